@@ -1,0 +1,143 @@
+#include "core/runtime/log_util.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <mutex>
+
+namespace kestrow {
+namespace {
+
+std::optional<std::filesystem::path>& logFilePath() {
+  static std::optional<std::filesystem::path> path;
+  return path;
+}
+
+std::mutex& setupMutex() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+std::string formatLogTimestamp(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto micros = duration_cast<microseconds>(time.time_since_epoch()).count();
+  auto seconds = static_cast<std::time_t>(micros / 1'000'000);
+  auto fraction = micros % 1'000'000;
+  if (fraction < 0) {
+    fraction += 1'000'000;
+    --seconds;
+  }
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  auto text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", local.tm_year + 1900, local.tm_mon + 1,
+                          local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, fraction / 1000);
+  if (fraction % 1000 != 0) text += fmt::format("{:03}", fraction % 1000);
+  return text;
+}
+
+std::string formatConsoleLine(const LogRecord& record) {
+  auto tag = fmt::format("[{}]", logLevelName(record.level));
+  auto line = fmt::format("{} {:>9} [{}] {}", formatLogTimestamp(record.time), tag, record.loggerName,
+                          record.message);
+  if (record.error) line += "\n" + *record.error;
+  if (record.stackTrace) line += "\n" + *record.stackTrace;
+  return line;
+}
+
+std::string formatFileLine(const LogRecord& record) {
+  return fmt::format("{}: [{}] {}: {}\n", formatLogTimestamp(record.time), logLevelName(record.level),
+                     record.loggerName, record.message);
+}
+
+void LogFile::write(const std::string& line) {
+  try {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(_path, ec);
+    // A file removed while we run is simply created again by the append.
+    if (ec || size <= maxBytes) {
+      std::ofstream out(_path, std::ios::binary | std::ios::app);
+      out << line;
+      return;
+    }
+    trimAndWrite(line);
+  } catch (...) {
+    // A failed write drops this one record; the next one tries again.
+  }
+}
+
+void LogFile::trimAndWrite(const std::string& line) {
+  // Keep the last lines in a ring so that memory stays bounded by what is kept, not the file size.
+  std::deque<std::string> kept;
+  {
+    std::ifstream in(_path, std::ios::binary);
+    std::string current;
+    while (std::getline(in, current)) {
+      kept.push_back(std::move(current));
+      if (kept.size() > keptLines) kept.pop_front();
+    }
+  }
+  // Written to a temporary file and renamed over the log, so a crash mid-trim never empties it.
+  auto temp = _path;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    for (const auto& l : kept) out << l << '\n';
+    out << line;
+    out.flush();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      return;
+    }
+  }
+  std::filesystem::rename(temp, _path);
+}
+
+void LogUtil::init(const std::filesystem::path& documentsDir) {
+  std::lock_guard lock(setupMutex());
+  std::filesystem::create_directories(documentsDir);
+  auto path = documentsDir / fileName;
+  if (!std::filesystem::exists(path)) {
+    std::ofstream create(path, std::ios::binary | std::ios::app);
+  }
+  const bool exists = std::filesystem::exists(path);
+  std::printf("isLogFileExists:%s\n", exists ? "true" : "false");
+  std::fflush(stdout);
+  if (!exists) throw std::runtime_error("Cannot create the log file " + path.string());
+  logFilePath() = path;
+  LogRoot::setThreshold(LogLevel::all);
+  auto file = std::make_shared<LogFile>(path);
+  LogRoot::addSink([file](const LogRecord& record) { file->write(formatFileLine(record)); });
+}
+
+void LogUtil::initLogger(LogLevel level) {
+  LogRoot::setThreshold(level);
+  LogRoot::addSink([](const LogRecord& record) {
+    auto line = formatConsoleLine(record);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  });
+}
+
+void LogUtil::log(const std::string& message) { Logger::named("AppLogger").info(message); }
+
+std::optional<std::filesystem::path> LogUtil::exportLogFile() {
+  std::lock_guard lock(setupMutex());
+  return logFilePath();
+}
+
+LogLevel LogUtil::levelFromArguments(const std::vector<std::string>& args) {
+  for (const auto& a : args) {
+    if (a == "-v" || a == "--verbose") return LogLevel::all;
+  }
+  return LogLevel::info;
+}
+
+}  // namespace kestrow

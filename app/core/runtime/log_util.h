@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+
+// Timestamp of a log line: local "YYYY-MM-DD HH:MM:SS.mmm", plus three microsecond digits when
+// they are not zero.
+std::string formatLogTimestamp(std::chrono::system_clock::time_point time);
+// "2024-01-02 03:04:05.678    [INFO] [Name] message" plus error and trace lines.
+std::string formatConsoleLine(const LogRecord& record);
+// "2024-01-02 03:04:05.678: [INFO] Name: message\n"
+std::string formatFileLine(const LogRecord& record);
+
+// The file sink: appends one line; past the size limit the file is cut down to its last lines first.
+class LogFile {
+ public:
+  static constexpr std::uintmax_t maxBytes = 10 * 1024 * 1024;
+  static constexpr std::size_t keptLines = 1000;
+
+  explicit LogFile(std::filesystem::path path) : _path(std::move(path)) {}
+  const std::filesystem::path& path() const { return _path; }
+  // Never throws; a failed write drops this one line.
+  void write(const std::string& line);
+
+ private:
+  void trimAndWrite(const std::string& line);
+  std::filesystem::path _path;
+};
+
+// Process-wide logging set-up.
+class LogUtil {
+ public:
+  static constexpr const char* fileName = "velmora_logs.txt";
+
+  // Resolves the log file in `documentsDir`, creates it, sets the threshold to ALL and subscribes the
+  // file sink. Throws when the file cannot be created.
+  static void init(const std::filesystem::path& documentsDir);
+  // Sets the threshold and subscribes the console sink (standard output).
+  static void initLogger(LogLevel level);
+  // One-line trace at INFO on "AppLogger".
+  static void log(const std::string& message);
+  static std::optional<std::filesystem::path> exportLogFile();
+  // ALL with "-v" or "--verbose" among the arguments, else INFO.
+  static LogLevel levelFromArguments(const std::vector<std::string>& args);
+};
+
+}  // namespace kestrow

@@ -1,0 +1,89 @@
+#include "core/runtime/logger.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+struct Root {
+  // Before set-up nothing passes below INFO; start-up lowers it to ALL at once.
+  std::atomic<int> threshold{static_cast<int>(LogLevel::info)};
+  std::mutex sinksMutex;
+  std::vector<std::pair<int, LogSink>> sinks;
+  int nextId = 1;
+  std::mutex loggersMutex;
+  std::map<std::string, std::unique_ptr<Logger>, std::less<>> loggers;
+};
+
+Root& root() {
+  static Root* instance = new Root();  // never destroyed: loggers are used until the very end
+  return *instance;
+}
+
+}  // namespace
+
+const char* logLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::all: return "ALL";
+    case LogLevel::fine: return "FINE";
+    case LogLevel::info: return "INFO";
+    case LogLevel::warning: return "WARNING";
+    case LogLevel::severe: return "SEVERE";
+  }
+  return "INFO";
+}
+
+const Logger& Logger::named(const std::string& name) {
+  auto& r = root();
+  std::lock_guard lock(r.loggersMutex);
+  auto it = r.loggers.find(name);
+  if (it == r.loggers.end()) it = r.loggers.emplace(name, std::make_unique<Logger>(name)).first;
+  return *it->second;
+}
+
+void Logger::log(LogLevel level, std::string message, std::optional<std::string> error,
+                 std::optional<std::string> stackTrace) const {
+  if (!LogRoot::isLoggable(level)) return;
+  LogRecord record{level, std::move(message), _name, std::chrono::system_clock::now(), std::move(error),
+                   std::move(stackTrace)};
+  LogRoot::publish(record);
+}
+
+void LogRoot::setThreshold(LogLevel level) { root().threshold = static_cast<int>(level); }
+
+LogLevel LogRoot::threshold() { return static_cast<LogLevel>(root().threshold.load()); }
+
+bool LogRoot::isLoggable(LogLevel level) { return static_cast<int>(level) >= root().threshold.load(); }
+
+int LogRoot::addSink(LogSink sink) {
+  auto& r = root();
+  std::lock_guard lock(r.sinksMutex);
+  r.sinks.emplace_back(r.nextId, std::move(sink));
+  return r.nextId++;
+}
+
+void LogRoot::removeSink(int id) {
+  auto& r = root();
+  std::lock_guard lock(r.sinksMutex);
+  std::erase_if(r.sinks, [id](const auto& s) { return s.first == id; });
+}
+
+void LogRoot::publish(const LogRecord& record) {
+  auto& r = root();
+  // One lock around all sinks: lines from several threads never interleave, and the file sink's
+  // trim never races an append.
+  std::lock_guard lock(r.sinksMutex);
+  for (auto& [id, sink] : r.sinks) {
+    try {
+      sink(record);
+    } catch (...) {
+      // Logging never throws to the code that logs.
+    }
+  }
+}
+
+}  // namespace kestrow

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/runtime/subscription.h"
+
+namespace kestrow {
+
+// Holds one immutable state and replaces it whole. Listeners only ever see complete new states.
+// Lives on one thread (the core loop); StateMirror carries snapshots to the GUI.
+template <class T>
+class Notifier {
+ public:
+  using Listener = std::function<void(const std::shared_ptr<const T>&)>;
+
+  explicit Notifier(T initial = T{}) : _state(std::make_shared<const T>(std::move(initial))) {}
+  virtual ~Notifier() { *_alive = false; }
+  Notifier(const Notifier&) = delete;
+  Notifier& operator=(const Notifier&) = delete;
+
+  const std::shared_ptr<const T>& state() const { return _state; }
+
+  void setState(T next) { setState(std::make_shared<const T>(std::move(next))); }
+  void setState(std::shared_ptr<const T> next) {
+    _state = std::move(next);
+    // Copy first: a listener may subscribe or cancel while being notified.
+    auto listeners = _listeners;
+    auto snapshot = _state;
+    for (auto& [id, listener] : listeners) {
+      if (_listeners.count(id)) listener(snapshot);
+    }
+  }
+
+  // Changes a copy of the current state and publishes it.
+  template <class Fn>
+  void update(Fn&& change) {
+    T copy = *_state;
+    change(copy);
+    setState(std::move(copy));
+  }
+
+  Subscription subscribe(Listener listener, bool fireImmediately = false) {
+    const int id = _nextId++;
+    _listeners.emplace(id, std::move(listener));
+    if (fireImmediately) _listeners.at(id)(_state);
+    return Subscription([this, id, alive = _alive] {
+      if (*alive) _listeners.erase(id);
+    });
+  }
+
+ private:
+  std::shared_ptr<const T> _state;
+  std::map<int, Listener> _listeners;
+  int _nextId = 1;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// A notifier whose changes are action objects: `dispatch` runs the action's reducer on the current
+// state and publishes the result. An action is any type with `T reduce(const T&) const`.
+template <class T>
+class ReduxNotifier : public Notifier<T> {
+ public:
+  using Notifier<T>::Notifier;
+
+  template <class Action>
+  void dispatch(const Action& action) {
+    this->setState(action.reduce(*this->state()));
+  }
+};
+
+}  // namespace kestrow

@@ -1,0 +1,75 @@
+#include "core/runtime/notifier.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/runtime/service_registry.h"
+
+namespace kestrow {
+namespace {
+
+struct Counter {
+  int value = 0;
+  std::string label;
+  bool operator==(const Counter&) const = default;
+};
+
+struct Increment {
+  int by;
+  Counter reduce(const Counter& state) const {
+    auto next = state;
+    next.value += by;
+    return next;
+  }
+};
+
+TEST(Notifier, replaces_state_whole_and_notifies_each_subscriber_once) {
+  Notifier<Counter> notifier(Counter{1, "a"});
+  auto before = notifier.state();
+  std::vector<int> first, second;
+  auto s1 = notifier.subscribe([&](const auto& s) { first.push_back(s->value); });
+  auto s2 = notifier.subscribe([&](const auto& s) { second.push_back(s->value); });
+
+  notifier.update([](Counter& c) { c.value = 2; });
+
+  EXPECT_EQ(first, std::vector<int>{2});
+  EXPECT_EQ(second, std::vector<int>{2});
+  EXPECT_EQ(before->value, 1) << "a published state must never change afterwards";
+  EXPECT_NE(before.get(), notifier.state().get());
+  EXPECT_EQ(notifier.state()->label, "a");
+}
+
+TEST(Notifier, cancelled_subscriber_hears_nothing_even_when_cancelled_during_notification) {
+  Notifier<Counter> notifier;
+  int heard = 0;
+  Subscription second;
+  auto first = notifier.subscribe([&](const auto&) { second.reset(); });
+  second = notifier.subscribe([&](const auto&) { ++heard; });
+  notifier.setState(Counter{5, ""});
+  notifier.setState(Counter{6, ""});
+  EXPECT_EQ(heard, 0);
+}
+
+TEST(Notifier, redux_dispatch_runs_the_action_reducer) {
+  ReduxNotifier<Counter> notifier;
+  notifier.dispatch(Increment{3});
+  notifier.dispatch(Increment{4});
+  EXPECT_EQ(notifier.state()->value, 7);
+}
+
+TEST(ServiceRegistry, first_registration_wins) {
+  struct Service {
+    int id;
+  };
+  ServiceRegistry registry;
+  EXPECT_EQ(registry.find<Service>(), nullptr);
+  registry.add(std::make_shared<Service>(Service{1}));
+  auto kept = registry.add(std::make_shared<Service>(Service{2}));
+  EXPECT_EQ(kept->id, 1);
+  EXPECT_EQ(registry.get<Service>().id, 1);
+}
+
+}  // namespace
+}  // namespace kestrow
