@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through CTest inside a network namespace with
+# only loopback up. Then runs the core tests once more under the address and undefined-behaviour
+# sanitizers (skip with KESTROW_SKIP_SANITIZERS=1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+./scripts/build.sh
+
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+jobs=$(nproc)
+./scripts/in-loopback-netns.sh ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$jobs" "$@"
+
+if [ "${KESTROW_SKIP_SANITIZERS:-0}" != 1 ]; then
+  ./scripts/test-sanitizers.sh
+fi

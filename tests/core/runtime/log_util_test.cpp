@@ -1,0 +1,172 @@
+#include "core/runtime/log_util.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+// A fixed local time: 2024-03-05 07:08:09 plus the given microseconds.
+system_clock::time_point localTime(int micros) {
+  std::tm tm{};
+  tm.tm_year = 124;
+  tm.tm_mon = 2;
+  tm.tm_mday = 5;
+  tm.tm_hour = 7;
+  tm.tm_min = 8;
+  tm.tm_sec = 9;
+  tm.tm_isdst = -1;
+  return system_clock::from_time_t(std::mktime(&tm)) + microseconds(micros);
+}
+
+struct LineCase {
+  LogLevel level;
+  int micros;
+  std::optional<std::string> error;
+  std::string console;
+  std::string file;
+};
+
+TEST(LogLines, console_and_file_lines_follow_the_fixed_formats) {
+  const std::vector<LineCase> cases = {
+      {LogLevel::info, 123000, std::nullopt, "2024-03-05 07:08:09.123    [INFO] [Net] hello",
+       "2024-03-05 07:08:09.123: [INFO] Net: hello\n"},
+      {LogLevel::warning, 123456, std::nullopt, "2024-03-05 07:08:09.123456 [WARNING] [Net] hello",
+       "2024-03-05 07:08:09.123456: [WARNING] Net: hello\n"},
+      {LogLevel::severe, 0, std::string("boom"), "2024-03-05 07:08:09.000  [SEVERE] [Net] hello\nboom",
+       "2024-03-05 07:08:09.000: [SEVERE] Net: hello\n"},
+      {LogLevel::fine, 7, std::nullopt, "2024-03-05 07:08:09.000007    [FINE] [Net] hello",
+       "2024-03-05 07:08:09.000007: [FINE] Net: hello\n"},
+  };
+  for (const auto& c : cases) {
+    LogRecord record{c.level, "hello", "Net", localTime(c.micros), c.error, std::nullopt};
+    EXPECT_EQ(formatConsoleLine(record), c.console);
+    EXPECT_EQ(formatFileLine(record), c.file) << "the file line never carries the error";
+  }
+}
+
+TEST(LogLevels, threshold_decides_what_reaches_the_sinks) {
+  struct Case {
+    std::vector<std::string> args;
+    LogLevel record;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {{}, LogLevel::fine, false},          {{}, LogLevel::info, true},
+      {{"-v"}, LogLevel::fine, true},       {{"a.txt", "--verbose"}, LogLevel::fine, true},
+      {{"-V"}, LogLevel::fine, false},      {{}, LogLevel::severe, true},
+  };
+  const auto saved = LogRoot::threshold();
+  for (const auto& c : cases) {
+    LogRoot::setThreshold(LogUtil::levelFromArguments(c.args));
+    int seen = 0;
+    const int id = LogRoot::addSink([&](const LogRecord&) { ++seen; });
+    Logger::named("Threshold").log(c.record, "x");
+    LogRoot::removeSink(id);
+    EXPECT_EQ(seen == 1, c.passes) << logLevelName(c.record);
+  }
+  LogRoot::setThreshold(saved);
+}
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("kestrow-log-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    path = dir / "velmora_logs.txt";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::vector<std::string> lines() const {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+
+  fs::path dir, path;
+};
+
+TEST_F(LogFileTest, file_at_exactly_the_limit_still_gets_an_append) {
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(LogFile::maxBytes - 1, 'a') << '\n';
+  }
+  LogFile(path).write("new\n");
+  EXPECT_EQ(fs::file_size(path), LogFile::maxBytes + 4);
+}
+
+TEST_F(LogFileTest, file_past_the_limit_keeps_its_last_thousand_lines_and_the_new_one) {
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::string filler(10'000, 'x');
+    for (int i = 0; i < 1100; ++i) out << i << filler << '\n';
+  }
+  ASSERT_GT(fs::file_size(path), LogFile::maxBytes);
+  LogFile(path).write("new line\n");
+  auto kept = lines();
+  ASSERT_EQ(kept.size(), 1001u);
+  EXPECT_EQ(kept.front().substr(0, 4), "100x");
+  EXPECT_EQ(kept.back(), "new line");
+  EXPECT_FALSE(fs::exists(dir / "velmora_logs.txt.tmp"));
+}
+
+TEST_F(LogFileTest, few_very_long_lines_past_the_limit_are_all_kept) {
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 3; ++i) out << std::string(4 * 1024 * 1024, 'a' + i) << '\n';
+  }
+  LogFile(path).write("tail\n");
+  auto kept = lines();
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept[2][0], 'c');
+  EXPECT_EQ(kept[3], "tail");
+}
+
+TEST_F(LogFileTest, removed_log_file_is_created_again_by_the_next_record) {
+  LogFile file(path);
+  file.write("one\n");
+  fs::remove(path);
+  file.write("two\n");
+  EXPECT_EQ(lines(), std::vector<std::string>{"two"});
+}
+
+TEST_F(LogFileTest, records_from_many_threads_stay_whole_lines) {
+  auto file = std::make_shared<LogFile>(path);
+  const int id = LogRoot::addSink([file](const LogRecord& r) {
+    if (r.loggerName == "Concurrent") file->write(formatFileLine(r));
+  });
+  const auto saved = LogRoot::threshold();
+  LogRoot::setThreshold(LogLevel::all);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) Logger::named("Concurrent").info(std::string(100, static_cast<char>('a' + t)));
+    });
+  }
+  for (auto& t : threads) t.join();
+  LogRoot::removeSink(id);
+  LogRoot::setThreshold(saved);
+
+  auto all = lines();
+  ASSERT_EQ(all.size(), 1600u);
+  for (const auto& line : all) {
+    auto message = line.substr(line.rfind(": ") + 2);
+    ASSERT_EQ(message.size(), 100u) << line;
+    EXPECT_EQ(message.find_first_not_of(message[0]), std::string::npos) << line;
+  }
+}
+
+}  // namespace
+}  // namespace kestrow
