@@ -23,14 +23,16 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   std::chrono::system_clock::time_point now() const override { return std::chrono::system_clock::now(); }
-  std::chrono::steady_clock::time_point steadyNow() const override { return std::chrono::steady_clock::now(); }
+  std::chrono::steady_clock::time_point steadyNow() const override {
+    return std::chrono::steady_clock::now();
+  }
 };
 
 // A clock that only moves when told to. Both readings advance together.
 class FakeClock final : public Clock {
  public:
-  explicit FakeClock(std::chrono::system_clock::time_point start = std::chrono::system_clock::time_point{
-                         std::chrono::milliseconds(1'700'000'000'000)})
+  explicit FakeClock(std::chrono::system_clock::time_point start =
+                         std::chrono::system_clock::time_point{std::chrono::milliseconds(1'700'000'000'000)})
       : _wall(start.time_since_epoch().count()) {}
 
   std::chrono::system_clock::time_point now() const override {

@@ -3,6 +3,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <optional>
 
 #include "core/runtime/logger.h"
@@ -17,7 +18,9 @@ struct CoreLoop::Impl {
 
 CoreLoop::CoreLoop() : _impl(std::make_unique<Impl>()) {}
 
-CoreLoop::~CoreLoop() { stop(); }
+CoreLoop::~CoreLoop() {
+  stop();
+}
 
 void CoreLoop::start() {
   if (_impl->thread.joinable()) return;
@@ -45,11 +48,26 @@ void CoreLoop::stop() {
   _threadId = {};
 }
 
-bool CoreLoop::running() const { return _impl->thread.joinable(); }
+bool CoreLoop::running() const {
+  return _impl->thread.joinable();
+}
 
-boost::asio::io_context& CoreLoop::context() { return _impl->context; }
+boost::asio::io_context& CoreLoop::context() {
+  return _impl->context;
+}
 
-void CoreLoop::post(Task task) { boost::asio::post(_impl->context, std::move(task)); }
+void CoreLoop::post(Task task) {
+  boost::asio::post(_impl->context, std::move(task));
+}
+
+Scheduler CoreLoop::scheduler() {
+  return [this](std::chrono::milliseconds delay, Task task) {
+    auto timer = std::make_shared<boost::asio::steady_timer>(_impl->context, delay);
+    timer->async_wait([timer, task = std::move(task)](const boost::system::error_code& ec) {
+      if (!ec) task();
+    });
+  };
+}
 
 Executor CoreLoop::executor() {
   return [this](Task task) { post(std::move(task)); };

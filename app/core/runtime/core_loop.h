@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/runtime/executor.h"
+#include "core/runtime/scheduler.h"
 
 namespace boost::asio {
 class io_context;
@@ -31,6 +32,8 @@ class CoreLoop {
   boost::asio::io_context& context();
   void post(Task task);
   Executor executor();
+  // Runs tasks after a delay on this loop.
+  Scheduler scheduler();
 
   // Runs `fn` on the loop and waits for its result. For start-up, shutdown and tests only: never from
   // the GUI thread during normal running, and never from the loop itself.

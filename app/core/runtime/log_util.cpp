@@ -126,7 +126,9 @@ void LogUtil::initLogger(LogLevel level) {
   });
 }
 
-void LogUtil::log(const std::string& message) { Logger::named("AppLogger").info(message); }
+void LogUtil::log(const std::string& message) {
+  Logger::named("AppLogger").info(message);
+}
 
 std::optional<std::filesystem::path> LogUtil::exportLogFile() {
   std::lock_guard lock(setupMutex());

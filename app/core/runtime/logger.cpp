@@ -28,11 +28,16 @@ Root& root() {
 
 const char* logLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::all: return "ALL";
-    case LogLevel::fine: return "FINE";
-    case LogLevel::info: return "INFO";
-    case LogLevel::warning: return "WARNING";
-    case LogLevel::severe: return "SEVERE";
+    case LogLevel::all:
+      return "ALL";
+    case LogLevel::fine:
+      return "FINE";
+    case LogLevel::info:
+      return "INFO";
+    case LogLevel::warning:
+      return "WARNING";
+    case LogLevel::severe:
+      return "SEVERE";
   }
   return "INFO";
 }
@@ -48,16 +53,26 @@ const Logger& Logger::named(const std::string& name) {
 void Logger::log(LogLevel level, std::string message, std::optional<std::string> error,
                  std::optional<std::string> stackTrace) const {
   if (!LogRoot::isLoggable(level)) return;
-  LogRecord record{level, std::move(message), _name, std::chrono::system_clock::now(), std::move(error),
+  LogRecord record{level,
+                   std::move(message),
+                   _name,
+                   std::chrono::system_clock::now(),
+                   std::move(error),
                    std::move(stackTrace)};
   LogRoot::publish(record);
 }
 
-void LogRoot::setThreshold(LogLevel level) { root().threshold = static_cast<int>(level); }
+void LogRoot::setThreshold(LogLevel level) {
+  root().threshold = static_cast<int>(level);
+}
 
-LogLevel LogRoot::threshold() { return static_cast<LogLevel>(root().threshold.load()); }
+LogLevel LogRoot::threshold() {
+  return static_cast<LogLevel>(root().threshold.load());
+}
 
-bool LogRoot::isLoggable(LogLevel level) { return static_cast<int>(level) >= root().threshold.load(); }
+bool LogRoot::isLoggable(LogLevel level) {
+  return static_cast<int>(level) >= root().threshold.load();
+}
 
 int LogRoot::addSink(LogSink sink) {
   auto& r = root();
