@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model/file_metadata.h"
+#include "core/model/file_type.h"
+#include "core/model/record_mapper.h"
+
+namespace kestrow {
+
+// One offered file. On the wire "fileType" is a MIME type, or the FileType name for version-1 peers
+// (`legacy`). Equality and hash leave `metadata` out.
+struct FileDto {
+  std::string id;
+  std::string fileName;
+  std::int64_t size = 0;
+  FileType fileType = FileType::other;
+  std::optional<std::string> hash;
+  std::optional<std::string> preview;
+  std::optional<FileMetadata> metadata;
+  bool legacy = false;
+
+  // The MIME type of `fileName` from the fixed extension table; "application/octet-stream" when the
+  // extension is unknown.
+  std::string lookupMime() const;
+
+  bool operator==(const FileDto& other) const {
+    return id == other.id && fileName == other.fileName && size == other.size && fileType == other.fileType &&
+           hash == other.hash && preview == other.preview && legacy == other.legacy;
+  }
+};
+KESTROW_RECORD(FileDto, (id, fileName, size, fileType, hash, preview, metadata, legacy))
+
+template <>
+struct RecordOptions<FileDto> : DefaultRecordOptions {
+  static bool excludedFromEquality(std::string_view field) { return field == "metadata"; }
+};
+
+// The FileType a received "fileType" text stands for: MIME rules first, else a FileType name.
+FileType fileTypeFromWire(std::string_view text);
+
+template <>
+struct JsonCodec<FileDto> {
+  static Json encode(const FileDto& file);
+  // Strict: no lenient conversions; a wrong JSON kind fails, "metadata" never fails.
+  static FileDto decode(const Json& json);
+};
+
+}  // namespace kestrow
