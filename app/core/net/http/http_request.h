@@ -1,0 +1,129 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrow {
+
+class RequestChannel;
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// A second answer on one request. The message is "Header already sent".
+class StateError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// A request body that a handler cannot take: too large for the cap it asked for (answered 413 when
+// the handler lets it through) or not UTF-8 where text was asked for (answered 400).
+class RequestBodyError : public std::runtime_error {
+ public:
+  enum class Kind { tooLarge, notUtf8 };
+  RequestBodyError(Kind kind, const std::string& message) : std::runtime_error(message), _kind(kind) {}
+  Kind kind() const { return _kind; }
+
+ private:
+  Kind _kind;
+};
+
+// Browser and system names of a user-agent text, either possibly unknown.
+struct UserAgentNames {
+  std::optional<std::string> browser;
+  std::optional<std::string> os;
+};
+using UserAgentAnalyzerFn = std::function<UserAgentNames(std::string_view userAgent)>;
+
+// The label shown for a client: "Browser (OS)", the one name known, or "Unknown".
+std::string deviceInfoLabel(const std::optional<std::string>& userAgent, const UserAgentAnalyzerFn& analyze);
+
+// One incoming request and its response: what every route handler reads and answers with (the
+// request operations: ip, readAsString, respondJson, respondAsset, respondImage, deviceInfo).
+//
+// The server hands the request over as soon as its head has arrived; the body stays on the socket
+// until the handler reads it, so uploads can stream to disk in chunks and nothing is held whole in
+// memory unless a handler asks for it with readAsString. Every request is answered exactly once:
+// a handler that returns or throws without answering gets a 500 from the server.
+class HttpRequest {
+ public:
+  // Cap of readAsString unless the handler names another.
+  static constexpr std::size_t defaultTextLimit = 16 * 1024 * 1024;
+
+  struct Head {
+    std::string method;
+    std::string target;  // as in the request line
+    std::string path;    // target without query and fragment
+    std::map<std::string, std::string> query;
+    HeaderList headers;  // names as received
+    std::string remoteAddress;
+    std::optional<std::uint64_t> contentLength;
+    bool chunked = false;
+  };
+
+  HttpRequest(Head head, std::shared_ptr<RequestChannel> channel);
+  ~HttpRequest();
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
+
+  const std::string& method() const { return _head.method; }
+  const std::string& target() const { return _head.target; }
+  const std::string& path() const { return _head.path; }
+  // Decoded query parameters; a name given twice keeps its last value.
+  const std::map<std::string, std::string>& query() const { return _head.query; }
+  std::optional<std::string> queryParameter(const std::string& name) const;
+  // First value of a header, name compared without case.
+  std::optional<std::string> header(std::string_view name) const;
+  // The remote end of the connection, dotted for IPv4.
+  const std::string& ip() const { return _head.remoteAddress; }
+  std::optional<std::uint64_t> contentLength() const { return _head.contentLength; }
+
+  // Reads up to `size` body bytes; returns as soon as some have arrived, 0 once the body is complete.
+  boost::asio::awaitable<std::size_t> readSome(char* data, std::size_t size);
+  // Fills the buffer; fewer than `size` bytes only at the end of the body (0 when it is complete).
+  boost::asio::awaitable<std::size_t> readChunk(char* data, std::size_t size);
+  bool bodyComplete() const;
+  // The whole body as UTF-8 text. Throws RequestBodyError when it exceeds `limit` bytes (checked on
+  // the announced length before anything is read) or is not valid UTF-8.
+  boost::asio::awaitable<std::string> readAsString(std::size_t limit = defaultTextLimit);
+
+  bool headersSent() const;
+  // The label of the client for display (see deviceInfoLabel).
+  std::string deviceInfo(const UserAgentAnalyzerFn& analyze) const;
+
+  // Answers with a whole body and ends the response. Throws StateError("Header already sent") on a
+  // second answer.
+  boost::asio::awaitable<void> respond(int status, std::string contentType, std::string body,
+                                       HeaderList extraHeaders = {});
+  // The JSON object {"message": message} when a message is given, else `body`, else {}.
+  boost::asio::awaitable<void> respondJson(int status,
+                                           std::optional<nlohmann::ordered_json> body = std::nullopt,
+                                           std::optional<std::string> message = std::nullopt);
+  // A text asset of the application's resources; content type "text/html; charset=utf-8" by default.
+  boost::asio::awaitable<void> respondAsset(int status, std::string assetPath,
+                                            std::optional<std::string> contentType = std::nullopt);
+  // 200 with the bytes of an image asset.
+  boost::asio::awaitable<void> respondImage(std::string assetPath);
+
+  // A streamed answer of known length: the head now, then writeBody until `contentLength` bytes are
+  // written, which ends the response. Throws StateError on a second answer.
+  boost::asio::awaitable<void> startResponse(int status, std::string contentType, std::uint64_t contentLength,
+                                             HeaderList extraHeaders = {});
+  boost::asio::awaitable<void> writeBody(const char* data, std::size_t size);
+
+ private:
+  void claimResponse();
+
+  Head _head;
+  std::shared_ptr<RequestChannel> _channel;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/net/http/http_request.h"
+
+namespace kestrow {
+
+// The connection behind one HttpRequest, implemented by the server for plain and TLS streams.
+// Internal to the networking code.
+class RequestChannel {
+ public:
+  virtual ~RequestChannel() = default;
+
+  virtual boost::asio::awaitable<std::size_t> readSome(char* data, std::size_t size) = 0;
+  virtual bool bodyComplete() const = 0;
+  // Writes a response head with this Content-Length; the body follows through writeBody (a HEAD
+  // request gets the head alone).
+  virtual boost::asio::awaitable<void> writeHead(int status, const HeaderList& headers,
+                                                 std::uint64_t contentLength) = 0;
+  virtual boost::asio::awaitable<void> writeBody(const char* data, std::size_t size) = 0;
+  // Reads an asset of the application's resources; nothing when there is no such asset.
+  virtual std::optional<std::string> loadAsset(const std::string& path) const = 0;
+
+  bool responseClaimed = false;
+};
+
+}  // namespace kestrow

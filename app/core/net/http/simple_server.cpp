@@ -1,0 +1,416 @@
+#include "core/net/http/simple_server.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "core/net/http/request_channel.h"
+#include "core/net/http/tls_util.h"
+#include "core/net/http/url.h"
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
+// After the last response of a connection, unread request bytes are drained for at most this long
+// so that closing does not reset the connection before the peer has read the answer.
+constexpr auto lingerTime = std::chrono::seconds(2);
+constexpr std::size_t lingerBytes = 1024 * 1024;
+
+const Logger& log() {
+  return Logger::named("SimpleServer");
+}
+
+std::optional<std::string> loadResource(const std::string& path) {
+  std::filesystem::path relative(path);
+  if (relative.is_absolute()) return std::nullopt;
+  for (const auto& part : relative) {
+    if (part == "..") return std::nullopt;
+  }
+  std::ifstream in(std::filesystem::path(KESTROW_RESOURCES_DIR) / relative, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  return std::move(content).str();
+}
+
+std::string remoteText(const tcp::socket& socket) {
+  boost::system::error_code ec;
+  auto endpoint = socket.remote_endpoint(ec);
+  if (ec) return "";
+  auto address = endpoint.address();
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+  }
+  return address.to_string();
+}
+
+struct ConnectionBase {
+  virtual ~ConnectionBase() = default;
+  virtual void forceClose() = 0;
+};
+
+}  // namespace
+
+struct BoundServer::Impl {
+  tcp::acceptor acceptor;
+  std::shared_ptr<ssl::context> tls;
+  int port = 0;
+};
+
+struct SimpleServer::Core : std::enable_shared_from_this<SimpleServer::Core> {
+  Core(tcp::acceptor acceptor, std::shared_ptr<ssl::context> tls, SimpleServerRouteBuilder routes,
+       ServerOptions options, int port)
+      : acceptor(std::move(acceptor)),
+        tls(std::move(tls)),
+        routes(std::move(routes)),
+        options(std::move(options)),
+        port(port) {}
+
+  asio::awaitable<void> acceptLoop();
+  void closeAll();
+
+  tcp::acceptor acceptor;
+  std::shared_ptr<ssl::context> tls;
+  SimpleServerRouteBuilder routes;
+  ServerOptions options;
+  int port;
+  bool closed = false;
+  std::unordered_map<std::uint64_t, std::weak_ptr<ConnectionBase>> connections;
+  std::uint64_t nextId = 1;
+};
+
+namespace {
+
+template <class Stream>
+class Connection final : public ConnectionBase,
+                         public RequestChannel,
+                         public std::enable_shared_from_this<Connection<Stream>> {
+ public:
+  static constexpr bool isTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+  Connection(std::shared_ptr<SimpleServer::Core> core, std::uint64_t id, Stream stream, std::string remote)
+      : _core(std::move(core)), _id(id), _stream(std::move(stream)), _remote(std::move(remote)) {}
+
+  asio::awaitable<void> run() {
+    auto self = this->shared_from_this();
+    try {
+      co_await serve();
+    } catch (const std::exception& e) {
+      log().fine(std::string("Connection ended: ") + e.what());
+    }
+    forceClose();
+    _core->connections.erase(_id);
+  }
+
+  void forceClose() override {
+    boost::system::error_code ec;
+    lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
+    lowest().socket().close(ec);
+  }
+
+  asio::awaitable<std::size_t> readSome(char* data, std::size_t size) override {
+    if (!_parser || _parser->is_done() || size == 0) co_return 0;
+    if (_expectContinue && !_continueSent && !responseClaimed) {
+      // The client holds its body back until it hears that the handler wants it.
+      _continueSent = true;
+      static constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
+      lowest().expires_after(_core->options.ioTimeout);
+      co_await asio::async_write(_stream, asio::buffer(continueLine), asio::use_awaitable);
+      lowest().expires_never();
+    }
+    for (;;) {
+      auto& body = _parser->get().body();
+      body.data = data;
+      body.size = size;
+      lowest().expires_after(_core->options.ioTimeout);
+      auto [ec, n] = co_await http::async_read_some(_stream, _buffer, *_parser, asTuple);
+      lowest().expires_never();
+      if (ec == http::error::need_buffer) ec = {};
+      if (ec) throw boost::system::system_error(ec);
+      const std::size_t got = size - body.size;
+      if (got > 0 || _parser->is_done()) co_return got;
+    }
+  }
+
+  bool bodyComplete() const override { return !_parser || _parser->is_done(); }
+
+  asio::awaitable<void> writeHead(int status, const HeaderList& headers,
+                                  std::uint64_t contentLength) override {
+    http::response<http::empty_body> response;
+    response.version(11);
+    response.result(static_cast<unsigned>(status));
+    for (const auto& [name, value] : headers) response.set(name, value);
+    response.content_length(contentLength);
+    _keepAlive = _keepAlive && bodyComplete() && !_core->closed;
+    response.keep_alive(_keepAlive);
+    http::response_serializer<http::empty_body> serializer(response);
+    lowest().expires_after(_core->options.ioTimeout);
+    co_await http::async_write_header(_stream, serializer, asio::use_awaitable);
+    lowest().expires_never();
+    _responseRemaining = _headRequest ? 0 : contentLength;
+    _responseDone = _responseRemaining == 0;
+  }
+
+  asio::awaitable<void> writeBody(const char* data, std::size_t size) override {
+    if (size == 0 || _headRequest) co_return;
+    if (!responseClaimed || size > _responseRemaining) {
+      throw std::logic_error("Response body longer than its announced length");
+    }
+    lowest().expires_after(_core->options.ioTimeout);
+    co_await asio::async_write(_stream, asio::buffer(data, size), asio::use_awaitable);
+    lowest().expires_never();
+    _responseRemaining -= size;
+    _responseDone = _responseRemaining == 0;
+  }
+
+  std::optional<std::string> loadAsset(const std::string& path) const override {
+    return _core->options.assetLoader ? _core->options.assetLoader(path) : loadResource(path);
+  }
+
+ private:
+  beast::tcp_stream& lowest() { return beast::get_lowest_layer(_stream); }
+
+  asio::awaitable<void> serve() {
+    if constexpr (isTls) {
+      lowest().expires_after(_core->options.headerTimeout);
+      auto [ec] = co_await _stream.async_handshake(ssl::stream_base::server, asTuple);
+      if (ec) co_return;
+    }
+    for (;;) {
+      _parser.emplace();
+      _parser->header_limit(_core->options.maxHeaderBytes);
+      // Bodies have no cap here: each handler reads as much as it accepts.
+      _parser->body_limit(boost::none);
+      lowest().expires_after(_core->options.headerTimeout);
+      auto [ec, n] = co_await http::async_read_header(_stream, _buffer, *_parser, asTuple);
+      if (ec) co_return;  // idle, closed, or not HTTP: nothing to answer
+      lowest().expires_never();
+
+      auto& message = _parser->get();
+      HttpRequest::Head head;
+      head.method = std::string(message.method_string());
+      head.target = std::string(message.target());
+      const auto queryStart = head.target.find('?');
+      head.path = head.target.substr(0, std::min(queryStart, head.target.find('#')));
+      if (queryStart != std::string::npos) {
+        const auto fragment = head.target.find('#', queryStart);
+        head.query = decodeQuery(std::string_view(head.target)
+                                     .substr(queryStart + 1, fragment == std::string::npos
+                                                                 ? std::string::npos
+                                                                 : fragment - queryStart - 1));
+      }
+      for (const auto& field : message) {
+        head.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+      }
+      head.remoteAddress = _remote;
+      if (auto length = _parser->content_length()) head.contentLength = *length;
+      head.chunked = message.chunked();
+
+      responseClaimed = false;
+      _responseDone = false;
+      _continueSent = false;
+      _expectContinue = beast::iequals(message[http::field::expect], "100-continue");
+      _headRequest = message.method() == http::verb::head;
+      _keepAlive = message.keep_alive();
+
+      HttpRequest request(std::move(head),
+                          std::static_pointer_cast<RequestChannel>(this->shared_from_this()));
+      co_await dispatch(request);
+      if (_core->closed || !_responseDone) co_return;
+      if (!_keepAlive) {
+        co_await lingerClose();
+        co_return;
+      }
+    }
+  }
+
+  asio::awaitable<void> dispatch(HttpRequest& request) {
+    const auto method = methodFromText(request.method());
+    const RouteHandler* handler = method ? _core->routes.find(Route{*method, request.path()}) : nullptr;
+    if (!handler) {
+      co_await request.respond(404, "text/plain; charset=utf-8", "Not found");
+      co_return;
+    }
+    int status = 500;
+    std::string message = "Internal server error";
+    try {
+      co_await (*handler)(request);
+    } catch (const RequestBodyError& e) {
+      if (e.kind() == RequestBodyError::Kind::tooLarge) {
+        status = 413;
+        message = "Request body too large";
+      } else {
+        status = 400;
+        message = "Request body malformed";
+      }
+    } catch (const std::exception& e) {
+      if (_core->closed) co_return;
+      log().warning("Handler of " + request.path() + " failed", e.what());
+    }
+    if (responseClaimed || _core->closed) co_return;
+    if (status == 500) log().warning("Handler of " + request.path() + " ended without answering");
+    co_await request.respondJson(status, std::nullopt, message);
+  }
+
+  asio::awaitable<void> lingerClose() {
+    boost::system::error_code ec;
+    lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) co_return;
+    lowest().expires_after(lingerTime);
+    std::size_t drained = 0;
+    char scratch[16 * 1024];
+    while (drained < lingerBytes) {
+      auto [readError, n] = co_await lowest().async_read_some(asio::buffer(scratch), asTuple);
+      if (readError) break;
+      drained += n;
+    }
+  }
+
+  std::shared_ptr<SimpleServer::Core> _core;
+  std::uint64_t _id;
+  Stream _stream;
+  std::string _remote;
+  beast::flat_buffer _buffer;
+  std::optional<http::request_parser<http::buffer_body>> _parser;
+  bool _keepAlive = false;
+  bool _headRequest = false;
+  bool _expectContinue = false;
+  bool _continueSent = false;
+  bool _responseDone = false;
+  std::uint64_t _responseRemaining = 0;
+};
+
+}  // namespace
+
+asio::awaitable<void> SimpleServer::Core::acceptLoop() {
+  auto self = shared_from_this();
+  auto executor = co_await asio::this_coro::executor;
+  while (!closed) {
+    auto [ec, socket] = co_await acceptor.async_accept(asTuple);
+    if (closed) break;
+    if (ec) {
+      if (ec == asio::error::operation_aborted) break;
+      // Out of descriptors and the like: wait a moment instead of spinning.
+      log().warning("Accept failed", ec.message());
+      asio::steady_timer pause(executor, std::chrono::milliseconds(100));
+      co_await pause.async_wait(asTuple);
+      continue;
+    }
+    if (connections.size() >= options.maxConnections) {
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      continue;
+    }
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto remote = remoteText(socket);
+    const auto id = nextId++;
+    if (tls) {
+      using Stream = beast::ssl_stream<beast::tcp_stream>;
+      auto connection = std::make_shared<Connection<Stream>>(
+          self, id, Stream(beast::tcp_stream(std::move(socket)), *tls), std::move(remote));
+      connections.emplace(id, connection);
+      asio::co_spawn(executor, connection->run(), asio::detached);
+    } else {
+      auto connection = std::make_shared<Connection<beast::tcp_stream>>(
+          self, id, beast::tcp_stream(std::move(socket)), std::move(remote));
+      connections.emplace(id, connection);
+      asio::co_spawn(executor, connection->run(), asio::detached);
+    }
+  }
+}
+
+void SimpleServer::Core::closeAll() {
+  closed = true;
+  boost::system::error_code ec;
+  acceptor.close(ec);
+  auto open = connections;
+  for (auto& [id, weak] : open) {
+    if (auto connection = weak.lock()) connection->forceClose();
+  }
+}
+
+BoundServer::BoundServer(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
+BoundServer::BoundServer(BoundServer&&) noexcept = default;
+BoundServer& BoundServer::operator=(BoundServer&&) noexcept = default;
+BoundServer::~BoundServer() = default;
+int BoundServer::port() const {
+  return _impl->port;
+}
+bool BoundServer::https() const {
+  return _impl->tls != nullptr;
+}
+
+BoundServer SimpleServer::bind(asio::any_io_executor executor, const std::string& address, int port,
+                               const std::optional<TlsCredentials>& tls) {
+  std::shared_ptr<ssl::context> context;
+  if (tls) context = makeServerTlsContext(*tls);
+  tcp::acceptor acceptor(executor);
+  try {
+    tcp::endpoint endpoint(asio::ip::make_address(address), static_cast<unsigned short>(port));
+    acceptor.open(endpoint.protocol());
+    // Lets a restart bind again while old connections linger in TIME_WAIT; a live listener on the
+    // port still makes the bind fail.
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen(asio::socket_base::max_listen_connections);
+  } catch (const boost::system::system_error& e) {
+    throw std::system_error(std::error_code(e.code()),
+                            "Cannot listen on " + address + ":" + std::to_string(port));
+  }
+  const int boundPort = acceptor.local_endpoint().port();
+  return BoundServer(std::make_unique<BoundServer::Impl>(
+      BoundServer::Impl{std::move(acceptor), std::move(context), boundPort}));
+}
+
+std::shared_ptr<SimpleServer> SimpleServer::start(BoundServer bound, SimpleServerRouteBuilder routes,
+                                                  ServerOptions options) {
+  auto executor = bound._impl->acceptor.get_executor();
+  auto core = std::make_shared<Core>(std::move(bound._impl->acceptor), std::move(bound._impl->tls),
+                                     std::move(routes), std::move(options), bound._impl->port);
+  asio::co_spawn(executor, core->acceptLoop(), asio::detached);
+  return std::shared_ptr<SimpleServer>(new SimpleServer(std::move(core)));
+}
+
+SimpleServer::SimpleServer(std::shared_ptr<Core> core) : _core(std::move(core)) {}
+SimpleServer::~SimpleServer() {
+  close();
+}
+int SimpleServer::port() const {
+  return _core->port;
+}
+bool SimpleServer::https() const {
+  return _core->tls != nullptr;
+}
+bool SimpleServer::closed() const {
+  return _core->closed;
+}
+std::size_t SimpleServer::openConnections() const {
+  return _core->connections.size();
+}
+
+void SimpleServer::close() {
+  if (_core->closed) return;
+  _core->closeAll();
+}
+
+}  // namespace kestrow

@@ -1,0 +1,78 @@
+#include "core/net/http/tls_util.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <stdexcept>
+
+namespace kestrow {
+
+namespace ssl = boost::asio::ssl;
+
+namespace {
+
+void useIdentity(ssl::context& context, const TlsCredentials& credentials) {
+  boost::system::error_code ec;
+  context.use_certificate_chain(boost::asio::buffer(credentials.certificatePem), ec);
+  if (ec) throw std::runtime_error("TLS certificate rejected: " + openSslErrorText(ec.message()));
+  context.use_private_key(boost::asio::buffer(credentials.privateKeyPem), ssl::context::pem, ec);
+  if (ec) throw std::runtime_error("TLS private key rejected: " + openSslErrorText(ec.message()));
+  if (SSL_CTX_check_private_key(context.native_handle()) != 1) {
+    throw std::runtime_error("TLS private key does not match the certificate");
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ssl::context> makeServerTlsContext(const TlsCredentials& credentials) {
+  auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
+  context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                       ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+  context->set_verify_mode(ssl::verify_none);
+  useIdentity(*context, credentials);
+  return context;
+}
+
+std::shared_ptr<ssl::context> makeClientTlsContext(const TlsCredentials* credentials) {
+  auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
+  context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                       ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+  // Peers are self-signed: no chain of trust applies; the fingerprint check after the handshake
+  // decides (see HttpClient).
+  context->set_verify_mode(ssl::verify_none);
+  if (credentials) useIdentity(*context, *credentials);
+  return context;
+}
+
+std::string certificateFingerprint(X509* certificate) {
+  unsigned char* der = nullptr;
+  const int length = i2d_X509(certificate, &der);
+  if (length <= 0) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  const int ok =
+      EVP_Digest(der, static_cast<std::size_t>(length), digest, &digestLength, EVP_sha256(), nullptr);
+  OPENSSL_free(der);
+  if (ok != 1) return {};
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(digestLength * 2);
+  for (unsigned int i = 0; i < digestLength; ++i) {
+    out.push_back(hex[digest[i] >> 4]);
+    out.push_back(hex[digest[i] & 0xF]);
+  }
+  return out;
+}
+
+std::string openSslErrorText(const std::string& fallback) {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return fallback;
+  char text[256];
+  ERR_error_string_n(code, text, sizeof text);
+  return text;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,25 @@
+#pragma once
+
+// Internal to the networking sources: includes the Asio TLS layer.
+#include <boost/asio/ssl/context.hpp>
+#include <memory>
+#include <string>
+
+#include "core/net/http/tls_credentials.h"
+
+typedef struct x509_st X509;
+
+namespace kestrow {
+
+// A server context with the device's key and certificate; no trusted roots, no client certificate
+// asked. Throws std::runtime_error with OpenSSL's text when the PEM texts cannot be used.
+std::shared_ptr<boost::asio::ssl::context> makeServerTlsContext(const TlsCredentials& credentials);
+// A client context that trusts nothing by itself (peers are self-signed and judged by fingerprint)
+// and offers the device's identity when a server asks for one.
+std::shared_ptr<boost::asio::ssl::context> makeClientTlsContext(const TlsCredentials* credentials);
+// SHA-256 of the certificate's DER bytes as 64 upper-case hex digits.
+std::string certificateFingerprint(X509* certificate);
+// The last OpenSSL error as text, or `fallback` when the queue is empty.
+std::string openSslErrorText(const std::string& fallback);
+
+}  // namespace kestrow

@@ -1,0 +1,301 @@
+#include "core/net/http/simple_server.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <future>
+
+#include "core/net/http/http_request.h"
+#include "test_support.h"
+
+namespace kestrow {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using test::rawExchange;
+using test::runCommand;
+
+class SimpleServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { loop.start(); }
+  void TearDown() override {
+    if (server) loop.callSync([&] { server->close(); });
+    loop.stop();
+  }
+
+  void start(SimpleServerRouteBuilder routes, std::optional<TlsCredentials> tls = std::nullopt,
+             ServerOptions options = {}) {
+    server = loop.callSync([&] {
+      auto bound = SimpleServer::bind(loop.context().get_executor(), "127.0.0.1", 0, tls);
+      return SimpleServer::start(std::move(bound), std::move(routes), std::move(options));
+    });
+  }
+
+  std::string get(const std::string& requestLine, const std::string& extra = "") {
+    return rawExchange(server->port(), requestLine + "\r\nHost: x\r\nConnection: close\r\n" + extra + "\r\n");
+  }
+
+  static std::string statusLine(const std::string& response) {
+    return response.substr(0, response.find("\r\n"));
+  }
+  static std::string body(const std::string& response) {
+    const auto end = response.find("\r\n\r\n");
+    return end == std::string::npos ? "" : response.substr(end + 4);
+  }
+
+  CoreLoop loop;
+  std::shared_ptr<SimpleServer> server;
+};
+
+// gcc 12 cannot brace-initialise JSON from string literals inside coroutines; build it outside.
+template <class V>
+nlohmann::ordered_json object(const std::string& key, V value) {
+  nlohmann::ordered_json json;
+  json[key] = value;
+  return json;
+}
+
+SimpleServerRouteBuilder infoAndRegisterRoutes(std::string* lastQuery = nullptr) {
+  SimpleServerRouteBuilder routes;
+  routes.get("/api/Zephrin/v2/info", [lastQuery](HttpRequest& request) -> asio::awaitable<void> {
+    if (lastQuery) *lastQuery = request.queryParameter("fingerprint").value_or("<none>");
+    co_await request.respondJson(200, object("alias", "Quiet Fox"));
+  });
+  routes.post("/api/Zephrin/v2/register", [](HttpRequest& request) -> asio::awaitable<void> {
+    auto text = co_await request.readAsString();
+    co_await request.respondJson(200, object("echo", text));
+  });
+  return routes;
+}
+
+TEST_F(SimpleServerTest, only_exact_method_and_path_reach_a_handler_everything_else_is_not_found) {
+  std::string lastQuery;
+  start(infoAndRegisterRoutes(&lastQuery));
+  struct Case {
+    std::string requestLine;
+    std::string expectedStatus;
+  };
+  const std::vector<Case> cases = {
+      {"GET /api/Zephrin/v2/info HTTP/1.1", "HTTP/1.1 200 OK"},
+      {"GET /api/Zephrin/v2/info?fingerprint=AB%20C&x=1 HTTP/1.1", "HTTP/1.1 200 OK"},
+      {"POST /api/Zephrin/v2/info HTTP/1.1", "HTTP/1.1 404 Not Found"},
+      {"GET /api/Zephrin/v2/register HTTP/1.1", "HTTP/1.1 404 Not Found"},
+      {"PUT /api/Zephrin/v2/info HTTP/1.1", "HTTP/1.1 404 Not Found"},
+      {"OPTIONS /api/Zephrin/v2/info HTTP/1.1", "HTTP/1.1 404 Not Found"},
+      {"DELETE /api/Zephrin/v2/info HTTP/1.1", "HTTP/1.1 404 Not Found"},
+      {"get /api/Zephrin/v2/info HTTP/1.1", "HTTP/1.1 404 Not Found"},
+      {"GET /api/Zephrin/v2/info/ HTTP/1.1", "HTTP/1.1 404 Not Found"},
+      {"GET /api/zephrin/v2/info HTTP/1.1", "HTTP/1.1 404 Not Found"},
+      {"GET /nothing HTTP/1.1", "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    const auto response = get(c.requestLine);
+    EXPECT_EQ(statusLine(response), c.expectedStatus) << c.requestLine;
+    if (c.expectedStatus.ends_with("404 Not Found")) {
+      EXPECT_EQ(body(response), "Not found") << c.requestLine;
+      EXPECT_NE(response.find("Content-Type: text/plain; charset=utf-8"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(lastQuery, "AB C") << "the query is decoded and plays no part in matching";
+}
+
+TEST_F(SimpleServerTest, head_request_is_answered_not_found_without_a_body) {
+  start(infoAndRegisterRoutes());
+  const auto response = get("HEAD /api/Zephrin/v2/info HTTP/1.1");
+  EXPECT_EQ(statusLine(response), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(body(response), "");
+}
+
+TEST_F(SimpleServerTest, respond_json_writes_empty_object_message_or_body_and_refuses_a_second_answer) {
+  auto secondAnswerError = std::make_shared<std::string>();
+  SimpleServerRouteBuilder routes;
+  routes.get("/empty", [](HttpRequest& r) -> asio::awaitable<void> { co_await r.respondJson(200); });
+  routes.get("/message", [](HttpRequest& r) -> asio::awaitable<void> {
+    co_await r.respondJson(403, object("ignored", true), "Invalid token");
+  });
+  routes.get("/twice", [secondAnswerError](HttpRequest& r) -> asio::awaitable<void> {
+    auto json = object("b", 1);
+    json["a"] = 2;
+    co_await r.respondJson(200, json);
+    try {
+      co_await r.respondJson(500);
+    } catch (const StateError& e) {
+      *secondAnswerError = e.what();
+    }
+  });
+  start(std::move(routes));
+
+  auto empty = get("GET /empty HTTP/1.1");
+  EXPECT_EQ(statusLine(empty), "HTTP/1.1 200 OK");
+  EXPECT_EQ(body(empty), "{}");
+  EXPECT_NE(empty.find("Content-Type: application/json; charset=utf-8"), std::string::npos);
+
+  auto message = get("GET /message HTTP/1.1");
+  EXPECT_EQ(statusLine(message), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(body(message), R"({"message":"Invalid token"})");
+
+  auto twice = get("GET /twice HTTP/1.1");
+  EXPECT_EQ(body(twice), R"({"b":1,"a":2})") << "key order is kept and nothing is written after the answer";
+  EXPECT_EQ(*secondAnswerError, "Header already sent");
+}
+
+TEST_F(SimpleServerTest, text_body_over_the_cap_is_refused_413_and_invalid_utf8_400) {
+  SimpleServerRouteBuilder routes;
+  routes.post("/text", [](HttpRequest& r) -> asio::awaitable<void> {
+    auto text = co_await r.readAsString(16);
+    co_await r.respondJson(200, object("text", text));
+  });
+  start(std::move(routes));
+  const auto post = [&](const std::string& bodyText, bool announceLength = true) {
+    std::string head = "POST /text HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    if (announceLength) {
+      head += "Content-Length: " + std::to_string(bodyText.size()) + "\r\n\r\n" + bodyText;
+    } else {
+      char size[16];
+      std::snprintf(size, sizeof size, "%zx", bodyText.size());
+      head += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + bodyText + "\r\n0\r\n\r\n";
+    }
+    return rawExchange(server->port(), head);
+  };
+  EXPECT_EQ(body(post("héllo")), R"({"text":"héllo"})");
+  EXPECT_EQ(statusLine(post(std::string(17, 'a'))), "HTTP/1.1 413 Payload Too Large");
+  EXPECT_EQ(statusLine(post(std::string(17, 'a'), false)), "HTTP/1.1 413 Payload Too Large")
+      << "a chunked body without announced length is capped while reading";
+  auto bad = post("ab\xC3(");
+  EXPECT_EQ(statusLine(bad), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(body(bad), R"({"message":"Request body malformed"})");
+}
+
+TEST_F(SimpleServerTest, handler_that_fails_or_forgets_to_answer_still_gets_a_500) {
+  SimpleServerRouteBuilder routes;
+  routes.get("/throws", [](HttpRequest&) -> asio::awaitable<void> {
+    throw std::runtime_error("boom");
+    co_return;
+  });
+  routes.get("/silent", [](HttpRequest&) -> asio::awaitable<void> { co_return; });
+  start(std::move(routes));
+  for (const auto* path : {"/throws", "/silent"}) {
+    auto response = get(std::string("GET ") + path + " HTTP/1.1");
+    EXPECT_EQ(statusLine(response), "HTTP/1.1 500 Internal Server Error") << path;
+    EXPECT_EQ(body(response), R"({"message":"Internal server error"})") << path;
+  }
+}
+
+TEST_F(SimpleServerTest, request_is_answered_at_once_while_another_connection_streams_a_long_upload) {
+  auto received = std::make_shared<std::atomic<std::size_t>>(0);
+  auto firstChunk = std::make_shared<std::promise<void>>();
+  SimpleServerRouteBuilder routes = infoAndRegisterRoutes();
+  routes.post("/upload", [received, firstChunk](HttpRequest& r) -> asio::awaitable<void> {
+    std::vector<char> buffer(1 << 20);
+    bool signalled = false;
+    for (;;) {
+      auto n = co_await r.readSome(buffer.data(), buffer.size());
+      if (n == 0) break;
+      *received += n;
+      if (!signalled && *received >= 65536) {
+        signalled = true;
+        firstChunk->set_value();
+      }
+    }
+    co_await r.respondJson(200);
+  });
+  start(std::move(routes));
+
+  asio::io_context context;
+  asio::ip::tcp::socket uploader(context);
+  uploader.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->port())});
+  const std::string head =
+      "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n";  // 1 GiB announced
+  asio::write(uploader, asio::buffer(head));
+  asio::write(uploader, asio::buffer(std::string(65536, 'x')));
+  ASSERT_EQ(firstChunk->get_future().wait_for(10s), std::future_status::ready);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto info = get("GET /api/Zephrin/v2/info HTTP/1.1");
+  EXPECT_EQ(statusLine(info), "HTTP/1.1 200 OK");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+  EXPECT_EQ(received->load(), 65536u) << "the upload is still running, held on its own connection";
+
+  // Closing the server drops the upload's connection at once.
+  loop.callSync([&] { server->close(); });
+  char byte;
+  boost::system::error_code ec;
+  uploader.read_some(asio::buffer(&byte, 1), ec);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  EXPECT_ANY_THROW(rawExchange(server->port(), "GET / HTTP/1.1\r\n\r\n", 2s))
+      << "nothing listens after close";
+}
+
+TEST_F(SimpleServerTest, kept_alive_connection_serves_requests_one_after_another) {
+  start(infoAndRegisterRoutes());
+  const std::string url = "http://127.0.0.1:" + std::to_string(server->port()) + "/api/Zephrin/v2/info";
+  auto result = runCommand("curl -s -w '%{num_connects}' " + url + " " + url + " 2>&1");
+  EXPECT_EQ(result.output, R"({"alias":"Quiet Fox"}1{"alias":"Quiet Fox"}0)");
+}
+
+TEST_F(SimpleServerTest, idle_connection_without_a_request_is_closed_after_the_header_timeout) {
+  ServerOptions options;
+  options.headerTimeout = 200ms;
+  start(infoAndRegisterRoutes(), std::nullopt, options);
+  const auto started = std::chrono::steady_clock::now();
+  auto response = rawExchange(server->port(), "GET /api/Zephrin/v2/info HTTP/1.1\r\nHost: x\r\n", 10s);
+  EXPECT_EQ(response, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST_F(SimpleServerTest, second_server_on_a_port_in_use_fails_to_bind) {
+  start(infoAndRegisterRoutes());
+  EXPECT_THROW(loop.callSync([&] {
+    return SimpleServer::bind(loop.context().get_executor(), "127.0.0.1", server->port(), std::nullopt);
+  }),
+               std::system_error);
+}
+
+TEST_F(SimpleServerTest, https_serves_the_identity_certificate_to_curl_pinned_by_key) {
+  const auto& identity = test::sharedIdentity();
+  start(infoAndRegisterRoutes(), identity.credentials);
+  ASSERT_TRUE(server->https());
+  const std::string url = "https://127.0.0.1:" + std::to_string(server->port()) + "/api/Zephrin/v2/info";
+
+  auto pinned = runCommand("curl -s -k --pinnedpubkey '" + identity.publicKeyPin + "' " + url);
+  EXPECT_EQ(pinned.exitCode, 0);
+  EXPECT_EQ(pinned.output, R"({"alias":"Quiet Fox"})");
+
+  auto wrongPin = runCommand("curl -s -k --pinnedpubkey '" + test::otherIdentity().publicKeyPin + "' " + url);
+  EXPECT_NE(wrongPin.exitCode, 0) << "a different key must be refused";
+
+  auto presented = runCommand("openssl s_client -connect 127.0.0.1:" + std::to_string(server->port()) +
+                              " </dev/null 2>/dev/null | openssl x509 -noout -fingerprint -sha256");
+  std::string fingerprint = presented.output.substr(presented.output.find('=') + 1);
+  std::erase(fingerprint, ':');
+  std::erase(fingerprint, '\n');
+  EXPECT_EQ(fingerprint, identity.fingerprint);
+}
+
+TEST_F(SimpleServerTest, unusable_tls_identity_fails_the_bind) {
+  TlsCredentials broken{"not a key", "not a certificate"};
+  EXPECT_THROW(loop.callSync(
+                   [&] { return SimpleServer::bind(loop.context().get_executor(), "127.0.0.1", 0, broken); }),
+               std::runtime_error);
+}
+
+TEST(DeviceInfoLabel, names_browser_and_system_when_known) {
+  const auto analyzer = [](std::string_view ua) {
+    UserAgentNames names;
+    if (ua.find("Firefox") != std::string_view::npos) names.browser = "Firefox";
+    if (ua.find("X11") != std::string_view::npos) names.os = "Linux";
+    return names;
+  };
+  EXPECT_EQ(deviceInfoLabel(std::nullopt, analyzer), "Unknown");
+  EXPECT_EQ(deviceInfoLabel("curl/8", analyzer), "Unknown");
+  EXPECT_EQ(deviceInfoLabel("X11 something", analyzer), "Linux");
+  EXPECT_EQ(deviceInfoLabel("Firefox", analyzer), "Firefox");
+  EXPECT_EQ(deviceInfoLabel("X11; Firefox", analyzer), "Firefox (Linux)");
+}
+
+}  // namespace
+}  // namespace kestrow
