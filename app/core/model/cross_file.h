@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/model/date_time.h"
+#include "core/model/file_type.h"
+#include "core/model/gallery_asset.h"
+#include "core/model/record_mapper.h"
+#include "core/model/shared_bytes.h"
+
+namespace kestrow {
+
+// One item of the send selection, from any source. Equality compares all fields, bytes by content.
+struct CrossFile {
+  std::string name;
+  FileType fileType = FileType::other;
+  std::int64_t size = 0;
+  std::optional<SharedBytes> thumbnail;
+  std::optional<GalleryAsset> asset;
+  std::optional<std::string> path;
+  std::optional<SharedBytes> bytes;
+  std::optional<DateTime> lastModified;
+  std::optional<DateTime> lastAccessed;
+
+  bool operator==(const CrossFile&) const = default;
+};
+KESTROW_RECORD(CrossFile, (name, fileType, size, thumbnail, asset, path, bytes, lastModified, lastAccessed))
+
+// Thumbnail and bytes print as their length; the two times are not printed.
+std::string toString(const CrossFile& file);
+
+}  // namespace kestrow

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/model/file_dto.h"
+#include "core/model/file_status.h"
+#include "core/model/record_mapper.h"
+
+namespace kestrow {
+
+// One file of an incoming session.
+struct ReceivingFile {
+  FileDto file;
+  FileStatus status = FileStatus::queue;
+  std::optional<std::string> token;
+  std::optional<std::string> desiredName;
+  std::optional<std::string> path;
+  bool savedToGallery = false;
+  std::optional<std::string> errorMessage;
+
+  bool operator==(const ReceivingFile&) const = default;
+};
+KESTROW_RECORD(ReceivingFile, (file, status, token, desiredName, path, savedToGallery, errorMessage))
+
+template <>
+struct RecordOptions<ReceivingFile> : DefaultRecordOptions {
+  static bool isSecret(std::string_view field) { return field == "token"; }
+};
+
+}  // namespace kestrow
