@@ -1,0 +1,224 @@
+// Checks every shipped table against the English one, so that a translation can never break a screen:
+// a key that English lacks, a lost placeholder or a short word list fails here, not in front of a user.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "core/i18n/locale_settings.h"
+#include "core/i18n/text_template.h"
+#include "test_tables.h"
+
+namespace kestrow {
+namespace {
+
+const std::vector<std::string> kSections{"general",
+                                         "receiveTab",
+                                         "sendTab",
+                                         "settingsTab",
+                                         "receiveHistoryPage",
+                                         "apkPickerPage",
+                                         "selectedFilesPage",
+                                         "receivePage",
+                                         "sendPage",
+                                         "progressPage",
+                                         "webSharePage",
+                                         "aboutPage",
+                                         "aliasGenerator",
+                                         "dialogs",
+                                         "tray",
+                                         "web",
+                                         "assetPicker",
+                                         "added",
+                                         "privacy",
+                                         "permission",
+                                         "login",
+                                         "connection",
+                                         "supplement",
+                                         "account",
+                                         "setting_more",
+                                         "report_dialog",
+                                         "share",
+                                         "home_tab_page",
+                                         "receive_select_method_page",
+                                         "receive_password_code_page",
+                                         "receive_scan_code_page",
+                                         "send_password_code_page",
+                                         "send_qr_code_page",
+                                         "find_device_help"};
+
+std::string topSection(const std::string& path) {
+  return path.substr(0, path.find('.'));
+}
+
+const TextTable& english() {
+  return *i18ntest::shippedTables().at(AppLocale::en);
+}
+
+std::set<std::string> placeholderSet(std::string_view text) {
+  auto names = TextTemplate::placeholders(text);
+  return {names.begin(), names.end()};
+}
+
+// Every placeholder a text uses, over all its plural forms.
+std::set<std::string> placeholdersOf(const TextEntry& entry) {
+  if (entry.kind == TextEntry::Kind::text) return placeholderSet(entry.text);
+  std::set<std::string> all;
+  for (const auto& form : entry.pluralForms) {
+    if (form) all.merge(placeholderSet(*form));
+  }
+  return all;
+}
+
+TEST(TableValidation, every_locale_has_a_readable_table_file) {
+  for (AppLocale locale : allAppLocales()) {
+    const auto file = i18ntest::tablesDirectory() / (std::string(languageTag(locale)) + ".json");
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_NO_THROW(TextTable::load(file)) << file;
+  }
+}
+
+TEST(TableValidation, locale_tables_only_hold_english_keys_of_the_same_kind_and_shape) {
+  const TextTable& en = english();
+  for (const auto& [locale, table] : i18ntest::shippedTables()) {
+    const std::string tag(languageTag(locale));
+    for (const std::string& key : table->keys()) {
+      const TextEntry* base = en.find(key);
+      ASSERT_NE(base, nullptr) << tag << ": " << key << " is not an English key";
+      const TextEntry& own = *table->find(key);
+      if (base->kind == TextEntry::Kind::link) {
+        // A locale may keep the link or give its own text, which then takes no arguments either.
+        EXPECT_TRUE(own.kind == TextEntry::Kind::link || own.kind == TextEntry::Kind::text)
+            << tag << ": " << key;
+      } else {
+        EXPECT_EQ(own.kind, base->kind) << tag << ": " << key;
+      }
+      if (own.kind == TextEntry::Kind::text || own.kind == TextEntry::Kind::plural) {
+        EXPECT_EQ(placeholdersOf(own), placeholdersOf(*base)) << tag << ": " << key;
+      }
+      if (own.kind == TextEntry::Kind::plural) {
+        EXPECT_TRUE(own.pluralForms[5].has_value()) << tag << ": " << key << " has no other form";
+      }
+      if (own.kind == TextEntry::Kind::list) {
+        EXPECT_EQ(own.list.size(), base->list.size()) << tag << ": " << key;
+      }
+      if (own.kind == TextEntry::Kind::link) {
+        EXPECT_NE(en.find(own.text), nullptr) << tag << ": " << key << " links to nothing";
+      }
+    }
+  }
+}
+
+TEST(TableValidation, english_has_every_section_with_its_key_counts) {
+  const std::map<std::string, int> counts{
+      {"general", 26},
+      {"receiveTab", 4},
+      {"sendTab", 14},
+      {"settingsTab", 17},
+      {"receiveHistoryPage", 3},
+      {"apkPickerPage", 4},
+      {"selectedFilesPage", 3},
+      {"receivePage", 5},
+      {"sendPage", 4},
+      {"progressPage", 10},
+      {"webSharePage", 6},
+      {"aboutPage", 1},
+      {"aliasGenerator", 3},
+      {"dialogs", 34},
+      {"tray", 2},
+      {"web", 23},
+      {"assetPicker", 23},
+      {"added", 2},
+      {"privacy", 12},
+      {"permission", 1},
+      {"login", 11},
+      {"connection", 8},
+      {"supplement", 42},
+      {"account", 5},
+      {"setting_more", 1},
+      {"report_dialog", 6},
+      {"share", 2},
+      {"home_tab_page", 1},
+      {"receive_select_method_page", 11},
+      {"receive_password_code_page", 10},
+      {"receive_scan_code_page", 10},
+      {"send_password_code_page", 9},
+      {"send_qr_code_page", 9},
+      {"find_device_help", 9},
+  };
+  std::map<std::string, int> actual;
+  std::vector<std::string> order;
+  for (const std::string& key : english().keys()) {
+    if (key.find('.') == std::string::npos) continue;  // root texts
+    if (!actual.count(topSection(key))) order.push_back(topSection(key));
+    ++actual[topSection(key)];
+  }
+  EXPECT_EQ(actual, counts);
+  EXPECT_EQ(order, kSections);
+  const std::vector<std::string> dialogs{"addFile",     "cancelSession",        "cannotOpenFile",
+                                         "errorDialog", "favoriteDeleteDialog", "favoriteEditDialog",
+                                         "fileInfo",    "messageInput",         "noFiles",
+                                         "qr",          "quickSaveNotice",      "noSupport"};
+  for (const auto& nested : dialogs) EXPECT_TRUE(english().definesSection("dialogs." + nested)) << nested;
+  for (const auto* root : {"appName", "locale", "imageLanguage"}) EXPECT_NE(english().find(root), nullptr);
+  for (const auto* list : {"aliasGenerator.adjectives", "aliasGenerator.fruits"}) {
+    EXPECT_EQ(english().find(list)->list.size(), 38u) << list;
+  }
+}
+
+TEST(TableValidation, each_locale_defines_the_sections_its_table_owns) {
+  auto range = [](int first, int last) {
+    return std::set<std::string>(kSections.begin() + (first - 1), kSections.begin() + last);
+  };
+  const std::map<AppLocale, std::set<std::string>> exact{
+      {AppLocale::en, range(1, 34)},   {AppLocale::zhCn, range(1, 34)}, {AppLocale::zhTw, range(1, 27)},
+      {AppLocale::zhHk, range(1, 27)}, {AppLocale::enAu, range(1, 22)}, {AppLocale::enCa, range(1, 22)},
+      {AppLocale::enGb, range(1, 22)}, {AppLocale::enIn, range(1, 22)}, {AppLocale::enUs, range(1, 22)},
+  };
+  for (const auto& [locale, table] : i18ntest::shippedTables()) {
+    std::set<std::string> sections;
+    for (const auto& path : table->sections()) sections.insert(topSection(path));
+    if (exact.count(locale)) {
+      EXPECT_EQ(sections, exact.at(locale)) << languageTag(locale);
+      // A table that owns a section owns all of that section's keys (login.flash_login_fail aside).
+      for (const std::string& key : english().keys()) {
+        if (key.find('.') == std::string::npos || !sections.count(topSection(key))) continue;
+        if (key == "login.flash_login_fail" && locale != AppLocale::en && locale != AppLocale::zhCn) {
+          EXPECT_EQ(table->find(key), nullptr) << languageTag(locale);
+          continue;
+        }
+        EXPECT_NE(table->find(key), nullptr) << languageTag(locale) << ": " << key;
+      }
+    } else {
+      // The further locales own at most sections 1 to 26, and el, ja and ko never dialogs.noSupport.
+      EXPECT_TRUE(std::includes(range(1, 26).begin(), range(1, 26).end(), sections.begin(), sections.end()))
+          << languageTag(locale);
+      if (locale == AppLocale::el || locale == AppLocale::ja || locale == AppLocale::ko) {
+        EXPECT_FALSE(table->definesSection("dialogs.noSupport")) << languageTag(locale);
+      }
+      EXPECT_EQ(table->find("login.flash_login_fail"), nullptr) << languageTag(locale);
+    }
+    EXPECT_NE(table->find("locale"), nullptr) << languageTag(locale);
+  }
+}
+
+TEST(TableValidation, browser_page_numbers_and_repeated_qr_texts_hold_in_every_table) {
+  LocaleSettings settings(i18ntest::shippedTables(), [] { return std::vector<PlatformLocale>{}; });
+  std::map<std::string, int> numbers;
+  for (AppLocale locale : allAppLocales()) {
+    const auto table = settings.translations(locale);
+    EXPECT_EQ(table->text("web.qrcodeText1"), table->text("web.qrcodeText3")) << languageTag(locale);
+    EXPECT_EQ(table->text("web.qrcodeText2"), table->text("web.qrcodeText4")) << languageTag(locale);
+    EXPECT_TRUE(table->translates("web.language") || languageCode(locale) == "en") << languageTag(locale);
+    ++numbers[std::string(table->text("web.language"))];
+  }
+  // One number per table, except that the English tables share 2 and the Portuguese ones 28.
+  EXPECT_EQ(numbers.size(), 40u);
+  EXPECT_EQ(numbers["2"], 6);
+  EXPECT_EQ(numbers["28"], 2);
+  EXPECT_EQ(numbers.count("29"), 0u);
+}
+
+}  // namespace
+}  // namespace kestrow
