@@ -12,6 +12,7 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtqml
   qt6-qpa-plugins libqrencode-dev
+  fonts-dejavu-core fonts-wqy-microhei
   iproute2 util-linux curl xauth xvfb
 )
 

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
+// The root view: one navigator (StackView) whose pages logic can push, replace and pop by name, the
+// dialog host and the toast overlay.
 ApplicationWindow {
     id: window
     width: 1080
@@ -9,6 +11,88 @@ ApplicationWindow {
     minimumWidth: 1080
     minimumHeight: 740
     visible: false
-    title: "Kestrow"
-    Material.theme: Material.System
+    title: appTitle
+    Material.theme: Material.Light
+    Material.accent: "#7F7FD6"
+    Material.primary: "#7F7FD6"
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        focus: true
+        // Popping a page takes the focus away from whatever text field had it.
+        onDepthChanged: window.activeFocusItem && stack.forceActiveFocus()
+    }
+
+    Connections {
+        target: navigator
+        function onPushRequested(url, name, args) { stack.push(url, args) }
+        function onReplaceRequested(url, name, args) { stack.replace(stack.currentItem, url, args) }
+        function onPopRequested(newDepth) { stack.pop(stack.get(newDepth - 1)) }
+        function onRemoveRequested(index) {
+            // StackView cannot drop a page from the middle; rebuild the pages above it.
+            const above = []
+            for (let i = stack.depth - 1; i > index; --i) above.unshift(stack.get(i))
+            stack.pop(stack.get(index - 1), StackView.Immediate)
+            for (const item of above) stack.push(item, {}, StackView.Immediate)
+        }
+        function onDialogRequested(id, url, args) {
+            const component = Qt.createComponent(url)
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString())
+                navigator.answerDialog(id, null)
+                return
+            }
+            const dialog = component.createObject(window.contentItem, args)
+            dialog.answered.connect(function (answer) {
+                navigator.answerDialog(id, answer)
+                dialog.close()
+                dialog.destroy(500)
+            })
+            dialog.rejected.connect(function () {
+                navigator.answerDialog(id, null)
+                dialog.destroy(500)
+            })
+            dialog.open()
+        }
+        function onToastRequested(text) { toast.show(text) }
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: {
+            const page = stack.currentItem
+            if (page && page.handleBack && page.handleBack()) return
+            navigator.pop()
+        }
+    }
+
+    // Centred toasts on a 87 % black background.
+    Rectangle {
+        id: toast
+        function show(text) {
+            toastText.text = text
+            opacity = 1
+            hideTimer.restart()
+        }
+        anchors.centerIn: parent
+        width: Math.min(toastText.implicitWidth + 32, parent.width - 64)
+        height: toastText.implicitHeight + 20
+        radius: 8
+        color: Qt.rgba(0, 0, 0, 0.87)
+        opacity: 0
+        visible: opacity > 0
+        z: 1000
+        Behavior on opacity { NumberAnimation { duration: 250 } }
+        Text {
+            id: toastText
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, toast.parent.width - 96)
+            wrapMode: Text.Wrap
+            color: "white"
+            font.pixelSize: 14
+            textFormat: Text.PlainText
+        }
+        Timer { id: hideTimer; interval: 2000; onTriggered: toast.opacity = 0 }
+    }
 }

@@ -1,0 +1,45 @@
+#include "core/shell/splash_controller.h"
+
+#include "core/runtime/await_ui.h"
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+namespace {
+const Logger& log() {
+  return Logger::named("SplashPage");
+}
+}  // namespace
+
+boost::asio::awaitable<bool> SplashController::showAgreementDialog() {
+  for (;;) {
+    if (_consent.isAgreed()) co_return true;
+    auto answer = co_await awaitDialog(_ui, agreementDialog);
+    if (answer == true) {
+      _consent.setAgreed();
+      co_return true;
+    }
+    auto again = co_await awaitDialog(_ui, agreementEnsureDialog);
+    if (again != true) co_return false;
+  }
+}
+
+boost::asio::awaitable<void> SplashController::run() {
+  const bool agreedBefore = _consent.isAgreed();
+  if (!co_await showAgreementDialog()) {
+    // The user chose to leave rather than agree: nothing of the start may run.
+    _ui.quit(0);
+    co_return;
+  }
+  try {
+    co_await _initConfig();
+  } catch (const std::exception& e) {
+    // A broken configuration step must not leave the user on the splash page for ever: say what
+    // failed and go on to the home page, which still works for what did start.
+    log().severe("Start-up configuration failed", e.what());
+    _ui.showToast(e.what());
+  }
+  if (agreedBefore) co_await sleepAsync(1000);
+  _ui.replacePage(homeRoute);
+}
+
+}  // namespace kestrow

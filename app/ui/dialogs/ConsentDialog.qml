@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// A modal dialog that only its buttons close: no tap outside, no Escape.
+Dialog {
+    id: dialog
+    signal answered(var answer)
+    property alias body: bodyColumn.data
+    property string declineText
+    property string acceptText
+
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: parent
+    width: 480
+    padding: 24
+    topPadding: 8
+
+    background: Rectangle {
+        color: Material.dialogColor
+        radius: 12
+    }
+
+    contentItem: ColumnLayout {
+        id: bodyColumn
+        spacing: 12
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "declineButton"
+            text: dialog.declineText
+            flat: true
+            onClicked: dialog.answered(false)
+        }
+        Button {
+            objectName: "acceptButton"
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 8
+            text: dialog.acceptText
+            highlighted: true
+            onClicked: dialog.answered(true)
+        }
+    }
+}

@@ -1,0 +1,190 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The main screen: the navigation rail on the left and the page of the current tab.
+Item {
+    id: page
+    property bool dragging: false
+    property int hoveredTab: -1
+
+    // Escape on the home page never pops it: a second press within 2 s quits.
+    function handleBack() {
+        homeVm.back()
+        return true
+    }
+
+    Component.onCompleted: Qt.callLater(homeVm.firstFrame)
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            id: rail
+            Layout.fillHeight: true
+            Layout.preferredWidth: 168
+            color: "#EFEFEF"
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                Item { Layout.preferredHeight: 40; visible: page.height > 500 }
+                Image {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 55
+                    Layout.preferredHeight: 55
+                    visible: page.height > 500
+                    source: "qrc:/kestrow/img/home_logo.svg"
+                    sourceSize: Qt.size(110, 110)
+                    objectName: "homeLogo"
+                }
+                Item { Layout.preferredHeight: 60 }
+
+                Repeater {
+                    model: homeVm.railTabs
+                    delegate: Rectangle {
+                        id: item
+                        required property var modelData
+                        required property int index
+                        readonly property bool current: homeVm.currentTab === index
+                        readonly property bool hovered: page.hoveredTab === index
+                        objectName: "railItem" + index
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: 92
+                        Layout.preferredHeight: 86
+                        Layout.bottomMargin: 18
+                        radius: 10
+                        color: current ? "#7F7FD6" : (hovered ? "#E0E0E0" : "transparent")
+
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 5
+                            Image {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 34
+                                height: 34
+                                sourceSize: Qt.size(68, 68)
+                                source: "qrc:/kestrow/img/" + (item.current ? modelData.selectedIcon : modelData.icon) + ".svg"
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: modelData.label
+                                textFormat: Text.PlainText
+                                font.pixelSize: 14
+                                color: item.current ? "white" : "#939393"
+                            }
+                        }
+
+                        Rectangle {
+                            visible: index === 2 && homeVm.badgeText !== ""
+                            x: 58
+                            y: 0
+                            height: 20
+                            width: homeVm.badgeWidth
+                            radius: 20
+                            color: "#EA4349"
+                            Text {
+                                anchors.centerIn: parent
+                                text: homeVm.badgeText
+                                color: "white"
+                                font.pixelSize: 12
+                            }
+                        }
+
+                        MouseArea {
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onEntered: page.hoveredTab = index
+                            onExited: if (page.hoveredTab === index) page.hoveredTab = -1
+                            onClicked: homeVm.tapTab(index)
+                        }
+                    }
+                }
+
+                Item { Layout.fillHeight: true }
+
+                Column {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 20
+                    spacing: 5
+                    Image {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 22
+                        height: 22
+                        sourceSize: Qt.size(44, 44)
+                        source: "qrc:/kestrow/img/ic_setting_desktop.svg"
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: texts.t("general.settings")
+                        font.pixelSize: 10
+                        color: "#646C7C"
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: homeVm.openSettings()
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: content
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            StackLayout {
+                id: tabs
+                objectName: "tabPages"
+                anchors.fill: parent
+                currentIndex: homeVm.currentTab
+                Repeater {
+                    model: homeVm.tabPages
+                    delegate: Loader {
+                        required property string modelData
+                        source: modelData
+                    }
+                }
+            }
+
+            // Shown while something is dragged over the window.
+            Rectangle {
+                anchors.fill: parent
+                visible: page.dragging
+                color: Material.backgroundColor
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 30
+                    Image {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 128
+                        height: 128
+                        sourceSize: Qt.size(256, 256)
+                        source: "qrc:/kestrow/img/ic_download.svg"
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: texts.t("sendTab.placeItems")
+                        font.pixelSize: 22
+                    }
+                }
+            }
+        }
+    }
+
+    DropArea {
+        anchors.fill: parent
+        onEntered: function (drag) { page.dragging = true; drag.accept(Qt.CopyAction) }
+        onExited: page.dragging = false
+        onDropped: function (drop) {
+            page.dragging = false
+            if (drop.hasUrls) homeVm.dropUrls(drop.urls)
+        }
+    }
+}
