@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/types.h>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kestrow {
+
+// Whole-file reads and crash-safe replacement. A reader never sees a half-written store: the new
+// content goes to a temporary file in the same directory, is flushed to disk, and then renamed over
+// the old one, so a crash leaves either the old or the new file.
+class AtomicFile {
+ public:
+  // The whole content, or none when the file does not exist. Throws std::system_error on any other
+  // failure (no permission, a directory in the way, ...).
+  static std::optional<std::string> read(const std::filesystem::path& path);
+
+  // Replaces the file with `content`, creating missing parent directories (mode 0700 when
+  // `privateDir`). The new file gets `mode` before any byte is written. Throws std::system_error and
+  // leaves the old file untouched on failure.
+  static void write(const std::filesystem::path& path, const std::string& content, mode_t mode,
+                    bool privateDir = false);
+};
+
+}  // namespace kestrow

@@ -1,0 +1,291 @@
+#include "core/persistence/persistence_service.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+#include "core/net/security/tls_identity.h"
+#include "core/persistence/file_credential_store.h"
+#include "core/persistence/preference_keys.h"
+#include "core/persistence/shared_preferences_file.h"
+#include "core/persistence/uuid.h"
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+namespace {
+
+namespace Keys = PreferenceKeys;
+
+const Logger& logger() {
+  return Logger::named("PersistenceService");
+}
+
+std::string prefixed(const char* key) {
+  return std::string(Preferences::storePrefix) + key;
+}
+
+std::optional<std::int64_t> readVersion(PreferenceBackingStore& backing) {
+  const auto all = backing.getAll();
+  auto it = all.find(prefixed(Keys::version));
+  if (it == all.end()) return std::nullopt;
+  if (const auto* version = std::get_if<std::int64_t>(&it->second)) return *version;
+  throw std::runtime_error("The preference store's version entry is not an integer");
+}
+
+void migrate2(PreferenceBackingStore& backing, bool portable) {
+  logger().info("Migrating to version 2");
+  // Older versions switched the file manager's context-menu entry on here (unless portable); this
+  // build has no such entry, so only the version moves.
+  (void)portable;
+  backing.setValue(prefixed(Keys::version), std::int64_t{2});
+}
+
+// Only version 1 has a step. Stores at 2 or 3 keep their number: later versions added no step.
+void runMigrations(PreferenceBackingStore& backing, std::int64_t version, bool portable) {
+  if (version == 1) migrate2(backing, portable);
+}
+
+}  // namespace
+
+PersistenceService::PersistenceService(std::shared_ptr<Preferences> prefs,
+                                       std::shared_ptr<TextTablePort> texts, bool portable, bool isFreshStore)
+    : _prefs(std::move(prefs)), _texts(std::move(texts)), _portable(portable), _isFreshStore(isFreshStore) {}
+
+std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOptions options) {
+  if (!options.texts) throw std::invalid_argument("PersistenceService needs the text tables");
+
+  // 1. The portable file beside the executable replaces the user's store for the whole run.
+  const auto portableFile = options.paths.executableDir / StoragePaths::portableFileName;
+  std::error_code ec;
+  const bool portable = std::filesystem::exists(portableFile, ec);
+  std::shared_ptr<SharedPreferencesFile> backing;
+  if (portable) {
+    logger().info("Using portable settings.");
+    backing = std::make_shared<SharedPreferencesFile>(portableFile, /*beautify=*/true, *options.clock);
+  } else {
+    backing =
+        std::make_shared<SharedPreferencesFile>(options.paths.configDir / StoragePaths::preferenceFileName,
+                                                /*beautify=*/false, *options.clock);
+  }
+
+  // 2-3. Version and migrations, straight on the backing store.
+  const auto version = readVersion(*backing);
+  logger().info("Existing version: " + (version ? std::to_string(*version) : std::string("null")));
+  bool fresh = false;
+  if (!version) {
+    backing->setValue(prefixed(Keys::version), storeVersion);
+    fresh = true;
+  } else if (*version < storeVersion) {
+    runMigrations(*backing, *version, portable);
+  }
+
+  // 4-5. The front-end, and secrets out of the preference store.
+  auto credentials = options.credentials;
+  if (!credentials) {
+    credentials =
+        std::make_shared<FileCredentialStore>(options.paths.dataDir / FileCredentialStore::fileName);
+  }
+  auto prefs = std::make_shared<Preferences>(backing, credentials, Keys::secretKeys());
+  prefs->open();
+  prefs->moveSecretsToCredentialStore();
+
+  auto service = std::make_shared<PersistenceService>(prefs, options.texts, portable, fresh);
+
+  // 6. Text tables.
+  if (auto tag = prefs->getString(Keys::locale)) {
+    options.texts->setLocaleRaw(*tag);
+  } else {
+    options.texts->useDeviceLocale();
+  }
+
+  // 7-9. First-start values.
+  if (!prefs->containsKey(Keys::showToken)) prefs->setString(Keys::showToken, Uuid::v4());
+  if (!prefs->containsKey(Keys::alias)) prefs->setString(Keys::alias, service->generateRandomAlias());
+  (void)options.generateIdentity;
+
+  // 10. Colour mode: `system` needs the system colours.
+  const auto color = prefs->getString(Keys::color);
+  const auto mode = color ? colorModeFromName(*color) : std::nullopt;
+  if (!mode || (*mode == ColorMode::system && !options.supportsDynamicColors)) {
+    prefs->setString(Keys::color, colorModeName(ColorMode::drovik));
+  }
+
+  // 11. Older stores kept the log-in item as a setting; hand it to the system once.
+  if (prefs->getBool(Keys::launchAtStartup) == true) {
+    logger().info("Enable auto start on legacy settings");
+    prefs->remove(Keys::launchAtStartup);
+    const bool hidden = prefs->getBool(Keys::autoStartLaunchMinimized).value_or(false);
+    if (options.enableAutoStart) options.enableAutoStart(hidden);
+    prefs->remove(Keys::autoStartLaunchMinimized);
+  }
+  return service;
+}
+
+std::string PersistenceService::getShowToken() const {
+  auto token = _prefs->getString(Keys::showToken);
+  if (!token) throw std::runtime_error("The show token is missing");
+  return *token;
+}
+
+std::string PersistenceService::getAlias() {
+  if (auto alias = _prefs->getString(Keys::alias)) return *alias;
+  return generateRandomAlias();
+}
+
+ThemeMode PersistenceService::getTheme() const {
+  const auto name = _prefs->getString(Keys::theme);
+  return name ? themeModeFromName(*name).value_or(ThemeMode::system) : ThemeMode::system;
+}
+
+ColorMode PersistenceService::getColorMode() const {
+  const auto name = _prefs->getString(Keys::color);
+  return name ? colorModeFromName(*name).value_or(ColorMode::system) : ColorMode::system;
+}
+
+std::optional<std::string> PersistenceService::getLocale() const {
+  auto tag = _prefs->getString(Keys::locale);
+  if (tag && _texts->isSupportedLocaleTag(*tag)) return tag;
+  return std::nullopt;
+}
+
+std::int64_t PersistenceService::getPort() const {
+  return _prefs->getInt(Keys::port).value_or(defaultPort);
+}
+std::string PersistenceService::getMulticastGroup() const {
+  return _prefs->getString(Keys::multicastGroup).value_or(defaultMulticastGroup);
+}
+std::optional<std::string> PersistenceService::getDestination() const {
+  return _prefs->getString(Keys::destination);
+}
+bool PersistenceService::isSaveToGallery() const {
+  return _prefs->getBool(Keys::saveToGallery).value_or(true);
+}
+bool PersistenceService::isSaveToHistory() const {
+  return _prefs->getBool(Keys::saveToHistory).value_or(true);
+}
+bool PersistenceService::isQuickSave() const {
+  return _prefs->getBool(Keys::quickSave).value_or(false);
+}
+std::optional<std::string> PersistenceService::getReceivePin() const {
+  return _prefs->getString(Keys::receivePin);
+}
+bool PersistenceService::isOpenPin() const {
+  return _prefs->getBool(Keys::openPin).value_or(false);
+}
+bool PersistenceService::isShowPwd() const {
+  return _prefs->getBool(Keys::showPwd).value_or(false);
+}
+bool PersistenceService::isAutoFinish() const {
+  return _prefs->getBool(Keys::autoFinish).value_or(false);
+}
+bool PersistenceService::isMinimizeToTray() const {
+  return _prefs->getBool(Keys::minimizeToTray).value_or(false);
+}
+bool PersistenceService::isHttps() const {
+  return _prefs->getBool(Keys::https).value_or(true);
+}
+bool PersistenceService::getSaveWindowPlacement() const {
+  return _prefs->getBool(Keys::saveWindowPlacement).value_or(true);
+}
+bool PersistenceService::getEnableAnimations() const {
+  return _prefs->getBool(Keys::enableAnimations).value_or(true);
+}
+std::optional<std::string> PersistenceService::getDeviceModel() const {
+  return _prefs->getString(Keys::deviceModel);
+}
+bool PersistenceService::getShareViaLinkAutoAccept() const {
+  return _prefs->getBool(Keys::shareViaLinkAutoAccept).value_or(false);
+}
+std::int64_t PersistenceService::getDiscoveryTimeout() const {
+  return _prefs->getInt(Keys::discoveryTimeout).value_or(defaultDiscoveryTimeout);
+}
+
+void PersistenceService::setAlias(const std::string& alias) {
+  _prefs->setString(Keys::alias, alias);
+}
+void PersistenceService::setTheme(ThemeMode mode) {
+  _prefs->setString(Keys::theme, themeModeName(mode));
+}
+void PersistenceService::setColorMode(ColorMode mode) {
+  _prefs->setString(Keys::color, colorModeName(mode));
+}
+void PersistenceService::setLocale(const std::optional<std::string>& languageTag) {
+  if (languageTag) {
+    _prefs->setString(Keys::locale, *languageTag);
+  } else {
+    _prefs->remove(Keys::locale);
+  }
+}
+void PersistenceService::setPort(std::int64_t port) {
+  _prefs->setInt(Keys::port, port);
+}
+void PersistenceService::setQuickSave(bool value) {
+  _prefs->setBool(Keys::quickSave, value);
+}
+void PersistenceService::setReceivePin(const std::optional<std::string>& pin) {
+  if (pin) {
+    _prefs->setString(Keys::receivePin, *pin);
+  } else {
+    _prefs->remove(Keys::receivePin);
+  }
+}
+void PersistenceService::setOpenPin(bool value) {
+  _prefs->setBool(Keys::openPin, value);
+}
+void PersistenceService::setShowPwd(bool value) {
+  _prefs->setBool(Keys::showPwd, value);
+}
+void PersistenceService::setAutoFinish(bool value) {
+  _prefs->setBool(Keys::autoFinish, value);
+}
+
+std::optional<UserInfoBean> PersistenceService::getUserInfo() const {
+  auto text = _prefs->getString(Keys::userInfo);
+  if (!text) return std::nullopt;
+  auto json = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) throw std::invalid_argument("The stored user is not JSON");
+  return UserInfoBean::fromJson(json);
+}
+
+void PersistenceService::setUserInfo(const std::optional<UserInfoBean>& user) {
+  if (user) {
+    _prefs->setString(Keys::userInfo, user->toJson().dump());
+  } else {
+    _prefs->remove(Keys::userInfo);
+  }
+}
+
+std::optional<WindowDimensions> PersistenceService::getWindowLastDimensions() const {
+  const auto x = _prefs->getDouble(Keys::windowOffsetX);
+  const auto y = _prefs->getDouble(Keys::windowOffsetY);
+  const auto width = _prefs->getDouble(Keys::windowWidth);
+  const auto height = _prefs->getDouble(Keys::windowHeight);
+  if (!x || !y || !width || !height) return std::nullopt;
+  return WindowDimensions{{*x, *y}, {*width, *height}};
+}
+
+void PersistenceService::setWindowOffsetX(double value) {
+  _prefs->setDouble(Keys::windowOffsetX, value);
+}
+void PersistenceService::setWindowOffsetY(double value) {
+  _prefs->setDouble(Keys::windowOffsetY, value);
+}
+void PersistenceService::setWindowWidth(double value) {
+  _prefs->setDouble(Keys::windowWidth, value);
+}
+void PersistenceService::setWindowHeight(double value) {
+  _prefs->setDouble(Keys::windowHeight, value);
+}
+
+std::string PersistenceService::generateRandomAlias() {
+  const auto adjectives = _texts->aliasAdjectives();
+  const auto fruits = _texts->aliasFruits();
+  if (adjectives.empty() || fruits.empty()) throw std::runtime_error("The alias word lists are empty");
+  std::uniform_int_distribution<std::size_t> pickAdjective(0, adjectives.size() - 1);
+  std::uniform_int_distribution<std::size_t> pickFruit(0, fruits.size() - 1);
+  const auto& adjective = adjectives[pickAdjective(_random)];
+  const auto& fruit = fruits[pickFruit(_random)];
+  return _texts->aliasCombination(adjective, fruit);
+}
+
+}  // namespace kestrow

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/persistence/color_mode.h"
+#include "core/persistence/credential_store.h"
+#include "core/persistence/preferences.h"
+#include "core/persistence/storage_paths.h"
+#include "core/persistence/text_table_port.h"
+#include "core/persistence/user_info_bean.h"
+#include "core/persistence/window_dimensions.h"
+#include "core/runtime/clock.h"
+
+namespace kestrow {
+
+struct TlsIdentity;
+
+// What `PersistenceService::initialize` is given.
+struct PersistenceOptions {
+  StoragePaths paths;
+  // The secrets' home; none opens the credential file in `paths.dataDir` (which throws when that
+  // file is damaged, so a broken identity is never silently replaced).
+  std::shared_ptr<CredentialStore> credentials;
+  std::shared_ptr<TextTablePort> texts;
+  // True when the system colours could be read; without them `ColorMode::system` is not allowed.
+  bool supportsDynamicColors = false;
+  // Switches the log-in item on (true: start hidden). Used once, for stores of older versions.
+  std::function<void(bool startHidden)> enableAutoStart;
+  // Makes the first-start TLS identity; the default generates a real one.
+  std::function<TlsIdentity()> generateIdentity;
+  const Clock* clock = &Clock::system();
+};
+
+// The single access point to everything kept between runs: every setting, the TLS identity, the
+// favourites and histories, the window placement, the logged-in user and the store's own version.
+// Created once at start-up by `initialize`; lives as long as the process, on the core loop.
+//
+// Every setter completes only after its value is stored and throws when the store fails, leaving
+// the old value in place.
+class PersistenceService {
+ public:
+  static constexpr std::int64_t storeVersion = 4;
+  static constexpr std::int64_t defaultPort = 7826;
+  static constexpr const char* defaultMulticastGroup = "224.0.0.131";
+  static constexpr std::int64_t defaultDiscoveryTimeout = 500;
+
+  // Opens the store (portable "settings.json" beside the executable when it exists), migrates it,
+  // moves secrets to the credential store and writes the first-start values. Throws when the store
+  // cannot be opened or its version entry is not an integer.
+  static std::shared_ptr<PersistenceService> initialize(PersistenceOptions options);
+
+  bool isFreshStore() const { return _isFreshStore; }
+  bool isPortableMode() const { return _portable; }
+  // The opened front-end, shared with StorageManager and PersistenceController.
+  const std::shared_ptr<Preferences>& preferences() const { return _prefs; }
+
+  // Throws when missing; `initialize` always writes it first.
+  std::string getShowToken() const;
+  // A missing alias answers a new random one without storing it.
+  std::string getAlias();
+  ThemeMode getTheme() const;
+  ColorMode getColorMode() const;
+  // The stored language tag when a supported locale has it; none means following the device.
+  std::optional<std::string> getLocale() const;
+  std::int64_t getPort() const;
+  std::string getMulticastGroup() const;
+  std::optional<std::string> getDestination() const;
+  bool isSaveToGallery() const;
+  bool isSaveToHistory() const;
+  bool isQuickSave() const;
+  std::optional<std::string> getReceivePin() const;
+  bool isOpenPin() const;
+  bool isShowPwd() const;
+  bool isAutoFinish() const;
+  bool isMinimizeToTray() const;
+  bool isHttps() const;
+  bool getSaveWindowPlacement() const;
+  bool getEnableAnimations() const;
+  std::optional<std::string> getDeviceModel() const;
+  bool getShareViaLinkAutoAccept() const;
+  std::int64_t getDiscoveryTimeout() const;
+
+  void setAlias(const std::string& alias);
+  void setTheme(ThemeMode mode);
+  void setColorMode(ColorMode mode);
+  // None removes the stored locale (follow the device).
+  void setLocale(const std::optional<std::string>& languageTag);
+  void setPort(std::int64_t port);
+  void setQuickSave(bool value);
+  // None removes the PIN.
+  void setReceivePin(const std::optional<std::string>& pin);
+  void setOpenPin(bool value);
+  void setShowPwd(bool value);
+  void setAutoFinish(bool value);
+
+  // None when nobody is logged in; throws when the stored text is not a user record.
+  std::optional<UserInfoBean> getUserInfo() const;
+  void setUserInfo(const std::optional<UserInfoBean>& user);
+
+  // A placement only when all four values are stored.
+  std::optional<WindowDimensions> getWindowLastDimensions() const;
+  void setWindowOffsetX(double value);
+  void setWindowOffsetY(double value);
+  void setWindowWidth(double value);
+  void setWindowHeight(double value);
+
+  // An adjective and a fruit of the current locale's word lists, chosen at random.
+  std::string generateRandomAlias();
+
+  PersistenceService(std::shared_ptr<Preferences> prefs, std::shared_ptr<TextTablePort> texts, bool portable,
+                     bool isFreshStore);
+
+ private:
+  std::shared_ptr<Preferences> _prefs;
+  std::shared_ptr<TextTablePort> _texts;
+  bool _portable;
+  bool _isFreshStore;
+  // Aliases need no unpredictability; tokens and keys use OpenSSL's generator instead.
+  std::mt19937 _random{std::random_device{}()};
+};
+
+}  // namespace kestrow

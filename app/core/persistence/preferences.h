@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <set>
+
+#include "core/persistence/credential_store.h"
+#include "core/persistence/preference_backing_store.h"
+
+namespace kestrow {
+
+// The typed preference front-end, opened once per process and shared by the persistence service and
+// the storage manager. It keeps every entry in memory and passes each write on to its backing store
+// first; only a write that succeeded changes what the readers see.
+//
+// Secret keys never reach the backing store: their values (always texts) live in the credential
+// store, with an in-memory copy for reads.
+class Preferences {
+ public:
+  // Every key in the backing store carries this prefix; callers never see it.
+  static constexpr const char* storePrefix = "kestrow.";
+
+  Preferences(std::shared_ptr<PreferenceBackingStore> backing, std::shared_ptr<CredentialStore> credentials,
+              std::set<std::string> secretKeys);
+
+  // Reads every entry of the backing store and the secret values. Throws std::runtime_error whose
+  // message says that opening the preference store failed.
+  void open();
+
+  // Moves secret values that an older store kept among the preferences into the credential store.
+  void moveSecretsToCredentialStore();
+
+  bool containsKey(const std::string& key) const;
+  // A missing key, or one holding another kind of value, reads as none. Integers read as reals too.
+  std::optional<std::string> getString(const std::string& key) const;
+  std::optional<bool> getBool(const std::string& key) const;
+  std::optional<std::int64_t> getInt(const std::string& key) const;
+  std::optional<double> getDouble(const std::string& key) const;
+  std::optional<std::vector<std::string>> getStringList(const std::string& key) const;
+
+  // Each completes after the value is stored; on failure it throws and nothing changes.
+  void setString(const std::string& key, const std::string& value);
+  void setBool(const std::string& key, bool value);
+  void setInt(const std::string& key, std::int64_t value);
+  void setDouble(const std::string& key, double value);
+  void setStringList(const std::string& key, const std::vector<std::string>& value);
+  void remove(const std::string& key);
+
+  bool isSecret(const std::string& key) const { return _secretKeys.count(key) > 0; }
+
+ private:
+  void set(const std::string& key, PreferenceValue value);
+  const PreferenceValue* find(const std::string& key) const;
+
+  std::shared_ptr<PreferenceBackingStore> _backing;
+  std::shared_ptr<CredentialStore> _credentials;
+  std::set<std::string> _secretKeys;
+  std::map<std::string, PreferenceValue> _entries;
+  std::map<std::string, std::string> _secrets;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,117 @@
+#include "core/persistence/shared_preferences_file.h"
+
+#include <fmt/format.h>
+
+#include <ctime>
+#include <system_error>
+
+#include "core/persistence/atomic_file.h"
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+namespace {
+
+const Logger& logger() {
+  return Logger::named("PersistenceService");
+}
+
+std::string fileStamp(std::chrono::system_clock::time_point time) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &utc);
+  return buffer;
+}
+
+}  // namespace
+
+SharedPreferencesFile::SharedPreferencesFile(std::filesystem::path file, bool beautify, const Clock& clock)
+    : _file(std::move(file)), _beautify(beautify), _clock(clock) {}
+
+bool SharedPreferencesFile::exists() const {
+  std::error_code ec;
+  return std::filesystem::exists(_file, ec);
+}
+
+std::map<std::string, PreferenceValue> SharedPreferencesFile::getAll() {
+  std::map<std::string, PreferenceValue> all;
+  for (const auto& [key, json] : cache().items()) {
+    if (auto value = preferenceFromJson(json)) all.emplace(key, std::move(*value));
+  }
+  return all;
+}
+
+void SharedPreferencesFile::setValue(const std::string& key, const PreferenceValue& value) {
+  auto next = cache();
+  next[key] = preferenceToJson(value);
+  write(next);
+  *_cache = std::move(next);
+}
+
+void SharedPreferencesFile::remove(const std::string& key) {
+  if (!cache().contains(key)) return;
+  auto next = cache();
+  next.erase(key);
+  write(next);
+  *_cache = std::move(next);
+}
+
+nlohmann::ordered_json& SharedPreferencesFile::cache() {
+  if (!_cache) _cache = load();
+  return *_cache;
+}
+
+nlohmann::ordered_json SharedPreferencesFile::load() {
+  std::optional<std::string> text;
+  try {
+    text = AtomicFile::read(_file);
+  } catch (const std::system_error& e) {
+    moveAside(e.what());
+    return nlohmann::ordered_json::object();
+  }
+  if (!text) {
+    // Created at once, as the store always was, so that its presence tells a started installation.
+    write(nlohmann::ordered_json::object());
+    return nlohmann::ordered_json::object();
+  }
+  if (text->find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::ordered_json::object();
+  auto json = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) {
+    moveAside("the content is not JSON");
+    return nlohmann::ordered_json::object();
+  }
+  if (!json.is_object()) {
+    moveAside("the content is not a JSON object");
+    return nlohmann::ordered_json::object();
+  }
+  return json;
+}
+
+// A damaged store is never overwritten: it holds every setting, favourite and history entry of the
+// user, so it is kept beside the new one for the user (or support) to recover from.
+void SharedPreferencesFile::moveAside(const std::string& reason) {
+  auto aside = _file;
+  aside += ".corrupt-" + fileStamp(_clock.now());
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+    aside = _file;
+    aside += fmt::format(".corrupt-{}-{}", fileStamp(_clock.now()), n);
+  }
+  std::filesystem::rename(_file, aside, ec);
+  if (ec) {
+    throw std::runtime_error(
+        fmt::format("The preference file {} cannot be read ({}) and cannot be moved aside: {}",
+                    _file.string(), reason, ec.message()));
+  }
+  logger().warning(
+      fmt::format("The preference file {} could not be read ({}); it was kept as {} and a fresh "
+                  "store was started.",
+                  _file.string(), reason, aside.string()));
+}
+
+void SharedPreferencesFile::write(const nlohmann::ordered_json& content) {
+  AtomicFile::write(_file, _beautify ? content.dump(2) : content.dump(), 0600);
+}
+
+}  // namespace kestrow

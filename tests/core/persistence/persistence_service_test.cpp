@@ -1,0 +1,308 @@
+#include "core/persistence/persistence_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/persistence/file_credential_store.h"
+#include "core/persistence/preference_keys.h"
+#include "core/persistence/storage_manager.h"
+#include "persistence_fixture.h"
+
+namespace kestrow {
+namespace {
+
+using test::PersistenceFixture;
+using test::readText;
+using test::writeText;
+using Json = nlohmann::ordered_json;
+
+Json fileJson(const std::filesystem::path& file) {
+  return Json::parse(readText(file));
+}
+
+TEST(PersistenceService, an_empty_portable_file_becomes_a_fresh_store_without_secrets) {
+  PersistenceFixture fx;
+  writeText(fx.portableFile(), "");
+  auto service = fx.start();
+
+  EXPECT_TRUE(service->isFreshStore());
+  EXPECT_TRUE(service->isPortableMode());
+  const auto text = readText(fx.portableFile());
+  const auto json = Json::parse(text);
+  EXPECT_EQ(text.substr(0, 4), "{\n  ") << "the portable file is indented by two spaces";
+  EXPECT_EQ(json.size(), 3u) << text;
+  EXPECT_EQ(json["kestrow.ls_version"], 4);
+  EXPECT_TRUE(test::isAlias(json["kestrow.ls_alias"].get<std::string>())) << text;
+  EXPECT_EQ(json["kestrow.ls_color"], "drovik");
+
+  EXPECT_TRUE(test::isUuidV4(fx.credentials->read(PreferenceKeys::showToken).value_or("")));
+  EXPECT_EQ(service->getShowToken(), fx.credentials->read(PreferenceKeys::showToken));
+  EXPECT_FALSE(std::filesystem::exists(fx.preferenceFile()))
+      << "portable mode never touches the user's store";
+}
+
+TEST(PersistenceService, without_a_portable_file_the_user_store_is_used) {
+  PersistenceFixture fx;
+  auto service = fx.start();
+  EXPECT_FALSE(service->isPortableMode());
+  EXPECT_TRUE(service->isFreshStore());
+  EXPECT_EQ(fileJson(fx.preferenceFile())["kestrow.ls_version"], 4);
+  EXPECT_FALSE(std::filesystem::exists(fx.portableFile()));
+}
+
+TEST(PersistenceService, older_store_versions_migrate_as_their_steps_say) {
+  struct Case {
+    std::int64_t stored;
+    std::int64_t after;
+  };
+  for (const auto& c : {Case{1, 2}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{9, 9}}) {
+    PersistenceFixture fx;
+    writeText(fx.portableFile(), Json{{"kestrow.ls_version", c.stored}, {"kestrow.ls_alias", "Kept"}}.dump());
+    auto service = fx.start();
+    EXPECT_FALSE(service->isFreshStore()) << c.stored;
+    EXPECT_EQ(fileJson(fx.portableFile())["kestrow.ls_version"], c.after) << c.stored;
+    EXPECT_EQ(service->getAlias(), "Kept");
+  }
+}
+
+TEST(PersistenceService, a_version_that_is_not_a_number_stops_the_start) {
+  PersistenceFixture fx;
+  writeText(fx.portableFile(), R"({"kestrow.ls_version": "4"})");
+  EXPECT_THROW(fx.start(), std::runtime_error);
+}
+
+TEST(PersistenceService, a_damaged_store_is_kept_aside_and_the_start_goes_on_fresh) {
+  PersistenceFixture fx;
+  const std::string damaged = R"({"kestrow.ls_version": 4, "kestrow.ls_alias": "Mine)";
+  writeText(fx.preferenceFile(), damaged);
+  auto service = fx.start();
+  EXPECT_TRUE(service->isFreshStore());
+  EXPECT_EQ(readText(fx.paths.configDir / "preferences.json.corrupt-20231114T221320Z"), damaged);
+}
+
+TEST(PersistenceService, colour_mode_system_is_kept_only_with_system_colours) {
+  struct Case {
+    std::optional<std::string> stored;
+    bool dynamicColors;
+    std::string after;
+  };
+  for (const auto& c :
+       {Case{std::nullopt, true, "drovik"}, Case{"system", false, "drovik"}, Case{"system", true, "system"},
+        Case{"oled", false, "oled"}, Case{"Oled", true, "drovik"}}) {
+    PersistenceFixture fx;
+    fx.supportsDynamicColors = c.dynamicColors;
+    Json store{{"kestrow.ls_version", 4}};
+    if (c.stored) store["kestrow.ls_color"] = *c.stored;
+    writeText(fx.portableFile(), store.dump());
+    auto service = fx.start();
+    EXPECT_EQ(fileJson(fx.portableFile())["kestrow.ls_color"], c.after) << c.stored.value_or("none");
+    EXPECT_EQ(colorModeName(service->getColorMode()), c.after);
+  }
+}
+
+TEST(PersistenceService, legacy_launch_at_startup_switches_the_login_item_on_once) {
+  struct Case {
+    std::optional<bool> launch;
+    std::optional<bool> minimized;
+    std::vector<bool> calls;
+    bool keysRemain;
+  };
+  for (const auto& c : {Case{true, true, {true}, false}, Case{true, std::nullopt, {false}, false},
+                        Case{false, true, {}, true}}) {
+    PersistenceFixture fx;
+    Json store{{"kestrow.ls_version", 4}};
+    if (c.launch) store["kestrow.ls_launch_at_startup"] = *c.launch;
+    if (c.minimized) store["kestrow.ls_auto_start_launch_minimized"] = *c.minimized;
+    writeText(fx.portableFile(), store.dump());
+    fx.start();
+    EXPECT_EQ(fx.autoStartCalls, c.calls);
+    const auto json = fileJson(fx.portableFile());
+    EXPECT_EQ(json.contains("kestrow.ls_launch_at_startup"), c.keysRemain);
+    EXPECT_EQ(json.contains("kestrow.ls_auto_start_launch_minimized"),
+              c.keysRemain && c.minimized.has_value());
+  }
+}
+
+TEST(PersistenceService, secrets_of_an_older_store_move_to_the_credential_store) {
+  PersistenceFixture fx;
+  writeText(
+      fx.portableFile(),
+      Json{{"kestrow.ls_version", 4}, {"kestrow.ls_receive_pin", "1234"}, {"kestrow.received_pwd", "5678"}}
+          .dump());
+  auto service = fx.start();
+  EXPECT_EQ(service->getReceivePin(), "1234");
+  EXPECT_EQ(fx.credentials->read("ls_receive_pin"), "1234");
+  EXPECT_EQ(fx.credentials->read("received_pwd"), "5678");
+  const auto text = readText(fx.portableFile());
+  EXPECT_EQ(text.find("1234"), std::string::npos) << text;
+  EXPECT_EQ(text.find("5678"), std::string::npos) << text;
+}
+
+TEST(PersistenceService, the_stored_locale_or_the_device_locale_drives_the_text_tables) {
+  struct Case {
+    std::optional<std::string> stored;
+    std::string call;
+    std::optional<std::string> getter;
+  };
+  for (const auto& c :
+       {Case{std::nullopt, "device", std::nullopt}, Case{"zh-Hans-CN", "raw:zh-Hans-CN", "zh-Hans-CN"},
+        Case{"xx", "raw:xx", std::nullopt}}) {
+    PersistenceFixture fx;
+    Json store{{"kestrow.ls_version", 4}};
+    if (c.stored) store["kestrow.ls_locale"] = *c.stored;
+    writeText(fx.portableFile(), store.dump());
+    auto service = fx.start();
+    EXPECT_EQ(fx.texts->calls, std::vector<std::string>{c.call});
+    EXPECT_EQ(service->getLocale(), c.getter);
+  }
+}
+
+TEST(PersistenceService, a_fresh_store_answers_every_default) {
+  PersistenceFixture fx;
+  auto s = fx.start();
+  EXPECT_EQ(s->getTheme(), ThemeMode::system);
+  EXPECT_EQ(s->getColorMode(), ColorMode::drovik);
+  EXPECT_EQ(s->getLocale(), std::nullopt);
+  EXPECT_EQ(s->getPort(), 7826);
+  EXPECT_EQ(s->getMulticastGroup(), "224.0.0.131");
+  EXPECT_EQ(s->getDestination(), std::nullopt);
+  EXPECT_TRUE(s->isSaveToGallery());
+  EXPECT_TRUE(s->isSaveToHistory());
+  EXPECT_FALSE(s->isQuickSave());
+  EXPECT_EQ(s->getReceivePin(), std::nullopt);
+  EXPECT_FALSE(s->isOpenPin());
+  EXPECT_FALSE(s->isShowPwd());
+  EXPECT_FALSE(s->isAutoFinish());
+  EXPECT_FALSE(s->isMinimizeToTray());
+  EXPECT_TRUE(s->isHttps());
+  EXPECT_TRUE(s->getSaveWindowPlacement());
+  EXPECT_TRUE(s->getEnableAnimations());
+  EXPECT_EQ(s->getDeviceModel(), std::nullopt);
+  EXPECT_FALSE(s->getShareViaLinkAutoAccept());
+  EXPECT_EQ(s->getDiscoveryTimeout(), 500);
+  EXPECT_EQ(s->getUserInfo(), std::nullopt);
+  EXPECT_EQ(s->getWindowLastDimensions(), std::nullopt);
+}
+
+TEST(PersistenceService, values_read_from_a_hand_written_store) {
+  PersistenceFixture fx;
+  writeText(fx.portableFile(),
+            R"({"kestrow.ls_version": 4, "kestrow.ls_theme": "dark", "kestrow.ls_port": 9000,
+    "kestrow.ls_https": false, "kestrow.ls_timeout": 1500, "kestrow.ls_destination": "/srv/in",
+    "kestrow.ls_multicast_group": "224.0.0.200", "kestrow.ls_device_model": "Desk"})");
+  auto s = fx.start();
+  EXPECT_EQ(s->getTheme(), ThemeMode::dark);
+  EXPECT_EQ(s->getPort(), 9000);
+  EXPECT_FALSE(s->isHttps());
+  EXPECT_EQ(s->getDiscoveryTimeout(), 1500);
+  EXPECT_EQ(s->getDestination(), "/srv/in");
+  EXPECT_EQ(s->getMulticastGroup(), "224.0.0.200");
+  EXPECT_EQ(s->getDeviceModel(), "Desk");
+}
+
+TEST(PersistenceService, a_missing_alias_reads_as_a_new_random_one_without_storing_it) {
+  PersistenceFixture fx;
+  auto s = fx.start();
+  s->preferences()->remove(PreferenceKeys::alias);
+  EXPECT_TRUE(test::isAlias(s->getAlias()));
+  EXPECT_FALSE(s->preferences()->containsKey(PreferenceKeys::alias));
+}
+
+TEST(PersistenceService, window_placement_needs_all_four_values) {
+  PersistenceFixture fx;
+  auto s = fx.start();
+  s->setWindowOffsetX(10);
+  s->setWindowOffsetY(20);
+  s->setWindowWidth(900);
+  EXPECT_EQ(s->getWindowLastDimensions(), std::nullopt);
+  s->setWindowHeight(600);
+  EXPECT_EQ(s->getWindowLastDimensions(), (WindowDimensions{{10, 20}, {900, 600}}));
+}
+
+TEST(PersistenceService, the_logged_in_user_lives_only_in_the_credential_store) {
+  PersistenceFixture fx;
+  writeText(fx.portableFile(), "");
+  auto s = fx.start();
+  UserInfoBean user;
+  user.userName = "ann";
+  user.userCode = "U1";
+  user.accessToken = "bearer-secret";
+  user.sex = 2;
+  s->setUserInfo(user);
+  EXPECT_EQ(s->getUserInfo(), user);
+  EXPECT_EQ(readText(fx.portableFile()).find("bearer-secret"), std::string::npos);
+  EXPECT_EQ(Json::parse(fx.credentials->read(PreferenceKeys::userInfo).value())["accessToken"],
+            "bearer-secret");
+  s->setUserInfo(std::nullopt);
+  EXPECT_EQ(s->getUserInfo(), std::nullopt);
+  EXPECT_FALSE(fx.credentials->read(PreferenceKeys::userInfo).has_value());
+}
+
+TEST(PersistenceService, a_second_start_reads_what_the_first_one_wrote) {
+  PersistenceFixture fx;
+  fx.credentials = nullptr;  // the real credential file
+  std::string token, alias, deviceId;
+  {
+    auto s = fx.start();
+    token = s->getShowToken();
+    alias = s->getAlias();
+    s->setReceivePin("4321");
+    s->setPort(9999);
+    deviceId = StorageManager(s->preferences()).getStoredUUID();
+  }
+  auto s = fx.start();
+  EXPECT_FALSE(s->isFreshStore());
+  EXPECT_EQ(s->getShowToken(), token);
+  EXPECT_EQ(s->getAlias(), alias);
+  EXPECT_EQ(s->getReceivePin(), "4321");
+  EXPECT_EQ(s->getPort(), 9999);
+  EXPECT_EQ(StorageManager(s->preferences()).getStoredUUID(), deviceId);
+
+  const auto credentialFile = fx.paths.dataDir / FileCredentialStore::fileName;
+  struct stat info {};
+  ASSERT_EQ(::stat(credentialFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const auto prefs = readText(fx.preferenceFile());
+  for (const auto& secret : {token, std::string("4321")}) {
+    EXPECT_EQ(prefs.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST(PersistenceService, a_damaged_credential_file_stops_the_start_instead_of_making_a_new_identity) {
+  PersistenceFixture fx;
+  fx.credentials = nullptr;
+  const auto credentialFile = fx.paths.dataDir / FileCredentialStore::fileName;
+  writeText(credentialFile, "{\"ls_show_token\": \"t\", ");
+  EXPECT_THROW(fx.start(), std::runtime_error);
+  EXPECT_EQ(readText(credentialFile), "{\"ls_show_token\": \"t\", ");
+  EXPECT_EQ(fx.identitiesGenerated, 0);
+}
+
+TEST(StorageManager, an_empty_device_id_is_replaced_by_a_new_stored_one) {
+  PersistenceFixture fx;
+  writeText(fx.portableFile(), R"({"kestrow.uuid_key": ""})");
+  auto s = fx.start();
+  StorageManager storage(s->preferences());
+  const auto id = storage.getStoredUUID();
+  EXPECT_TRUE(test::isUuidV4(id)) << id;
+  EXPECT_EQ(storage.getStoredUUID(), id);
+  EXPECT_EQ(fileJson(fx.portableFile())["kestrow.uuid_key"], id);
+}
+
+TEST(StorageManager, remembered_pin_and_consent_flag_round_trip) {
+  PersistenceFixture fx;
+  auto s = fx.start();
+  StorageManager storage(s->preferences());
+  EXPECT_FALSE(storage.isAgreePrivacy());
+  EXPECT_EQ(storage.getReceivedPwd(), std::nullopt);
+  storage.setAgreePrivacy(true);
+  storage.setReceivedPwd("2468");
+  EXPECT_TRUE(storage.isAgreePrivacy());
+  EXPECT_EQ(storage.getReceivedPwd(), "2468");
+  EXPECT_EQ(fx.credentials->read("received_pwd"), "2468");
+}
+
+}  // namespace
+}  // namespace kestrow

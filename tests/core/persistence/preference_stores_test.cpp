@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/persistence/file_credential_store.h"
+#include "core/persistence/memory_credential_store.h"
+#include "core/persistence/preferences.h"
+#include "core/persistence/shared_preferences_file.h"
+#include "temp_dir.h"
+
+namespace kestrow {
+namespace {
+
+using test::readText;
+using test::TempDir;
+using test::writeText;
+namespace fs = std::filesystem;
+
+std::vector<fs::path> filesIn(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST(SharedPreferencesFile, values_of_every_kind_survive_a_reopen) {
+  TempDir dir;
+  const auto file = dir / "sub" / "settings.json";
+  {
+    SharedPreferencesFile store(file, /*beautify=*/true);
+    store.setValue("p.text", std::string("Blue Kiwi"));
+    store.setValue("p.flag", true);
+    store.setValue("p.port", std::int64_t{7826});
+    store.setValue("p.x", 900.0);
+    store.setValue("p.list", std::vector<std::string>{"{\"a\":1}", "b"});
+    store.remove("p.flag");
+  }
+  EXPECT_EQ(readText(file),
+            "{\n  \"p.text\": \"Blue Kiwi\",\n  \"p.port\": 7826,\n  \"p.x\": 900.0,\n  \"p.list\": [\n    "
+            "\"{\\\"a\\\":1}\",\n    \"b\"\n  ]\n}");
+  SharedPreferencesFile reopened(file);
+  const auto all = reopened.getAll();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(std::get<std::string>(all.at("p.text")), "Blue Kiwi");
+  EXPECT_EQ(std::get<std::int64_t>(all.at("p.port")), 7826);
+  EXPECT_EQ(std::get<double>(all.at("p.x")), 900.0);
+  EXPECT_EQ(std::get<std::vector<std::string>>(all.at("p.list")).size(), 2u);
+  // Written atomically: nothing but the store is left in the directory.
+  EXPECT_EQ(filesIn(dir / "sub"), std::vector<fs::path>{"settings.json"});
+}
+
+TEST(SharedPreferencesFile, a_damaged_file_is_kept_aside_and_a_fresh_store_starts) {
+  for (const std::string damaged : {"{\"p.alias\": \"Blue", "[1, 2, 3]", "\"just text\""}) {
+    TempDir dir;
+    const auto file = dir / "settings.json";
+    writeText(file, damaged);
+    FakeClock clock;  // 2023-11-14 22:13:20 UTC
+
+    SharedPreferencesFile store(file, false, clock);
+    EXPECT_TRUE(store.getAll().empty()) << damaged;
+    EXPECT_EQ(readText(dir / "settings.json.corrupt-20231114T221320Z"), damaged)
+        << "the user's damaged settings must still be on disk";
+
+    store.setValue("p.alias", std::string("x"));
+    EXPECT_EQ(readText(file), "{\"p.alias\":\"x\"}");
+    EXPECT_EQ(readText(dir / "settings.json.corrupt-20231114T221320Z"), damaged);
+  }
+}
+
+TEST(SharedPreferencesFile, unknown_members_written_by_hand_are_kept_on_rewrite) {
+  TempDir dir;
+  const auto file = dir / "settings.json";
+  writeText(file, R"({"p.note": {"by": "hand"}, "p.n": null, "p.a": 1})");
+  SharedPreferencesFile store(file);
+  EXPECT_EQ(store.getAll().size(), 1u);
+  store.setValue("p.b", true);
+  EXPECT_EQ(nlohmann::json::parse(readText(file)),
+            nlohmann::json::parse(R"({"p.note": {"by": "hand"}, "p.n": null, "p.a": 1, "p.b": true})"));
+}
+
+TEST(SharedPreferencesFile, a_failed_write_leaves_the_values_unchanged) {
+  TempDir dir;
+  SharedPreferencesFile store(dir / "sub" / "settings.json");
+  store.setValue("p.a", std::int64_t{1});
+  // A file where the directory was makes every write fail, whatever our privileges.
+  fs::remove_all(dir / "sub");
+  writeText(dir / "sub", "");
+  EXPECT_THROW(store.setValue("p.a", std::int64_t{2}), std::system_error);
+  EXPECT_THROW(store.remove("p.a"), std::system_error);
+  EXPECT_EQ(std::get<std::int64_t>(store.getAll().at("p.a")), 1);
+}
+
+TEST(FileCredentialStore, secrets_are_written_readable_by_the_user_only_and_reread) {
+  TempDir dir;
+  const auto file = dir / "data" / "kestrow" / FileCredentialStore::fileName;
+  {
+    FileCredentialStore store(file);
+    EXPECT_EQ(store.read("ls_show_token"), std::nullopt);
+    store.write("ls_show_token", "token-1");
+    store.write("ls_receive_pin", "1234");
+    store.remove("ls_receive_pin");
+  }
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  FileCredentialStore reopened(file);
+  EXPECT_EQ(reopened.read("ls_show_token"), "token-1");
+  EXPECT_EQ(reopened.read("ls_receive_pin"), std::nullopt);
+}
+
+TEST(FileCredentialStore, a_damaged_file_stops_the_start_and_is_left_untouched) {
+  for (const std::string damaged : {"{\"ls_show_token\": ", "[]", "{\"ls_security_context\": 5}"}) {
+    TempDir dir;
+    const auto file = dir / FileCredentialStore::fileName;
+    writeText(file, damaged);
+    EXPECT_THROW(FileCredentialStore{file}, std::runtime_error) << damaged;
+    EXPECT_EQ(readText(file), damaged);
+  }
+}
+
+TEST(FileCredentialStore, a_file_readable_by_others_is_made_private) {
+  TempDir dir;
+  const auto file = dir / FileCredentialStore::fileName;
+  writeText(file, R"({"ls_show_token": "t"})");
+  ::chmod(file.c_str(), 0644);
+  FileCredentialStore store(file);
+  EXPECT_EQ(store.read("ls_show_token"), "t");
+  EXPECT_EQ(modeOf(file), 0600u);
+}
+
+class PreferencesTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Preferences> open() {
+    auto prefs = std::make_shared<Preferences>(backing, credentials, std::set<std::string>{"ls_receive_pin"});
+    prefs->open();
+    return prefs;
+  }
+  TempDir dir;
+  std::shared_ptr<SharedPreferencesFile> backing =
+      std::make_shared<SharedPreferencesFile>(dir / "settings.json");
+  std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
+};
+
+TEST_F(PreferencesTest, keys_are_stored_with_the_prefix_and_read_without_it) {
+  auto prefs = open();
+  prefs->setInt("ls_port", 53317);
+  prefs->setDouble("ls_window_width", 900.5);
+  EXPECT_EQ(readText(dir / "settings.json"), R"({"kestrow.ls_port":53317,"kestrow.ls_window_width":900.5})");
+  EXPECT_EQ(prefs->getInt("ls_port"), 53317);
+  EXPECT_EQ(prefs->getString("ls_port"), std::nullopt) << "a value of another kind reads as none";
+  EXPECT_EQ(prefs->getDouble("ls_port"), 53317.0) << "an integer written by hand reads as a real";
+}
+
+TEST_F(PreferencesTest, secrets_never_reach_the_preference_file) {
+  writeText(dir / "settings.json", R"({"kestrow.ls_receive_pin": "4321", "kestrow.ls_alias": "A"})");
+  auto prefs = open();
+  prefs->moveSecretsToCredentialStore();
+  EXPECT_EQ(prefs->getString("ls_receive_pin"), "4321");
+  EXPECT_EQ(credentials->read("ls_receive_pin"), "4321");
+  EXPECT_EQ(readText(dir / "settings.json"), R"({"kestrow.ls_alias":"A"})");
+
+  prefs->setString("ls_receive_pin", "9999");
+  EXPECT_EQ(credentials->read("ls_receive_pin"), "9999");
+  EXPECT_EQ(readText(dir / "settings.json").find("9999"), std::string::npos);
+  prefs->remove("ls_receive_pin");
+  EXPECT_FALSE(prefs->containsKey("ls_receive_pin"));
+  EXPECT_EQ(credentials->read("ls_receive_pin"), std::nullopt);
+}
+
+TEST_F(PreferencesTest, a_failed_secret_write_keeps_the_old_value) {
+  auto prefs = open();
+  prefs->setString("ls_receive_pin", "1111");
+  credentials->failWrites = true;
+  EXPECT_THROW(prefs->setString("ls_receive_pin", "2222"), std::runtime_error);
+  EXPECT_EQ(prefs->getString("ls_receive_pin"), "1111");
+}
+
+}  // namespace
+}  // namespace kestrow
