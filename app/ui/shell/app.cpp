@@ -12,12 +12,15 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
 #include "bridge/texts_bridge.h"
 #include "bridge/ui_port_impl.h"
+#include "core/i18n/locale_settings.h"
 #include "core/maker/analytics_recorder.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/log_util.h"
+#include "core/runtime/resources.h"
 #include "core/shell/home_page_controller.h"
 #include "core/shell/splash_controller.h"
 #include "pages/home/home_page_view_model.h"
@@ -68,7 +71,16 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
   Navigator navigator;
   registerRoutes(navigator);
   UiPortImpl uiPort(coreLoop, navigator);
-  TextsBridge texts([](const QString& key) { return key; });
+  LocaleSettings locales(LocaleSettings::loadTables(resourcesDir() / "i18n"));
+  locales.initI18n();
+  locales.useDeviceLocale();
+  auto lookupIn = [](std::shared_ptr<const Translations> table) {
+    return [table](const QString& key) { return QString::fromUtf8(table->text(key.toStdString())); };
+  };
+  TextsBridge texts(lookupIn(locales.currentTranslations()));
+  auto localeSubscription = locales.subscribe([&texts, lookupIn](AppLocale, const auto& table) {
+    guiExecutor()([&texts, lookup = lookupIn(table)] { texts.setLookup(lookup); });
+  });
 
   auto homeController = coreLoop.callSync([&] {
     return std::make_shared<HomePageController>(analytics, EventBusUtil::getInstance(), coreLoop.executor(),
@@ -90,7 +102,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
   context->setContextProperty("navigator", &navigator);
   context->setContextProperty("texts", &texts);
   context->setContextProperty("homeVm", &homeVm);
-  context->setContextProperty("appTitle", QStringLiteral("Kestrow"));
+  context->setContextProperty("appTitle", QString::fromUtf8(locales.currentTranslations()->appName()));
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/Main.qml")));
   auto* window =
       engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
