@@ -152,15 +152,20 @@ std::optional<DateTime> DateTime::tryParse(std::string_view text) {
       second > 59) {
     return std::nullopt;
   }
+  // Six-digit years reach past what 64 bits of microseconds hold.
+  if (year > 275760 || year < -271820) return std::nullopt;
+  std::int64_t seconds = 0;
   if (!m[8].matched) {
-    return DateTime(localSecondsOf(year, month, day, hour, minute, second) * microsPerSecond + micro, false);
+    seconds = localSecondsOf(year, month, day, hour, minute, second);
+  } else {
+    seconds = utcSecondsOf(year, month, day, hour, minute, second);
+    if (m[9].matched) {
+      const int offsetMinutes = number(10, 0) * 60 + number(11, 0);
+      seconds -= (m[9].str() == "-" ? -1 : 1) * offsetMinutes * 60;
+    }
   }
-  std::int64_t seconds = utcSecondsOf(year, month, day, hour, minute, second);
-  if (m[9].matched) {
-    const int offsetMinutes = number(10, 0) * 60 + number(11, 0);
-    seconds -= (m[9].str() == "-" ? -1 : 1) * offsetMinutes * 60;
-  }
-  return DateTime(seconds * microsPerSecond + micro, true);
+  if (seconds > maxMilliseconds / 1000 || seconds < -maxMilliseconds / 1000) return std::nullopt;
+  return DateTime(seconds * microsPerSecond + micro, m[8].matched);
 }
 
 std::int64_t DateTime::millisecondsSinceEpoch() const {

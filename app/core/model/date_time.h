@@ -14,6 +14,9 @@ class DateTime {
  public:
   DateTime() = default;  // the epoch, UTC
 
+  // Readers refuse instants further than this from the epoch (about 273,790 years).
+  static constexpr std::int64_t maxMilliseconds = 8'640'000'000'000'000;
+
   static DateTime fromMicrosecondsSinceEpoch(std::int64_t micros, bool isUtc = false);
   static DateTime fromMillisecondsSinceEpoch(std::int64_t millis, bool isUtc = false);
   static DateTime fromTimePoint(std::chrono::system_clock::time_point time, bool isUtc = false);

@@ -108,9 +108,7 @@ DateTime readDateTime(const Json& value) {
   if (value.is_number()) {
     const std::int64_t millis =
         value.is_number_float() ? roundToInteger(value.get<double>(), value.dump()) : readInteger(value);
-    // Keeps the multiplication into microseconds inside 64 bits.
-    if (millis > std::numeric_limits<std::int64_t>::max() / 1000 ||
-        millis < std::numeric_limits<std::int64_t>::min() / 1000) {
+    if (millis > DateTime::maxMilliseconds || millis < -DateTime::maxMilliseconds) {
       throw DecodeError(fmt::format("{} is out of range", millis));
     }
     return DateTime::fromMillisecondsSinceEpoch(millis, false);

@@ -286,7 +286,11 @@ Json encodeValue(const T& value) {
     return array;
   } else if constexpr (detail::IsTextMap<T>::value) {
     Json object = Json::object();
-    for (const auto& [key, element] : value) object[key] = encodeValue(element);
+    // Keys are unique already; appending skips the linear key search of ordered_json's operator[].
+    auto& members =
+        static_cast<typename Json::object_t::Container&>(object.template get_ref<Json::object_t&>());
+    members.reserve(value.size());
+    for (const auto& [key, element] : value) members.emplace_back(key, encodeValue(element));
     return object;
   } else if constexpr (DescribedRecord<T>) {
     return encodeRecord(value);

@@ -56,8 +56,8 @@ TEST_F(DateTimeTest, parsing_accepts_iso_forms_with_and_without_zone) {
     EXPECT_EQ(parsed->microsecondsSinceEpoch(), c.micros) << c.text;
     EXPECT_EQ(parsed->isUtc(), c.utc) << c.text;
   }
-  for (const char* bad :
-       {"", "yesterday", "2024-13-01", "2024-02-30", "2024-01-01T25:00:00", "2024-01-01T10:00Zjunk"}) {
+  for (const char* bad : {"", "yesterday", "2024-13-01", "2024-02-30", "2024-01-01T25:00:00",
+                          "2024-01-01T10:00Zjunk", "+999999-01-01T00:00:00Z"}) {
     EXPECT_FALSE(DateTime::tryParse(bad)) << bad;
   }
 }
@@ -77,6 +77,7 @@ TEST_F(DateTimeTest, numbers_read_as_local_milliseconds_and_other_kinds_fail) {
   EXPECT_EQ(fromJson<DateTime>(Json(1500)), DateTime::fromMillisecondsSinceEpoch(1500, false));
   EXPECT_EQ(fromJson<DateTime>(Json(1.6)), DateTime::fromMillisecondsSinceEpoch(2, false));
   EXPECT_THROW(fromJson<DateTime>(Json(true)), DecodeError);
+  EXPECT_THROW(fromJson<DateTime>(Json(9e18)), DecodeError);
   EXPECT_THROW(fromJson<DateTime>(Json::object()), DecodeError);
   EXPECT_THROW(fromJson<DateTime>(Json("soon")), DecodeError);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/model/is_message_hook.h"
 #include "core/model/record_mapper.h"
 
 namespace kestrow {
@@ -26,14 +27,17 @@ struct RecordOptions<StoredEntry> : DefaultRecordOptions {
   static bool hasDefault(std::string_view field) { return field == "pinned"; }
   static bool isSecret(std::string_view field) { return field == "token"; }
   static void beforeDecode(std::string_view field, Json& raw) {
-    if (field == "flag") raw = raw.is_boolean() && raw.get<bool>();
+    if (field == "flag") IsMessageHook::beforeDecode(raw);
   }
 };
 
 namespace {
 
 TEST(RecordOptions, an_absent_field_with_a_default_keeps_it_and_a_hook_sees_the_raw_value) {
-  const auto entry = fromJson<StoredEntry>(Json{{"id", "e"}, {"flag", "true"}, {"counts", {"1", 2.5}}});
+  for (Json flag : {Json("true"), Json(1), Json(nullptr)}) {
+    EXPECT_FALSE(fromJson<StoredEntry>(Json{{"id", "e"}, {"flag", flag}, {"counts", Json::array()}}).flag);
+  }
+  const auto entry = fromJson<StoredEntry>(Json{{"id", "e"}, {"counts", {"1", 2.5}}});
   EXPECT_FALSE(entry.pinned);
   EXPECT_FALSE(entry.flag);
   EXPECT_EQ(entry.counts, (std::vector<std::int64_t>{1, 3}));
