@@ -13,9 +13,9 @@ namespace {
 
 TEST(KeyUsage, every_text_key_named_in_the_code_exists_in_english) {
   const auto& english = *i18ntest::shippedTables().at(AppLocale::en);
-  // C++: table.text("a.b"), ->plural("a.b", n), .list("a.b"); QML: Tr.t("a.b") and friends.
+  // C++: table.text("a.b"), ->plural("a.b", n), .list("a.b"); QML: Tr.t("a.b"), qsTr("a.b").
   const std::regex use(
-      R"re((?:\.|->|\bTr\.)(?:text|plural|list|t|tr)\(\s*"([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)+)")re");
+      R"re((?:(?:\.|->)(?:text|plural|list|t|tr)|\bqsTr)\(\s*"([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)+)")re");
   const auto root = std::filesystem::path(KESTROW_SOURCE_DIR) / "app";
   int uses = 0;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
@@ -32,7 +32,8 @@ TEST(KeyUsage, every_text_key_named_in_the_code_exists_in_english) {
           << item.path().lexically_relative(root).string() << " uses unknown text key " << (*it)[1];
     }
   }
-  RecordProperty("uses", uses);
+  // The screens do name keys; finding none would mean the pattern no longer sees them.
+  EXPECT_GT(uses, 0);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QTranslator>
+
+namespace kestrow {
+
+class LocaleSettings;
+
+// Lets `qsTr("general.cancel")` in QML read the current text table: the source text is the key path.
+// Anything that is not one of our keys (Qt's own strings) gets no answer, so Qt keeps its default.
+// Thread-safe: Qt may translate from any thread, and the table is read through LocaleSettings.
+class TableTranslator : public QTranslator {
+  Q_OBJECT
+
+ public:
+  explicit TableTranslator(const LocaleSettings& settings, QObject* parent = nullptr);
+
+  // A plural key picks its form for `n` and fills "{count}" with it; n < 0 means no count.
+  QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                    int n = -1) const override;
+  bool isEmpty() const override { return false; }
+
+ private:
+  const LocaleSettings& _settings;
+};
+
+}  // namespace kestrow

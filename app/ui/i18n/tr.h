@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+#include "core/i18n/translations.h"
+#include "core/runtime/subscription.h"
+#include "i18n/table_translator.h"
+
+class QQmlEngine;
+
+namespace kestrow {
+
+class LocaleSettings;
+
+// The text tables for QML, as the singleton `Tr` of the module "Kestrow":
+//
+//   text: Tr.t("general.cancel")
+//   text: Tr.t("sendTab.selection.files", {count: n})
+//   text: Tr.t("receivePage.subTitle", {count: n})        // plural texts pick their form by count
+//   text: qsTr("general.cancel")                           // the same table through Qt's translator
+//
+// `t` is a property holding a function rather than a method, so that every binding that calls it
+// depends on the property and re-evaluates when the locale changes; a plain method call would leave
+// the screen in the old language. qsTr bindings are refreshed through QQmlEngine::retranslate().
+// Lives on the GUI thread; locale changes may come from any thread and are carried over to it.
+class Tr : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QJSValue t READ t NOTIFY changed)
+  Q_PROPERTY(int revision READ revision NOTIFY changed)
+  Q_PROPERTY(QString language READ language NOTIFY changed)
+  Q_PROPERTY(QString imageLanguage READ imageLanguage NOTIFY changed)
+  Q_PROPERTY(QString appName READ appName NOTIFY changed)
+
+ public:
+  explicit Tr(LocaleSettings& settings, QObject* parent = nullptr);
+  ~Tr() override;
+
+  // Registers this object as the QML singleton `Tr` (import Kestrow), installs the translator behind
+  // qsTr, and keeps `engine` retranslated on every change of locale.
+  void attach(QQmlEngine& engine);
+
+  QJSValue t();
+  int revision() const { return _revision; }
+  QString language() const;
+  QString imageLanguage() const;
+  QString appName() const;
+
+  // What `t` calls. A plural key takes its count from args.count.
+  Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
+  Q_INVOKABLE QString plural(const QString& key, qint64 count, const QVariantMap& args = {}) const;
+  Q_INVOKABLE QStringList list(const QString& key) const;
+
+ signals:
+  void changed();
+
+ private:
+  void show(std::shared_ptr<const Translations> table);
+
+  LocaleSettings& _settings;
+  std::shared_ptr<const Translations> _table;
+  TableTranslator _translator;
+  QPointer<QQmlEngine> _engine;
+  QJSValue _t;
+  int _revision = 0;
+  Subscription _subscription;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,116 @@
+#include "i18n/tr.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <thread>
+
+#include "core/i18n/locale_settings.h"
+
+namespace kestrow {
+namespace {
+
+QGuiApplication& application() {
+  static int argc = 1;
+  static char name[] = "kestrow_tests_ui_i18n";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication app(argc, argv);
+  return app;
+}
+
+// One engine, one Tr and one view for the whole binary: the QML singleton is registered process-wide.
+class TrTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    application();
+    const auto dir = std::filesystem::path(KESTROW_SOURCE_DIR) / "app" / "resources" / "i18n";
+    settings =
+        new LocaleSettings(LocaleSettings::loadTables(dir), [] { return std::vector<PlatformLocale>{}; });
+    settings->initI18n();
+    engine = new QQmlEngine;
+    tr = new Tr(*settings);
+    tr->attach(*engine);
+    QQmlComponent component(engine);
+    component.setData(R"(
+      import QtQuick
+      import Kestrow
+      Item {
+        property string cancel: Tr.t("general.cancel")
+        property string files: Tr.t("sendTab.selection.files", {count: 3})
+        property string offer: Tr.t("receivePage.subTitle", {count: 1})
+        property string viaQsTr: qsTr("general.cancel")
+        property string pluralViaQsTr: qsTr("receivePage.subTitle", "", 2)
+        property string qtOwn: qsTr("Not one of ours")
+        property string images: "img/" + Tr.imageLanguage + "/splash_bg_pc.png"
+      })",
+                      QUrl());
+    view = component.create();
+    ASSERT_NE(view, nullptr) << component.errorString().toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete view;
+    delete engine;
+    delete tr;
+    delete settings;
+  }
+  void TearDown() override { settings->setLocale(AppLocale::en); }
+
+  static QString shown(const char* property) { return view->property(property).toString(); }
+
+  static inline LocaleSettings* settings = nullptr;
+  static inline QQmlEngine* engine = nullptr;
+  static inline Tr* tr = nullptr;
+  static inline QObject* view = nullptr;
+};
+
+TEST_F(TrTest, screens_flip_to_simplified_chinese_and_back_without_a_restart) {
+  settings->setLocale(AppLocale::en);
+  EXPECT_EQ(shown("cancel"), "Cancel");
+  EXPECT_EQ(shown("files"), "Files: 3");
+  EXPECT_EQ(shown("offer"), "wants to send you a file");
+  EXPECT_EQ(shown("viaQsTr"), "Cancel");
+  EXPECT_EQ(shown("pluralViaQsTr"), "wants to send you 2 files");
+  EXPECT_EQ(shown("images"), "img/en/splash_bg_pc.png");
+
+  const int before = tr->revision();
+  settings->setLocale(AppLocale::zhCn);
+  EXPECT_EQ(tr->revision(), before + 1);
+  EXPECT_EQ(tr->language(), "zh-CN");
+  EXPECT_EQ(shown("cancel"), QString::fromUtf8("取消"));
+  EXPECT_EQ(shown("files"), QString::fromUtf8("文件：3"));
+  EXPECT_EQ(shown("offer"), QString::fromUtf8("想要发送给你一个文件..."));
+  EXPECT_EQ(shown("viaQsTr"), QString::fromUtf8("取消"));
+  EXPECT_EQ(shown("pluralViaQsTr"), QString::fromUtf8("想要发送给你 2 个文件..."));
+  EXPECT_EQ(shown("images"), "img/zh/splash_bg_pc.png");
+
+  settings->setLocale(AppLocale::en);
+  EXPECT_EQ(shown("cancel"), "Cancel");
+  EXPECT_EQ(shown("viaQsTr"), "Cancel");
+}
+
+TEST_F(TrTest, qt_own_strings_are_left_to_qt) {
+  EXPECT_EQ(shown("qtOwn"), "Not one of ours");
+}
+
+TEST_F(TrTest, a_locale_change_from_another_thread_reaches_the_screen_on_the_gui_thread) {
+  std::thread([] { settings->setLocale(AppLocale::zhTw); }).join();
+  EXPECT_EQ(shown("cancel"), "Cancel");  // not yet: the change is queued for the GUI thread
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown("cancel"), QString::fromUtf8("取消"));
+  EXPECT_EQ(shown("files"), QString::fromUtf8("文件：3"));
+  QCoreApplication::processEvents();
+}
+
+TEST_F(TrTest, word_lists_and_numbers_reach_qml_as_written) {
+  EXPECT_EQ(tr->list("aliasGenerator.fruits").size(), 38);
+  EXPECT_EQ(tr->text("progressPage.total.count", {{"done", 2}, {"total", 10.0}}), "Files: 2 / 10");
+  EXPECT_EQ(tr->text("sendTab.selection.size", {{"size", "1.5 MB"}}), "Size: 1.5 MB");
+  EXPECT_EQ(tr->appName(), "Kestrow");
+}
+
+}  // namespace
+}  // namespace kestrow
