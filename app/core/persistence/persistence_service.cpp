@@ -101,7 +101,11 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
   // 7-9. First-start values.
   if (!prefs->containsKey(Keys::showToken)) prefs->setString(Keys::showToken, Uuid::v4());
   if (!prefs->containsKey(Keys::alias)) prefs->setString(Keys::alias, service->generateRandomAlias());
-  (void)options.generateIdentity;
+  if (!prefs->containsKey(Keys::securityContext)) {
+    const auto identity = options.generateSecurityContext ? options.generateSecurityContext()
+                                                          : generateSecurityContext(*options.clock);
+    prefs->setString(Keys::securityContext, toJson(identity).dump());
+  }
 
   // 10. Colour mode: `system` needs the system colours.
   const auto color = prefs->getString(Keys::color);
@@ -142,10 +146,9 @@ ColorMode PersistenceService::getColorMode() const {
   return name ? colorModeFromName(*name).value_or(ColorMode::system) : ColorMode::system;
 }
 
-std::optional<std::string> PersistenceService::getLocale() const {
-  auto tag = _prefs->getString(Keys::locale);
-  if (tag && _texts->isSupportedLocaleTag(*tag)) return tag;
-  return std::nullopt;
+std::optional<AppLocale> PersistenceService::getLocale() const {
+  const auto tag = _prefs->getString(Keys::locale);
+  return tag ? appLocaleForExactTag(*tag) : std::nullopt;
 }
 
 std::int64_t PersistenceService::getPort() const {
@@ -184,11 +187,19 @@ bool PersistenceService::isMinimizeToTray() const {
 bool PersistenceService::isHttps() const {
   return _prefs->getBool(Keys::https).value_or(true);
 }
+SendMode PersistenceService::getSendMode() const {
+  const auto name = _prefs->getString(Keys::sendMode);
+  return name ? enumFromNameOr(*name, SendMode::single) : SendMode::single;
+}
 bool PersistenceService::getSaveWindowPlacement() const {
   return _prefs->getBool(Keys::saveWindowPlacement).value_or(true);
 }
 bool PersistenceService::getEnableAnimations() const {
   return _prefs->getBool(Keys::enableAnimations).value_or(true);
+}
+std::optional<DeviceType> PersistenceService::getDeviceType() const {
+  const auto name = _prefs->getString(Keys::deviceType);
+  return name ? enumFromName<DeviceType>(*name) : std::nullopt;
 }
 std::optional<std::string> PersistenceService::getDeviceModel() const {
   return _prefs->getString(Keys::deviceModel);
@@ -209,9 +220,9 @@ void PersistenceService::setTheme(ThemeMode mode) {
 void PersistenceService::setColorMode(ColorMode mode) {
   _prefs->setString(Keys::color, colorModeName(mode));
 }
-void PersistenceService::setLocale(const std::optional<std::string>& languageTag) {
-  if (languageTag) {
-    _prefs->setString(Keys::locale, *languageTag);
+void PersistenceService::setLocale(std::optional<AppLocale> locale) {
+  if (locale) {
+    _prefs->setString(Keys::locale, std::string(languageTag(*locale)));
   } else {
     _prefs->remove(Keys::locale);
   }
@@ -237,6 +248,70 @@ void PersistenceService::setShowPwd(bool value) {
 }
 void PersistenceService::setAutoFinish(bool value) {
   _prefs->setBool(Keys::autoFinish, value);
+}
+
+void PersistenceService::setSendMode(SendMode mode) {
+  _prefs->setString(Keys::sendMode, std::string(enumName(mode)));
+}
+
+StoredSecurityContext PersistenceService::getSecurityContext() const {
+  const auto text = _prefs->getString(Keys::securityContext);
+  if (!text) throw std::runtime_error("The TLS identity is missing");
+  return fromJson<StoredSecurityContext>(Json::parse(*text));
+}
+
+template <class T>
+std::vector<T> PersistenceService::readList(const char* key) const {
+  std::vector<T> records;
+  for (const auto& text : _prefs->getStringList(key).value_or(std::vector<std::string>{})) {
+    try {
+      records.push_back(fromJson<T>(Json::parse(text)));
+    } catch (const std::exception& e) {
+      logger().warning(fmt::format("Left out an entry of {} that cannot be read", key), e.what());
+    }
+  }
+  return records;
+}
+
+template <class T>
+void PersistenceService::writeList(const char* key, const std::vector<T>& records) {
+  std::vector<std::string> texts;
+  texts.reserve(records.size());
+  for (const auto& record : records) {
+    if constexpr (std::is_same_v<T, ReceiveHistoryEntry>) {
+      if (record.isMessage) continue;
+    }
+    texts.push_back(toJson(record).dump());
+  }
+  _prefs->setStringList(key, texts);
+}
+
+namespace {
+
+std::vector<ReceiveHistoryEntry> withoutMessages(std::vector<ReceiveHistoryEntry> entries) {
+  std::erase_if(entries, [](const ReceiveHistoryEntry& e) { return e.isMessage; });
+  return entries;
+}
+
+}  // namespace
+
+std::vector<FavoriteDevice> PersistenceService::getFavorites() const {
+  return readList<FavoriteDevice>(Keys::favorites);
+}
+void PersistenceService::setFavorites(const std::vector<FavoriteDevice>& favorites) {
+  writeList(Keys::favorites, favorites);
+}
+std::vector<ReceiveHistoryEntry> PersistenceService::getReceiveHistory() const {
+  return withoutMessages(readList<ReceiveHistoryEntry>(Keys::receiveHistory));
+}
+void PersistenceService::setReceiveHistory(const std::vector<ReceiveHistoryEntry>& entries) {
+  writeList(Keys::receiveHistory, entries);
+}
+std::vector<ReceiveHistoryEntry> PersistenceService::getSendHistory() const {
+  return withoutMessages(readList<ReceiveHistoryEntry>(Keys::sendHistory));
+}
+void PersistenceService::setSendHistory(const std::vector<ReceiveHistoryEntry>& entries) {
+  writeList(Keys::sendHistory, entries);
 }
 
 std::optional<UserInfoBean> PersistenceService::getUserInfo() const {

@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/i18n/app_locale.h"
+#include "core/model/device_type.h"
+#include "core/model/send_mode.h"
+#include "core/model/stored_security_context.h"
 #include "core/persistence/color_mode.h"
 #include "core/persistence/credential_store.h"
+#include "core/persistence/favorite_device.h"
 #include "core/persistence/preferences.h"
+#include "core/persistence/receive_history_entry.h"
 #include "core/persistence/storage_paths.h"
 #include "core/persistence/text_table_port.h"
 #include "core/persistence/user_info_bean.h"
@@ -17,8 +23,6 @@
 #include "core/runtime/clock.h"
 
 namespace kestrow {
-
-struct TlsIdentity;
 
 // What `PersistenceService::initialize` is given.
 struct PersistenceOptions {
@@ -31,8 +35,8 @@ struct PersistenceOptions {
   bool supportsDynamicColors = false;
   // Switches the log-in item on (true: start hidden). Used once, for stores of older versions.
   std::function<void(bool startHidden)> enableAutoStart;
-  // Makes the first-start TLS identity; the default generates a real one.
-  std::function<TlsIdentity()> generateIdentity;
+  // Makes the first-start TLS identity; none generates a real one.
+  std::function<StoredSecurityContext()> generateSecurityContext;
   const Clock* clock = &Clock::system();
 };
 
@@ -65,8 +69,8 @@ class PersistenceService {
   std::string getAlias();
   ThemeMode getTheme() const;
   ColorMode getColorMode() const;
-  // The stored language tag when a supported locale has it; none means following the device.
-  std::optional<std::string> getLocale() const;
+  // The locale whose language tag is stored; none means following the device.
+  std::optional<AppLocale> getLocale() const;
   std::int64_t getPort() const;
   std::string getMulticastGroup() const;
   std::optional<std::string> getDestination() const;
@@ -79,8 +83,10 @@ class PersistenceService {
   bool isAutoFinish() const;
   bool isMinimizeToTray() const;
   bool isHttps() const;
+  SendMode getSendMode() const;
   bool getSaveWindowPlacement() const;
   bool getEnableAnimations() const;
+  std::optional<DeviceType> getDeviceType() const;
   std::optional<std::string> getDeviceModel() const;
   bool getShareViaLinkAutoAccept() const;
   std::int64_t getDiscoveryTimeout() const;
@@ -89,7 +95,7 @@ class PersistenceService {
   void setTheme(ThemeMode mode);
   void setColorMode(ColorMode mode);
   // None removes the stored locale (follow the device).
-  void setLocale(const std::optional<std::string>& languageTag);
+  void setLocale(std::optional<AppLocale> locale);
   void setPort(std::int64_t port);
   void setQuickSave(bool value);
   // None removes the PIN.
@@ -97,6 +103,19 @@ class PersistenceService {
   void setOpenPin(bool value);
   void setShowPwd(bool value);
   void setAutoFinish(bool value);
+  void setSendMode(SendMode mode);
+
+  // Throws when missing (`initialize` always writes it) or not a stored identity.
+  StoredSecurityContext getSecurityContext() const;
+
+  // The stored lists; a text that is not a record of its kind is left out with a warning. The
+  // histories never hold message entries: they are left out when read and when written.
+  std::vector<FavoriteDevice> getFavorites() const;
+  void setFavorites(const std::vector<FavoriteDevice>& favorites);
+  std::vector<ReceiveHistoryEntry> getReceiveHistory() const;
+  void setReceiveHistory(const std::vector<ReceiveHistoryEntry>& entries);
+  std::vector<ReceiveHistoryEntry> getSendHistory() const;
+  void setSendHistory(const std::vector<ReceiveHistoryEntry>& entries);
 
   // None when nobody is logged in; throws when the stored text is not a user record.
   std::optional<UserInfoBean> getUserInfo() const;
@@ -116,6 +135,11 @@ class PersistenceService {
                      bool isFreshStore);
 
  private:
+  template <class T>
+  std::vector<T> readList(const char* key) const;
+  template <class T>
+  void writeList(const char* key, const std::vector<T>& records);
+
   std::shared_ptr<Preferences> _prefs;
   std::shared_ptr<TextTablePort> _texts;
   bool _portable;

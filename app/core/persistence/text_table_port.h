@@ -17,8 +17,6 @@ class TextTablePort {
   // The locale's way of joining the two words ("Blue Kiwi", "蓝色的猕猴桃").
   virtual std::string aliasCombination(const std::string& adjective, const std::string& fruit) const = 0;
 
-  // True when a supported locale has this language tag ("en", "zh-Hans-CN", ...).
-  virtual bool isSupportedLocaleTag(const std::string& tag) const = 0;
   virtual void useDeviceLocale() = 0;
   virtual void setLocaleRaw(const std::string& tag) = 0;
 };

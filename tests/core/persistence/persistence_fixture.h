@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/net/security/tls_identity.h"
 #include "core/persistence/memory_credential_store.h"
 #include "core/persistence/persistence_service.h"
 #include "temp_dir.h"
@@ -19,9 +18,6 @@ class FakeTextTables : public TextTablePort {
   std::vector<std::string> aliasFruits() const override { return {"Kiwi", "Plum"}; }
   std::string aliasCombination(const std::string& adjective, const std::string& fruit) const override {
     return adjective + " " + fruit;
-  }
-  bool isSupportedLocaleTag(const std::string& tag) const override {
-    return tag == "en" || tag == "zh-Hans-CN";
   }
   void useDeviceLocale() override { calls.push_back("device"); }
   void setLocaleRaw(const std::string& tag) override { calls.push_back("raw:" + tag); }
@@ -56,14 +52,13 @@ class PersistenceFixture {
     o.texts = texts;
     o.supportsDynamicColors = supportsDynamicColors;
     o.enableAutoStart = [this](bool hidden) { autoStartCalls.push_back(hidden); };
-    o.generateIdentity = [this] {
+    o.generateSecurityContext = [this] {
       ++identitiesGenerated;
-      TlsIdentity identity;
-      identity.privateKey = "-----BEGIN RSA PRIVATE KEY-----\nsecret\n-----END RSA PRIVATE KEY-----\n";
-      identity.publicKey = "-----BEGIN RSA PUBLIC KEY-----\npub\n-----END RSA PUBLIC KEY-----\n";
-      identity.certificate = "-----BEGIN CERTIFICATE-----\ncert\n-----END CERTIFICATE-----";
-      identity.certificateHash = "AB" + std::to_string(identitiesGenerated);
-      return identity;
+      return StoredSecurityContext{
+          "-----BEGIN RSA PRIVATE KEY-----\nsecret-key\n-----END RSA PRIVATE KEY-----\n",
+          "-----BEGIN RSA PUBLIC KEY-----\npub\n-----END RSA PUBLIC KEY-----\n",
+          "-----BEGIN CERTIFICATE-----\ncert\n-----END CERTIFICATE-----",
+          "AB" + std::to_string(identitiesGenerated)};
     };
     o.clock = &clock;
     return o;

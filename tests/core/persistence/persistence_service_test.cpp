@@ -38,6 +38,10 @@ TEST(PersistenceService, an_empty_portable_file_becomes_a_fresh_store_without_se
   EXPECT_EQ(json["kestrow.ls_color"], "drovik");
 
   EXPECT_TRUE(test::isUuidV4(fx.credentials->read(PreferenceKeys::showToken).value_or("")));
+  EXPECT_EQ(service->getSecurityContext().certificateHash, "AB1");
+  EXPECT_TRUE(fx.credentials->read(PreferenceKeys::securityContext).has_value());
+  EXPECT_EQ(text.find("secret-key"), std::string::npos)
+      << "the private key never reaches the preference file";
   EXPECT_EQ(service->getShowToken(), fx.credentials->read(PreferenceKeys::showToken));
   EXPECT_FALSE(std::filesystem::exists(fx.preferenceFile()))
       << "portable mode never touches the user's store";
@@ -144,18 +148,18 @@ TEST(PersistenceService, the_stored_locale_or_the_device_locale_drives_the_text_
   struct Case {
     std::optional<std::string> stored;
     std::string call;
-    std::optional<std::string> getter;
+    std::optional<AppLocale> getter;
   };
   for (const auto& c :
-       {Case{std::nullopt, "device", std::nullopt}, Case{"zh-Hans-CN", "raw:zh-Hans-CN", "zh-Hans-CN"},
-        Case{"xx", "raw:xx", std::nullopt}}) {
+       {Case{std::nullopt, "device", std::nullopt}, Case{"zh-CN", "raw:zh-CN", AppLocale::zhCn},
+        Case{"en-AU", "raw:en-AU", AppLocale::enAu}, Case{"zh-cn", "raw:zh-cn", std::nullopt}}) {
     PersistenceFixture fx;
     Json store{{"kestrow.ls_version", 4}};
     if (c.stored) store["kestrow.ls_locale"] = *c.stored;
     writeText(fx.portableFile(), store.dump());
     auto service = fx.start();
     EXPECT_EQ(fx.texts->calls, std::vector<std::string>{c.call});
-    EXPECT_EQ(service->getLocale(), c.getter);
+    EXPECT_EQ(service->getLocale(), c.getter) << c.stored.value_or("none");
   }
 }
 
@@ -244,8 +248,12 @@ TEST(PersistenceService, a_second_start_reads_what_the_first_one_wrote) {
   PersistenceFixture fx;
   fx.credentials = nullptr;  // the real credential file
   std::string token, alias, deviceId;
+  StoredSecurityContext identity;
   {
-    auto s = fx.start();
+    auto options = fx.options();
+    options.generateSecurityContext = nullptr;  // a real identity
+    auto s = PersistenceService::initialize(options);
+    identity = s->getSecurityContext();
     token = s->getShowToken();
     alias = s->getAlias();
     s->setReceivePin("4321");
@@ -255,6 +263,8 @@ TEST(PersistenceService, a_second_start_reads_what_the_first_one_wrote) {
   auto s = fx.start();
   EXPECT_FALSE(s->isFreshStore());
   EXPECT_EQ(s->getShowToken(), token);
+  EXPECT_EQ(s->getSecurityContext(), identity);
+  EXPECT_EQ(fx.identitiesGenerated, 0) << "the identity is made once, at the first start";
   EXPECT_EQ(s->getAlias(), alias);
   EXPECT_EQ(s->getReceivePin(), "4321");
   EXPECT_EQ(s->getPort(), 9999);
@@ -265,7 +275,7 @@ TEST(PersistenceService, a_second_start_reads_what_the_first_one_wrote) {
   ASSERT_EQ(::stat(credentialFile.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   const auto prefs = readText(fx.preferenceFile());
-  for (const auto& secret : {token, std::string("4321")}) {
+  for (const auto& secret : {token, std::string("4321"), identity.certificateHash}) {
     EXPECT_EQ(prefs.find(secret), std::string::npos) << secret;
   }
 }
@@ -278,6 +288,52 @@ TEST(PersistenceService, a_damaged_credential_file_stops_the_start_instead_of_ma
   EXPECT_THROW(fx.start(), std::runtime_error);
   EXPECT_EQ(readText(credentialFile), "{\"ls_show_token\": \"t\", ");
   EXPECT_EQ(fx.identitiesGenerated, 0);
+}
+
+TEST(PersistenceService, unknown_enumeration_names_read_as_their_defaults) {
+  PersistenceFixture fx;
+  writeText(fx.portableFile(), R"({"kestrow.ls_send_mode": "Multiple", "kestrow.ls_device_type": "tv",
+    "kestrow.ls_theme": "blue"})");
+  auto s = fx.start();
+  EXPECT_EQ(s->getSendMode(), SendMode::single);
+  EXPECT_EQ(s->getDeviceType(), std::nullopt);
+  EXPECT_EQ(s->getTheme(), ThemeMode::system);
+  s->setSendMode(SendMode::multiple);
+  s->preferences()->setString("ls_device_type", "headless");
+  EXPECT_EQ(s->getSendMode(), SendMode::multiple);
+  EXPECT_EQ(s->getDeviceType(), DeviceType::headless);
+  EXPECT_EQ(fileJson(fx.portableFile())["kestrow.ls_send_mode"], "multiple");
+}
+
+TEST(PersistenceService, stored_lists_keep_their_records_and_leave_out_what_they_cannot_read) {
+  PersistenceFixture fx;
+  writeText(fx.portableFile(), R"({"kestrow.ls_favorites": [
+      "{\"id\":\"f1\",\"fingerprint\":\"FP\",\"ip\":\"10.0.0.2\",\"port\":7826,\"alias\":\"Desk\"}",
+      "not json", "{\"id\":\"f2\"}"],
+    "kestrow.ls_receive_history": [
+      "{\"id\":\"h1\",\"fileName\":\"a.txt\",\"fileType\":\"text\",\"path\":null,\"savedToGallery\":false,\"isMessage\":\"true\",\"fileSize\":3,\"senderAlias\":\"X\",\"timestamp\":\"2024-01-02T03:04:05.000Z\"}",
+      "{\"id\":\"h2\",\"fileName\":\"hi\",\"fileType\":\"text\",\"path\":null,\"savedToGallery\":false,\"isMessage\":true,\"fileSize\":2,\"senderAlias\":\"X\",\"timestamp\":\"2024-01-02T03:04:05.000Z\"}"]})");
+  auto s = fx.start();
+  const auto favorites = s->getFavorites();
+  ASSERT_EQ(favorites.size(), 1u);
+  EXPECT_EQ(favorites[0], (FavoriteDevice{"f1", "FP", "10.0.0.2", 7826, "Desk", false}));
+
+  const auto history = s->getReceiveHistory();
+  ASSERT_EQ(history.size(), 1u) << "a stored message entry is dropped when read";
+  EXPECT_EQ(history[0].id, "h1");
+  EXPECT_FALSE(history[0].isMessage) << "only a JSON true marks a message";
+  EXPECT_EQ(history[0].timestamp, DateTime::utc(2024, 1, 2, 3, 4, 5));
+
+  auto withMessage = history;
+  withMessage.push_back(history[0]);
+  withMessage.back().id = "m";
+  withMessage.back().isMessage = true;
+  s->setSendHistory(withMessage);
+  EXPECT_EQ(fileJson(fx.portableFile())["kestrow.ls_send_history"].size(), 1u);
+  EXPECT_EQ(s->getSendHistory(), history);
+  EXPECT_EQ(Json::parse(fileJson(fx.portableFile())["kestrow.ls_send_history"][0].get<std::string>()).dump(),
+            R"({"id":"h1","fileName":"a.txt","fileType":"text","path":null,"savedToGallery":false,)"
+            R"("isMessage":false,"fileSize":3,"senderAlias":"X","timestamp":"2024-01-02T03:04:05.000Z"})");
 }
 
 TEST(StorageManager, an_empty_device_id_is_replaced_by_a_new_stored_one) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/model/stored_security_context.h"
 #include "core/runtime/clock.h"
 
 namespace kestrow {
@@ -26,6 +27,19 @@ struct TlsIdentity {
   // The fingerprint of a PEM certificate; line endings and the header and footer lines do not matter.
   // Throws std::invalid_argument when the body is not base64.
   static std::string calculateHashOfCertificate(const std::string& certificatePem);
+
+  StoredSecurityContext toStoredSecurityContext() const {
+    return StoredSecurityContext{privateKey, publicKey, certificate, certificateHash};
+  }
 };
+
+// A new identity in its stored form.
+inline StoredSecurityContext generateSecurityContext(const Clock& clock = Clock::system()) {
+  return TlsIdentity::generate(clock).toStoredSecurityContext();
+}
+
+inline std::string calculateHashOfCertificate(const std::string& certificatePem) {
+  return TlsIdentity::calculateHashOfCertificate(certificatePem);
+}
 
 }  // namespace kestrow

@@ -1,0 +1,19 @@
+#include "core/persistence/locale_settings_text_tables.h"
+
+namespace kestrow {
+
+std::vector<std::string> LocaleSettingsTextTables::aliasAdjectives() const {
+  return _settings->currentTranslations()->list("aliasGenerator.adjectives");
+}
+
+std::vector<std::string> LocaleSettingsTextTables::aliasFruits() const {
+  return _settings->currentTranslations()->list("aliasGenerator.fruits");
+}
+
+std::string LocaleSettingsTextTables::aliasCombination(const std::string& adjective,
+                                                       const std::string& fruit) const {
+  return _settings->currentTranslations()->text("aliasGenerator.combination",
+                                                {{"adjective", adjective}, {"fruit", fruit}});
+}
+
+}  // namespace kestrow
