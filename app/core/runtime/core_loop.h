@@ -2,6 +2,7 @@
 
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <type_traits>
 
@@ -40,6 +41,8 @@ class CoreLoop {
   template <class Fn>
   auto callSync(Fn fn) -> std::invoke_result_t<Fn> {
     using R = std::invoke_result_t<Fn>;
+    // Waiting on a loop that does not run would never return.
+    if (!running()) throw std::logic_error("CoreLoop::callSync on a loop that is not running");
     auto promise = std::make_shared<std::promise<R>>();
     auto future = promise->get_future();
     post([promise, fn = std::move(fn)]() mutable {

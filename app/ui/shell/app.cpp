@@ -1,7 +1,6 @@
 #include "shell/app.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -16,14 +15,13 @@
 #include "bridge/navigator.h"
 #include "bridge/texts_bridge.h"
 #include "bridge/ui_port_impl.h"
-#include "core/i18n/locale_settings.h"
-#include "core/maker/analytics_recorder.h"
-#include "core/runtime/core_loop.h"
+#include "core/persistence/window_dimensions_controller.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
-#include "core/shell/home_page_controller.h"
+#include "core/shell/app_core.h"
 #include "core/shell/splash_controller.h"
 #include "pages/home/home_page_view_model.h"
+#include "shell/qt_window_ports.h"
 #include "shell/quit_signals.h"
 
 namespace kestrow {
@@ -39,11 +37,15 @@ std::vector<std::string> toStd(const QStringList& list) {
   return out;
 }
 
-// Consent kept for this run only, until the preference store carries it.
-struct SessionConsent : ConsentStore {
-  bool agreed = false;
-  bool isAgreed() const override { return agreed; }
-  void setAgreed() override { agreed = true; }
+// The consent flag in the preference store; read and written on the core loop.
+class StoredConsent final : public ConsentStore {
+ public:
+  explicit StoredConsent(StorageManager& storage) : _storage(storage) {}
+  bool isAgreed() const override { return _storage.isAgreePrivacy(); }
+  void setAgreed() override { _storage.setAgreePrivacy(true); }
+
+ private:
+  StorageManager& _storage;
 };
 
 void registerRoutes(Navigator& navigator) {
@@ -54,55 +56,82 @@ void registerRoutes(Navigator& navigator) {
   navigator.registerDialog("AgreementEnsureDialog", QUrl(base + "dialogs/AgreementEnsureDialog.qml"));
 }
 
+TextsBridge::Lookup lookupIn(std::shared_ptr<const Translations> table) {
+  return [table](const QString& key) { return QString::fromUtf8(table->text(key.toStdString())); };
+}
+
+// For screenshots of real screens: KESTROW_SCREENSHOT=file.png[,delay-ms] grabs the window once
+// and quits.
+void scheduleScreenshot(QQuickWindow* window) {
+  auto shot = qEnvironmentVariable("KESTROW_SCREENSHOT");
+  if (shot.isEmpty()) return;
+  const auto parts = shot.split(',');
+  const int delay = parts.size() > 1 ? parts[1].toInt() : 2500;
+  QTimer::singleShot(delay, window, [window, file = parts[0]] {
+    window->grabWindow().save(file);
+    QCoreApplication::exit(0);
+  });
+}
+
+// The start-up error screen: replaces the whole interface, stays until the user quits.
+int showInitErrorApp(const std::string& error) {
+  initLog().severe("Error during init", error);
+  QQuickStyle::setStyle("Material");
+  QQmlApplicationEngine engine;
+  engine.rootContext()->setContextProperty(
+      "errorText",
+      QStringLiteral("Kestrow %1 (%2)\n\nError: %3\n\n")
+          .arg(QString::fromUtf8(KESTROW_VERSION), QStringLiteral("1"), QString::fromStdString(error)));
+  engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/ErrorApp.qml")));
+  if (!engine.rootObjects().isEmpty())
+    scheduleScreenshot(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
+  return QApplication::exec();
+}
+
 }  // namespace
 
 int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger*/) {
-  const auto args = toStd(arguments);
-  const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  LogUtil::init(std::filesystem::path(documents.toStdString()));
-  initLog().info("App initialized");
-  LogUtil::initLogger(LogUtil::levelFromArguments(args));
-
+  // SIGTERM and SIGINT end the run like quitting from the tray, also when they arrive during start-up.
+  QuitSignals quitSignals;
   CoreLoop coreLoop;
+  std::unique_ptr<AppCore> core;
+  try {
+    AppCoreOptions options;
+    options.arguments = toStd(arguments);
+    options.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+    options.resourcesDir = resourcesDir();
+    options.storagePaths = StoragePaths::fromEnvironment();
+    core = AppCore::preInit(coreLoop, std::move(options));
+  } catch (const std::exception& e) {
+    return showInitErrorApp(e.what());
+  }
   coreLoop.start();
-  QuitSignals quitSignals;  // SIGTERM and SIGINT end the run like quitting from the tray
 
-  NullAnalytics analytics;
   Navigator navigator;
   registerRoutes(navigator);
   UiPortImpl uiPort(coreLoop, navigator);
-  LocaleSettings locales(LocaleSettings::loadTables(resourcesDir() / "i18n"));
-  locales.initI18n();
-  locales.useDeviceLocale();
-  auto lookupIn = [](std::shared_ptr<const Translations> table) {
-    return [table](const QString& key) { return QString::fromUtf8(table->text(key.toStdString())); };
-  };
-  TextsBridge texts(lookupIn(locales.currentTranslations()));
-  auto localeSubscription = locales.subscribe([&texts, lookupIn](AppLocale, const auto& table) {
+  TextsBridge texts(lookupIn(core->locales().currentTranslations()));
+  auto localeSubscription = core->locales().subscribe([&texts](AppLocale, const auto& table) {
     guiExecutor()([&texts, lookup = lookupIn(table)] { texts.setLookup(lookup); });
   });
 
-  auto homeController = coreLoop.callSync([&] {
-    return std::make_shared<HomePageController>(analytics, EventBusUtil::getInstance(), coreLoop.executor(),
-                                                coreLoop.scheduler());
-  });
-  HomePageViewModel homeVm(coreLoop, *homeController, navigator,
+  HomePageViewModel homeVm(coreLoop, core->homeController(), navigator,
                            [&texts](const char* key) { return texts.t(QString::fromUtf8(key)); },
                            {.firstFrame = [] {},
                             .dropped = [](std::vector<std::string>) {},
                             .quit = [] { QCoreApplication::exit(0); }});
 
-  SessionConsent consent;
+  StoredConsent consent(core->storage());
   SplashController splash(uiPort, consent, []() -> boost::asio::awaitable<void> { co_return; });
 
   QQuickStyle::setStyle("Material");
   QQmlApplicationEngine engine;
-  const bool hidden = arguments.contains("--hidden");
   auto* context = engine.rootContext();
   context->setContextProperty("navigator", &navigator);
   context->setContextProperty("texts", &texts);
   context->setContextProperty("homeVm", &homeVm);
-  context->setContextProperty("appTitle", QString::fromUtf8(locales.currentTranslations()->appName()));
+  context->setContextProperty("appTitle",
+                              QString::fromUtf8(core->locales().currentTranslations()->appName()));
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/Main.qml")));
   auto* window =
       engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
@@ -112,20 +141,22 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
     return 1;
   }
   uiPort.setWindow(window);
-  navigator.push("/SplashPage");
-  if (!hidden) window->show();
 
-  boost::asio::co_spawn(coreLoop.context(), splash.run(), boost::asio::detached);
-
-  // For screenshots of real screens: KESTROW_SCREENSHOT=file.png[,delay-ms] grabs the window once.
-  if (auto shot = qEnvironmentVariable("KESTROW_SCREENSHOT"); !shot.isEmpty()) {
-    const auto parts = shot.split(',');
-    const int delay = parts.size() > 1 ? parts[1].toInt() : 2500;
-    QTimer::singleShot(delay, window, [window, file = parts[0]] {
-      window->grabWindow().save(file);
-      QCoreApplication::exit(0);
-    });
+  // The stored placement, then the fixed size of this build's window.
+  try {
+    QtWindowPort windowPort(window);
+    WindowDimensionsController(core->persistencePtr(), std::make_shared<QtScreenPort>())
+        .initDimensionsConfiguration(windowPort);
+  } catch (const std::exception& e) {
+    initLog().warning("Restoring the window placement failed", e.what());
   }
+  window->resize(1080, 740);
+  window->setMinimumSize(QSize(1080, 740));
+
+  navigator.push("/SplashPage");
+  if (!core->startHidden()) window->show();
+  boost::asio::co_spawn(coreLoop.context(), splash.run(), boost::asio::detached);
+  scheduleScreenshot(window);
 
   const int code = QApplication::exec();
   coreLoop.stop();

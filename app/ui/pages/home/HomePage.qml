@@ -107,26 +107,32 @@ Item {
 
                 Item { Layout.fillHeight: true }
 
-                Column {
+                Item {
+                    objectName: "settingsButton"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 20
-                    spacing: 5
-                    Image {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        width: 22
-                        height: 22
-                        sourceSize: Qt.size(44, 44)
-                        source: "qrc:/kestrow/img/ic_setting_desktop.svg"
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: texts.t("general.settings")
-                        font.pixelSize: 10
-                        color: "#646C7C"
+                    implicitWidth: settingsColumn.implicitWidth + 16
+                    implicitHeight: settingsColumn.implicitHeight
+                    Column {
+                        id: settingsColumn
+                        anchors.centerIn: parent
+                        spacing: 5
+                        Image {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 22
+                            height: 22
+                            sourceSize: Qt.size(44, 44)
+                            source: "qrc:/kestrow/img/ic_setting_desktop.svg"
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: texts.t("general.settings")
+                            font.pixelSize: 10
+                            color: "#646C7C"
+                        }
                     }
                     MouseArea {
                         anchors.fill: parent
-                        anchors.margins: -8
                         cursorShape: Qt.PointingHandCursor
                         onClicked: homeVm.openSettings()
                     }

@@ -1,0 +1,66 @@
+#include "core/shell/app_core.h"
+
+#include <algorithm>
+
+#include "core/persistence/persistence_controller.h"
+#include "core/runtime/log_util.h"
+
+namespace kestrow {
+namespace {
+const Logger& initLog() {
+  return Logger::named("Init");
+}
+}  // namespace
+
+AppCore::~AppCore() = default;
+
+bool AppCore::startHidden() const {
+  return std::find(_options.arguments.begin(), _options.arguments.end(), "--hidden") !=
+         _options.arguments.end();
+}
+
+std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options) {
+  std::unique_ptr<AppCore> core(new AppCore(loop, std::move(options)));
+  auto& o = core->_options;
+
+  // The log file comes first: everything after this may log.
+  LogUtil::init(o.documentsDir);
+  initLog().info("App initialized");
+
+  // The text tables before the store: a fresh store's alias is made from their word lists.
+  core->_locales = std::make_unique<LocaleSettings>(LocaleSettings::loadTables(o.resourcesDir / "i18n"));
+  core->_textPort = std::make_shared<LocaleTextTablePort>(*core->_locales);
+
+  PersistenceOptions persistenceOptions;
+  persistenceOptions.paths = o.storagePaths;
+  persistenceOptions.credentials = o.credentials;
+  persistenceOptions.texts = core->_textPort;
+  persistenceOptions.supportsDynamicColors = o.supportsDynamicColors;
+  persistenceOptions.enableAutoStart = o.enableAutoStart;
+  if (o.generateIdentity) persistenceOptions.generateIdentity = o.generateIdentity;
+  core->_persistence = PersistenceService::initialize(std::move(persistenceOptions));
+
+  core->_storage = std::make_shared<StorageManager>(core->_persistence->preferences());
+  core->_deviceUuid = core->_storage->getStoredUUID();
+  initLog().info("current device uuid：" + core->_deviceUuid);
+
+  LogUtil::initLogger(LogUtil::levelFromArguments(o.arguments));
+
+  core->_registry.add(std::make_shared<PersistenceController>(core->_persistence->preferences()));
+  core->_registry.add(core->_storage);
+
+  core->_locales->initI18n();
+  if (auto tag = core->_persistence->getLocale()) {
+    core->_locales->setLocaleRaw(*tag);
+  } else {
+    core->_locales->useDeviceLocale();
+  }
+
+  core->_analytics = std::make_unique<NullAnalytics>();
+  // The loop has not started yet: nothing runs on it until the user interface is up.
+  core->_homeController = std::make_shared<HomePageController>(*core->_analytics, EventBusUtil::getInstance(),
+                                                               loop.executor(), loop.scheduler());
+  return core;
+}
+
+}  // namespace kestrow

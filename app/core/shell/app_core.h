@@ -1,0 +1,69 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/i18n/locale_settings.h"
+#include "core/maker/analytics_recorder.h"
+#include "core/persistence/persistence_service.h"
+#include "core/persistence/storage_manager.h"
+#include "core/runtime/core_loop.h"
+#include "core/runtime/service_registry.h"
+#include "core/shell/home_page_controller.h"
+#include "core/shell/locale_text_table_port.h"
+
+namespace kestrow {
+
+// What the pre-initialisation is given by the program around it.
+struct AppCoreOptions {
+  std::vector<std::string> arguments;
+  std::filesystem::path documentsDir;  // the log file, and the default destination of received files
+  std::filesystem::path resourcesDir;  // text tables, MIME table, configuration
+  StoragePaths storagePaths;
+  std::shared_ptr<CredentialStore> credentials;  // none: the credential file in the data directory
+  bool supportsDynamicColors = false;
+  std::function<void(bool startHidden)> enableAutoStart;
+  std::function<TlsIdentity()> generateIdentity;  // tests make a quick one
+};
+
+// The composition root of the core: every long-lived service, built once at start-up in a fixed order
+// and kept for the life of the process. Screens and handlers reach the services through it.
+class AppCore {
+ public:
+  // Runs the pre-initialisation steps up to the point where the user interface takes over. Throws
+  // whatever a step throws; the caller shows the start-up error screen then.
+  static std::unique_ptr<AppCore> preInit(CoreLoop& loop, AppCoreOptions options);
+
+  CoreLoop& loop() { return _loop; }
+  const AppCoreOptions& options() const { return _options; }
+  const std::vector<std::string>& arguments() const { return _options.arguments; }
+  bool startHidden() const;
+  const std::string& deviceUuid() const { return _deviceUuid; }
+  LocaleSettings& locales() { return *_locales; }
+  PersistenceService& persistence() { return *_persistence; }
+  const std::shared_ptr<PersistenceService>& persistencePtr() const { return _persistence; }
+  StorageManager& storage() { return *_storage; }
+  ServiceRegistry& registry() { return _registry; }
+  AnalyticsRecorder& analytics() { return *_analytics; }
+  HomePageController& homeController() { return *_homeController; }
+
+  ~AppCore();
+
+ private:
+  AppCore(CoreLoop& loop, AppCoreOptions options) : _loop(loop), _options(std::move(options)) {}
+
+  CoreLoop& _loop;
+  AppCoreOptions _options;
+  std::string _deviceUuid;
+  std::unique_ptr<LocaleSettings> _locales;
+  std::shared_ptr<LocaleTextTablePort> _textPort;
+  std::shared_ptr<PersistenceService> _persistence;
+  std::shared_ptr<StorageManager> _storage;
+  ServiceRegistry _registry;
+  std::unique_ptr<AnalyticsRecorder> _analytics;
+  std::shared_ptr<HomePageController> _homeController;
+};
+
+}  // namespace kestrow
