@@ -30,11 +30,15 @@ std::optional<std::string> HttpRequest::queryParameter(const std::string& name) 
   return it->second;
 }
 
-std::optional<std::string> HttpRequest::header(std::string_view name) const {
-  for (const auto& [key, value] : _head.headers) {
+std::optional<std::string> findHeader(const HeaderList& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
     if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> HttpRequest::header(std::string_view name) const {
+  return findHeader(_head.headers, name);
 }
 
 asio::awaitable<std::size_t> HttpRequest::readSome(char* data, std::size_t size) {

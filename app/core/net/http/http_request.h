@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/net/http/header_list.h"
+
 namespace kestrow {
 
 class RequestChannel;
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // A second answer on one request. The message is "Header already sent".
 class StateError : public std::logic_error {

@@ -1,0 +1,264 @@
+#include "core/net/http/http_client.h"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <cctype>
+#include <vector>
+
+#include "core/net/http/tls_util.h"
+#include "core/net/http/url.h"
+
+namespace kestrow {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
+// Bodies are sent in large pieces: few system calls, and files are read in big chunks.
+constexpr std::size_t sendChunkBytes = 256 * 1024;
+
+enum class Phase { connecting, sending, receiving };
+
+}  // namespace
+
+struct HttpClient::Impl {
+  HttpClientOptions options;
+  std::shared_ptr<ssl::context> tls;
+  std::shared_ptr<HttpInterceptor> interceptor;
+};
+
+namespace {
+
+class Exchange {
+ public:
+  Exchange(const HttpClientOptions& options, const HttpClientRequest& request, const Url& url)
+      : _options(options), _request(request), _url(url) {
+    if (options.deadline) _deadlineAt = Clock::now() + *options.deadline;
+  }
+
+  asio::awaitable<HttpClientResponse> run(const std::shared_ptr<ssl::context>& tls) {
+    auto executor = co_await asio::this_coro::executor;
+    if (_url.https()) {
+      beast::ssl_stream<beast::tcp_stream> stream(executor, *tls);
+      co_await connect(beast::get_lowest_layer(stream));
+      _phase = Phase::connecting;
+      beast::get_lowest_layer(stream).expires_at(limit(_options.connectTimeout));
+      auto [ec] = co_await stream.async_handshake(ssl::stream_base::client, asTuple);
+      check(ec);
+      verifyFingerprint(stream.native_handle());
+      co_return co_await transact(stream);
+    }
+    beast::tcp_stream stream(executor);
+    co_await connect(stream);
+    co_return co_await transact(stream);
+  }
+
+  ~Exchange() {
+    if (_request.cancelToken && _cancelId) _request.cancelToken->remove(_cancelId);
+  }
+
+ private:
+  Clock::time_point limit(std::chrono::milliseconds timeout) const {
+    auto at = Clock::now() + timeout;
+    return _deadlineAt ? std::min(at, *_deadlineAt) : at;
+  }
+
+  [[noreturn]] void fail(const boost::system::error_code& ec) const {
+    if (_request.cancelToken && _request.cancelToken->cancelled()) {
+      throw HttpClientError(HttpClientErrorKind::cancelled, "Request cancelled");
+    }
+    if (ec == beast::error::timeout) {
+      if (_deadlineAt && Clock::now() >= *_deadlineAt) {
+        throw HttpClientError(HttpClientErrorKind::deadlineExceeded,
+                              "No answer within " + std::to_string(_options.deadline->count()) + " ms");
+      }
+      if (_phase == Phase::connecting) {
+        throw HttpClientError(
+            HttpClientErrorKind::connectionTimeout,
+            "Connection timed out after " + std::to_string(_options.connectTimeout.count()) + " ms");
+      }
+      throw HttpClientError(
+          HttpClientErrorKind::sendTimeout,
+          "Sending timed out after " + std::to_string(_options.sendTimeout.count()) + " ms");
+    }
+    if (ec == http::error::body_limit) {
+      throw HttpClientError(HttpClientErrorKind::badResponse,
+                            "Answer larger than " + std::to_string(_options.maxResponseBytes) + " bytes");
+    }
+    if (_phase == Phase::receiving &&
+        ec.category() == boost::system::error_code(http::error::end_of_stream).category()) {
+      throw HttpClientError(HttpClientErrorKind::badResponse, "Malformed answer: " + ec.message());
+    }
+    throw HttpClientError(HttpClientErrorKind::connectionError, ec.message());
+  }
+
+  void check(const boost::system::error_code& ec) const {
+    if (ec) fail(ec);
+    if (_request.cancelToken && _request.cancelToken->cancelled()) fail(asio::error::operation_aborted);
+  }
+
+  asio::awaitable<void> connect(beast::tcp_stream& stream) {
+    _phase = Phase::connecting;
+    if (_request.cancelToken) {
+      _cancelId = _request.cancelToken->onCancel([&stream] { stream.close(); });
+      check({});
+    }
+    tcp::resolver resolver(stream.get_executor());
+    auto [resolveError, endpoints] = co_await resolver.async_resolve(_url.host, std::to_string(_url.port),
+                                                                     tcp::resolver::numeric_service, asTuple);
+    check(resolveError);
+    stream.expires_at(limit(_options.connectTimeout));
+    auto [ec, endpoint] = co_await stream.async_connect(endpoints, asTuple);
+    check(ec);
+    boost::system::error_code ignored;
+    stream.socket().set_option(tcp::no_delay(true), ignored);
+  }
+
+  void verifyFingerprint(SSL* ssl) const {
+    if (!_request.expectedFingerprint) return;
+    X509* certificate = SSL_get1_peer_certificate(ssl);
+    std::string presented = certificate ? certificateFingerprint(certificate) : std::string();
+    if (certificate) X509_free(certificate);
+    std::string expected = *_request.expectedFingerprint;
+    std::transform(expected.begin(), expected.end(), expected.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    if (presented.empty() || presented != expected) {
+      throw HttpClientError(HttpClientErrorKind::badCertificate,
+                            "The peer's certificate does not match the fingerprint it is known by");
+    }
+  }
+
+  template <class Stream>
+  asio::awaitable<HttpClientResponse> transact(Stream& stream) {
+    auto& lowest = beast::get_lowest_layer(stream);
+    _phase = Phase::sending;
+
+    http::request<http::empty_body> head;
+    head.version(11);
+    head.method(_request.method == HttpMethod::get ? http::verb::get : http::verb::post);
+    head.target(_url.target);
+    const bool defaultPort = _url.port == (_url.https() ? 443 : 80);
+    const bool v6 = _url.host.find(':') != std::string::npos;
+    head.set(http::field::host,
+             (v6 ? "[" + _url.host + "]" : _url.host) + (defaultPort ? "" : ":" + std::to_string(_url.port)));
+    // One connection per request: the server may close as soon as it has answered.
+    head.set(http::field::connection, "close");
+    const std::uint64_t total = _request.body ? _request.body->size() : 0;
+    if (_request.body || _request.method == HttpMethod::post) head.content_length(total);
+    if (_request.body && _request.body->contentType())
+      head.set(http::field::content_type, *_request.body->contentType());
+    for (const auto& [name, value] : _request.headers) head.set(name, value);
+
+    http::request_serializer<http::empty_body> serializer(head);
+    lowest.expires_at(limit(_options.sendTimeout));
+    auto [headError, headBytes] = co_await http::async_write_header(stream, serializer, asTuple);
+    check(headError);
+
+    if (_request.body && total > 0) {
+      std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(total, sendChunkBytes)));
+      std::uint64_t sent = 0;
+      while (sent < total) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), total - sent));
+        const auto n = co_await _request.body->read(chunk.data(), want);
+        if (n == 0) throw HttpClientError(HttpClientErrorKind::connectionError, "Request body ended early");
+        check({});
+        lowest.expires_at(limit(_options.sendTimeout));
+        auto [writeError, written] =
+            co_await asio::async_write(stream, asio::buffer(chunk.data(), n), asTuple);
+        check(writeError);
+        sent += n;
+        if (_request.onSendProgress) _request.onSendProgress(sent, total);
+      }
+    }
+
+    _phase = Phase::receiving;
+    if (_deadlineAt) {
+      lowest.expires_at(*_deadlineAt);
+    } else {
+      lowest.expires_never();
+    }
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(_options.maxResponseBytes);
+    auto [readError, readBytes] = co_await http::async_read(stream, buffer, parser, asTuple);
+    // A TLS peer that closes without a close-notify after a complete answer is fine.
+    if (readError && !(readError == ssl::error::stream_truncated && parser.is_done())) fail(readError);
+    check({});
+    lowest.expires_never();
+
+    HttpClientResponse response;
+    auto message = parser.release();
+    response.status = static_cast<int>(message.result_int());
+    for (const auto& field : message) {
+      response.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    response.body = std::move(message.body());
+    boost::system::error_code ignored;
+    lowest.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    co_return response;
+  }
+
+  const HttpClientOptions& _options;
+  const HttpClientRequest& _request;
+  const Url& _url;
+  std::optional<Clock::time_point> _deadlineAt;
+  Phase _phase = Phase::connecting;
+  std::uint64_t _cancelId = 0;
+};
+
+}  // namespace
+
+HttpClient::HttpClient(HttpClientOptions options, const std::optional<TlsCredentials>& identity,
+                       std::shared_ptr<HttpInterceptor> interceptor)
+    : _impl(std::make_shared<Impl>(
+          Impl{options, makeClientTlsContext(identity ? &*identity : nullptr), std::move(interceptor)})) {}
+
+HttpClient::~HttpClient() = default;
+
+const HttpClientOptions& HttpClient::options() const {
+  return _impl->options;
+}
+
+asio::awaitable<HttpClientResponse> HttpClient::send(HttpClientRequest request) const {
+  auto impl = _impl;  // the client may be replaced while this request runs
+  const auto url = Url::parse(request.url);
+  if (impl->interceptor) impl->interceptor->onRequest(request);
+  try {
+    if (!url) throw HttpClientError(HttpClientErrorKind::badUrl, "Not an http or https URL");
+    Exchange exchange(impl->options, request, *url);
+    auto response = co_await exchange.run(impl->tls);
+    if (impl->interceptor) impl->interceptor->onResponse(request, response);
+    co_return response;
+  } catch (const HttpClientError& error) {
+    if (impl->interceptor) impl->interceptor->onError(request, error);
+    throw;
+  }
+}
+
+std::shared_ptr<const HttpClient> createHttpClient(std::chrono::milliseconds timeout,
+                                                   const std::optional<TlsCredentials>& identity,
+                                                   std::shared_ptr<HttpInterceptor> interceptor,
+                                                   std::optional<std::chrono::milliseconds> deadline) {
+  HttpClientOptions options;
+  options.connectTimeout = timeout;
+  options.sendTimeout = timeout;
+  options.deadline = deadline;
+  return std::make_shared<const HttpClient>(options, identity, std::move(interceptor));
+}
+
+}  // namespace kestrow

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "core/net/http/body_source.h"
+#include "core/net/http/cancel_token.h"
+#include "core/net/http/header_list.h"
+#include "core/net/http/http_method.h"
+#include "core/net/http/tls_credentials.h"
+
+namespace kestrow {
+
+struct HttpClientOptions {
+  // Connecting (TCP and TLS handshake) must finish within this.
+  std::chrono::milliseconds connectTimeout{30'000};
+  // Each piece of the request must be taken by the peer within this.
+  std::chrono::milliseconds sendTimeout{30'000};
+  // The whole exchange, answer included, must end within this; none means the answer is awaited
+  // until it comes or the caller cancels.
+  std::optional<std::chrono::milliseconds> deadline;
+  // Answers are read whole; a larger one fails the request.
+  std::size_t maxResponseBytes = 16 * 1024 * 1024;
+};
+
+enum class HttpClientErrorKind {
+  badUrl,
+  connectionTimeout,
+  sendTimeout,
+  deadlineExceeded,
+  connectionError,
+  badCertificate,
+  cancelled,
+  badResponse,
+};
+
+// A request that produced no answer. Error statuses are not errors here: they come back as responses.
+class HttpClientError : public std::runtime_error {
+ public:
+  HttpClientError(HttpClientErrorKind kind, const std::string& message)
+      : std::runtime_error(message), _kind(kind) {}
+  HttpClientErrorKind kind() const { return _kind; }
+
+ private:
+  HttpClientErrorKind _kind;
+};
+
+struct HttpClientRequest {
+  HttpMethod method = HttpMethod::get;
+  std::string url;
+  HeaderList headers;
+  // None: no body (a POST then announces Content-Length 0).
+  std::shared_ptr<BodySource> body;
+  // When given, the peer's certificate must hash (SHA-256 of its DER, upper-case hex) to this, else
+  // the request fails as badCertificate before anything is sent. Without it any certificate is taken.
+  std::optional<std::string> expectedFingerprint;
+  std::shared_ptr<CancelToken> cancelToken;
+  // Called after each piece of the body has been sent: bytes sent so far and the total.
+  std::function<void(std::uint64_t sent, std::uint64_t total)> onSendProgress;
+};
+
+struct HttpClientResponse {
+  int status = 0;
+  HeaderList headers;
+  std::string body;
+
+  bool ok() const { return status >= 200 && status < 300; }
+  std::optional<std::string> header(std::string_view name) const { return findHeader(headers, name); }
+};
+
+// Sees every request of a client: the HTTP log writer is one.
+class HttpInterceptor {
+ public:
+  virtual ~HttpInterceptor() = default;
+  virtual void onRequest(const HttpClientRequest& request) = 0;
+  virtual void onResponse(const HttpClientRequest& request, const HttpClientResponse& response) = 0;
+  virtual void onError(const HttpClientRequest& request, const HttpClientError& error) = 0;
+};
+
+// An HTTP and HTTPS client. Each request uses a connection of its own, made on the executor of the
+// calling coroutine (the core loop); one client carries any number of requests at once.
+class HttpClient {
+ public:
+  // Throws std::runtime_error when the identity's PEM texts are unusable.
+  HttpClient(HttpClientOptions options, const std::optional<TlsCredentials>& identity,
+             std::shared_ptr<HttpInterceptor> interceptor = nullptr);
+  ~HttpClient();
+
+  // Every status comes back as a response; failures to get one throw HttpClientError.
+  boost::asio::awaitable<HttpClientResponse> send(HttpClientRequest request) const;
+
+  const HttpClientOptions& options() const;
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> _impl;
+};
+
+// One time-out for connecting and for sending, the device's identity for TLS, an optional
+// interceptor, and an optional overall deadline.
+std::shared_ptr<const HttpClient> createHttpClient(
+    std::chrono::milliseconds timeout, const std::optional<TlsCredentials>& identity,
+    std::shared_ptr<HttpInterceptor> interceptor = nullptr,
+    std::optional<std::chrono::milliseconds> deadline = std::nullopt);
+
+}  // namespace kestrow

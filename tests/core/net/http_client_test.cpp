@@ -1,0 +1,241 @@
+#include "core/net/http/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <future>
+#include <thread>
+
+#include "core/net/http/http_log_writer.h"
+#include "core/net/http/http_request.h"
+#include "core/net/http/simple_server.h"
+#include "test_support.h"
+
+namespace kestrow {
+namespace {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+using test::runOn;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { loop.start(); }
+  void TearDown() override {
+    if (server) loop.callSync([&] { server->close(); });
+    loop.stop();
+  }
+
+  void startServer(std::optional<TlsCredentials> tls = std::nullopt) {
+    SimpleServerRouteBuilder routes;
+    auto hits = handled;
+    routes.get("/api/Zephrin/v2/info", [hits](HttpRequest& r) -> asio::awaitable<void> {
+      ++*hits;
+      co_await r.respond(200, "application/json; charset=utf-8", R"({"alias":"Quiet Fox"})");
+    });
+    routes.post("/count", [hits](HttpRequest& r) -> asio::awaitable<void> {
+      ++*hits;
+      std::vector<char> buffer(1 << 20);
+      std::uint64_t total = 0;
+      while (auto n = co_await r.readChunk(buffer.data(), buffer.size())) total += n;
+      co_await r.respond(200, "text/plain", std::to_string(total));
+    });
+    routes.get("/big", [](HttpRequest& r) -> asio::awaitable<void> {
+      co_await r.respond(200, "text/plain", std::string(4096, 'x'));
+    });
+    server = loop.callSync([&] {
+      return SimpleServer::start(SimpleServer::bind(loop.context().get_executor(), "127.0.0.1", 0, tls),
+                                 std::move(routes));
+    });
+  }
+
+  std::string url(const std::string& path) const {
+    return std::string(server->https() ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(server->port()) + path;
+  }
+
+  HttpClientResponse send(const HttpClient& client, HttpClientRequest request) {
+    return runOn(loop, client.send(std::move(request)));
+  }
+
+  HttpClientErrorKind failureOf(const HttpClient& client, HttpClientRequest request) {
+    try {
+      send(client, std::move(request));
+    } catch (const HttpClientError& e) {
+      return e.kind();
+    }
+    ADD_FAILURE() << "the request did not fail";
+    return HttpClientErrorKind::badUrl;
+  }
+
+  CoreLoop loop;
+  std::shared_ptr<SimpleServer> server;
+  std::shared_ptr<std::atomic<int>> handled = std::make_shared<std::atomic<int>>(0);
+};
+
+TEST_F(HttpClientTest, answers_of_any_status_come_back_as_responses) {
+  startServer();
+  auto client = createHttpClient(1s, std::nullopt);
+  auto ok = send(*client, {.url = url("/api/Zephrin/v2/info")});
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, R"({"alias":"Quiet Fox"})");
+  auto missing = send(*client, {.method = HttpMethod::post, .url = url("/api/Zephrin/v2/info")});
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.body, "Not found");
+  EXPECT_FALSE(missing.ok());
+}
+
+TEST_F(HttpClientTest, file_body_streams_in_pieces_with_progress_up_to_the_total) {
+  startServer();
+  test::TempDir dir;
+  const auto path = dir.path() / "payload.bin";
+  test::writeFile(path, std::string(3 * 1024 * 1024 + 17, 'k'));
+  std::vector<std::uint64_t> progress;
+  auto client = createHttpClient(1s, std::nullopt);
+  auto response = send(*client, {.method = HttpMethod::post,
+                                 .url = url("/count"),
+                                 .body = std::make_shared<FileBodySource>(path),
+                                 .onSendProgress = [&](std::uint64_t sent, std::uint64_t total) {
+                                   EXPECT_EQ(total, 3u * 1024 * 1024 + 17);
+                                   progress.push_back(sent);
+                                 }});
+  EXPECT_EQ(response.body, std::to_string(3 * 1024 * 1024 + 17));
+  ASSERT_GT(progress.size(), 1u);
+  EXPECT_EQ(progress.back(), 3u * 1024 * 1024 + 17);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST_F(HttpClientTest, https_request_is_refused_unless_the_certificate_matches_the_expected_fingerprint) {
+  const auto& identity = test::sharedIdentity();
+  startServer(identity.credentials);
+  auto client = createHttpClient(1s, test::otherIdentity().credentials);
+
+  auto pinned =
+      send(*client, {.url = url("/api/Zephrin/v2/info"), .expectedFingerprint = identity.fingerprint});
+  EXPECT_EQ(pinned.status, 200);
+
+  std::string lower = identity.fingerprint;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_EQ(send(*client, {.url = url("/api/Zephrin/v2/info"), .expectedFingerprint = lower}).status, 200);
+
+  const int before = handled->load();
+  EXPECT_EQ(failureOf(*client, {.url = url("/api/Zephrin/v2/info"),
+                                .expectedFingerprint = test::otherIdentity().fingerprint}),
+            HttpClientErrorKind::badCertificate);
+  EXPECT_EQ(failureOf(*client, {.url = url("/api/Zephrin/v2/info"), .expectedFingerprint = ""}),
+            HttpClientErrorKind::badCertificate);
+  EXPECT_EQ(handled->load(), before) << "nothing may be sent to a peer that is not who it should be";
+
+  EXPECT_EQ(send(*client, {.url = url("/api/Zephrin/v2/info")}).status, 200)
+      << "a bare-address probe takes any certificate";
+}
+
+// A listener whose kernel accepts connections and then nobody ever reads or answers.
+class SilentListener {
+ public:
+  SilentListener() : _acceptor(_context, {asio::ip::make_address("127.0.0.1"), 0}) {}
+  int port() const { return _acceptor.local_endpoint().port(); }
+  // Accepts one connection and waits until the request head has arrived.
+  void awaitRequest() {
+    _socket.emplace(_context);
+    _acceptor.accept(*_socket);
+    asio::streambuf buffer;
+    asio::read_until(*_socket, buffer, "\r\n\r\n");
+  }
+
+ private:
+  asio::io_context _context;
+  asio::ip::tcp::acceptor _acceptor;
+  std::optional<asio::ip::tcp::socket> _socket;
+};
+
+TEST_F(HttpClientTest, peer_that_accepts_and_never_answers_fails_at_the_deadline) {
+  SilentListener listener;
+  auto client = createHttpClient(1s, std::nullopt, nullptr, 300ms);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf(*client, {.method = HttpMethod::post,
+                                .url = "http://127.0.0.1:" + std::to_string(listener.port()) +
+                                       "/api/Zephrin/v2/heartbeat"}),
+            HttpClientErrorKind::deadlineExceeded);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 3s);
+}
+
+TEST_F(HttpClientTest, request_without_deadline_waits_for_an_answer_until_cancelled) {
+  SilentListener listener;
+  auto client = createHttpClient(1s, std::nullopt);
+  auto token = std::make_shared<CancelToken>();
+  auto outcome = std::async(std::launch::async, [&] {
+    return failureOf(
+        *client, {.url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/x", .cancelToken = token});
+  });
+  listener.awaitRequest();
+  EXPECT_EQ(outcome.wait_for(200ms), std::future_status::timeout) << "no answer time-out without a deadline";
+  loop.post([token] { token->cancel(); });
+  ASSERT_EQ(outcome.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(outcome.get(), HttpClientErrorKind::cancelled);
+}
+
+TEST_F(HttpClientTest, unusable_addresses_and_answers_fail_with_their_kind) {
+  startServer();
+  const int freePort = [] {
+    asio::io_context context;
+    asio::ip::tcp::acceptor acceptor(context, {asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+  }();
+  auto client = createHttpClient(1s, std::nullopt);
+  EXPECT_EQ(failureOf(*client, {.url = "http://127.0.0.1:" + std::to_string(freePort) + "/"}),
+            HttpClientErrorKind::connectionError);
+  EXPECT_EQ(failureOf(*client, {.url = "ftp://127.0.0.1/"}), HttpClientErrorKind::badUrl);
+  auto small = std::make_shared<HttpClient>(HttpClientOptions{.maxResponseBytes = 1024}, std::nullopt);
+  EXPECT_EQ(failureOf(*small, {.url = url("/big")}), HttpClientErrorKind::badResponse);
+  auto token = std::make_shared<CancelToken>();
+  token->cancel();
+  EXPECT_EQ(failureOf(*client, {.url = url("/api/Zephrin/v2/info"), .cancelToken = token}),
+            HttpClientErrorKind::cancelled);
+}
+
+TEST_F(HttpClientTest, unusable_identity_fails_the_client_creation) {
+  EXPECT_THROW(createHttpClient(1s, TlsCredentials{"garbage", "garbage"}), std::runtime_error);
+}
+
+TEST(HttpLogWriter, credentials_never_reach_the_log) {
+  std::vector<std::string> lines;
+  HttpLogWriter writer([&](std::string line) { lines.push_back(std::move(line)); });
+  HttpClientRequest offer{
+      .method = HttpMethod::post,
+      .url = "https://10.0.0.5:53317/api/Zephrin/v2/prepare-upload?pin=4711&autoFinish=true",
+      .body = std::make_shared<StringBodySource>("{\"info\":{}}")};
+  writer.onRequest(offer);
+  writer.onResponse(offer,
+                    {.status = 200, .body = R"({"sessionId":"s1","files":{"f1":"tok-1","f2":"tok-2"}})"});
+  HttpClientRequest v1Offer{.method = HttpMethod::post,
+                            .url = "http://10.0.0.5:53317/api/Zephrin/v1/send-request"};
+  writer.onResponse(v1Offer, {.status = 200, .body = R"({"f1":"tok-3"})"});
+  HttpClientRequest upload{
+      .method = HttpMethod::post,
+      .url = "http://10.0.0.5:53317/api/Zephrin/v2/upload?sessionId=s1&fileId=f1&token=tok-1&isChat=false"};
+  writer.onRequest(upload);
+  writer.onError(upload, HttpClientError(HttpClientErrorKind::connectionError, "Connection refused"));
+  writer.onResponse(upload, {.status = 403, .body = R"({"message":"Invalid token"})"});
+
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  for (const auto* secret : {"4711", "tok-1", "tok-2", "tok-3"}) {
+    EXPECT_EQ(all.find(secret), std::string::npos) << secret << " leaked into:\n" << all;
+  }
+  EXPECT_NE(all.find("uri: https://10.0.0.5:53317/api/Zephrin/v2/prepare-upload?pin=***&autoFinish=true"),
+            std::string::npos);
+  EXPECT_NE(all.find("\"sessionId\": \"s1\""), std::string::npos) << "the session id is no secret";
+  EXPECT_NE(all.find("sessionId=s1&fileId=f1&token=***&isChat=false"), std::string::npos);
+  EXPECT_EQ(lines[0], "*** Request ***");
+  EXPECT_EQ(lines[2], "data:");
+  EXPECT_EQ(lines[3], "{\"info\":{}}");
+}
+
+}  // namespace
+}  // namespace kestrow
