@@ -4,13 +4,17 @@
 #include <optional>
 #include <string_view>
 
+#include "core/model/record_mapper.h"
+
 namespace kestrow {
 
 // The colour scheme the window uses; stored by name.
 enum class ColorMode { system, drovik, oled, yaru };
+KESTROW_ENUM(ColorMode, system, drovik, oled, yaru)
 
 // Light, dark or following the system; stored by name.
 enum class ThemeMode { system, light, dark };
+KESTROW_ENUM(ThemeMode, system, light, dark)
 
 inline constexpr std::array<ColorMode, 4> allColorModes{ColorMode::system, ColorMode::drovik, ColorMode::oled,
                                                         ColorMode::yaru};

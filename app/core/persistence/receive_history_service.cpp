@@ -1,0 +1,29 @@
+#include "core/persistence/receive_history_service.h"
+
+#include "core/persistence/history_list.h"
+
+namespace kestrow {
+
+ReceiveHistoryService::ReceiveHistoryService(std::shared_ptr<PersistenceService> persistence)
+    : PersistedListNotifier<ReceiveHistoryEntry>(persistence->getReceiveHistory()),
+      _persistence(std::move(persistence)) {}
+
+void ReceiveHistoryService::dispatch(const AddHistoryEntryAction& a) {
+  if (!_persistence->isSaveToHistory()) return;
+  const ReceiveHistoryEntry entry{a.id,        a.fileName, a.fileType,    a.path,     a.savedToGallery,
+                                  a.isMessage, a.fileSize, a.senderAlias, a.timestamp};
+  commit([&](const List& current) -> std::optional<List> { return HistoryList::prepend(current, entry); },
+         [&](const List& next) { _persistence->setReceiveHistory(next); });
+}
+
+void ReceiveHistoryService::dispatch(const RemoveHistoryEntryAction& a) {
+  commit([&](const List& current) { return HistoryList::remove(current, a.entryId); },
+         [&](const List& next) { _persistence->setReceiveHistory(next); });
+}
+
+void ReceiveHistoryService::dispatch(const RemoveAllHistoryEntriesAction&) {
+  commit([](const List&) -> std::optional<List> { return List{}; },
+         [&](const List& next) { _persistence->setReceiveHistory(next); });
+}
+
+}  // namespace kestrow
