@@ -28,8 +28,8 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   initLog().info("App initialized");
 
   // The text tables before the store: a fresh store's alias is made from their word lists.
-  core->_locales = std::make_unique<LocaleSettings>(LocaleSettings::loadTables(o.resourcesDir / "i18n"));
-  core->_textPort = std::make_shared<LocaleTextTablePort>(*core->_locales);
+  core->_locales = std::make_shared<LocaleSettings>(LocaleSettings::loadTables(o.resourcesDir / "i18n"));
+  core->_textPort = std::make_shared<LocaleSettingsTextTables>(core->_locales);
 
   PersistenceOptions persistenceOptions;
   persistenceOptions.paths = o.storagePaths;
@@ -37,7 +37,7 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   persistenceOptions.texts = core->_textPort;
   persistenceOptions.supportsDynamicColors = o.supportsDynamicColors;
   persistenceOptions.enableAutoStart = o.enableAutoStart;
-  if (o.generateIdentity) persistenceOptions.generateIdentity = o.generateIdentity;
+  if (o.generateSecurityContext) persistenceOptions.generateSecurityContext = o.generateSecurityContext;
   core->_persistence = PersistenceService::initialize(std::move(persistenceOptions));
 
   core->_storage = std::make_shared<StorageManager>(core->_persistence->preferences());
@@ -51,7 +51,7 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
 
   core->_locales->initI18n();
   if (auto tag = core->_persistence->getLocale()) {
-    core->_locales->setLocaleRaw(*tag);
+    core->_locales->setLocale(*tag);
   } else {
     core->_locales->useDeviceLocale();
   }

@@ -12,7 +12,7 @@
 #include "core/runtime/core_loop.h"
 #include "core/runtime/service_registry.h"
 #include "core/shell/home_page_controller.h"
-#include "core/shell/locale_text_table_port.h"
+#include "core/persistence/locale_settings_text_tables.h"
 
 namespace kestrow {
 
@@ -25,7 +25,7 @@ struct AppCoreOptions {
   std::shared_ptr<CredentialStore> credentials;  // none: the credential file in the data directory
   bool supportsDynamicColors = false;
   std::function<void(bool startHidden)> enableAutoStart;
-  std::function<TlsIdentity()> generateIdentity;  // tests make a quick one
+  std::function<StoredSecurityContext()> generateSecurityContext;  // tests make a quick one
 };
 
 // The composition root of the core: every long-lived service, built once at start-up in a fixed order
@@ -42,6 +42,7 @@ class AppCore {
   bool startHidden() const;
   const std::string& deviceUuid() const { return _deviceUuid; }
   LocaleSettings& locales() { return *_locales; }
+  const std::shared_ptr<LocaleSettings>& localesPtr() const { return _locales; }
   PersistenceService& persistence() { return *_persistence; }
   const std::shared_ptr<PersistenceService>& persistencePtr() const { return _persistence; }
   StorageManager& storage() { return *_storage; }
@@ -57,8 +58,8 @@ class AppCore {
   CoreLoop& _loop;
   AppCoreOptions _options;
   std::string _deviceUuid;
-  std::unique_ptr<LocaleSettings> _locales;
-  std::shared_ptr<LocaleTextTablePort> _textPort;
+  std::shared_ptr<LocaleSettings> _locales;
+  std::shared_ptr<LocaleSettingsTextTables> _textPort;
   std::shared_ptr<PersistenceService> _persistence;
   std::shared_ptr<StorageManager> _storage;
   ServiceRegistry _registry;

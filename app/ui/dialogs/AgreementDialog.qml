@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -6,19 +7,24 @@ import QtQuick.Layouts
 // First-run consent to the user agreement and the privacy policy.
 ConsentDialog {
     id: dialog
-    declineText: texts.t("privacy.decline")
-    acceptText: texts.t("privacy.agree")
-    title: texts.t("privacy.dlg_title")
+
+    // Table texts are laid out with links here, so they must never become markup themselves.
+    function escapeHtml(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+    declineText: Tr.t("privacy.decline")
+    acceptText: Tr.t("privacy.agree")
+    title: Tr.t("privacy.dlg_title")
 
     body: [
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             textFormat: Text.StyledText
-            text: texts.escape(texts.t("privacy.subtitle")).replace(/\n/g, "<br>")
-                  + "<a href=\"agreement\"><b>" + texts.escape(texts.t("privacy.agreement")) + "</b></a>"
-                  + texts.escape(texts.t("privacy.and"))
-                  + "<a href=\"privacy\"><b>" + texts.escape(texts.t("privacy.privacy")) + "</b></a>。"
+            text: escapeHtml(Tr.t("privacy.subtitle")).replace(/\n/g, "<br>")
+                  + "<a href=\"agreement\"><b>" + escapeHtml(Tr.t("privacy.agreement")) + "</b></a>"
+                  + escapeHtml(Tr.t("privacy.and"))
+                  + "<a href=\"privacy\"><b>" + escapeHtml(Tr.t("privacy.privacy")) + "</b></a>。"
             linkColor: "#2F6BFF"
             onLinkActivated: function (link) { links.openDocument(link) }
         },
@@ -31,7 +37,7 @@ ConsentDialog {
                 width: dialog.availableWidth
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: texts.t("privacy.content")
+                text: Tr.t("privacy.content")
             }
         }
     ]

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -6,9 +7,9 @@ import QtQuick.Layouts
 // Shown after the consent was declined: read the agreement again, or leave the application.
 ConsentDialog {
     id: dialog
-    declineText: texts.t("privacy.exit")
-    acceptText: texts.t("privacy.read")
-    title: texts.t("privacy.ensure_title")
+    declineText: Tr.t("privacy.exit")
+    acceptText: Tr.t("privacy.read")
+    title: Tr.t("privacy.ensure_title")
 
     body: [
         Label {
@@ -17,7 +18,7 @@ ConsentDialog {
             textFormat: Text.PlainText
             font.pixelSize: 15
             lineHeight: 1.4
-            text: texts.t("privacy.ensure_content")
+            text: Tr.t("privacy.ensure_content")
         }
     ]
 }

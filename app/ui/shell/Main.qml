@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
@@ -11,7 +12,7 @@ ApplicationWindow {
     minimumWidth: 1080
     minimumHeight: 740
     visible: false
-    title: appTitle
+    title: Tr.appName
     Material.theme: Material.Light
     Material.accent: "#7F7FD6"
     Material.primary: "#7F7FD6"

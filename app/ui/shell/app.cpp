@@ -13,9 +13,9 @@
 
 #include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
-#include "bridge/texts_bridge.h"
 #include "bridge/ui_port_impl.h"
 #include "core/persistence/window_dimensions_controller.h"
+#include "i18n/tr.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
@@ -54,10 +54,6 @@ void registerRoutes(Navigator& navigator) {
   navigator.registerPage("/HomePage", QUrl(base + "pages/home/HomePage.qml"));
   navigator.registerDialog("AgreementDialog", QUrl(base + "dialogs/AgreementDialog.qml"));
   navigator.registerDialog("AgreementEnsureDialog", QUrl(base + "dialogs/AgreementEnsureDialog.qml"));
-}
-
-TextsBridge::Lookup lookupIn(std::shared_ptr<const Translations> table) {
-  return [table](const QString& key) { return QString::fromUtf8(table->text(key.toStdString())); };
 }
 
 // For screenshots of real screens: KESTROW_SCREENSHOT=file.png[,delay-ms] grabs the window once
@@ -110,13 +106,12 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
   Navigator navigator;
   registerRoutes(navigator);
   UiPortImpl uiPort(coreLoop, navigator);
-  TextsBridge texts(lookupIn(core->locales().currentTranslations()));
-  auto localeSubscription = core->locales().subscribe([&texts](AppLocale, const auto& table) {
-    guiExecutor()([&texts, lookup = lookupIn(table)] { texts.setLookup(lookup); });
-  });
+  Tr tr(core->locales());
 
   HomePageViewModel homeVm(coreLoop, core->homeController(), navigator,
-                           [&texts](const char* key) { return texts.t(QString::fromUtf8(key)); },
+                           [locales = core->localesPtr()](const char* key) {
+        return QString::fromUtf8(locales->currentTranslations()->text(key));
+      },
                            {.firstFrame = [] {},
                             .dropped = [](std::vector<std::string>) {},
                             .quit = [] { QCoreApplication::exit(0); }});
@@ -126,9 +121,10 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
 
   QQuickStyle::setStyle("Material");
   QQmlApplicationEngine engine;
+  tr.attach(engine);
+  QObject::connect(&tr, &Tr::changed, &homeVm, &HomePageViewModel::refreshTexts);
   auto* context = engine.rootContext();
   context->setContextProperty("navigator", &navigator);
-  context->setContextProperty("texts", &texts);
   context->setContextProperty("homeVm", &homeVm);
   context->setContextProperty("appTitle",
                               QString::fromUtf8(core->locales().currentTranslations()->appName()));

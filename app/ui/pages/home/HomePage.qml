@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -126,7 +127,7 @@ Item {
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: texts.t("general.settings")
+                            text: Tr.t("general.settings")
                             font.pixelSize: 10
                             color: "#646C7C"
                         }
@@ -176,7 +177,7 @@ Item {
                     }
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: texts.t("sendTab.placeItems")
+                        text: Tr.t("sendTab.placeItems")
                         font.pixelSize: 22
                     }
                 }
