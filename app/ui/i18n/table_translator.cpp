@@ -19,9 +19,11 @@ QString TableTranslator::translate(const char* /*context*/, const char* sourceTe
   const auto table = _settings.currentTranslations();
   switch (table->kind(key).value_or(TextEntry::Kind::list)) {
     case TextEntry::Kind::text:
-    case TextEntry::Kind::link:
+    case TextEntry::Kind::link: {
       if (n >= 0) return QString::fromStdString(table->text(key, {{"count", n}}));
-      return QString::fromUtf8(table->text(key).data(), static_cast<qsizetype>(table->text(key).size()));
+      const std::string_view text = table->text(key);
+      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
     case TextEntry::Kind::plural:
       return QString::fromStdString(table->plural(key, n < 0 ? 0 : n));
     case TextEntry::Kind::list:

@@ -88,11 +88,11 @@ QString Tr::appName() const {
 
 QString Tr::text(const QString& key, const QVariantMap& args) const {
   const std::string path = key.toStdString();
-  std::vector<std::string> names;
   if (_table->kind(path) == TextEntry::Kind::plural) {
     return plural(key, args.value(QStringLiteral("count")).toLongLong(), args);
   }
   if (args.isEmpty()) return toQString(_table->text(path));
+  std::vector<std::string> names;
   return QString::fromStdString(_table->text(path, toArgs(args, names)));
 }
 
