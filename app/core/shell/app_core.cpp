@@ -4,6 +4,7 @@
 
 #include "core/persistence/persistence_controller.h"
 #include "core/runtime/log_util.h"
+#include "core/shell/single_instance_probe.h"
 
 namespace kestrow {
 namespace {
@@ -49,11 +50,21 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   core->_registry.add(std::make_shared<PersistenceController>(core->_persistence->preferences()));
   core->_registry.add(core->_storage);
 
+  // The store has already chosen the locale (stored tag or the device's); this adds the plural rules.
   core->_locales->initI18n();
-  if (auto tag = core->_persistence->getLocale()) {
-    core->_locales->setLocale(*tag);
-  } else {
-    core->_locales->useDeviceLocale();
+
+  // A second start hands its arguments to the running instance and ends before any window or tray.
+  if (o.probeRunningInstance) {
+    SingleInstanceProbe probe;
+    probe.port = static_cast<int>(core->_persistence->getPort());
+    probe.https = core->_persistence->isHttps();
+    probe.showToken = core->_persistence->getShowToken();
+    probe.identity = core->_persistence->getSecurityContext();
+    if (probe.handOverSync(o.arguments)) {
+      initLog().info("Another instance is running and took the arguments");
+      core->_handedOver = true;
+      return core;
+    }
   }
 
   core->_analytics = std::make_unique<NullAnalytics>();

@@ -7,12 +7,12 @@
 
 #include "core/i18n/locale_settings.h"
 #include "core/maker/analytics_recorder.h"
+#include "core/persistence/locale_settings_text_tables.h"
 #include "core/persistence/persistence_service.h"
 #include "core/persistence/storage_manager.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/service_registry.h"
 #include "core/shell/home_page_controller.h"
-#include "core/persistence/locale_settings_text_tables.h"
 
 namespace kestrow {
 
@@ -26,6 +26,7 @@ struct AppCoreOptions {
   bool supportsDynamicColors = false;
   std::function<void(bool startHidden)> enableAutoStart;
   std::function<StoredSecurityContext()> generateSecurityContext;  // tests make a quick one
+  bool probeRunningInstance = true;
 };
 
 // The composition root of the core: every long-lived service, built once at start-up in a fixed order
@@ -40,6 +41,8 @@ class AppCore {
   const AppCoreOptions& options() const { return _options; }
   const std::vector<std::string>& arguments() const { return _options.arguments; }
   bool startHidden() const;
+  // True when another instance took this start's arguments: nothing else was built, the start ends.
+  bool handedOver() const { return _handedOver; }
   const std::string& deviceUuid() const { return _deviceUuid; }
   LocaleSettings& locales() { return *_locales; }
   const std::shared_ptr<LocaleSettings>& localesPtr() const { return _locales; }
@@ -58,6 +61,7 @@ class AppCore {
   CoreLoop& _loop;
   AppCoreOptions _options;
   std::string _deviceUuid;
+  bool _handedOver = false;
   std::shared_ptr<LocaleSettings> _locales;
   std::shared_ptr<LocaleSettingsTextTables> _textPort;
   std::shared_ptr<PersistenceService> _persistence;

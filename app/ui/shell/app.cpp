@@ -15,11 +15,11 @@
 #include "bridge/navigator.h"
 #include "bridge/ui_port_impl.h"
 #include "core/persistence/window_dimensions_controller.h"
-#include "i18n/tr.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
 #include "core/shell/splash_controller.h"
+#include "i18n/tr.h"
 #include "pages/home/home_page_view_model.h"
 #include "shell/qt_window_ports.h"
 #include "shell/quit_signals.h"
@@ -101,6 +101,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
   } catch (const std::exception& e) {
     return showInitErrorApp(e.what());
   }
+  if (core->handedOver()) return 0;
   coreLoop.start();
 
   Navigator navigator;
@@ -110,8 +111,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
 
   HomePageViewModel homeVm(coreLoop, core->homeController(), navigator,
                            [locales = core->localesPtr()](const char* key) {
-        return QString::fromUtf8(locales->currentTranslations()->text(key));
-      },
+                             return QString::fromUtf8(locales->currentTranslations()->text(key));
+                           },
                            {.firstFrame = [] {},
                             .dropped = [](std::vector<std::string>) {},
                             .quit = [] { QCoreApplication::exit(0); }});
