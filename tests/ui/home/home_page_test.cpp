@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "bridge/navigator.h"
+#include "core/i18n/locale_settings.h"
+#include "core/runtime/clock.h"
+#include "core/shell/home_page_controller.h"
+#include "i18n/tr.h"
+#include "pages/home/home_page_view_model.h"
+
+namespace kestrow {
+namespace {
+
+QGuiApplication& application() {
+  static int argc = 1;
+  static char name[] = "kestrow_tests_ui_home";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QGuiApplication app(argc, argv);
+  return app;
+}
+
+// The real home page in a real window, over a home controller on a running core loop.
+class HomePageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    application();
+    const auto dir = std::filesystem::path(KESTROW_SOURCE_DIR) / "app" / "resources" / "i18n";
+    settings =
+        new LocaleSettings(LocaleSettings::loadTables(dir), [] { return std::vector<PlatformLocale>{}; });
+    engine = new QQmlEngine;
+    tr = new Tr(*settings);
+    tr->attach(*engine);
+  }
+  static void TearDownTestSuite() {
+    delete engine;
+    delete tr;
+    delete settings;
+  }
+
+  void SetUp() override {
+    loop.start();
+    controller = std::make_shared<HomePageController>(analytics, bus, loop.executor(), loop.scheduler());
+    vm = std::make_unique<HomePageViewModel>(
+        loop, *controller, navigator,
+        [](const char* key) { return QString::fromUtf8(settings->currentTranslations()->text(key)); },
+        HomePageViewModel::Hooks{.firstFrame = [] {},
+                                 .dropped = [this](auto paths) { dropped = paths; },
+                                 .quit = [this] { ++quits; }},
+        clock);
+    engine->rootContext()->setContextProperty("homeVm", vm.get());
+    engine->rootContext()->setContextProperty("navigator", &navigator);
+    QQmlComponent component(engine, QUrl("qrc:/kestrow/pages/home/HomePage.qml"));
+    window = std::make_unique<QQuickWindow>();
+    window->resize(1080, 740);
+    page = qobject_cast<QQuickItem*>(component.create());
+    ASSERT_NE(page, nullptr) << component.errorString().toStdString();
+    page->setParentItem(window->contentItem());
+    page->setSize(QSizeF(1080, 740));
+    window->show();
+    QCoreApplication::processEvents();
+  }
+
+  void TearDown() override {
+    delete page;
+    window.reset();
+    vm.reset();
+    loop.stop();
+    controller.reset();
+  }
+
+  // By object name through the visual tree (Repeater delegates are not QObject children).
+  QQuickItem* find(const char* name) const { return findIn(page, name); }
+  static QQuickItem* findIn(QQuickItem* item, const char* name) {
+    if (item->objectName() == QLatin1String(name)) return item;
+    for (auto* child : item->childItems()) {
+      if (auto* found = findIn(child, name)) return found;
+    }
+    return nullptr;
+  }
+
+  // Waits until the core loop's state has come back to the GUI thread.
+  bool waitForTab(int tab) {
+    for (int i = 0; i < 200 && vm->currentTab() != tab; ++i) QTest::qWait(5);
+    return vm->currentTab() == tab;
+  }
+
+  NullAnalytics analytics;
+  EventBusUtil bus;
+  CoreLoop loop;
+  FakeClock clock;
+  Navigator navigator;
+  std::shared_ptr<HomePageController> controller;
+  std::unique_ptr<HomePageViewModel> vm;
+  std::unique_ptr<QQuickWindow> window;
+  QQuickItem* page = nullptr;
+  std::vector<std::string> dropped;
+  int quits = 0;
+
+  static inline LocaleSettings* settings = nullptr;
+  static inline QQmlEngine* engine = nullptr;
+  static inline Tr* tr = nullptr;
+};
+
+TEST_F(HomePageTest, rail_shows_four_tabs_and_a_click_switches_the_page) {
+  for (int i = 0; i < 4; ++i) ASSERT_NE(find(("railItem" + std::to_string(i)).c_str()), nullptr);
+  EXPECT_EQ(find("railItem4"), nullptr) << "settings open from their own button, not the rail";
+
+  auto* send = find("railItem1");
+  QTest::mouseClick(window.get(), Qt::LeftButton, {}, send->mapToScene(QPointF(46, 43)).toPoint());
+  ASSERT_TRUE(waitForTab(1));
+  EXPECT_EQ(find("tabPages")->property("currentIndex").toInt(), 1);
+}
+
+TEST_F(HomePageTest, logo_shows_only_on_windows_taller_than_500) {
+  struct Case {
+    int height;
+    bool logo;
+  };
+  for (auto c : {Case{740, true}, Case{501, true}, Case{500, false}}) {
+    page->setHeight(c.height);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find("homeLogo")->isVisible(), c.logo) << c.height;
+  }
+}
+
+TEST_F(HomePageTest, escape_twice_within_two_seconds_quits_otherwise_it_asks_again) {
+  QSignalSpy toasts(&navigator, &Navigator::toastRequested);
+  vm->back();
+  clock.advance(std::chrono::seconds(3));
+  vm->back();
+  EXPECT_EQ(quits, 0);
+  ASSERT_EQ(toasts.count(), 2);
+  EXPECT_EQ(toasts.at(0).at(0).toString(), QString::fromUtf8("再按一次退出应用"));
+  clock.advance(std::chrono::milliseconds(1500));
+  vm->back();
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(HomePageTest, dropped_files_reach_the_selection_and_show_the_send_tab) {
+  vm->dropUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl("https://example.invalid/x")});
+  EXPECT_EQ(dropped, std::vector<std::string>{"/tmp/a.txt"});
+  EXPECT_TRUE(waitForTab(1));
+}
+
+TEST_F(HomePageTest, unread_badge_text_and_width) {
+  vm->setUnread(7);
+  EXPECT_EQ(vm->badgeText(), "7");
+  EXPECT_EQ(vm->badgeWidth(), 20);
+  vm->setUnread(150);
+  EXPECT_EQ(vm->badgeText(), "99+");
+  EXPECT_EQ(vm->badgeWidth(), 30);
+}
+
+}  // namespace
+}  // namespace kestrow
