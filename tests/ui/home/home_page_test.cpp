@@ -24,8 +24,9 @@ QGuiApplication& application() {
   static char name[] = "kestrow_tests_ui_home";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(argc, argv);
-  return app;
+  // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
+  static auto* app = new QGuiApplication(argc, argv);
+  return *app;
 }
 
 // The real home page in a real window, over a home controller on a running core loop.
