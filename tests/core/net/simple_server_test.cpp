@@ -283,18 +283,21 @@ TEST_F(SimpleServerTest, unusable_tls_identity_fails_the_bind) {
                std::runtime_error);
 }
 
-TEST(DeviceInfoLabel, names_browser_and_system_when_known) {
-  const auto analyzer = [](std::string_view ua) {
-    UserAgentNames names;
-    if (ua.find("Firefox") != std::string_view::npos) names.browser = "Firefox";
-    if (ua.find("X11") != std::string_view::npos) names.os = "Linux";
-    return names;
+TEST_F(SimpleServerTest, client_label_names_browser_and_system_or_says_unknown) {
+  SimpleServerRouteBuilder routes;
+  routes.get("/who", [](HttpRequest& r) -> asio::awaitable<void> {
+    co_await r.respond(200, "text/plain", r.deviceInfo());
+  });
+  start(std::move(routes));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "Unknown"},
+      {"User-Agent: curl/8.0\r\n", "Unknown"},
+      {"User-Agent: Mozilla/5.0 (X11; Linux x86_64)\r\n", "Linux"},
+      {"User-Agent: Mozilla/5.0 (X11; Linux x86_64; rv:120.0) Gecko/20100101 Firefox/120.0\r\n",
+       "Firefox (Linux)"},
   };
-  EXPECT_EQ(deviceInfoLabel(std::nullopt, analyzer), "Unknown");
-  EXPECT_EQ(deviceInfoLabel("curl/8", analyzer), "Unknown");
-  EXPECT_EQ(deviceInfoLabel("X11 something", analyzer), "Linux");
-  EXPECT_EQ(deviceInfoLabel("Firefox", analyzer), "Firefox");
-  EXPECT_EQ(deviceInfoLabel("X11; Firefox", analyzer), "Firefox (Linux)");
+  for (const auto& [header, label] : cases)
+    EXPECT_EQ(body(get("GET /who HTTP/1.1", header)), label) << header;
 }
 
 }  // namespace

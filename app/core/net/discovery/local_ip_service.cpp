@@ -9,7 +9,9 @@ namespace kestrow {
 
 namespace {
 
-const Logger& log() { return Logger::named("NetworkInfo"); }
+const Logger& log() {
+  return Logger::named("NetworkInfo");
+}
 
 std::string listText(const std::vector<std::string>& list) {
   std::string out = "[";
@@ -24,9 +26,13 @@ struct LocalIpService::Timer {
   boost::asio::steady_timer timer;
 };
 
-LocalIpService::LocalIpService(boost::asio::any_io_executor executor, std::shared_ptr<NetworkInterfaceReader> reader,
+LocalIpService::LocalIpService(boost::asio::any_io_executor executor,
+                               std::shared_ptr<NetworkInterfaceReader> reader,
                                std::chrono::milliseconds refreshPeriod)
-    : _executor(executor), _reader(std::move(reader)), _period(refreshPeriod), _timer(std::make_unique<Timer>(executor)) {}
+    : _executor(executor),
+      _reader(std::move(reader)),
+      _period(refreshPeriod),
+      _timer(std::make_unique<Timer>(executor)) {}
 
 LocalIpService::~LocalIpService() {
   *_alive = false;

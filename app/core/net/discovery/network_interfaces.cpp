@@ -13,7 +13,9 @@ namespace kestrow {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 bool usableIpv4(std::string_view address) {
   return !startsWith(address, "169.254.") && !startsWith(address, "127.") && address != "0.0.0.0";
@@ -26,7 +28,9 @@ std::optional<std::string> firstUsableIpv4(const NetworkInterfaceInfo& info) {
   return std::nullopt;
 }
 
-bool eligible(const NetworkInterfaceInfo& info) { return info.up && !info.loopback && firstUsableIpv4(info); }
+bool eligible(const NetworkInterfaceInfo& info) {
+  return info.up && !info.loopback && firstUsableIpv4(info);
+}
 
 }  // namespace
 
@@ -64,9 +68,9 @@ InterfaceKind classifyInterface(std::string_view name) {
     if (startsWith(name, prefix)) return InterfaceKind::physical;
   }
   static constexpr std::string_view virtualPrefixes[] = {
-      "docker", "br-",       "virbr", "veth",  "vnet",   "tun",    "tap",      "wg",      "tailscale", "zt",
-      "ppp",    "vmnet",     "vboxnet", "lxc", "lxdbr",  "cni",    "flannel",  "cali",    "kube",      "podman",
-      "utun",   "nordlynx",  "proton",  "ipsec", "vpn",  "gpd",    "cscotun",  "dummy", "bridge"};
+      "docker", "br-",      "virbr",   "veth",  "vnet",  "tun", "tap",     "wg",    "tailscale", "zt",
+      "ppp",    "vmnet",    "vboxnet", "lxc",   "lxdbr", "cni", "flannel", "cali",  "kube",      "podman",
+      "utun",   "nordlynx", "proton",  "ipsec", "vpn",   "gpd", "cscotun", "dummy", "bridge"};
   for (auto prefix : virtualPrefixes) {
     if (startsWith(name, prefix)) return InterfaceKind::virtualLink;
   }
@@ -87,12 +91,14 @@ std::vector<std::string> rankIpAddresses(const std::vector<std::string>& address
   for (const auto& address : addresses) {
     if (std::find(list.begin(), list.end(), address) == list.end()) list.push_back(address);
   }
-  const std::optional<std::string> effectivePrimary = primary && !primary->ends_with(".1") ? primary : std::nullopt;
+  const std::optional<std::string> effectivePrimary =
+      primary && !primary->ends_with(".1") ? primary : std::nullopt;
   const auto score = [&](const std::string& address) {
     if (effectivePrimary && address == *effectivePrimary) return 10;
     return address.ends_with(".1") ? 0 : 1;
   };
-  std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) { return score(a) > score(b); });
+  std::stable_sort(list.begin(), list.end(),
+                   [&](const auto& a, const auto& b) { return score(a) > score(b); });
   return list;
 }
 

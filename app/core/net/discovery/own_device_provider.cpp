@@ -2,9 +2,12 @@
 
 namespace kestrow {
 
-DeviceInfoResult detectDeviceInfo() { return DeviceInfoResult{DeviceType::desktop, std::string("Linux")}; }
+DeviceInfoResult detectDeviceInfo() {
+  return DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
+}
 
-DeviceInfoResult effectiveDeviceInfo(const DeviceInfoResult& detected, const std::optional<DeviceType>& typeOverride,
+DeviceInfoResult effectiveDeviceInfo(const DeviceInfoResult& detected,
+                                     const std::optional<DeviceType>& typeOverride,
                                      const std::optional<std::string>& modelOverride) {
   return DeviceInfoResult{typeOverride.value_or(detected.deviceType),
                           modelOverride ? modelOverride : detected.deviceModel};
@@ -28,7 +31,8 @@ Device buildOwnDevice(const std::string& deviceUuid, const NetworkState& network
 }
 
 OwnDeviceProvider::OwnDeviceProvider(std::string deviceUuid, Notifier<NetworkState>& network,
-                                     Notifier<std::optional<ServerState>>& server, Notifier<DeviceInfoResult>& info,
+                                     Notifier<std::optional<ServerState>>& server,
+                                     Notifier<DeviceInfoResult>& info,
                                      std::function<std::string()> fingerprint)
     : _deviceUuid(std::move(deviceUuid)),
       _network(network),

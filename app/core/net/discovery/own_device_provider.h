@@ -16,7 +16,8 @@ namespace kestrow {
 DeviceInfoResult detectDeviceInfo();
 
 // The settings' overrides, where set, replace the detected values.
-DeviceInfoResult effectiveDeviceInfo(const DeviceInfoResult& detected, const std::optional<DeviceType>& typeOverride,
+DeviceInfoResult effectiveDeviceInfo(const DeviceInfoResult& detected,
+                                     const std::optional<DeviceType>& typeOverride,
                                      const std::optional<std::string>& modelOverride);
 
 // The own device as it presents itself: version "2.1", the first local address ("-" without one),

@@ -5,19 +5,11 @@
 
 #include "core/net/http/request_channel.h"
 #include "core/net/http/utf8.h"
+#include "core/shell/user_agent_analyzer.h"
 
 namespace kestrow {
 
 namespace asio = boost::asio;
-
-std::string deviceInfoLabel(const std::optional<std::string>& userAgent, const UserAgentAnalyzerFn& analyze) {
-  if (!userAgent || !analyze) return "Unknown";
-  const auto names = analyze(*userAgent);
-  if (names.browser && names.os) return *names.browser + " (" + *names.os + ")";
-  if (names.browser) return *names.browser;
-  if (names.os) return *names.os;
-  return "Unknown";
-}
 
 HttpRequest::HttpRequest(Head head, std::shared_ptr<RequestChannel> channel)
     : _head(std::move(head)), _channel(std::move(channel)) {}
@@ -83,8 +75,9 @@ bool HttpRequest::headersSent() const {
   return _channel->responseClaimed;
 }
 
-std::string HttpRequest::deviceInfo(const UserAgentAnalyzerFn& analyze) const {
-  return deviceInfoLabel(header("user-agent"), analyze);
+std::string HttpRequest::deviceInfo() const {
+  const auto userAgent = header("user-agent");
+  return userAgent ? UserAgentAnalyzer::label(*userAgent) : "Unknown";
 }
 
 void HttpRequest::claimResponse() {

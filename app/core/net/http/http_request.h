@@ -36,16 +36,6 @@ class RequestBodyError : public std::runtime_error {
   Kind _kind;
 };
 
-// Browser and system names of a user-agent text, either possibly unknown.
-struct UserAgentNames {
-  std::optional<std::string> browser;
-  std::optional<std::string> os;
-};
-using UserAgentAnalyzerFn = std::function<UserAgentNames(std::string_view userAgent)>;
-
-// The label shown for a client: "Browser (OS)", the one name known, or "Unknown".
-std::string deviceInfoLabel(const std::optional<std::string>& userAgent, const UserAgentAnalyzerFn& analyze);
-
 // One incoming request and its response: what every route handler reads and answers with (the
 // request operations: ip, readAsString, respondJson, respondAsset, respondImage, deviceInfo).
 //
@@ -96,8 +86,9 @@ class HttpRequest {
   boost::asio::awaitable<std::string> readAsString(std::size_t limit = defaultTextLimit);
 
   bool headersSent() const;
-  // The label of the client for display (see deviceInfoLabel).
-  std::string deviceInfo(const UserAgentAnalyzerFn& analyze) const;
+  // The label of the client for display: "Browser (OS)", the one name known, or "Unknown" (also
+  // without a user-agent header).
+  std::string deviceInfo() const;
 
   // Answers with a whole body and ends the response. Throws StateError("Header already sent") on a
   // second answer.

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/log_entry.h"
+#include "core/net/http/http_log_writer.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/notifier.h"
+
+namespace kestrow {
+
+// The in-memory HTTP log of the transfer client: the first 200 lines of a run (later lines still
+// reach the log file through the "HTTP" logger).
+class HttpLogsService : public Notifier<std::vector<LogEntry>> {
+ public:
+  static constexpr std::size_t maxEntries = 200;
+
+  explicit HttpLogsService(const Clock& clock = Clock::system()) : _clock(clock) {}
+
+  void addLog(std::string line);
+  // The interceptor that writes the transfer client's requests here. Keep this service alive as
+  // long as any client built with it.
+  std::shared_ptr<HttpInterceptor> writer();
+
+ private:
+  const Clock& _clock;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,245 @@
+#include "core/net/server/server_service.h"
+
+#include <algorithm>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <cctype>
+
+#include "core/net/http/security_service.h"
+#include "core/net/server/api_route.h"
+#include "core/runtime/log_util.h"
+#include "core/runtime/logger.h"
+#include "core/shell/ip_compressor.h"
+
+namespace kestrow {
+
+namespace asio = boost::asio;
+
+namespace {
+
+const Logger& log() {
+  return Logger::named("Server");
+}
+
+std::string trim(const std::string& text) {
+  const auto begin = text.find_first_not_of(" \t\r\n\f\v");
+  if (begin == std::string::npos) return {};
+  const auto end = text.find_last_not_of(" \t\r\n\f\v");
+  return text.substr(begin, end - begin + 1);
+}
+
+std::string heartbeatUrl(const std::string& scheme, const std::string& host, std::int64_t port) {
+  return scheme + "://" + host + ":" + std::to_string(port) + std::string(serverPaths::heartbeat);
+}
+
+}  // namespace
+
+const ServerState& ServerUtils::currentState() const {
+  const auto* state = currentStateOrNull();
+  if (!state) throw std::logic_error("Server is not running");
+  return *state;
+}
+
+const ServerState* ServerUtils::currentStateOrNull() const {
+  const auto& state = *_service.state();
+  return state ? &*state : nullptr;
+}
+
+std::optional<ServerState> ServerUtils::updateState(
+    const std::function<std::optional<ServerState>(const std::optional<ServerState>&)>& updater) {
+  auto next = updater(*_service.state());
+  _service.setState(next);
+  return next;
+}
+
+ServerService::ServerService(ServerServiceDependencies dependencies)
+    : Notifier<std::optional<ServerState>>(std::nullopt),
+      _deps(std::move(dependencies)),
+      _serverUtils(*this) {}
+
+ServerService::~ServerService() {
+  if (const auto& state = *this->state(); state && state->httpServer) state->httpServer->close();
+}
+
+std::optional<ServerState> ServerService::startServer(std::string alias, bool https, std::int64_t port) {
+  if (state()->has_value()) {
+    log().info("Server already running.");
+    return std::nullopt;
+  }
+  alias = trim(alias);
+  if (alias.empty()) alias = _deps.randomAlias ? _deps.randomAlias() : "Kestrow";
+  if (port < 0 || port > 65535) port = fallbackPort;
+
+  const auto identity = _deps.identity();
+  SimpleServerRouteBuilder routes;
+  const ServerRouteContext context{alias, identity.certificateHash, https, port, settings().showToken};
+  for (const auto& install : _installers) install(routes, context);
+
+  log().info("Starting server...");
+  auto bound =
+      SimpleServer::bind(_deps.executor, _deps.bindAddress, static_cast<int>(port),
+                         https ? std::optional<TlsCredentials>(toTlsCredentials(identity)) : std::nullopt);
+  const auto boundPort = bound.port();
+  log().info("Server started. (Port: " + std::to_string(boundPort) +
+             (https ? ", HTTPS only)" : ", HTTP only)"));
+  auto server = SimpleServer::start(std::move(bound), std::move(routes), _deps.serverOptions);
+
+  ServerState next;
+  next.httpServer = std::move(server);
+  next.alias = alias;
+  next.port = boundPort;
+  next.https = https;
+  setState(std::optional<ServerState>(next));
+  return next;
+}
+
+void ServerService::stopServer() {
+  log().info("Stopping server...");
+  if (const auto& current = *state(); current && current->httpServer) current->httpServer->close();
+  setState(std::optional<ServerState>());
+  log().info("Server stopped.");
+}
+
+std::optional<ServerState> ServerService::restartServer(std::string alias, bool https, std::int64_t port) {
+  stopServer();
+  return startServer(std::move(alias), https, port);
+}
+
+std::optional<ServerState> ServerService::startServerFromSettings() {
+  const auto& s = settings();
+  return startServer(s.alias, s.https, s.port);
+}
+
+std::optional<ServerState> ServerService::restartServerFromSettings() {
+  stopServer();
+  return startServerFromSettings();
+}
+
+asio::awaitable<bool> ServerService::checkServerState(bool https) {
+  const auto ips = _deps.localIps();
+  if (ips.empty()) throw std::runtime_error("No local address to reach the own server at");
+  const auto url = heartbeatUrl(https ? "https" : "http", ips.front(), settings().port);
+  auto clients = _deps.clients();
+  // The own server is known: over HTTPS it must present the own certificate, so nothing else
+  // listening on the port is mistaken for it.
+  std::optional<std::string> fingerprint;
+  if (https) fingerprint = _deps.identity().certificateHash;
+  auto token = std::make_shared<CancelToken>();
+  asio::steady_timer limit(co_await asio::this_coro::executor, ownHeartbeatLimit);
+  limit.async_wait([token](const boost::system::error_code& ec) {
+    if (!ec) token->cancel();
+  });
+  try {
+    auto response = co_await clients->transferClient->send(
+        {.method = HttpMethod::post, .url = url, .expectedFingerprint = fingerprint, .cancelToken = token});
+    limit.cancel();
+    if (response.status == 200) {
+      log().fine("object --- 服务器链接正常");
+      co_return true;
+    }
+  } catch (const HttpClientError&) {
+  }
+  limit.cancel();
+  log().info("CheckServerState: The server is disconnected");
+  co_return false;
+}
+
+asio::awaitable<void> ServerService::checkServerStateAndRestart() {
+  const auto& current = *state();
+  if (current && current->webSendState) co_return;
+  bool alive = false;
+  try {
+    alive = co_await checkServerState(settings().https);
+  } catch (const std::exception& e) {
+    log().info(std::string("CheckServerState skipped: ") + e.what());
+    co_return;
+  }
+  if (alive) co_return;
+  try {
+    restartServerFromSettings();
+  } catch (const std::exception& e) {
+    log().warning("Restarting the server failed", e.what());
+  }
+}
+
+asio::awaitable<HeartbeatResults> ServerService::checkServer(std::vector<std::string> addresses) {
+  HeartbeatResults results;
+  const auto port = settings().port;
+  for (auto& address : addresses) {
+    const auto url = heartbeatUrl("https", address, port);
+    auto clients = _deps.clients();
+    try {
+      auto response = co_await clients->heartbeatClient->send({.method = HttpMethod::post, .url = url});
+      log().fine("uri=" + url + ",response=" + std::to_string(response.status));
+      results.emplace_back(std::move(address), response.status);
+    } catch (const HttpClientError& e) {
+      results.emplace_back(std::move(address), std::string(e.what()));
+    }
+  }
+  co_return results;
+}
+
+std::string ServerService::getValidIp(const HeartbeatResults& results) {
+  for (const auto& [address, result] : results) {
+    if (const auto* status = std::get_if<int>(&result); status && *status == 200) return address;
+  }
+  return "";
+}
+
+asio::awaitable<bool> ServerService::connectByPin(std::string code) {
+  const auto ownDevice = _deps.ownDevice();
+  std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::toupper(c); });
+  std::string address;
+  try {
+    address = IpCompressor::decompressIp(code);
+  } catch (const std::invalid_argument& e) {
+    LogUtil::log(std::string("connectByPin-e=") + e.what());
+    co_return false;
+  }
+  LogUtil::log("connectByPin decompressIp:" + address);
+  const auto url =
+      "https://" + address + ":" + std::to_string(settings().port) + std::string(serverPaths::connectByCode);
+
+  Json device = toJson(ownDevice);
+  std::string joined;
+  for (const auto& ip : _deps.localIps()) joined += (joined.empty() ? "" : ",") + ip;
+  device["localIps"] = joined;
+  const auto deviceText = device.dump(-1, ' ', false, Json::error_handler_t::replace);
+  LogUtil::log("connectByPin: local deviceData：" + deviceText);
+  Json body = Json::object();
+  body["device"] = deviceText;
+
+  auto clients = _deps.clients();
+  try {
+    auto response = co_await clients->heartbeatClient->send(
+        {.method = HttpMethod::post, .url = url, .body = StringBodySource::json(body)});
+    LogUtil::log("connectByPin-response=" + std::to_string(response.status));
+    if (response.status == 200) {
+      LogUtil::log("connectByPin success!");
+      co_return true;
+    }
+    co_return false;
+  } catch (const HttpClientError& e) {
+    LogUtil::log(std::string("connectByPin-e=") + e.what());
+    log().fine("请确认口令是否正确或者是否在同一wifi网络");
+    co_return false;
+  }
+}
+
+void ServerService::setWebSendPin(std::optional<std::string> pin) {
+  const auto& current = *state();
+  if (!current || !current->webSendState) return;
+  auto next = *current;
+  next.webSendState->pin = std::move(pin);
+  setState(std::optional<ServerState>(std::move(next)));
+}
+
+void ServerService::setWebSendAutoAccept(bool autoAccept) {
+  const auto& current = *state();
+  if (!current || !current->webSendState) return;
+  auto next = *current;
+  next.webSendState->autoAccept = autoAccept;
+  setState(std::optional<ServerState>(std::move(next)));
+}
+
+}  // namespace kestrow
