@@ -102,6 +102,11 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
   if (!prefs->containsKey(Keys::showToken)) prefs->setString(Keys::showToken, Uuid::v4());
   if (!prefs->containsKey(Keys::alias)) prefs->setString(Keys::alias, service->generateRandomAlias());
   if (!prefs->containsKey(Keys::securityContext)) {
+    if (!fresh) {
+      logger().warning(
+          "The store has no TLS identity; a new one is made, and peers that kept this device as a "
+          "favourite will not recognise it until they add it again.");
+    }
     const auto identity = options.generateSecurityContext ? options.generateSecurityContext()
                                                           : generateSecurityContext(*options.clock);
     prefs->setString(Keys::securityContext, toJson(identity).dump());

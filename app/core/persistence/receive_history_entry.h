@@ -6,6 +6,7 @@
 
 #include "core/model/date_time.h"
 #include "core/model/file_type.h"
+#include "core/model/is_message_hook.h"
 #include "core/model/record_mapper.h"
 
 namespace kestrow {
@@ -30,9 +31,8 @@ KESTROW_RECORD(ReceiveHistoryEntry,
 template <>
 struct RecordOptions<ReceiveHistoryEntry> : DefaultRecordOptions {
   static constexpr bool hasHooks = true;
-  // Only a stored JSON true marks a message; anything else (absent, null, "true", 1) does not.
   static void beforeDecode(std::string_view field, Json& raw) {
-    if (field == "isMessage") raw = raw.is_boolean() && raw.get<bool>();
+    if (field == "isMessage") IsMessageHook::beforeDecode(raw);
   }
 };
 
