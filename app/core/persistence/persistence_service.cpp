@@ -32,17 +32,16 @@ std::optional<std::int64_t> readVersion(PreferenceBackingStore& backing) {
   throw std::runtime_error("The preference store's version entry is not an integer");
 }
 
-void migrate2(PreferenceBackingStore& backing, bool portable) {
+// Older versions also switched the file manager's context-menu entry on here (unless portable);
+// this build has no such entry, so only the version moves.
+void migrate2(PreferenceBackingStore& backing) {
   logger().info("Migrating to version 2");
-  // Older versions switched the file manager's context-menu entry on here (unless portable); this
-  // build has no such entry, so only the version moves.
-  (void)portable;
   backing.setValue(prefixed(Keys::version), std::int64_t{2});
 }
 
 // Only version 1 has a step. Stores at 2 or 3 keep their number: later versions added no step.
-void runMigrations(PreferenceBackingStore& backing, std::int64_t version, bool portable) {
-  if (version == 1) migrate2(backing, portable);
+void runMigrations(PreferenceBackingStore& backing, std::int64_t version) {
+  if (version == 1) migrate2(backing);
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
     backing->setValue(prefixed(Keys::version), storeVersion);
     fresh = true;
   } else if (*version < storeVersion) {
-    runMigrations(*backing, *version, portable);
+    runMigrations(*backing, *version);
   }
 
   // 4-5. The front-end, and secrets out of the preference store.
