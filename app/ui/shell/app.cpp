@@ -21,7 +21,7 @@
 #include "core/shell/splash_controller.h"
 #include "i18n/tr.h"
 #include "pages/home/home_page_view_model.h"
-#include "shell/qt_window_ports.h"
+#include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
 
 namespace kestrow {
@@ -141,7 +141,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
 
   // The stored placement, then the fixed size of this build's window.
   try {
-    QtWindowPort windowPort(window);
+    QtPlacementWindow windowPort(window);
     WindowDimensionsController(core->persistencePtr(), std::make_shared<QtScreenPort>())
         .initDimensionsConfiguration(windowPort);
   } catch (const std::exception& e) {

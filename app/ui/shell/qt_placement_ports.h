@@ -39,9 +39,9 @@ class QtScreenPort final : public ScreenPort {
   }
 };
 
-class QtWindowPort final : public WindowPort {
+class QtPlacementWindow final : public WindowPort {
  public:
-  explicit QtWindowPort(QWindow* window) : _window(window) {}
+  explicit QtPlacementWindow(QWindow* window) : _window(window) {}
   void setMinimumSize(WindowSize size) override {
     if (_window) _window->setMinimumSize(QSize(int(size.width), int(size.height)));
   }
