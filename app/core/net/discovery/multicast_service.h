@@ -1,0 +1,56 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/device.h"
+#include "core/model/record_mapper.h"
+#include "core/net/discovery/async_stream.h"
+#include "core/net/discovery/multicast_socket.h"
+
+namespace kestrow {
+
+class IsolateContainer;
+
+// Finds peers without a server: announces this device to the multicast group, listens on it for
+// the others, and answers their announcements (by their register route, else by a datagram).
+// Lives on the multicast worker only.
+class MulticastService {
+ public:
+  explicit MulticastService(IsolateContainer& ref) : _ref(ref) {}
+
+  // Announces in three waves; completes when the third has gone out.
+  boost::asio::awaitable<void> sendAnnouncement();
+  // The devices heard; works once per service (a second call yields an empty, closed stream).
+  AsyncStreamPtr<Device> startListener();
+
+  // The datagram of an announcement (true) or of a UDP answer (false), from the current state.
+  std::string multicastDto(bool announcement) const;
+  // The register answer body, from the current state: the register fields and "id" last.
+  Json registerDto() const;
+
+ private:
+  struct SocketResult {
+    NetworkInterfaceInfo iface;
+    std::shared_ptr<MulticastSocket> socket;
+  };
+
+  std::vector<SocketResult> getSockets(const std::string& group, std::optional<std::int64_t> port);
+  boost::asio::awaitable<void> listen(std::shared_ptr<MulticastSocket> socket,
+                                      AsyncStreamPtr<Device> devices);
+  void handleDatagram(const Datagram& datagram, const AsyncStreamPtr<Device>& devices);
+  boost::asio::awaitable<void> answerAnnouncement(Device device);
+
+  IsolateContainer& _ref;
+  bool _listening = false;
+  std::string _startFingerprint;
+  std::int64_t _startPort = 0;
+  bool _startHttps = false;
+  bool _startServerRunning = false;
+};
+
+}  // namespace kestrow
