@@ -1,0 +1,225 @@
+#include "core/net/discovery/multicast_service.h"
+
+#include <gtest/gtest.h>
+
+#include "core/net/discovery/isolate_container.h"
+#include "discovery_test_support.h"
+#include "fake_multicast_bus.h"
+
+namespace kestrow::testing {
+namespace {
+
+constexpr std::int64_t port = 53317;
+
+class MulticastServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { loop.start(); }
+  void TearDown() override {
+    loop.stop();
+    container.reset();
+  }
+
+  void make(SyncState state = testSyncState(),
+            std::vector<NetworkInterfaceInfo> interfaces = {{"eth0", {"10.0.0.5"}}}) {
+    DiscoveryEnvironment environment;
+    environment.clientFactory = network->factory();
+    environment.socketFactory = bus->factory();
+    environment.listInterfaces = [interfaces] { return interfaces; };
+    environment.announcementDelays = {0, 0, 0};
+    container =
+        std::make_unique<IsolateContainer>(loop.context().get_executor(), environment, std::move(state));
+  }
+  AsyncStreamPtr<Device> listen() {
+    return loop.callSync([&] { return container->multicastDiscovery().startListener(); });
+  }
+  std::optional<Device> nextDevice(const AsyncStreamPtr<Device>& devices) {
+    return runOn<std::optional<Device>>(loop, [devices]() -> boost::asio::awaitable<std::optional<Device>> {
+      co_return co_await devices->next();
+    });
+  }
+  static std::string announcement(const std::string& fingerprint, bool announce = true) {
+    Json dto = {{"id", "peer-" + fingerprint},
+                {"alias", "Peer " + fingerprint},
+                {"version", "2.1"},
+                {"deviceModel", "Mac"},
+                {"deviceType", "desktop"},
+                {"fingerprint", fingerprint},
+                {"port", 7000},
+                {"protocol", "https"},
+                {"download", true},
+                {"announcement", announce},
+                {"announce", announce}};
+    return dto.dump();
+  }
+
+  CoreLoop loop;
+  std::shared_ptr<FakePeerNetwork> network = std::make_shared<FakePeerNetwork>();
+  std::shared_ptr<FakeMulticastBus> bus = std::make_shared<FakeMulticastBus>();
+  std::unique_ptr<IsolateContainer> container;
+};
+
+TEST_F(MulticastServiceTest, listening_announces_three_waves_on_every_interface) {
+  LogCapture logs({"Multicast"});
+  make(testSyncState(), {{"eth0", {"10.0.0.5"}}, {"wlan0", {"10.1.0.5"}}, {"broken", {"10.2.0.5"}}});
+  listen();
+  ASSERT_TRUE(waitUntil([&] { return bus->sent().size() >= 6; }));
+  ASSERT_TRUE(waitUntil([&] { return bus->openSockets() == 1; }))
+      << "sending sockets are closed after the waves";
+  const auto sent = bus->sent();
+  EXPECT_EQ(sent.size(), 6u);
+  int fromEth = 0, fromWlan = 0;
+  for (const auto& datagram : sent) {
+    fromEth += datagram.fromAddress == "10.0.0.5";
+    fromWlan += datagram.fromAddress == "10.1.0.5";
+    EXPECT_EQ(datagram.group, "224.0.0.131");
+    EXPECT_EQ(datagram.port, port);
+  }
+  EXPECT_EQ(fromEth, 3);
+  EXPECT_EQ(fromWlan, 3);
+  const Json dto = Json::parse(sent[0].data);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : dto.items()) keys.push_back(key);
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "alias", "version", "deviceModel", "deviceType", "fingerprint",
+                                      "port", "protocol", "download", "announcement", "announce"}));
+  EXPECT_EQ(dto["id"], "own-uuid");
+  EXPECT_EQ(dto["version"], "2.1");
+  EXPECT_EQ(dto["announcement"], true);
+  EXPECT_EQ(dto["protocol"], "http");
+  EXPECT_TRUE(
+      logs.contains("Could not bind UDP multicast port (ip: [10.2.0.5], group: 224.0.0.131, port: null)"));
+  EXPECT_TRUE(logs.contains("Bind UDP multicast port (ip: [10.0.0.5], group: 224.0.0.131, port: 53317)"));
+}
+
+TEST_F(MulticastServiceTest, a_group_that_is_not_multicast_binds_nothing_and_sends_nothing) {
+  LogCapture logs({"Multicast"});
+  SyncState state = testSyncState();
+  state.multicastGroup = "10.0.0.1";
+  make(state);
+  listen();
+  ASSERT_TRUE(waitUntil([&] {
+    auto messages = logs.messages();
+    return std::count(messages.begin(), messages.end(), "Announce via UDP") == 3;
+  }));
+  EXPECT_TRUE(bus->sent().empty());
+  EXPECT_TRUE(
+      logs.contains("Could not bind UDP multicast port (ip: [10.0.0.5], group: 10.0.0.1, port: 53317)"));
+}
+
+TEST_F(MulticastServiceTest, the_listener_binds_on_the_wifi_interface_when_there_is_one) {
+  SyncState state = testSyncState();
+  state.wifiIp = "10.1.0.5";
+  make(state, {{"eth0", {"10.0.0.5"}}, {"wlan0", {"10.1.0.5"}}});
+  LogCapture logs({"Multicast"});
+  listen();
+  EXPECT_TRUE(logs.contains("Bind UDP multicast port (ip: [10.1.0.5]"));
+}
+
+TEST_F(MulticastServiceTest, own_announcements_are_dropped_and_others_reported_with_their_source_address) {
+  network->setRegisterStatus(200);
+  make();
+  auto devices = listen();
+  bus->inject(port, "10.0.0.5", announcement("OWNFINGERPRINT"));
+  bus->inject(port, "10.0.0.9", announcement("PEER"));
+  const auto device = nextDevice(devices);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->fingerprint, "PEER");
+  EXPECT_EQ(device->ip, "10.0.0.9");
+  EXPECT_EQ(device->port, 7000);
+  EXPECT_TRUE(device->https);
+  EXPECT_TRUE(device->download);
+}
+
+TEST_F(MulticastServiceTest, an_announcer_that_gives_no_port_or_protocol_gets_the_listeners_values) {
+  network->setRegisterStatus(200);
+  make();
+  auto devices = listen();
+  bus->inject(port, "10.0.0.9", R"({"id":"x","alias":"Bare","fingerprint":"BARE"})");
+  const auto device = nextDevice(devices);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->port, port);
+  EXPECT_FALSE(device->https);
+  EXPECT_EQ(device->version, "1.0");
+  EXPECT_EQ(device->deviceType, DeviceType::desktop);
+  EXPECT_FALSE(device->download);
+}
+
+TEST_F(MulticastServiceTest, datagrams_that_are_not_announcements_are_dropped_with_a_warning) {
+  make();
+  LogCapture logs({"Multicast"});
+  auto devices = listen();
+  const std::vector<std::string> bad = {"\xff\xfe", "not json", "[1,2]", R"({"alias":"only"})", "{"};
+  for (const auto& datagram : bad) bus->inject(port, "10.0.0.9", datagram);
+  bus->inject(port, "10.0.0.9", announcement("LAST", false));  // marks the end of the bad ones
+  const auto device = nextDevice(devices);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->fingerprint, "LAST");
+  auto messages = logs.messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Could not parse multicast message"),
+            static_cast<long>(bad.size()));
+}
+
+TEST_F(MulticastServiceTest, an_announcement_is_answered_on_the_register_route_of_its_version) {
+  network->setRegisterStatus(200);
+  make();
+  LogCapture logs({"Multicast"});
+  auto devices = listen();
+  Json old = Json::parse(announcement("OLD"));
+  old["version"] = "1.0";
+  bus->inject(port, "10.0.0.8", old.dump());
+  bus->inject(port, "10.0.0.9", announcement("NEW"));
+  ASSERT_TRUE(waitUntil([&] { return network->posts().size() == 2; }));
+  std::set<std::string> urls;
+  for (const auto& post : network->posts()) urls.insert(post.url);
+  EXPECT_EQ(urls, (std::set<std::string>{"https://10.0.0.8:7000/api/Zephrin/v1/register",
+                                         "https://10.0.0.9:7000/api/Zephrin/v2/register"}));
+  const Json body = Json::parse(network->posts()[0].body);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : body.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"alias", "version", "deviceModel", "deviceType", "fingerprint",
+                                            "port", "protocol", "download", "id"}));
+  ASSERT_TRUE(waitUntil(
+      [&] { return logs.contains("Respond to announcement of Peer NEW (10.0.0.9, model: Mac) via TCP"); }));
+}
+
+TEST_F(MulticastServiceTest, a_refused_register_answer_falls_back_to_a_datagram_that_is_not_answered_again) {
+  network->setRegisterStatus(400);
+  make();
+  LogCapture logs({"Multicast"});
+  auto devices = listen();
+  ASSERT_TRUE(waitUntil([&] { return bus->sent().size() >= 3; }));  // the own start-up waves
+  const auto before = bus->sent().size();
+  bus->inject(port, "10.0.0.9", announcement("PEER"));
+  ASSERT_TRUE(waitUntil([&] { return logs.contains("with UDP because TCP failed"); }));
+  const auto sent = bus->sent();
+  ASSERT_EQ(sent.size(), before + 1);
+  const Json answer = Json::parse(sent.back().data);
+  EXPECT_EQ(answer["announcement"], false);
+  EXPECT_EQ(answer["announce"], false);
+  EXPECT_TRUE(logs.contains(
+      "Respond to announcement of peer-PEER, Peer PEER (10.0.0.9, model: Mac) with UDP because TCP failed"));
+  EXPECT_EQ(network->posts().size(), 1u) << "a datagram answer is heard but not answered";
+}
+
+TEST_F(MulticastServiceTest, a_device_whose_server_was_stopped_at_start_answers_nobody) {
+  SyncState state = testSyncState();
+  state.serverRunning = false;
+  make(state);
+  auto devices = listen();
+  bus->inject(port, "10.0.0.9", announcement("PEER"));
+  ASSERT_TRUE(nextDevice(devices));
+  loop.callSync([] {});
+  EXPECT_TRUE(network->posts().empty());
+}
+
+TEST_F(MulticastServiceTest, a_second_listener_gets_an_empty_stream) {
+  make();
+  listen();
+  LogCapture logs({"Multicast"});
+  auto second = listen();
+  EXPECT_FALSE(nextDevice(second));
+  EXPECT_TRUE(logs.contains("Already listening to multicast"));
+}
+
+}  // namespace
+}  // namespace kestrow::testing
