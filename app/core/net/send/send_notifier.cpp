@@ -1,0 +1,482 @@
+#include "core/net/send/send_notifier.h"
+
+#include <fmt/format.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <iostream>
+
+#include "core/model/prepare_upload_request_dto.h"
+#include "core/model/prepare_upload_response_dto.h"
+#include "core/net/http/body_source.h"
+#include "core/net/http/cancel_token.h"
+#include "core/net/http/http_client.h"
+#include "core/net/send/bytes_body_source.h"
+#include "core/net/send/progress_throttle.h"
+#include "core/net/server/api_route.h"
+#include "core/persistence/uuid.h"
+#include "core/runtime/await_ui.h"
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+
+namespace asio = boost::asio;
+
+namespace {
+
+const Logger& log() {
+  return Logger::named("Send");
+}
+
+// A peer's error text can be anything; the user sees a line of it, not a page.
+constexpr std::size_t maxShownAnswerBytes = 300;
+
+// Requests to a peer whose certificate fingerprint we know accept only that certificate.
+std::optional<std::string> pinnedFingerprint(const Device& peer) {
+  if (!peer.https || peer.fingerprint.empty()) return std::nullopt;
+  return peer.fingerprint;
+}
+
+FileDto offeredFile(const CrossFile& item, bool onlyItem, bool legacy) {
+  FileDto dto;
+  dto.id = Uuid::v4();
+  dto.fileName = item.name;
+  dto.size = item.size;
+  dto.fileType = item.fileType;
+  if (onlyItem && item.fileType == FileType::text && item.bytes) {
+    dto.preview = std::string(item.bytes->data(), item.bytes->data() + item.bytes->size());
+  }
+  if (item.lastModified || item.lastAccessed)
+    dto.metadata = FileMetadata{item.lastModified, item.lastAccessed};
+  dto.legacy = legacy;
+  return dto;
+}
+
+InfoRegisterDto ownInfo(const Device& own, const std::optional<std::string>& uuid) {
+  InfoRegisterDto info;
+  info.uuid = uuid.value_or("");
+  info.alias = own.alias;
+  info.version = own.version;
+  info.deviceModel = own.deviceModel;
+  info.deviceType = own.deviceType;
+  info.fingerprint = own.fingerprint;
+  info.port = own.port;
+  info.protocol = own.https ? ProtocolType::https : ProtocolType::http;
+  info.download = own.download;
+  return info;
+}
+
+// The accepted files by id: for v1 peers the whole answer, else the `files` of the answer record.
+OrderedMap<std::string> readTokens(const HttpClientResponse& answer, bool legacy,
+                                   std::optional<std::string>& remoteSessionId) {
+  if (answer.status == 204) return {};
+  const Json body = Json::parse(answer.body);
+  if (legacy) return decodeValue<OrderedMap<std::string>>(body);
+  auto dto = fromJson<PrepareUploadResponseDto>(body);
+  remoteSessionId = dto.sessionId;
+  return dto.files;
+}
+
+nlohmann::json pageArgs(const std::string& sessionId, bool appBarVisible, bool closeOnExit,
+                        std::optional<bool> autoFinish) {
+  nlohmann::json args = nlohmann::json::object();
+  args["sessionId"] = sessionId;
+  args["appBarVisible"] = appBarVisible;
+  args["closeOnExit"] = closeOnExit;
+  if (autoFinish) args["autoFinish"] = *autoFinish;
+  args["transition"] = "fade";
+  return args;
+}
+
+}  // namespace
+
+PeerAnswerError::PeerAnswerError(int status, std::string body)
+    : std::runtime_error(fmt::format("The peer answered {}", status)),
+      _status(status),
+      _body(std::move(body)) {}
+
+SendNotifier::SendNotifier(asio::any_io_executor executor, SendPorts ports, UiPort& ui, const Clock& clock,
+                           SendOptions options)
+    : _executor(std::move(executor)), _ports(std::move(ports)), _ui(ui), _clock(clock), _options(options) {}
+
+template <class Change>
+bool SendNotifier::updateSession(const std::string& sessionId, Change&& change) {
+  const SendSessionState* current = state()->find(sessionId);
+  if (!current) return false;
+  SendSessionState next = *current;
+  change(next);
+  SendSessions sessions = *state();
+  sessions.insertOrAssign(sessionId, std::move(next));
+  setState(std::move(sessions));
+  return true;
+}
+
+asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<CrossFile> items, Device target,
+                                                 bool autoFinish) {
+  const auto client = _ports.transferClient();
+  const auto offerCancel = std::make_shared<CancelToken>();
+  const std::string sessionId = Uuid::v4();
+  const bool legacy = target.version == "1.0";
+
+  SendSessionState created;
+  created.sessionId = sessionId;
+  created.background = background;
+  created.status = SessionStatus::waiting;
+  created.target = target;
+  created.cancelToken = offerCancel;
+  PrepareUploadRequestDto offer;
+  offer.info = ownInfo(_ports.ownDevice(), _ports.deviceUuid());
+  for (const auto& item : items) {
+    FileDto dto = offeredFile(item, items.size() == 1, legacy);
+    offer.files.insertOrAssign(dto.id, dto);
+    created.files.insertOrAssign(dto.id, SendingFile{dto, FileStatus::queue, std::nullopt, item.thumbnail,
+                                                     item.asset, item.path, item.bytes, std::nullopt});
+  }
+  update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, created); });
+  const Json offerJson = toJson(offer);
+
+  if (!background) {
+    _ui.pushPage(sendPage, pageArgs(sessionId, false, true, std::nullopt));
+  }
+
+  auto fail = [&](SessionStatus status, std::optional<std::string> message) {
+    updateSession(sessionId, [&](SendSessionState& s) {
+      s.status = status;
+      s.errorMessage = std::move(message);
+    });
+  };
+
+  std::optional<std::string> pin;
+  bool firstAttempt = true;
+  HttpClientResponse answer;
+  for (;;) {
+    QueryParameters query;
+    if (pin) query.emplace_back("pin", *pin);
+    query.emplace_back("autoFinish", autoFinish ? "true" : "false");
+    HttpClientRequest request;
+    request.method = HttpMethod::post;
+    request.url = kestrow::target(ApiRoute::prepareUpload, target, query);
+    request.body = StringBodySource::json(offerJson);
+    request.expectedFingerprint = pinnedFingerprint(target);
+    request.cancelToken = offerCancel;
+    try {
+      answer = co_await client->send(std::move(request));
+    } catch (...) {
+      fail(SessionStatus::finishedWithErrors, humanErrorMessage(std::current_exception()));
+      co_return;
+    }
+    if (answer.status != 401) break;
+
+    co_await sleepAsync(static_cast<int>(_options.pinDialogDelay.count()));
+    if (!session(sessionId)) co_return;
+    nlohmann::json dialogArgs = nlohmann::json::object();
+    dialogArgs["invalidPinShown"] = !firstAttempt;
+    dialogArgs["hideDigits"] = true;
+    std::string dialogName = pinDialog;
+    const auto typed = co_await awaitDialog(_ui, std::move(dialogName), std::move(dialogArgs));
+    firstAttempt = false;
+    if (!session(sessionId)) co_return;
+    if (!typed.is_string()) {
+      updateSession(sessionId, [](SendSessionState& s) { s.status = SessionStatus::canceledBySender; });
+      if (_ports.fireEvent) _ports.fireEvent(AnyEvent{events::closeTransferPage, {}});
+      co_return;
+    }
+    pin = typed.get<std::string>();
+  }
+
+  switch (answer.status) {
+    case 403:
+      fail(SessionStatus::declined, std::nullopt);
+      co_return;
+    case 409:
+      fail(SessionStatus::recipientBusy, std::nullopt);
+      co_return;
+    case 429:
+      fail(SessionStatus::tooManyAttempts, std::nullopt);
+      co_return;
+    default:
+      break;
+  }
+  if (!answer.ok()) {
+    fail(SessionStatus::finishedWithErrors,
+         humanErrorMessage(std::make_exception_ptr(PeerAnswerError(answer.status, answer.body))));
+    co_return;
+  }
+
+  std::optional<std::string> remoteSessionId;
+  OrderedMap<std::string> tokens;
+  try {
+    tokens = readTokens(answer, legacy, remoteSessionId);
+  } catch (...) {
+    fail(SessionStatus::finishedWithErrors, humanErrorMessage(std::current_exception()));
+    co_return;
+  }
+
+  // Only tokens for files we offered count; anything else in the answer is ignored.
+  bool anyAccepted = false;
+  for (const auto& [fileId, token] : tokens) anyAccepted = anyAccepted || offer.files.contains(fileId);
+  if (!anyAccepted) {
+    const bool exists =
+        updateSession(sessionId, [](SendSessionState& s) { s.status = SessionStatus::finished; });
+    if (exists && !background) {
+      _ui.popUntil(homeRoute);
+      if (_ports.showSendTab) _ports.showSendTab();
+    }
+    closeSession(sessionId);
+    co_return;
+  }
+
+  const SendSessionState* current = session(sessionId);
+  if (!current) co_return;
+  SendSessionState accepted = *current;
+  accepted.remoteSessionId = remoteSessionId;
+  OrderedMap<SendingFile> files;
+  for (const auto& [fileId, file] : accepted.files) {
+    SendingFile next = file;
+    if (const std::string* token = tokens.find(fileId)) {
+      next.token = *token;
+    } else {
+      next.status = FileStatus::skipped;
+    }
+    files.insertOrAssign(fileId, std::move(next));
+  }
+  accepted.files = files;
+  std::cout << "sessionId1=" << toString(accepted) << std::endl;
+
+  if (!background) {
+    const bool multiple = _ports.sendMode && _ports.sendMode() == SendMode::multiple;
+    auto args = pageArgs(sessionId, multiple, !multiple, autoFinish);
+    if (!autoFinish) _ui.popUntil(homeRoute);
+    _ui.pushPage(progressPage, std::move(args));
+  }
+  updateSession(sessionId, [&](SendSessionState& s) {
+    s.remoteSessionId = remoteSessionId;
+    s.files = files;
+    s.status = SessionStatus::sending;
+  });
+  co_await uploadAll(sessionId);
+}
+
+asio::awaitable<void> SendNotifier::uploadAll(std::string sessionId) {
+  std::vector<std::string> fileIds;
+  updateSession(sessionId, [&](SendSessionState& s) {
+    s.startTime = _clock.nowMillis();
+    for (const auto& [fileId, file] : s.files) fileIds.push_back(fileId);
+  });
+  for (const auto& fileId : fileIds) {
+    if (!co_await sendFile(fileId, sessionId)) break;
+  }
+
+  const SendSessionState* current = session(sessionId);
+  if (!current) co_return;
+  if (current->status != SessionStatus::sending) {
+    log().info("Transfer was canceled.");
+    co_return;
+  }
+  bool anyFailed = false;
+  for (const auto& [fileId, file] : current->files)
+    anyFailed = anyFailed || file.status == FileStatus::failed;
+  if (!anyFailed && current->background) {
+    closeSession(sessionId);
+    log().info("Transfer finished and session removed.");
+    co_return;
+  }
+  updateSession(sessionId, [&](SendSessionState& s) {
+    s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
+    s.endTime = _clock.nowMillis();
+  });
+  log().info(anyFailed ? "Transfer finished with errors." : "Transfer finished successfully.");
+}
+
+asio::awaitable<bool> SendNotifier::sendFile(std::string fileId, std::string sessionId) {
+  const SendSessionState* current = session(sessionId);
+  if (!current) co_return false;
+  const SendingFile* found = current->files.find(fileId);
+  if (!found) co_return true;
+  if (!found->token) co_return true;
+  if (current->status != SessionStatus::sending && current->status != SessionStatus::finishedWithErrors) {
+    co_return false;
+  }
+  const SendingFile file = *found;
+  const Device target = current->target;
+  const auto remoteSessionId = current->remoteSessionId;
+
+  log().info("Sending " + file.file.fileName);
+  const auto cancel = std::make_shared<CancelToken>();
+  updateSession(sessionId, [&](SendSessionState& s) {
+    if (auto* f = s.files.find(fileId)) f->status = FileStatus::sending;
+    s.cancelToken = cancel;
+  });
+
+  std::optional<std::string> error;
+  try {
+    std::shared_ptr<BodySource> body;
+    if (file.path) {
+      if (file.path->starts_with("content://")) throw std::runtime_error("Content URIs cannot be read here");
+      body = std::make_shared<FileBodySource>(*file.path);
+    } else if (file.bytes) {
+      body = std::make_shared<BytesBodySource>(*file.bytes);
+    } else {
+      throw std::runtime_error("Nothing to send for " + file.file.fileName);
+    }
+    // The peer was promised this many bytes; a file that changed since it was chosen would break the
+    // upload half-way, so it fails here with a clear text.
+    if (body->size() != static_cast<std::uint64_t>(file.file.size)) {
+      throw std::runtime_error(fmt::format("{} changed since it was chosen ({} bytes offered, {} now)",
+                                           file.file.fileName, file.file.size, body->size()));
+    }
+
+    QueryParameters query;
+    if (remoteSessionId) query.emplace_back("sessionId", *remoteSessionId);
+    query.emplace_back("fileId", fileId);
+    query.emplace_back("token", *file.token);
+    query.emplace_back("isChat", "false");
+    HttpClientRequest request;
+    request.method = HttpMethod::post;
+    request.url = kestrow::target(ApiRoute::upload, target, query);
+    request.headers = {{"Content-Type", file.file.lookupMime()}};
+    request.body = std::move(body);
+    request.expectedFingerprint = pinnedFingerprint(target);
+    request.cancelToken = cancel;
+    auto throttle = std::make_shared<ProgressThrottle>(_clock, _options.progressInterval);
+    request.onSendProgress = [this, throttle, fileId, sessionId](std::uint64_t sent, std::uint64_t total) {
+      if (total > 0 && throttle->due() && _ports.setProgress) {
+        _ports.setProgress(fileId, sessionId, static_cast<double>(sent) / static_cast<double>(total));
+      }
+    };
+    const auto answer = co_await _ports.transferClient()->send(std::move(request));
+    if (!answer.ok()) throw PeerAnswerError(answer.status, answer.body);
+
+    if (_ports.setProgress) _ports.setProgress(fileId, sessionId, 1.0);
+    if (_ports.addSendHistory) {
+      _ports.addSendHistory(AddSendHistoryEntryAction{Uuid::v4(), file.file.fileName, file.file.fileType,
+                                                      file.path, file.file.size, target.alias,
+                                                      DateTime::fromTimePoint(_clock.now(), true)});
+    }
+  } catch (...) {
+    error = humanErrorMessage(std::current_exception());
+    log().warning("Error while sending file " + file.file.fileName, error);
+  }
+
+  updateSession(sessionId, [&](SendSessionState& s) {
+    if (auto* f = s.files.find(fileId)) {
+      f->status = error ? FileStatus::failed : FileStatus::finished;
+      f->errorMessage = error;
+    }
+  });
+  co_return true;
+}
+
+void SendNotifier::cancelSession(const std::string& sessionId) {
+  const SendSessionState* current = session(sessionId);
+  if (!current) return;
+  const SendSessionState snapshot = *current;
+  if (snapshot.cancelToken) snapshot.cancelToken->cancel();
+  notifyPeerOfCancel(snapshot);
+  closeSession(sessionId);
+}
+
+void SendNotifier::notifyPeerOfCancel(const SendSessionState& session) {
+  try {
+    std::optional<QueryParameters> query;
+    if (session.remoteSessionId) query = QueryParameters{{"sessionId", *session.remoteSessionId}};
+    HttpClientRequest request;
+    request.method = HttpMethod::post;
+    request.url = kestrow::target(ApiRoute::cancel, session.target, query);
+    request.expectedFingerprint = pinnedFingerprint(session.target);
+    auto client = _ports.discoveryClient();
+    asio::co_spawn(
+        _executor,
+        [client, request = std::move(request)]() mutable -> asio::awaitable<void> {
+          try {
+            co_await client->send(std::move(request));
+          } catch (...) {
+            // Best effort: a peer that is gone has nothing left to cancel.
+          }
+        },
+        asio::detached);
+  } catch (const std::exception& e) {
+    log().warning("Error while canceling session", e.what());
+  }
+}
+
+void SendNotifier::cancelSessionByReceiver(const std::string& sessionId) {
+  const SendSessionState* current = session(sessionId);
+  if (!current) return;
+  if (current->cancelToken) current->cancelToken->cancel();
+  updateSession(sessionId, [&](SendSessionState& s) {
+    s.status = SessionStatus::canceledByReceiver;
+    s.endTime = _clock.nowMillis();
+  });
+}
+
+void SendNotifier::closeSession(const std::string& sessionId) {
+  const SendSessionState* current = session(sessionId);
+  if (!current) return;
+  const SessionStatus status = current->status;
+  if (_ports.removeProgress) _ports.removeProgress(sessionId);
+  update([&](SendSessions& sessions) { sessions.erase(sessionId); });
+  if (status == SessionStatus::finished && _ports.sendMode && _ports.sendMode() == SendMode::single &&
+      _ports.clearSelection) {
+    _ports.clearSelection();
+  }
+}
+
+void SendNotifier::clearAllSessions() {
+  // A session that is no longer shown must not go on sending unseen.
+  const auto sessions = state();
+  setState(SendSessions{});
+  for (const auto& [id, s] : *sessions) {
+    if (s.cancelToken) s.cancelToken->cancel();
+  }
+  if (_ports.removeAllProgress) _ports.removeAllProgress();
+}
+
+asio::awaitable<bool> SendNotifier::sendMessage(std::string message, Device peer) {
+  try {
+    const std::string scheme = peer.https ? "https" : "http";
+    HttpClientRequest request;
+    request.method = HttpMethod::post;
+    request.url = fmt::format("{}://{}:{}{}", scheme, peer.ip, peer.port, serverPaths::sendMessage);
+    request.body = std::make_shared<StringBodySource>(std::move(message), "application/json; charset=utf-8");
+    request.expectedFingerprint = pinnedFingerprint(peer);
+    const auto answer = co_await _ports.discoveryClient()->send(std::move(request));
+    if (answer.status == 200) {
+      std::cout << "object --- 消息发送成功" << std::endl;
+      co_return true;
+    }
+    co_return false;
+  } catch (const std::exception& e) {
+    std::cout << "object --- 消息发送失败" << e.what() << std::endl;
+    co_return false;
+  }
+}
+
+std::string SendNotifier::humanErrorMessage(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const PeerAnswerError& e) {
+    std::string message = e.body();
+    try {
+      const auto body = nlohmann::json::parse(e.body());
+      if (body.is_object() && body.contains("message") && body["message"].is_string()) {
+        message = body["message"].get<std::string>();
+      }
+    } catch (const std::exception&) {
+      // Not JSON: the body itself is the message.
+    }
+    if (message.size() > maxShownAnswerBytes) {
+      std::size_t cut = maxShownAnswerBytes;
+      // Never split a UTF-8 sequence: the text goes to the screen.
+      while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;
+      message = message.substr(0, cut) + "…";
+    }
+    return fmt::format("[{}] {}", e.status(), message);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
+}  // namespace kestrow

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/model/cross_file.h"
+#include "core/model/device.h"
+#include "core/model/ordered_map.h"
+#include "core/model/send_session_state.h"
+#include "core/net/send/send_ports.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/notifier.h"
+#include "core/runtime/ui_port.h"
+
+namespace kestrow {
+
+// Every outgoing session by its own id, in the order they were started.
+using SendSessions = OrderedMap<SendSessionState>;
+
+// An answer of the peer that is not a success: kept whole so the user sees the peer's own message.
+class PeerAnswerError : public std::runtime_error {
+ public:
+  PeerAnswerError(int status, std::string body);
+  int status() const { return _status; }
+  const std::string& body() const { return _body; }
+
+ private:
+  int _status;
+  std::string _body;
+};
+
+struct SendOptions {
+  // The pause between a 401 and the PIN dialog, so the send page can show the peer's answer first.
+  std::chrono::milliseconds pinDialogDelay{500};
+  // Progress of one file is published at most this often.
+  std::chrono::milliseconds progressInterval{100};
+};
+
+// The sending half of a transfer: offers the chosen items to a peer, asks for the peer's PIN when it
+// wants one, uploads the accepted files one after another, and lets either side cancel. Sessions are
+// held as whole records; every change publishes a new map. Used on the core loop only.
+class SendNotifier : public Notifier<SendSessions> {
+ public:
+  static constexpr const char* sendPage = "SendPage";
+  static constexpr const char* progressPage = "ProgressPage";
+  static constexpr const char* pinDialog = "PinDialog";
+  static constexpr const char* homeRoute = "/HomePage";
+
+  SendNotifier(boost::asio::any_io_executor executor, SendPorts ports, UiPort& ui,
+               const Clock& clock = Clock::system(), SendOptions options = {});
+
+  // Offers `files` to `target` and, once some are accepted, uploads them. Completes when the offer
+  // was refused or failed, or when the last upload ended. Never throws for a peer's answer or a
+  // network failure: those become the session's status.
+  boost::asio::awaitable<void> startSession(bool background, std::vector<CrossFile> files, Device target,
+                                            bool autoFinish = false);
+  // Uploads one file of a session; false when the session is gone or no longer sending.
+  boost::asio::awaitable<bool> sendFile(std::string fileId, std::string sessionId);
+
+  // Stops the request in flight, tells the peer (best effort) and removes the session.
+  void cancelSession(const std::string& sessionId);
+  // The peer cancelled: stops the request in flight; the session stays for its page to close.
+  void cancelSessionByReceiver(const std::string& sessionId);
+  void closeSession(const std::string& sessionId);
+  void clearAllSessions();
+
+  // Posts a chat message (a JSON text) to the peer at its own scheme and port. True on 200.
+  boost::asio::awaitable<bool> sendMessage(std::string message, Device peer);
+
+  // The text shown for a failed offer or upload: "[status] message" for a peer's answer.
+  static std::string humanErrorMessage(std::exception_ptr error);
+
+  const SendSessionState* session(const std::string& sessionId) const { return state()->find(sessionId); }
+
+ private:
+  template <class Change>
+  bool updateSession(const std::string& sessionId, Change&& change);
+  boost::asio::awaitable<void> uploadAll(std::string sessionId);
+  void notifyPeerOfCancel(const SendSessionState& session);
+
+  boost::asio::any_io_executor _executor;
+  SendPorts _ports;
+  UiPort& _ui;
+  const Clock& _clock;
+  SendOptions _options;
+};
+
+}  // namespace kestrow
