@@ -61,6 +61,14 @@ inline std::vector<Device> collect(CoreLoop& loop, AsyncStreamPtr<Device> stream
       limit);
 }
 
+inline NetworkInterfaceInfo testInterface(std::string name, std::string address) {
+  NetworkInterfaceInfo iface;
+  iface.name = std::move(name);
+  iface.up = true;
+  iface.ipv4 = {std::move(address)};
+  return iface;
+}
+
 inline SyncState testSyncState(std::string fingerprint = "OWNFINGERPRINT", std::int64_t port = 53317) {
   SyncState state;
   state.uuid = "own-uuid";

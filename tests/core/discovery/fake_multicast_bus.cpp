@@ -71,8 +71,7 @@ MulticastSocketFactory FakeMulticastBus::factory() {
       std::lock_guard lock(self->_mutex);
       self->_endpoints.push_back(endpoint);
     }
-    return std::make_unique<FakeSocket>(self, endpoint,
-                                        iface.addresses.empty() ? "" : iface.addresses.front());
+    return std::make_unique<FakeSocket>(self, endpoint, iface.ipv4.empty() ? "" : iface.ipv4.front());
   };
 }
 

@@ -14,7 +14,9 @@ class IsolateControllerTest : public ::testing::Test {
     loop.start();
     environment.clientFactory = network->factory();
     environment.socketFactory = bus->factory();
-    environment.listInterfaces = [] { return std::vector<NetworkInterfaceInfo>{{"eth0", {"10.0.0.5"}}}; };
+    environment.listInterfaces = [] {
+      return std::vector<NetworkInterfaceInfo>{testInterface("eth0", "10.0.0.5")};
+    };
     environment.announcementDelays = {0, 0, 0};
     controller = std::make_unique<IsolateController>(loop.context().get_executor(), environment,
                                                      ParentIsolateState::initial(testSyncState()));

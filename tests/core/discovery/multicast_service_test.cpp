@@ -20,7 +20,7 @@ class MulticastServiceTest : public ::testing::Test {
   }
 
   void make(SyncState state = testSyncState(),
-            std::vector<NetworkInterfaceInfo> interfaces = {{"eth0", {"10.0.0.5"}}}) {
+            std::vector<NetworkInterfaceInfo> interfaces = {testInterface("eth0", "10.0.0.5")}) {
     DiscoveryEnvironment environment;
     environment.clientFactory = network->factory();
     environment.socketFactory = bus->factory();
@@ -60,7 +60,8 @@ class MulticastServiceTest : public ::testing::Test {
 
 TEST_F(MulticastServiceTest, listening_announces_three_waves_on_every_interface) {
   LogCapture logs({"Multicast"});
-  make(testSyncState(), {{"eth0", {"10.0.0.5"}}, {"wlan0", {"10.1.0.5"}}, {"broken", {"10.2.0.5"}}});
+  make(testSyncState(), {testInterface("eth0", "10.0.0.5"), testInterface("wlan0", "10.1.0.5"),
+                         testInterface("broken", "10.2.0.5")});
   listen();
   ASSERT_TRUE(waitUntil([&] { return bus->sent().size() >= 6; }));
   ASSERT_TRUE(waitUntil([&] { return bus->openSockets() == 1; }))
@@ -109,7 +110,7 @@ TEST_F(MulticastServiceTest, a_group_that_is_not_multicast_binds_nothing_and_sen
 TEST_F(MulticastServiceTest, the_listener_binds_on_the_wifi_interface_when_there_is_one) {
   SyncState state = testSyncState();
   state.wifiIp = "10.1.0.5";
-  make(state, {{"eth0", {"10.0.0.5"}}, {"wlan0", {"10.1.0.5"}}});
+  make(state, {testInterface("eth0", "10.0.0.5"), testInterface("wlan0", "10.1.0.5")});
   LogCapture logs({"Multicast"});
   listen();
   EXPECT_TRUE(logs.contains("Bind UDP multicast port (ip: [10.1.0.5]"));

@@ -12,7 +12,7 @@ namespace {
 TEST(UdpMulticastSocketTest, two_sockets_on_one_port_both_hear_a_datagram_sent_to_the_group) {
   CoreLoop loop;
   loop.start();
-  const NetworkInterfaceInfo loopback{"lo", {"127.0.0.1"}};
+  const NetworkInterfaceInfo loopback = testInterface("lo", "127.0.0.1");
   const std::string group = "224.0.0.131";
   std::unique_ptr<MulticastSocket> a, b, sender;
   // A port of this process's own, so parallel test runs do not hear each other.
@@ -56,7 +56,7 @@ TEST(UdpMulticastSocketTest, a_group_that_is_not_a_multicast_address_cannot_be_j
   loop.start();
   for (const std::string group : {"10.0.0.1", "not an address", ""}) {
     EXPECT_THROW(loop.callSync([&] {
-      return openUdpMulticastSocket(loop.context().get_executor(), {"lo", {"127.0.0.1"}}, group,
+      return openUdpMulticastSocket(loop.context().get_executor(), testInterface("lo", "127.0.0.1"), group,
                                     std::nullopt);
     }),
                  std::exception)
@@ -66,9 +66,9 @@ TEST(UdpMulticastSocketTest, a_group_that_is_not_a_multicast_address_cannot_be_j
 }
 
 TEST(NetworkInterfacesTest, loopback_is_never_listed) {
-  for (const auto& iface : listNetworkInterfaces()) {
+  for (const auto& iface : listMulticastInterfaces()) {
     EXPECT_NE(iface.name, "lo");
-    for (const auto& address : iface.addresses) EXPECT_FALSE(address.starts_with("127.")) << address;
+    for (const auto& address : iface.ipv4) EXPECT_FALSE(address.starts_with("127.")) << address;
   }
 }
 

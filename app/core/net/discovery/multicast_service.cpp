@@ -22,7 +22,7 @@ std::string bracketed(const std::vector<std::string>& addresses) {
 
 std::string bindFailure(const NetworkInterfaceInfo& iface, const std::string& group,
                         std::optional<std::int64_t> port) {
-  return "Could not bind UDP multicast port (ip: " + bracketed(iface.addresses) + ", group: " + group +
+  return "Could not bind UDP multicast port (ip: " + bracketed(iface.ipv4) + ", group: " + group +
          ", port: " + (port ? std::to_string(*port) : std::string("null")) + ")";
 }
 
@@ -56,7 +56,7 @@ std::vector<MulticastService::SocketResult> MulticastService::getSockets(const s
   const NetworkInterfaceInfo* chosen = &interfaces.front();
   if (const auto& wifiIp = _ref.syncState().wifiIp) {
     for (const auto& iface : interfaces) {
-      if (std::find(iface.addresses.begin(), iface.addresses.end(), *wifiIp) != iface.addresses.end()) {
+      if (std::find(iface.ipv4.begin(), iface.ipv4.end(), *wifiIp) != iface.ipv4.end()) {
         chosen = &iface;
         break;
       }
@@ -134,7 +134,7 @@ AsyncStreamPtr<Device> MulticastService::startListener() {
   _startServerRunning = start.serverRunning;
 
   for (const auto& socket : getSockets(start.multicastGroup, start.port)) {
-    logger().info("Bind UDP multicast port (ip: " + bracketed(socket.iface.addresses) +
+    logger().info("Bind UDP multicast port (ip: " + bracketed(socket.iface.ipv4) +
                   ", group: " + start.multicastGroup + ", port: " + std::to_string(start.port) + ")");
     spawnDetached(
         _ref.executor(), [this, socket = socket.socket, devices] { return listen(socket, devices); },

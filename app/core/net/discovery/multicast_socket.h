@@ -9,21 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "core/net/discovery/network_interfaces.h"
+
 namespace kestrow {
-
-// A network interface with its IPv4 addresses, as multicast needs it.
-struct NetworkInterfaceInfo {
-  std::string name;
-  std::vector<std::string> addresses;
-
-  bool operator==(const NetworkInterfaceInfo&) const = default;
-};
 
 using NetworkInterfaceLister = std::function<std::vector<NetworkInterfaceInfo>()>;
 
-// The system's interfaces that have an IPv4 address, in the system's order; loopback and link-local
-// (169.254/16) addresses are left out, and so are interfaces left without an address.
-std::vector<NetworkInterfaceInfo> listNetworkInterfaces();
+// The interfaces multicast may use: up, not loopback, with their IPv4 addresses in the system's
+// order; loopback and link-local (169.254/16) addresses are left out, and so are interfaces left
+// without an address.
+std::vector<NetworkInterfaceInfo> listMulticastInterfaces();
 
 struct Datagram {
   std::string data;

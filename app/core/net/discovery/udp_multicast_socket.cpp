@@ -1,7 +1,3 @@
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -24,8 +20,8 @@ class UdpMulticastSocket final : public MulticastSocket {
       : _socket(std::move(executor)) {
     const ip::address_v4 groupAddress = ip::make_address_v4(group);
     if (!groupAddress.is_multicast()) throw std::invalid_argument(group + " is not a multicast address");
-    if (iface.addresses.empty()) throw std::invalid_argument("interface " + iface.name + " has no address");
-    const ip::address_v4 local = ip::make_address_v4(iface.addresses.front());
+    if (iface.ipv4.empty()) throw std::invalid_argument("interface " + iface.name + " has no address");
+    const ip::address_v4 local = ip::make_address_v4(iface.ipv4.front());
     if (port && (*port < 0 || *port > 65535)) throw std::invalid_argument("port out of range");
     _socket.open(ip::udp::v4());
     _socket.set_option(ip::udp::socket::reuse_address(true));
@@ -67,24 +63,24 @@ std::unique_ptr<MulticastSocket> openUdpMulticastSocket(boost::asio::any_io_exec
   return std::make_unique<UdpMulticastSocket>(std::move(executor), iface, group, port);
 }
 
-std::vector<NetworkInterfaceInfo> listNetworkInterfaces() {
+std::vector<NetworkInterfaceInfo> listMulticastInterfaces() {
   std::vector<NetworkInterfaceInfo> result;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return result;
-  for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
-    if ((entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
-    const auto* in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-    const ip::address_v4 address(ntohl(in->sin_addr.s_addr));
-    if (address.is_loopback() || (address.to_uint() >> 16) == 0xA9FE) continue;  // 169.254/16
-    NetworkInterfaceInfo* iface = nullptr;
-    for (auto& known : result) {
-      if (known.name == entry->ifa_name) iface = &known;
-    }
-    if (iface == nullptr) iface = &result.emplace_back(NetworkInterfaceInfo{entry->ifa_name, {}});
-    iface->addresses.push_back(address.to_string());
+  std::vector<NetworkInterfaceInfo> all;
+  try {
+    all = SystemNetworkInterfaceReader().list();
+  } catch (const std::exception&) {
+    return result;
   }
-  freeifaddrs(list);
+  for (auto& iface : all) {
+    if (!iface.up || iface.loopback) continue;
+    std::erase_if(iface.ipv4, [](const std::string& text) {
+      boost::system::error_code error;
+      const auto address = ip::make_address_v4(text, error);
+      return error || address.is_loopback() || (address.to_uint() >> 16) == 0xA9FE;  // 169.254/16
+    });
+    iface.ipv6.clear();
+    if (!iface.ipv4.empty()) result.push_back(std::move(iface));
+  }
   return result;
 }
 
