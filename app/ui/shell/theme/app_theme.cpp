@@ -1,0 +1,63 @@
+#include "shell/theme/app_theme.h"
+
+namespace kestrow {
+
+AppTheme::AppTheme(ThemeSchemes schemes, QObject* parent) : QObject(parent), _schemes(std::move(schemes)) {
+  rebuild();
+}
+
+ColorScheme AppTheme::schemeFor(ColorMode mode, const std::optional<DynamicColors>& system,
+                                const ThemeSchemes& schemes) {
+  switch (mode) {
+    case ColorMode::system:
+      return system ? system->light : schemes.light;
+    case ColorMode::drovik:
+      return schemes.light;
+    case ColorMode::oled: {
+      auto scheme = system ? system->dark : schemes.dark;
+      scheme.setColor("background", Qt::black);
+      scheme.setColor("surface", Qt::black);
+      return scheme;
+    }
+    case ColorMode::yaru:
+      return schemes.yaru;
+  }
+  return schemes.light;
+}
+
+std::optional<DynamicColors> AppTheme::getDynamicColors() {
+  return std::nullopt;
+}
+
+void AppTheme::setColorMode(ColorMode mode) {
+  if (mode == _mode) return;
+  _mode = mode;
+  rebuild();
+}
+
+void AppTheme::setDynamicColors(std::optional<DynamicColors> colors) {
+  _system = std::move(colors);
+  rebuild();
+}
+
+QColor AppTheme::fillColor() const {
+  // The secondary container, or the secondary colour for a scheme without one.
+  const auto container = _scheme.color("secondaryContainer");
+  return container.isValid() ? container : _scheme.color("secondary");
+}
+
+QColor AppTheme::elevatedButtonForeground() const {
+  return dark() ? QColor(Qt::white) : primary();
+}
+
+QColor AppTheme::navigationIconColor() const {
+  return dark() ? QColor(Qt::white) : onSurfaceVariant();
+}
+
+void AppTheme::rebuild() {
+  _scheme = schemeFor(_mode, _system, _schemes);
+  _colors = _scheme.toVariantMap();
+  emit changed();
+}
+
+}  // namespace kestrow

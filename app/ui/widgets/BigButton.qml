@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kestrow
+
+// A tile with an icon above a one-line label: 100 x 80 on desktop widths, 90 wide below 800.
+ItemDelegate {
+    id: root
+
+    property string iconSource
+    property string label
+
+    readonly property bool wide: Widgets.isDesktop(Window.width)
+
+    implicitWidth: wide ? 100 : 90
+    implicitHeight: 80
+    padding: 4
+
+    background: Rectangle {
+        radius: 8
+        color: "#ECECFF"
+    }
+
+    contentItem: Column {
+        spacing: 6
+        anchors.centerIn: parent
+
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 22
+            height: 22
+            sourceSize: Qt.size(44, 44)
+            source: root.iconSource
+            fillMode: Image.PreserveAspectFit
+        }
+
+        Label {
+            width: root.width - root.leftPadding - root.rightPadding
+            horizontalAlignment: Text.AlignHCenter
+            text: root.label
+            textFormat: Text.PlainText
+            color: "black"
+            maximumLineCount: 1
+            wrapMode: Text.NoWrap
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
+            font.pixelSize: 14
+        }
+    }
+}

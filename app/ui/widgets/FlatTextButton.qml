@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kestrow
+
+// A text button in the application's button style.
+Button {
+    flat: true
+    leftPadding: AppTheme.buttonPaddingHorizontal
+    rightPadding: AppTheme.buttonPaddingHorizontal
+    topPadding: AppTheme.buttonPaddingVertical
+    bottomPadding: AppTheme.buttonPaddingVertical
+    Material.foreground: AppTheme.primary
+}

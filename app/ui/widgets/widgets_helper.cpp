@@ -1,0 +1,66 @@
+#include "widgets/widgets_helper.h"
+
+#include <QFileInfo>
+
+#include "core/model/record_mapper.h"
+#include "core/shell/asset_images.h"
+#include "core/shell/common_utils.h"
+#include "core/shell/readable_file_size.h"
+#include "core/shell/sizing_information.h"
+
+namespace kestrow {
+namespace {
+
+constexpr double kFullTurn = 6.28;
+constexpr double kTickMs = 33;
+
+}  // namespace
+
+bool WidgetsHelper::isMobile(double width) {
+  return SizingInformation::forWidth(width).isMobile;
+}
+
+bool WidgetsHelper::isDesktop(double width) {
+  return SizingInformation::forWidth(width).isDesktop;
+}
+
+double WidgetsHelper::rotationStep(int turnMs) {
+  if (turnMs <= 0) return 0;  // no turn, no rotation
+  return kFullTurn / (turnMs / kTickMs);
+}
+
+QUrl WidgetsHelper::asset(const QString& assetPath) {
+  const QString base = QFileInfo(assetPath).completeBaseName();
+  QString folder = QFileInfo(assetPath).path();  // "assets/img" or "assets/img/<language>"
+  folder.replace(QStringLiteral("assets/img"), QStringLiteral("img"));
+  if (base.isEmpty() || folder.contains(QStringLiteral(".."))) return {};
+  for (const char* extension : {".svg", ".png"}) {
+    const QString path = QStringLiteral(":/kestrow/") + folder + '/' + base + QLatin1String(extension);
+    if (QFileInfo::exists(path)) return QUrl(QStringLiteral("qrc") + path);
+  }
+  return {};
+}
+
+QUrl WidgetsHelper::fileTypeIcon(const QString& fileTypeName) {
+  return asset(
+      QString::fromLatin1(kestrow::fileTypeIcon(fromJson<FileType>(Json(fileTypeName.toStdString())))));
+}
+
+QUrl WidgetsHelper::fileIcon(const QString& fileName) {
+  return asset(QString::fromLatin1(kestrow::fileTypeIcon(CommonUtils::getFileType(fileName.toStdString()))));
+}
+
+QUrl WidgetsHelper::deviceTypeIcon(const QString& deviceTypeName) {
+  return asset(
+      QString::fromLatin1(kestrow::deviceTypeIcon(fromJson<DeviceType>(Json(deviceTypeName.toStdString())))));
+}
+
+QString WidgetsHelper::readableFileSize(qint64 bytes) {
+  return QString::fromStdString(asReadableFileSize(bytes));
+}
+
+QString WidgetsHelper::remainingTime(qint64 bytesPerSecond, qint64 remainingBytes) {
+  return QString::fromStdString(getRemainingTime(bytesPerSecond, remainingBytes));
+}
+
+}  // namespace kestrow

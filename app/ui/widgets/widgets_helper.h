@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace kestrow {
+
+// What the shared view components compute, as the singleton `Widgets` of the module "Kestrow".
+class WidgetsHelper : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  // Width classes: narrow below 700, desktop from 800, neither in between.
+  Q_INVOKABLE static bool isMobile(double width);
+  Q_INVOKABLE static bool isDesktop(double width);
+
+  // The angle a rotating view advances every 33 ms tick for one full turn (6.28) in `turnMs`.
+  Q_INVOKABLE static double rotationStep(int turnMs);
+
+  // The picture of an asset path ("assets/img/ic_type_pdf.png"): the SVG or PNG of that name among
+  // the application's pictures, or an empty URL when the build ships none.
+  Q_INVOKABLE static QUrl asset(const QString& assetPath);
+  // The picture of a file type by name ("pdf"), of a file by its name, of a device type by name.
+  Q_INVOKABLE static QUrl fileTypeIcon(const QString& fileTypeName);
+  Q_INVOKABLE static QUrl fileIcon(const QString& fileName);
+  Q_INVOKABLE static QUrl deviceTypeIcon(const QString& deviceTypeName);
+
+  Q_INVOKABLE static QString readableFileSize(qint64 bytes);
+  Q_INVOKABLE static QString remainingTime(qint64 bytesPerSecond, qint64 remainingBytes);
+};
+
+}  // namespace kestrow

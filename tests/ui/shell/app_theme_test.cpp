@@ -1,0 +1,95 @@
+#include "shell/theme/app_theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+namespace kestrow {
+namespace {
+
+const ThemeSchemes& shipped() {
+  static const ThemeSchemes schemes = ThemeSchemes::load(ThemeSchemes::defaultPath());
+  return schemes;
+}
+
+// System colours that differ from every shipped scheme.
+DynamicColors systemColors() {
+  DynamicColors colors{shipped().light, shipped().dark};
+  colors.light.setColor("primary", QColor("#123456"));
+  colors.dark.setColor("primary", QColor("#654321"));
+  return colors;
+}
+
+TEST(AppTheme, each_colour_mode_shows_its_scheme) {
+  struct Case {
+    ColorMode mode;
+    bool withSystemColors;
+    QColor primary;
+    bool dark;
+    QColor background;
+  };
+  const auto& s = shipped();
+  const QColor black(Qt::black);
+  for (const auto& c : {
+           Case{ColorMode::system, false, s.light.color("primary"), false, s.light.color("background")},
+           Case{ColorMode::system, true, QColor("#123456"), false, s.light.color("background")},
+           Case{ColorMode::drovik, false, s.light.color("primary"), false, s.light.color("background")},
+           Case{ColorMode::drovik, true, s.light.color("primary"), false, s.light.color("background")},
+           // Without system colours the seed's dark scheme: its light one would put dark text on black.
+           Case{ColorMode::oled, false, s.dark.color("primary"), true, black},
+           Case{ColorMode::oled, true, QColor("#654321"), true, black},
+           Case{ColorMode::yaru, false, QColor("#E95420"), false, s.yaru.color("background")},
+           Case{ColorMode::yaru, true, QColor("#E95420"), false, s.yaru.color("background")},
+       }) {
+    const auto system = c.withSystemColors ? std::optional(systemColors()) : std::nullopt;
+    const auto scheme = AppTheme::schemeFor(c.mode, system, s);
+    const auto label = std::string(colorModeName(c.mode)) + (c.withSystemColors ? " with" : " without");
+    EXPECT_EQ(scheme.color("primary"), c.primary) << label;
+    EXPECT_EQ(scheme.dark(), c.dark) << label;
+    EXPECT_EQ(scheme.color("background"), c.background) << label;
+    if (c.mode == ColorMode::oled) {
+      EXPECT_EQ(scheme.color("surface"), black) << label;
+      // Text stays readable on black.
+      EXPECT_GT(scheme.color("onSurface").lightnessF(), 0.7) << label;
+    }
+  }
+}
+
+TEST(AppTheme, changing_the_colour_mode_repaints_with_dark_styles) {
+  AppTheme theme(shipped());
+  QSignalSpy changed(&theme, &AppTheme::changed);
+  EXPECT_FALSE(theme.dark());
+  EXPECT_EQ(theme.fillColor(), shipped().light.color("secondaryContainer"));
+  EXPECT_EQ(theme.elevatedButtonForeground(), theme.primary());
+  theme.setColorMode(ColorMode::oled);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_TRUE(theme.dark());
+  EXPECT_EQ(theme.colorModeName(), "oled");
+  EXPECT_EQ(theme.background(), QColor(Qt::black));
+  EXPECT_EQ(theme.colors().value("background").value<QColor>(), QColor(Qt::black));
+  EXPECT_EQ(theme.elevatedButtonForeground(), QColor(Qt::white));
+  EXPECT_EQ(theme.navigationIconColor(), QColor(Qt::white));
+  theme.setColorMode(ColorMode::oled);
+  EXPECT_EQ(changed.count(), 1);  // no change, no repaint
+}
+
+TEST(AppTheme, the_shipped_schemes_define_every_role_and_the_seed) {
+  EXPECT_EQ(shipped().seed, QColor("#7F7FD6"));
+  for (const auto* scheme : {&shipped().light, &shipped().dark, &shipped().yaru}) {
+    for (const auto& role : ColorScheme::roles())
+      EXPECT_TRUE(scheme->color(role).isValid()) << role.toStdString();
+  }
+}
+
+TEST(AppTheme, a_broken_scheme_file_names_the_role) {
+  EXPECT_THROW(ThemeSchemes::parse("{", "x.json"), ColorSchemeError);
+  try {
+    ThemeSchemes::parse(R"({"seed":"#7F7FD6","light":{"primary":"blue"}})", "x.json");
+    ADD_FAILURE();
+  } catch (const ColorSchemeError& e) {
+    EXPECT_NE(std::string(e.what()).find("primary"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace kestrow

@@ -1,0 +1,49 @@
+#include "shell/native/window_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrow {
+namespace {
+
+struct FakeWindow : WindowPort {
+  std::vector<std::string> calls;
+  void show() override { calls.push_back("show"); }
+  void hide() override { calls.push_back("hide"); }
+  void focus() override { calls.push_back("focus"); }
+  void minimize() override { calls.push_back("minimize"); }
+};
+
+struct Fixture {
+  FakeWindow window;
+  bool trayShown = true;
+  std::vector<bool> sleep;
+  WindowHelper helper{window, [this] { return trayShown; }, [this](bool asleep) { sleep.push_back(asleep); }};
+};
+
+TEST(WindowHelper, hiding_to_the_tray_hides_the_window_and_sleeps) {
+  Fixture f;
+  f.helper.hideToTray();
+  EXPECT_EQ(f.window.calls, std::vector<std::string>{"hide"});
+  EXPECT_EQ(f.sleep, std::vector<bool>{true});
+}
+
+TEST(WindowHelper, without_a_tray_the_window_is_minimised_so_it_stays_reachable) {
+  Fixture f;
+  f.trayShown = false;
+  f.helper.hideToTray();
+  EXPECT_EQ(f.window.calls, std::vector<std::string>{"minimize"});
+  EXPECT_EQ(f.sleep, std::vector<bool>{true});
+}
+
+TEST(WindowHelper, showing_from_the_tray_shows_focuses_and_wakes) {
+  Fixture f;
+  f.helper.showFromTray();
+  EXPECT_EQ(f.window.calls, (std::vector<std::string>{"show", "focus"}));
+  EXPECT_EQ(f.sleep, std::vector<bool>{false});
+}
+
+}  // namespace
+}  // namespace kestrow
