@@ -68,7 +68,7 @@ std::optional<ServerState> ServerService::startServer(std::string alias, bool ht
   }
   alias = trim(alias);
   if (alias.empty()) alias = _deps.randomAlias ? _deps.randomAlias() : "Kestrow";
-  if (port < 0 || port > 65535) port = fallbackPort;
+  port = effectivePort(port);
 
   const auto identity = _deps.identity();
   SimpleServerRouteBuilder routes;
@@ -130,8 +130,10 @@ asio::awaitable<bool> ServerService::checkServerState(bool https) {
     if (!ec) token->cancel();
   });
   try {
-    auto response = co_await clients->transferClient->send(
-        {.method = HttpMethod::post, .url = url, .expectedFingerprint = fingerprint, .cancelToken = token});
+    // Named, not a temporary inside co_await: g++ 12 destroys such temporaries twice.
+    HttpClientRequest request{
+        .method = HttpMethod::post, .url = url, .expectedFingerprint = fingerprint, .cancelToken = token};
+    auto response = co_await clients->transferClient->send(std::move(request));
     limit.cancel();
     if (response.status == 200) {
       log().fine("object --- 服务器链接正常");
@@ -169,7 +171,8 @@ asio::awaitable<HeartbeatResults> ServerService::checkServer(std::vector<std::st
     const auto url = heartbeatUrl("https", address, port);
     auto clients = _deps.clients();
     try {
-      auto response = co_await clients->heartbeatClient->send({.method = HttpMethod::post, .url = url});
+      HttpClientRequest request{.method = HttpMethod::post, .url = url};
+      auto response = co_await clients->heartbeatClient->send(std::move(request));
       log().fine("uri=" + url + ",response=" + std::to_string(response.status));
       results.emplace_back(std::move(address), response.status);
     } catch (const HttpClientError& e) {
@@ -211,8 +214,8 @@ asio::awaitable<bool> ServerService::connectByPin(std::string code) {
 
   auto clients = _deps.clients();
   try {
-    auto response = co_await clients->heartbeatClient->send(
-        {.method = HttpMethod::post, .url = url, .body = StringBodySource::json(body)});
+    HttpClientRequest request{.method = HttpMethod::post, .url = url, .body = StringBodySource::json(body)};
+    auto response = co_await clients->heartbeatClient->send(std::move(request));
     LogUtil::log("connectByPin-response=" + std::to_string(response.status));
     if (response.status == 200) {
       LogUtil::log("connectByPin success!");

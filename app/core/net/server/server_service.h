@@ -59,6 +59,11 @@ class ServerService : public Notifier<std::optional<ServerState>> {
   // The heartbeat of the own server never waits longer than this.
   static constexpr std::chrono::seconds ownHeartbeatLimit{10};
 
+  // A port outside 0..65535 becomes the fallback port.
+  static std::int64_t effectivePort(std::int64_t port) {
+    return port < 0 || port > 65535 ? fallbackPort : port;
+  }
+
   explicit ServerService(ServerServiceDependencies dependencies);
   ~ServerService() override;
 
