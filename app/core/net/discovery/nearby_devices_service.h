@@ -1,0 +1,88 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/model/device.h"
+#include "core/model/nearby_devices_state.h"
+#include "core/net/discovery/discovery_logger.h"
+#include "core/net/discovery/isolate_controller.h"
+#include "core/persistence/favorite_device.h"
+#include "core/persistence/favorites_service.h"
+#include "core/runtime/notifier.h"
+
+namespace kestrow {
+
+class HttpClient;
+
+// Adds or replaces the device at its address.
+struct RegisterDeviceAction {
+  Device device;
+};
+struct ClearFoundDevicesAction {};
+struct SetRunningIpsAction {
+  std::set<std::string> ips;
+};
+struct SetRunningFavoriteScanAction {};
+struct StartMulticastScan {};
+struct StartFavoriteScan {
+  std::vector<FavoriteDevice> favorites;
+  bool https = false;
+};
+struct StartLegacyScan {
+  std::int64_t port = 0;
+  std::string localIp;
+  bool https = false;
+};
+struct StartMulticastListener {};
+
+// Proves that the peer at the device's address holds the identity its fingerprint names (true), or
+// cannot (false). A claimed fingerprint alone is not an identity: anyone can send any text.
+using FingerprintVerifier = std::function<boost::asio::awaitable<bool>(const Device& device)>;
+
+// The peers this device knows, by address, and the scans that are running. Used on the core loop.
+class NearbyDevicesService : public Notifier<NearbyDevicesState> {
+ public:
+  NearbyDevicesService(boost::asio::any_io_executor executor, IsolateController& isolates,
+                       FavoritesService& favorites, DiscoveryLogger& discoveryLog,
+                       FingerprintVerifier verifyFingerprint);
+
+  // Completes once the device is in the published state.
+  boost::asio::awaitable<void> dispatch(RegisterDeviceAction action);
+  void dispatch(const ClearFoundDevicesAction&);
+  void dispatch(const SetRunningIpsAction& action);
+  void dispatch(const SetRunningFavoriteScanAction&);
+  // Throws IsolateStateError before the workers are set up.
+  void dispatch(const StartMulticastScan&);
+  // The actions below throw IsolateStateError at once (before any mark is set) without workers.
+  boost::asio::awaitable<void> dispatch(StartFavoriteScan action);
+  boost::asio::awaitable<void> dispatch(StartLegacyScan action);
+  // Registers every device the multicast worker hears; ends only when the workers do.
+  boost::asio::awaitable<void> dispatch(const StartMulticastListener&);
+
+ private:
+  boost::asio::awaitable<void> registerDevice(Device device);
+  boost::asio::awaitable<void> registerStream(AsyncStreamPtr<Device> devices, std::string prefix);
+  boost::asio::awaitable<void> finishFavoriteScan(AsyncStreamPtr<Device> devices);
+  boost::asio::awaitable<void> listenMulticast(AsyncStreamPtr<Device> devices,
+                                               std::shared_ptr<Subscription> subscription);
+  boost::asio::awaitable<void> finishLegacyScan(AsyncStreamPtr<Device> devices, std::string localIp);
+
+  boost::asio::any_io_executor _executor;
+  IsolateController& _isolates;
+  FavoritesService& _favorites;
+  DiscoveryLogger& _discoveryLog;
+  FingerprintVerifier _verifyFingerprint;
+};
+
+// Proves a fingerprint by asking the peer's info route over HTTPS with its certificate pinned to
+// the claimed fingerprint; a peer without HTTPS cannot prove anything.
+// `client` gives the client to ask with (the collection's discovery client) when asked.
+FingerprintVerifier pinnedInfoVerifier(std::function<std::shared_ptr<const HttpClient>()> client);
+
+}  // namespace kestrow
