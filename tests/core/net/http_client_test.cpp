@@ -9,9 +9,13 @@
 #include <future>
 #include <thread>
 
+#include "core/net/http/http_client_collection.h"
 #include "core/net/http/http_log_writer.h"
+#include "core/net/http/http_logs_service.h"
 #include "core/net/http/http_request.h"
+#include "core/net/http/security_service.h"
 #include "core/net/http/simple_server.h"
+#include "core/runtime/logger.h"
 #include "test_support.h"
 
 namespace kestrow {
@@ -235,6 +239,50 @@ TEST(HttpLogWriter, credentials_never_reach_the_log) {
   EXPECT_EQ(lines[0], "*** Request ***");
   EXPECT_EQ(lines[2], "data:");
   EXPECT_EQ(lines[3], "{\"info\":{}}");
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST(HttpLogsService, keeps_the_first_200_lines_in_memory_and_logs_every_line) {
+  FakeClock clock;
+  HttpLogsService logs(clock);
+  std::vector<std::string> logged;
+  LogRoot::setThreshold(LogLevel::all);
+  const int sink = LogRoot::addSink([&](const LogRecord& record) {
+    if (record.loggerName == "HTTP") logged.push_back(record.message);
+  });
+  for (int i = 1; i <= 205; ++i) logs.addLog("line " + std::to_string(i));
+  LogRoot::removeSink(sink);
+  ASSERT_EQ(logs.state()->size(), 200u);
+  EXPECT_EQ(logs.state()->front().log, "line 1");
+  EXPECT_EQ(logs.state()->back().log, "line 200");
+  EXPECT_EQ(logged.size(), 205u);
+  EXPECT_EQ(logged.back(), "line 205");
+}
+
+TEST(HttpClientProvider, rebuilds_the_clients_only_when_identity_or_discovery_timeout_change) {
+  SecurityService security(StoredSecurityContext{test::sharedIdentity().credentials.privateKeyPem, "",
+                                                 test::sharedIdentity().credentials.certificatePem,
+                                                 test::sharedIdentity().fingerprint});
+  Notifier<SettingsState> settings;
+  HttpClientProvider provider(security, settings, nullptr);
+  const auto first = provider.collection();
+  EXPECT_EQ(first->discoveryClient->options().connectTimeout, std::chrono::milliseconds(500));
+  EXPECT_EQ(first->discoveryClient->options().deadline, std::chrono::milliseconds(2000));
+  EXPECT_EQ(first->heartbeatClient->options().connectTimeout, std::chrono::seconds(1));
+  EXPECT_EQ(first->heartbeatClient->options().deadline, std::chrono::seconds(3));
+  EXPECT_EQ(first->transferClient->options().connectTimeout, std::chrono::hours(24 * 30));
+  EXPECT_FALSE(first->transferClient->options().deadline) << "a transfer waits as long as it takes";
+
+  settings.update([](SettingsState& s) { s.alias = "Other"; });
+  EXPECT_EQ(provider.collection(), first);
+  settings.update([](SettingsState& s) { s.discoveryTimeout = 1000; });
+  EXPECT_NE(provider.collection(), first);
+  EXPECT_EQ(provider.collection()->discoveryClient->options().deadline, std::chrono::milliseconds(4000));
 }
 
 }  // namespace

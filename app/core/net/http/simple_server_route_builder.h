@@ -12,7 +12,9 @@ namespace kestrow {
 class HttpRequest;
 
 // A route handler: answers the request (exactly once) and may wait as long as it needs to; the
-// server keeps serving other connections meanwhile.
+// server keeps serving other connections meanwhile. The request lives until the handler returns, so
+// a handler never hands it to work that outlives it. A handler that throws or returns without
+// answering gets a JSON 500 (413 or 400 for a body that readAsString refused).
 using RouteHandler = std::function<boost::asio::awaitable<void>(HttpRequest&)>;
 
 // The route table of one server start, filled by the controllers before the server starts.
