@@ -302,3 +302,40 @@ TEST_F(SimpleServerTest, client_label_names_browser_and_system_or_says_unknown) 
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST_F(SimpleServerTest, assets_and_images_are_served_with_their_content_types_and_a_missing_one_is_a_500) {
+  SimpleServerRouteBuilder routes;
+  routes.get("/",
+             [](HttpRequest& r) -> asio::awaitable<void> { co_await r.respondAsset(200, "web/index.html"); });
+  routes.get("/main.js", [](HttpRequest& r) -> asio::awaitable<void> {
+    co_await r.respondAsset(200, "web/main.js", "text/javascript; charset=utf-8");
+  });
+  routes.get("/img/logo.png",
+             [](HttpRequest& r) -> asio::awaitable<void> { co_await r.respondImage("img/logo.png"); });
+  routes.get("/gone",
+             [](HttpRequest& r) -> asio::awaitable<void> { co_await r.respondImage("img/none.png"); });
+  ServerOptions options;
+  options.assetLoader = [](const std::string& path) -> std::optional<std::string> {
+    if (path == "web/index.html") return "<html></html>";
+    if (path == "web/main.js") return "let a;";
+    if (path == "img/logo.png") return std::string("\x89PNG\r\n\x1a\n\0\x01", 10);
+    return std::nullopt;
+  };
+  start(std::move(routes), std::nullopt, options);
+
+  auto page = get("GET / HTTP/1.1");
+  EXPECT_NE(page.find("Content-Type: text/html; charset=utf-8"), std::string::npos);
+  EXPECT_EQ(body(page), "<html></html>");
+  EXPECT_NE(get("GET /main.js HTTP/1.1").find("Content-Type: text/javascript; charset=utf-8"),
+            std::string::npos);
+  auto image = get("GET /img/logo.png HTTP/1.1");
+  EXPECT_NE(image.find("Content-Type: image/png; charset=utf-8"), std::string::npos);
+  EXPECT_EQ(body(image), std::string("\x89PNG\r\n\x1a\n\0\x01", 10)) << "bytes pass unchanged, NUL included";
+  EXPECT_EQ(statusLine(get("GET /gone HTTP/1.1")), "HTTP/1.1 500 Internal Server Error");
+}
+
+}  // namespace
+}  // namespace kestrow
