@@ -12,7 +12,7 @@
 #include "shell/native/native_helpers.h"
 #include "shell/native/tray_helper.h"
 #include "shell/native/window_helper.h"
-#include "shell/native/window_port.h"
+#include "shell/native/native_window_port.h"
 #include "shell/theme/app_theme.h"
 #include "widgets/widgets_helper.h"
 
@@ -79,7 +79,7 @@ class ShellKit : public QObject {
   FileOpener _files;
   AutoStartHelper _autoStart;
   TrayHelper _tray;
-  QtWindowPort _windowPort;
+  QtNativeWindow _windowPort;
   WindowHelper _window;
   NativeHelpers _native;
   WidgetsHelper _widgets;

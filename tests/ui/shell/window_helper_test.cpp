@@ -8,7 +8,7 @@
 namespace kestrow {
 namespace {
 
-struct FakeWindow : WindowPort {
+struct FakeWindow : NativeWindowPort {
   std::vector<std::string> calls;
   void show() override { calls.push_back("show"); }
   void hide() override { calls.push_back("hide"); }

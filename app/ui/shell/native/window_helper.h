@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "shell/native/window_port.h"
+#include "shell/native/native_window_port.h"
 
 namespace kestrow {
 
@@ -13,7 +13,7 @@ class WindowHelper {
   using SleepSink = std::function<void(bool asleep)>;
   using TrayAvailable = std::function<bool()>;
 
-  WindowHelper(WindowPort& window, TrayAvailable trayAvailable, SleepSink sleep = {})
+  WindowHelper(NativeWindowPort& window, TrayAvailable trayAvailable, SleepSink sleep = {})
       : _window(window), _trayAvailable(std::move(trayAvailable)), _sleep(std::move(sleep)) {}
 
   void setSleepSink(SleepSink sleep) { _sleep = std::move(sleep); }
@@ -29,7 +29,7 @@ class WindowHelper {
     if (_sleep) _sleep(asleep);
   }
 
-  WindowPort& _window;
+  NativeWindowPort& _window;
   TrayAvailable _trayAvailable;
   SleepSink _sleep;
 };

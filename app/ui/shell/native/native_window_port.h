@@ -7,9 +7,9 @@ namespace kestrow {
 
 // What the native helpers do to the main window. An interface so that the tray and close decisions
 // are tested without a window system.
-class WindowPort {
+class NativeWindowPort {
  public:
-  virtual ~WindowPort() = default;
+  virtual ~NativeWindowPort() = default;
   virtual void show() = 0;
   virtual void hide() = 0;
   // Raises the window and asks for the keyboard focus.
@@ -18,7 +18,7 @@ class WindowPort {
 };
 
 // The port over a real window. Does nothing while no window is attached or after it is gone.
-class QtWindowPort final : public WindowPort {
+class QtNativeWindow final : public NativeWindowPort {
  public:
   void attach(QWindow* window) { _window = window; }
   QWindow* window() const { return _window; }
