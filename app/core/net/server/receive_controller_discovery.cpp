@@ -1,0 +1,398 @@
+#include "core/net/server/receive_controller_discovery.h"
+
+#include <openssl/crypto.h>
+
+#include <cstdio>
+
+#include "core/model/device_conversions.h"
+#include "core/model/register_dto.h"
+#include "core/net/discovery/discovery_logger.h"
+#include "core/net/discovery/nearby_devices_service.h"
+#include "core/net/discovery/peer_urls.h"
+#include "core/net/http/body_source.h"
+#include "core/net/http/http_client.h"
+#include "core/net/http/http_client_collection.h"
+#include "core/net/http/http_request.h"
+#include "core/persistence/uuid.h"
+#include "core/runtime/event_bus_util.h"
+#include "core/runtime/log_util.h"
+#include "core/runtime/logger.h"
+
+// g++ 12 destroys the temporaries of a co_await full-expression twice when the awaited operation
+// throws; building the operation in a statement of its own keeps temporaries out of the co_await.
+#define KESTROW_AWAIT(expr)       \
+  do {                            \
+    auto awaited_ = (expr);       \
+    co_await std::move(awaited_); \
+  } while (false)
+
+namespace kestrow {
+namespace {
+
+const Logger& logger() {
+  return Logger::named("ReceiveController");
+}
+
+boost::asio::awaitable<void> answer(HttpRequest& request, int status, std::optional<Json> body,
+                                    std::optional<std::string> message = std::nullopt) {
+  return request.respondJson(status, std::move(body), std::move(message));
+}
+
+bool equalSecret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool isLoopback(const std::string& ip) {
+  return ip.starts_with("127.") || ip == "::1" || ip.starts_with("::ffff:127.");
+}
+
+std::vector<std::string> splitAddresses(const std::string& text) {
+  std::vector<std::string> result;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    std::string part = text.substr(from, comma - from);
+    if (!part.empty()) result.push_back(std::move(part));
+    from = comma + 1;
+  }
+  return result;
+}
+
+// A chat message as a peer sends it, checked field by field; what this device decides (who sent it,
+// when it arrived, that it is unread, that it is a text) replaces what the peer wrote.
+Json normalizeMessage(const Json& raw, const std::string& senderIp, std::int64_t now) {
+  if (!raw.is_object()) throw DecodeError("MsgInfo must be a JSON object");
+  auto text = [&](const char* key) {
+    const auto it = raw.find(key);
+    if (it == raw.end() || !it->is_string()) throw DecodeError(missingParameter(key));
+    return it->get<std::string>();
+  };
+  auto integer = [&](const char* key) {
+    const auto it = raw.find(key);
+    if (it == raw.end() || !it->is_number_integer()) throw DecodeError(missingParameter(key));
+    return it->get<std::int64_t>();
+  };
+  Json model = nullptr;
+  if (auto it = raw.find("deviceModel"); it != raw.end() && it->is_string()) model = *it;
+  std::string fileName;
+  if (auto it = raw.find("fileName"); it != raw.end() && it->is_string()) fileName = it->get<std::string>();
+  Json message = Json::object();
+  message["uuid"] = text("uuid");
+  message["alias"] = text("alias");
+  message["id"] = integer("id");
+  integer("sendTime");
+  message["sendTime"] = now;
+  integer("isRead");
+  message["isRead"] = 0;
+  integer("msgType");
+  message["msgType"] = 0;  // a peer never names a file on this device
+  message["msg"] = text("msg");
+  message["isSendSuccess"] = integer("isSendSuccess");
+  integer("isMine");
+  message["isMine"] = 1;
+  text("ip");
+  message["ip"] = senderIp;
+  message["deviceModel"] = model;
+  message["deviceType"] = integer("deviceType");
+  message["fileName"] = fileName;
+  return message;
+}
+
+}  // namespace
+
+ReceiveDiscoveryRoutes::ReceiveDiscoveryRoutes(ReceiveDiscoveryDependencies dependencies)
+    : _deps(std::move(dependencies)) {}
+
+RouteInstaller ReceiveDiscoveryRoutes::installer(std::shared_ptr<ReceiveDiscoveryRoutes> routes) {
+  return [routes](SimpleServerRouteBuilder& builder, const ServerRouteContext& context) {
+    routes->installRoutes(builder, context);
+  };
+}
+
+void ReceiveDiscoveryRoutes::installRoutes(SimpleServerRouteBuilder& routes,
+                                           const ServerRouteContext& context) {
+  auto self = shared_from_this();
+  routes.post("/api/Zephrin/v2/connect_by_code",
+              [self, context](HttpRequest& request) { return self->connectByCode(request, context); });
+  routes.post("/api/Zephrin/v2/heartbeat",
+              [](HttpRequest& request) { return answer(request, 200, Json::object()); });
+  routes.post("/api/Zephrin/v2/send-message",
+              [self](HttpRequest& request) { return self->sendMessage(request); });
+  for (const char* path : {"/api/Zephrin/v1/info", "/api/Zephrin/v2/info"}) {
+    routes.get(path, [self, context](HttpRequest& request) { return self->info(request, context); });
+  }
+  for (const char* path : {"/api/Zephrin/v1/register", "/api/Zephrin/v2/register"}) {
+    routes.post(
+        path, [self, context](HttpRequest& request) { return self->registerPeer(request, context, false); });
+  }
+  routes.post("/api/Zephrin/v2/pinRegister",
+              [self, context](HttpRequest& request) { return self->registerPeer(request, context, true); });
+  for (const char* path : {"/api/Zephrin/v1/show", "/api/Zephrin/v2/show"}) {
+    routes.post(path, [self, context](HttpRequest& request) { return self->show(request, context); });
+  }
+}
+
+InfoDto ReceiveDiscoveryRoutes::ownInfo(const ServerRouteContext& context) const {
+  const DeviceInfoResult device = _deps.deviceInfo ? _deps.deviceInfo() : DeviceInfoResult{};
+  const ServerState* server = _deps.server ? _deps.server->serverUtils().currentStateOrNull() : nullptr;
+  return InfoDto{
+      .alias = context.alias,
+      .version = "2.1",
+      .deviceModel = device.deviceModel,
+      .deviceType = device.deviceType,
+      .fingerprint = context.fingerprint,
+      .download = server != nullptr && server->webSendState.has_value(),
+      .id = _deps.deviceUuid ? _deps.deviceUuid() : std::string(),
+  };
+}
+
+boost::asio::awaitable<void> ReceiveDiscoveryRoutes::info(HttpRequest& request, ServerRouteContext context) {
+  if (request.queryParameter("fingerprint") == context.fingerprint) {
+    KESTROW_AWAIT(answer(request, 412, std::nullopt, "Self-discovered"));
+    co_return;
+  }
+  KESTROW_AWAIT(answer(request, 200, toJson(ownInfo(context))));
+}
+
+boost::asio::awaitable<bool> ReceiveDiscoveryRoutes::heartbeat(Device peer) {
+  auto clients = _deps.clients ? _deps.clients() : nullptr;
+  if (!clients || !clients->heartbeatClient) co_return false;
+  HttpClientRequest request;
+  request.method = HttpMethod::post;
+  request.url = peer_urls::heartbeatOn(peer);
+  std::string failure;
+  try {
+    auto exchange = clients->heartbeatClient->send(std::move(request));
+    const HttpClientResponse response = co_await std::move(exchange);
+    if (response.status == 200) co_return true;
+    failure = "status " + std::to_string(response.status);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  LogUtil::log("scan code checkServer error: " + failure);
+  co_return false;
+}
+
+boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& request,
+                                                                  ServerRouteContext context,
+                                                                  bool pairingMode) {
+  Json body;
+  std::optional<Device> peer;
+  std::int64_t scanTime = 0;
+  try {
+    auto read = request.readAsString(maxBodyBytes);
+    const std::string text = co_await std::move(read);
+    body = Json::parse(text);
+    if (!body.is_object()) throw DecodeError("RegisterDto must be a JSON object");
+    const RegisterDto dto = fromJson<RegisterDto>(body);
+    // A missing scan time is an ordinary registration: the multicast answer carries none.
+    if (const auto it = body.find("scanTime"); it != body.end()) {
+      if (!it->is_number_integer()) throw DecodeError("scanTime must be an integer");
+      scanTime = it->get<std::int64_t>();
+    }
+    if (!body.contains("id") || body["id"].is_null()) body["id"] = Uuid::v4();
+    const std::string id = readText(body["id"]);
+    logger().info("receive register data:" + body.dump());
+    peer = toDevice(dto, request.ip(), context.port, context.https, id, scanTime);
+  } catch (const std::exception&) {
+    peer.reset();
+  }
+  if (!peer) {
+    KESTROW_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
+    co_return;
+  }
+  // This device talking to itself: nothing else may happen.
+  if (peer->fingerprint == context.fingerprint) {
+    KESTROW_AWAIT(answer(request, 412, std::nullopt, "Self-discovered"));
+    co_return;
+  }
+  auto check = heartbeat(*peer);
+  if (!co_await std::move(check)) {
+    const std::string text = _deps.netErrorText ? _deps.netErrorText() : std::string("net_error");
+    if (_deps.ui) _deps.ui->showToast(text);
+    KESTROW_AWAIT(answer(request, 400, std::nullopt, text));
+    co_return;
+  }
+
+  if (scanTime > 0) {
+    const bool allowed =
+        _deps.pairing != nullptr &&
+        (pairingMode ? _deps.pairing->consumePinRegister(request.ip()) : _deps.pairing->consumeShownCode());
+    if (!allowed) {
+      logger().info("Pairing request of " + request.ip() + " ignored: no pairing is open");
+    } else {
+      Device paired = *peer;
+      try {
+        paired = fromJson<Device>(body);
+        paired.ip = request.ip();
+      } catch (const std::exception&) {
+        // The registration fields are enough to pair.
+      }
+      EventBusUtil::getInstance().fire(AnyEvent{events::closeQrDialog, std::any(paired.id)});
+      if (_deps.effects) {
+        KESTROW_AWAIT(_deps.effects->addChatDevice(paired));
+        if (pairingMode) {
+          _deps.effects->changeToSendTab();
+        } else {
+          KESTROW_AWAIT(_deps.effects->onDeviceTap(paired));
+        }
+      }
+    }
+  }
+
+  if (_deps.nearby) KESTROW_AWAIT(_deps.nearby->dispatch(RegisterDeviceAction{*peer}));
+  if (_deps.discoveryLog) {
+    _deps.discoveryLog->addLog("[DISCOVER/TCP] Received \"/register\" HTTP request: " + peer->alias + " (" +
+                               request.ip() + ")");
+  }
+  KESTROW_AWAIT(answer(request, 200, toJson(ownInfo(context))));
+}
+
+boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, ServerRouteContext context) {
+  const auto token = request.queryParameter("token");
+  // The hand-over comes from a second start on this machine, never from the network.
+  if (!token || context.showToken.empty() || !equalSecret(*token, context.showToken) ||
+      !isLoopback(request.ip())) {
+    KESTROW_AWAIT(answer(request, 403, std::nullopt, "Invalid token"));
+    co_return;
+  }
+  try {
+    if (_deps.ui) _deps.ui->showWindow();
+  } catch (const std::exception& e) {
+    logger().severe("Failed to show from tray", e.what());
+  }
+  std::string text;
+  try {
+    auto read = request.readAsString(maxBodyBytes);
+    text = co_await std::move(read);
+  } catch (const std::exception&) {
+    text.clear();
+  }
+  KESTROW_AWAIT(answer(request, 200, Json::object()));
+  if (text.empty() || !_deps.effects) co_return;
+  std::vector<std::string> args;
+  try {
+    const Json body = Json::parse(text);
+    if (!body.is_object()) co_return;
+    if (const auto it = body.find("args"); it != body.end() && !it->is_null()) {
+      args = it->get<std::vector<std::string>>();
+    }
+  } catch (const std::exception&) {
+    co_return;  // not such an object: ignored
+  }
+  auto load = _deps.effects->loadSelectionFromArgs(std::move(args));
+  if (co_await std::move(load)) _deps.effects->changeToSendTab();
+}
+
+boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& request) {
+  bool stored = false;
+  try {
+    auto read = request.readAsString(maxBodyBytes);
+    const std::string text = co_await std::move(read);
+    std::fputs(("_sendMessageHandler-data:" + text + "\n").c_str(), stdout);
+    Json message = normalizeMessage(Json::parse(text), request.ip(), _deps.clock->nowMillis());
+    if (!_deps.effects) throw std::runtime_error("no chat store");
+    auto add = _deps.effects->addChatMessage(std::move(message));
+    co_await std::move(add);
+    stored = true;
+  } catch (const std::exception& e) {
+    logger().warning("Could not take a chat message", e.what());
+  }
+  if (!stored) {
+    KESTROW_AWAIT(answer(request, 400, std::nullopt, "获取失败"));
+    co_return;
+  }
+  EventBusUtil::getInstance().fire(AnyEvent{events::refreshChatPage, {}});
+  KESTROW_AWAIT(answer(request, 200, Json::object()));
+}
+
+boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& request,
+                                                                   ServerRouteContext context) {
+  const std::int64_t now = _deps.clock->nowMillis();
+  Json object;
+  try {
+    auto read = request.readAsString(maxBodyBytes);
+    const std::string text = co_await std::move(read);
+    const Json body = Json::parse(text);
+    object = Json::parse(body.at("device").get<std::string>());
+    if (!object.is_object()) throw DecodeError("device must be a JSON object");
+  } catch (const std::exception&) {
+    object = nullptr;
+  }
+  if (object.is_null()) {
+    KESTROW_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
+    co_return;
+  }
+  if (!object.contains("localIps") || !object["localIps"].is_string()) object["localIps"] = "";
+  LogUtil::log("receive device：" + object.dump());
+
+  if (object.value("fingerprint", Json()).is_string() && object["fingerprint"] == context.fingerprint) {
+    KESTROW_AWAIT(answer(request, 412, std::nullopt, "Self-discovered"));
+    co_return;
+  }
+  if (_deps.pairing == nullptr || !_deps.pairing->consumeShownCode()) {
+    KESTROW_AWAIT(answer(request, 403, std::nullopt, "Pairing is not open"));
+    co_return;
+  }
+
+  // The peer is called back at the address its request came from, never at one it names: a
+  // request must not be able to point this device at a third machine.
+  std::vector<std::string> localIps = splitAddresses(object["localIps"].get<std::string>());
+  if (localIps.size() > maxLocalIps) localIps.resize(maxLocalIps);
+  if (localIps.size() > 1 && _deps.server) {
+    auto probe = _deps.server->checkServer({request.ip()});
+    const HeartbeatResults results = co_await std::move(probe);
+    const std::string validIp = ServerService::getValidIp(results);
+    LogUtil::log("connect validIp：" + validIp);
+    if (validIp.empty()) {
+      KESTROW_AWAIT(answer(request, 403, std::nullopt, "No valid ip"));
+      co_return;
+    }
+  }
+  object["ip"] = request.ip();
+
+  Device peer;
+  try {
+    peer = fromJson<Device>(object);
+    peer.ip = request.ip();
+    peer.scanTime = now;
+  } catch (const std::exception&) {
+    object = nullptr;
+  }
+  if (object.is_null()) {
+    KESTROW_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
+    co_return;
+  }
+  if (_deps.nearby) KESTROW_AWAIT(_deps.nearby->dispatch(RegisterDeviceAction{peer}));
+
+  Json own = Json::object();
+  if (_deps.ownDevice) {
+    _deps.ownDevice->update([&](Device& device) { device.scanTime = now; });
+    own = toJson(*_deps.ownDevice->state());
+  }
+  auto clients = _deps.clients ? _deps.clients() : nullptr;
+  bool registered = false;
+  if (clients && clients->discoveryClient) {
+    HttpClientRequest post;
+    post.method = HttpMethod::post;
+    post.url = peer_urls::pinRegisterOn(peer);
+    post.body = StringBodySource::json(own);
+    try {
+      auto exchange = clients->discoveryClient->send(std::move(post));
+      const HttpClientResponse response = co_await std::move(exchange);
+      registered = response.ok();
+    } catch (const std::exception& e) {
+      logger().warning("Could not register with " + peer.ip, e.what());
+    }
+  }
+  if (!registered) logger().warning("The peer " + peer.ip + " did not take the pairing registration");
+
+  EventBusUtil::getInstance().fire(AnyEvent{events::closeCodeSendPage, {}});
+  if (_deps.effects) {
+    _deps.effects->changeToSendTab();
+    if (!_deps.effects->sendSelectionEmpty()) KESTROW_AWAIT(_deps.effects->startSendSession(peer));
+  }
+  KESTROW_AWAIT(answer(request, 200, Json::object()));
+}
+
+}  // namespace kestrow

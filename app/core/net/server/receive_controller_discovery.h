@@ -1,0 +1,90 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/device.h"
+#include "core/model/device_info_result.h"
+#include "core/model/info_dto.h"
+#include "core/net/server/pairing_gate.h"
+#include "core/net/server/server_service.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/notifier.h"
+#include "core/runtime/ui_port.h"
+
+namespace kestrow {
+
+class HttpRequest;
+class NearbyDevicesService;
+class DiscoveryLogger;
+
+// What these routes ask of the chat store, the send tab, the send selection and the home page.
+class PeerRouteEffects {
+ public:
+  virtual ~PeerRouteEffects() = default;
+  // Adds the paired device to the chats (as the paired one).
+  virtual boost::asio::awaitable<void> addChatDevice(Device device) = 0;
+  // Stores a received chat text; throws when it cannot.
+  virtual boost::asio::awaitable<void> addChatMessage(nlohmann::json msgInfo) = 0;
+  virtual void changeToSendTab() = 0;
+  // The send tab's tap on a device, without the reachability check: sends the selection, if any.
+  virtual boost::asio::awaitable<void> onDeviceTap(Device device) = 0;
+  // Adds the files named by the arguments to the send selection; true when something was added.
+  virtual boost::asio::awaitable<bool> loadSelectionFromArgs(std::vector<std::string> args) = 0;
+  virtual bool sendSelectionEmpty() = 0;
+  virtual boost::asio::awaitable<void> startSendSession(Device device) = 0;
+};
+
+struct ReceiveDiscoveryDependencies {
+  ServerService* server = nullptr;
+  NearbyDevicesService* nearby = nullptr;
+  DiscoveryLogger* discoveryLog = nullptr;
+  PairingGate* pairing = nullptr;
+  UiPort* ui = nullptr;
+  PeerRouteEffects* effects = nullptr;
+  Notifier<Device>* ownDevice = nullptr;
+  const Clock* clock = &Clock::system();
+  std::function<std::string()> deviceUuid;
+  std::function<DeviceInfoResult()> deviceInfo;
+  std::function<std::shared_ptr<const HttpClientCollection>()> clients;
+  // The current locale's connection error text.
+  std::function<std::string()> netErrorText;
+};
+
+// The peer routes that are not part of a receive session: device information for discovery probes,
+// registration (also the second half of pairing), the hand-over of a second start, the heartbeat,
+// chat texts and the password-code request. Lives on the core loop.
+class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscoveryRoutes> {
+ public:
+  // Bodies of these routes are small JSON objects.
+  static constexpr std::size_t maxBodyBytes = 64 * 1024;
+  // A pairing peer lists its own addresses; more than a handful is not a device.
+  static constexpr std::size_t maxLocalIps = 8;
+
+  explicit ReceiveDiscoveryRoutes(ReceiveDiscoveryDependencies dependencies);
+
+  // Adds the routes to the table of one server start.
+  void installRoutes(SimpleServerRouteBuilder& routes, const ServerRouteContext& context);
+  // The same, as the server service's installer.
+  static RouteInstaller installer(std::shared_ptr<ReceiveDiscoveryRoutes> routes);
+
+  InfoDto ownInfo(const ServerRouteContext& context) const;
+
+ private:
+  boost::asio::awaitable<void> info(HttpRequest& request, ServerRouteContext context);
+  boost::asio::awaitable<void> registerPeer(HttpRequest& request, ServerRouteContext context,
+                                            bool pairingMode);
+  boost::asio::awaitable<void> show(HttpRequest& request, ServerRouteContext context);
+  boost::asio::awaitable<void> sendMessage(HttpRequest& request);
+  boost::asio::awaitable<void> connectByCode(HttpRequest& request, ServerRouteContext context);
+  boost::asio::awaitable<bool> heartbeat(Device peer);
+
+  ReceiveDiscoveryDependencies _deps;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,335 @@
+#include "core/net/server/receive_controller_discovery.h"
+
+#include <gtest/gtest.h>
+
+#include "core/net/discovery/nearby_devices_service.h"
+#include "core/net/http/body_source.h"
+#include "core/net/http/http_client.h"
+#include "core/net/http/http_client_collection.h"
+#include "core/net/security/tls_identity.h"
+#include "core/persistence/persistence_fixture.h"
+#include "core/support/fake_ui_port.h"
+#include "discovery_test_support.h"
+
+namespace kestrow::testing {
+namespace {
+
+const StoredSecurityContext& identity() {
+  static const StoredSecurityContext context = generateSecurityContext();
+  return context;
+}
+
+class FakeEffects : public PeerRouteEffects {
+ public:
+  boost::asio::awaitable<void> addChatDevice(Device device) override {
+    calls.push_back("addChatDevice:" + device.ip);
+    co_return;
+  }
+  boost::asio::awaitable<void> addChatMessage(nlohmann::json msgInfo) override {
+    if (failStore) throw std::runtime_error("database is locked");
+    messages.push_back(msgInfo);
+    co_return;
+  }
+  void changeToSendTab() override { calls.push_back("sendTab"); }
+  boost::asio::awaitable<void> onDeviceTap(Device device) override {
+    calls.push_back("tap:" + device.ip);
+    co_return;
+  }
+  boost::asio::awaitable<bool> loadSelectionFromArgs(std::vector<std::string> args) override {
+    calls.push_back("load:" + std::to_string(args.size()));
+    co_return !args.empty();
+  }
+  bool sendSelectionEmpty() override { return selectionEmpty; }
+  boost::asio::awaitable<void> startSendSession(Device device) override {
+    calls.push_back("send:" + device.ip);
+    co_return;
+  }
+
+  std::vector<std::string> calls;
+  std::vector<nlohmann::json> messages;
+  bool failStore = false;
+  bool selectionEmpty = true;
+};
+
+struct Answer {
+  int status = 0;
+  Json body;
+};
+
+class ReceiveDiscoveryRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loop.start();
+    persistence = fixture.start();
+    favorites = std::make_unique<FavoritesService>(persistence);
+    isolates = std::make_unique<IsolateController>(loop.context().get_executor(), DiscoveryEnvironment{},
+                                                   ParentIsolateState::initial(testSyncState()));
+    nearby = std::make_unique<NearbyDevicesService>(
+        loop.context().get_executor(), *isolates, *favorites, log,
+        [](const Device&) -> boost::asio::awaitable<bool> { co_return false; });
+    SettingsState initial;
+    initial.alias = "Quiet Fox";
+    initial.https = false;
+    initial.port = 0;
+    initial.showToken = "show-token";
+    settings = std::make_unique<Notifier<SettingsState>>(initial);
+    clients =
+        std::make_shared<const HttpClientCollection>(HttpClientCollection::build(identity(), 1000, nullptr));
+    ServerServiceDependencies deps;
+    deps.executor = loop.context().get_executor();
+    deps.settings = settings.get();
+    deps.identity = [] { return identity(); };
+    deps.randomAlias = [] { return std::string("Random Plum"); };
+    deps.clients = [this] { return clients; };
+    deps.localIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
+    deps.ownDevice = [this] { return *ownDevice.state(); };
+    deps.bindAddress = "127.0.0.1";
+    server = std::make_unique<ServerService>(std::move(deps));
+
+    Device own;
+    own.id = "own-uuid";
+    own.alias = "Quiet Fox";
+    own.fingerprint = identity().certificateHash;
+    ownDevice.setState(own);
+    routes = std::make_shared<ReceiveDiscoveryRoutes>(ReceiveDiscoveryDependencies{
+        .server = server.get(),
+        .nearby = nearby.get(),
+        .discoveryLog = &log,
+        .pairing = &pairing,
+        .ui = &ui,
+        .effects = &effects,
+        .ownDevice = &ownDevice,
+        .clock = &clock,
+        .deviceUuid = [] { return std::string("own-uuid"); },
+        .deviceInfo =
+            [] {
+              return DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
+            },
+        .clients = [this] { return clients; },
+        .netErrorText = [] { return std::string("Network error"); },
+    });
+    server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(routes));
+    loop.callSync([&] { server->startServerFromSettings(); });
+    port = loop.callSync([&] { return server->state()->value().port; });
+  }
+  void TearDown() override {
+    loop.callSync([&] { server->stopServer(); });
+    loop.stop();
+  }
+
+  Answer call(HttpMethod method, const std::string& path, std::optional<std::string> body = std::nullopt) {
+    return runOn<Answer>(loop, [&, method, path, body]() -> boost::asio::awaitable<Answer> {
+      HttpClientRequest request;
+      request.method = method;
+      request.url = "http://127.0.0.1:" + std::to_string(port) + path;
+      if (body) request.body = std::make_shared<StringBodySource>(*body, "application/json");
+      auto exchange = clients->discoveryClient->send(std::move(request));
+      const HttpClientResponse response = co_await std::move(exchange);
+      Answer answer{response.status, Json()};
+      if (!response.body.empty()) answer.body = Json::parse(response.body, nullptr, false);
+      co_return answer;
+    });
+  }
+  // A register body of a peer that answers heartbeats at `peerPort` (this test's own server).
+  Json registerBody(std::optional<int> peerPort = std::nullopt, const std::string& fingerprint = "PEERFP") {
+    return Json{{"alias", "Peer"},         {"version", "2.1"},           {"deviceModel", "Mac"},
+                {"deviceType", "desktop"}, {"fingerprint", fingerprint}, {"port", peerPort.value_or(port)},
+                {"protocol", "http"},      {"download", false},          {"id", "peer-id"}};
+  }
+  std::vector<std::string> nearbyAddresses() {
+    return loop.callSync([&] { return nearby->state()->devices.keys(); });
+  }
+
+  CoreLoop loop;
+  test::PersistenceFixture fixture;
+  std::shared_ptr<PersistenceService> persistence;
+  std::unique_ptr<FavoritesService> favorites;
+  std::unique_ptr<IsolateController> isolates;
+  DiscoveryLogger log;
+  std::unique_ptr<NearbyDevicesService> nearby;
+  std::unique_ptr<Notifier<SettingsState>> settings;
+  std::shared_ptr<const HttpClientCollection> clients;
+  std::unique_ptr<ServerService> server;
+  Notifier<Device> ownDevice;
+  PairingGate pairing;
+  FakeUiPort ui;
+  FakeEffects effects;
+  FakeClock clock;
+  std::shared_ptr<ReceiveDiscoveryRoutes> routes;
+  int port = 0;
+};
+
+TEST_F(ReceiveDiscoveryRoutesTest, every_route_answers_with_its_status_and_message) {
+  const std::string own = identity().certificateHash;
+  const int closedPort = 1;  // nothing listens there: the heartbeat fails
+  struct Case {
+    const char* name;
+    HttpMethod method;
+    std::string path;
+    std::optional<std::string> body;
+    int status;
+    std::optional<std::string> message;
+  };
+  Json noScanTimeAsText = registerBody();
+  noScanTimeAsText["scanTime"] = "12";
+  const std::vector<Case> cases = {
+      {"info, probing itself",
+       HttpMethod::get,
+       "/api/Zephrin/v1/info?fingerprint=" + own,
+       {},
+       412,
+       "Self-discovered"},
+      {"info v2, another prober", HttpMethod::get, "/api/Zephrin/v2/info?fingerprint=X", {}, 200, {}},
+      {"info, no fingerprint", HttpMethod::get, "/api/Zephrin/v1/info", {}, 200, {}},
+      {"register, not JSON", HttpMethod::post, "/api/Zephrin/v2/register", "{nope", 400,
+       "Request body malformed"},
+      {"register, no fingerprint", HttpMethod::post, "/api/Zephrin/v1/register", R"({"alias":"x"})", 400,
+       "Request body malformed"},
+      {"register, scanTime as text", HttpMethod::post, "/api/Zephrin/v2/register", noScanTimeAsText.dump(),
+       400, "Request body malformed"},
+      {"register, itself", HttpMethod::post, "/api/Zephrin/v2/register",
+       registerBody(std::nullopt, own).dump(), 412, "Self-discovered"},
+      {"register, unreachable peer", HttpMethod::post, "/api/Zephrin/v2/register",
+       registerBody(closedPort).dump(), 400, "Network error"},
+      {"pinRegister, not JSON", HttpMethod::post, "/api/Zephrin/v2/pinRegister", "[]", 400,
+       "Request body malformed"},
+      {"heartbeat", HttpMethod::post, "/api/Zephrin/v2/heartbeat", "anything", 200, {}},
+      {"show, wrong token", HttpMethod::post, "/api/Zephrin/v1/show?token=guess", R"({"args":[]})", 403,
+       "Invalid token"},
+      {"show v2, no token", HttpMethod::post, "/api/Zephrin/v2/show", R"({"args":[]})", 403, "Invalid token"},
+      {"send-message, not a message", HttpMethod::post, "/api/Zephrin/v2/send-message", R"({"msg":"hi"})",
+       400, "获取失败"},
+      {"connect_by_code, no code shown", HttpMethod::post, "/api/Zephrin/v2/connect_by_code",
+       Json{{"device", registerBody().dump()}}.dump(), 403, "Pairing is not open"},
+      {"connect_by_code, malformed", HttpMethod::post, "/api/Zephrin/v2/connect_by_code", R"({"device":5})",
+       400, "Request body malformed"},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = call(c.method, c.path, c.body);
+    EXPECT_EQ(answer.status, c.status) << c.name;
+    if (c.message) {
+      EXPECT_EQ(answer.body, (Json{{"message", *c.message}})) << c.name;
+    } else {
+      EXPECT_TRUE(answer.body.is_object()) << c.name;
+    }
+  }
+  EXPECT_TRUE(nearbyAddresses().empty()) << "no refused request registers anything";
+  EXPECT_EQ(ui.names("toast"), (std::vector<std::string>{"Network error"}));
+  EXPECT_TRUE(effects.calls.empty());
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, info_describes_this_device) {
+  const Answer answer = call(HttpMethod::get, "/api/Zephrin/v2/info");
+  EXPECT_EQ(answer.body, (Json{{"alias", "Quiet Fox"},
+                               {"version", "2.1"},
+                               {"deviceModel", "Linux"},
+                               {"deviceType", "desktop"},
+                               {"fingerprint", identity().certificateHash},
+                               {"download", false},
+                               {"id", "own-uuid"}}));
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, a_register_without_scan_time_or_id_adds_the_peer_under_a_fresh_id) {
+  Json body = registerBody();
+  body.erase("id");
+  const Answer answer = call(HttpMethod::post, "/api/Zephrin/v2/register", body.dump());
+  ASSERT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body["id"], "own-uuid");
+  ASSERT_EQ(nearbyAddresses(), (std::vector<std::string>{"127.0.0.1"}));
+  const Device peer = nearby->state()->devices.at("127.0.0.1");
+  EXPECT_EQ(peer.id.size(), 36u);
+  EXPECT_EQ(peer.scanTime, 0);
+  EXPECT_EQ(log.state()->back().log, "[DISCOVER/TCP] Received \"/register\" HTTP request: Peer (127.0.0.1)");
+  EXPECT_TRUE(effects.calls.empty());
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, pairing_by_qr_code_acts_only_while_the_code_is_shown_and_only_once) {
+  Json body = registerBody();
+  body["scanTime"] = 1'700'000'000'000;
+  body["ip"] = "192.0.2.77";  // a peer's claim; the request's own address is used
+
+  ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/register", body.dump()).status, 200);
+  EXPECT_TRUE(effects.calls.empty()) << "no code shown";
+
+  loop.callSync([&] { pairing.showCode(); });
+  ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/register", body.dump()).status, 200);
+  EXPECT_EQ(effects.calls, (std::vector<std::string>{"addChatDevice:127.0.0.1", "tap:127.0.0.1"}));
+
+  ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/register", body.dump()).status, 200);
+  EXPECT_EQ(effects.calls.size(), 2u) << "one showing pairs once";
+  EXPECT_EQ(nearby->state()->devices.at("127.0.0.1").scanTime, 1'700'000'000'000);
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, pin_register_pairs_only_with_the_peer_whose_code_was_typed) {
+  Json body = registerBody();
+  body["scanTime"] = 1'700'000'000'000;
+  ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/pinRegister", body.dump()).status, 200);
+  EXPECT_TRUE(effects.calls.empty());
+  loop.callSync([&] { pairing.expectPinRegister("127.0.0.1"); });
+  ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/pinRegister", body.dump()).status, 200);
+  EXPECT_EQ(effects.calls, (std::vector<std::string>{"addChatDevice:127.0.0.1", "sendTab"}));
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, the_hand_over_brings_the_window_back_and_loads_the_arguments) {
+  ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v1/show?token=show-token", R"({"args":[]})").status, 200);
+  ASSERT_EQ(
+      call(HttpMethod::post, "/api/Zephrin/v2/show?token=show-token", R"({"args":["/tmp/a.txt"]})").status,
+      200);
+  ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return effects.calls.size() >= 3; }); }));
+  EXPECT_EQ(effects.calls, (std::vector<std::string>{"load:0", "load:1", "sendTab"}));
+  EXPECT_EQ(ui.names("showWindow").size(), 2u);
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_is_stored_as_received_now_from_the_sending_address) {
+  const Json message = {{"uuid", "chat-1"},     {"alias", "Peer"},      {"id", 5},
+                        {"sendTime", 1},        {"isRead", 1},          {"msgType", 1},
+                        {"msg", "/etc/passwd"}, {"isSendSuccess", 1},   {"isMine", 0},
+                        {"ip", "192.0.2.9"},    {"deviceModel", "Mac"}, {"deviceType", 2},
+                        {"fileName", "x"}};
+  ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/send-message", message.dump()).status, 200);
+  ASSERT_EQ(effects.messages.size(), 1u);
+  const Json stored = effects.messages[0];
+  EXPECT_EQ(stored["isMine"], 1);
+  EXPECT_EQ(stored["isRead"], 0);
+  EXPECT_EQ(stored["msgType"], 0);
+  EXPECT_EQ(stored["sendTime"], clock.nowMillis());
+  EXPECT_EQ(stored["ip"], "127.0.0.1");
+  EXPECT_EQ(stored["msg"], "/etc/passwd") << "kept as text, never as a path";
+
+  effects.failStore = true;
+  const Answer failed = call(HttpMethod::post, "/api/Zephrin/v2/send-message", message.dump());
+  EXPECT_EQ(failed.status, 400);
+  EXPECT_EQ(failed.body["message"], "获取失败");
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, code_pairing_registers_the_caller_and_registers_back) {
+  loop.callSync([&] { pairing.showCode(); });
+  Json device = registerBody(std::nullopt, "PEERFP");
+  device["ip"] = "192.0.2.10";
+  device["https"] = false;
+  device["scanTime"] = 0;
+  device["localIps"] = "192.0.2.10";
+  const Answer answer =
+      call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", Json{{"device", device.dump()}}.dump());
+  ASSERT_EQ(answer.status, 200);
+  ASSERT_EQ(nearbyAddresses(), (std::vector<std::string>{"127.0.0.1"}));
+  EXPECT_EQ(nearby->state()->devices.at("127.0.0.1").scanTime, clock.nowMillis());
+  EXPECT_EQ(ownDevice.state()->scanTime, clock.nowMillis());
+  EXPECT_EQ(effects.calls, (std::vector<std::string>{"sendTab"}));
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, code_pairing_from_a_peer_that_does_not_answer_is_refused) {
+  loop.callSync([&] { pairing.showCode(); });
+  Json device = registerBody(std::nullopt, "PEERFP");
+  device["https"] = false;
+  device["scanTime"] = 0;
+  device["localIps"] = "192.0.2.10,192.0.2.11";
+  const Answer answer =
+      call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", Json{{"device", device.dump()}}.dump());
+  EXPECT_EQ(answer.status, 403);
+  EXPECT_EQ(answer.body["message"], "No valid ip");
+  EXPECT_TRUE(nearbyAddresses().empty());
+}
+
+}  // namespace
+}  // namespace kestrow::testing
