@@ -67,6 +67,10 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
     }
   }
 
+  core->_settings = std::make_shared<SettingsService>(core->_persistence);
+  core->_favorites = std::make_shared<FavoritesService>(core->_persistence);
+  core->_receiveHistory = std::make_shared<ReceiveHistoryService>(core->_persistence);
+  core->_sendHistory = std::make_shared<SendHistoryService>(core->_persistence);
   core->_analytics = std::make_unique<NullAnalytics>();
   // The loop has not started yet: nothing runs on it until the user interface is up.
   core->_homeController = std::make_shared<HomePageController>(*core->_analytics, EventBusUtil::getInstance(),

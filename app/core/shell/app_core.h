@@ -7,8 +7,12 @@
 
 #include "core/i18n/locale_settings.h"
 #include "core/maker/analytics_recorder.h"
+#include "core/persistence/favorites_service.h"
 #include "core/persistence/locale_settings_text_tables.h"
 #include "core/persistence/persistence_service.h"
+#include "core/persistence/receive_history_service.h"
+#include "core/persistence/send_history_service.h"
+#include "core/persistence/settings_service.h"
 #include "core/persistence/storage_manager.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/service_registry.h"
@@ -49,6 +53,10 @@ class AppCore {
   PersistenceService& persistence() { return *_persistence; }
   const std::shared_ptr<PersistenceService>& persistencePtr() const { return _persistence; }
   StorageManager& storage() { return *_storage; }
+  SettingsService& settings() { return *_settings; }
+  FavoritesService& favorites() { return *_favorites; }
+  ReceiveHistoryService& receiveHistory() { return *_receiveHistory; }
+  SendHistoryService& sendHistory() { return *_sendHistory; }
   ServiceRegistry& registry() { return _registry; }
   AnalyticsRecorder& analytics() { return *_analytics; }
   HomePageController& homeController() { return *_homeController; }
@@ -66,6 +74,10 @@ class AppCore {
   std::shared_ptr<LocaleSettingsTextTables> _textPort;
   std::shared_ptr<PersistenceService> _persistence;
   std::shared_ptr<StorageManager> _storage;
+  std::shared_ptr<SettingsService> _settings;
+  std::shared_ptr<FavoritesService> _favorites;
+  std::shared_ptr<ReceiveHistoryService> _receiveHistory;
+  std::shared_ptr<SendHistoryService> _sendHistory;
   ServiceRegistry _registry;
   std::unique_ptr<AnalyticsRecorder> _analytics;
   std::shared_ptr<HomePageController> _homeController;

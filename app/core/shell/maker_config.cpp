@@ -1,5 +1,7 @@
 #include "core/shell/maker_config.h"
 
+#include "core/runtime/resources.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -90,7 +92,7 @@ MakerConfig MakerConfig::load(const std::filesystem::path& file) {
 }
 
 std::filesystem::path MakerConfig::defaultPath() {
-  return std::filesystem::path(KESTROW_RESOURCES_DIR) / fileName;
+  return resourcesDir() / fileName;
 }
 
 }  // namespace kestrow

@@ -59,6 +59,18 @@ ApplicationWindow {
         function onToastRequested(text) { toast.show(text) }
     }
 
+    // Paste files into the send selection, but never take paste away from a text field.
+    Shortcut {
+        sequences: [StandardKey.Paste]
+        enabled: !(window.activeFocusItem && window.activeFocusItem.hasOwnProperty("selectedText"))
+        onActivated: watchers.pasteFiles()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: watchers.closeWindow()
+    }
+
     Shortcut {
         sequence: "Escape"
         onActivated: {

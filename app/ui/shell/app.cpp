@@ -23,6 +23,8 @@
 #include "pages/home/home_page_view_model.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
+#include "shell/shell_kit.h"
+#include "shell/watchers/desktop_watchers.h"
 
 namespace kestrow {
 namespace {
@@ -117,16 +119,36 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
                             .dropped = [](std::vector<std::string>) {},
                             .quit = [] { QCoreApplication::exit(0); }});
 
+  auto texts = [locales = core->localesPtr()](const QString& key) {
+    return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));
+  };
+  ShellKit shell({MakerConfig::load(MakerConfig::defaultPath()),
+                  QString::fromStdString(core->options().documentsDir),
+                  QCoreApplication::applicationFilePath(), texts});
+  auto placement =
+      std::make_shared<WindowDimensionsController>(core->persistencePtr(), std::make_shared<QtScreenPort>());
+  DesktopWatchers watchers(
+      coreLoop, core->settings(), placement, shell, core->homeController(),
+      {.addToSelection = [](std::vector<std::string>) {},
+       .lifecycle =
+           [&coreLoop, &core](AppLifecycleState state) {
+             coreLoop.post([home = &core->homeController(), state] { home->onLifecycle(state); });
+           },
+       .quit = [](int code) { QCoreApplication::exit(code); }});
+  watchers.setAsleep(core->startHidden());
+
   StoredConsent consent(core->storage());
   SplashController splash(uiPort, consent, []() -> boost::asio::awaitable<void> { co_return; });
 
   QQuickStyle::setStyle("Material");
   QQmlApplicationEngine engine;
   tr.attach(engine);
+  shell.registerShellTypes(engine);
   QObject::connect(&tr, &Tr::changed, &homeVm, &HomePageViewModel::refreshTexts);
   auto* context = engine.rootContext();
   context->setContextProperty("navigator", &navigator);
   context->setContextProperty("homeVm", &homeVm);
+  context->setContextProperty("watchers", &watchers);
   context->setContextProperty("appTitle",
                               QString::fromUtf8(core->locales().currentTranslations()->appName()));
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/Main.qml")));
@@ -138,12 +160,14 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
     return 1;
   }
   uiPort.setWindow(window);
+  shell.attachWindow(window);
+  watchers.attachWindow(window);
+  if (!shell.initTray()) initLog().info("No system tray: closing the window minimises it instead");
 
   // The stored placement, then the fixed size of this build's window.
   try {
     QtPlacementWindow windowPort(window);
-    WindowDimensionsController(core->persistencePtr(), std::make_shared<QtScreenPort>())
-        .initDimensionsConfiguration(windowPort);
+    placement->initDimensionsConfiguration(windowPort);
   } catch (const std::exception& e) {
     initLog().warning("Restoring the window placement failed", e.what());
   }
