@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/runtime/resources.h"
+
 namespace kestrow {
 namespace {
 

@@ -71,6 +71,14 @@ QString ShellKit::text(const QString& key, const QString& fallback) const {
   return value.isEmpty() || value == key ? fallback : value;
 }
 
+void ShellKit::followSettings(StateMirror<SettingsState>& settings) {
+  const auto apply = [this, &settings] {
+    if (const auto& state = settings.state()) _theme.setColorMode(state->colorMode);
+  };
+  apply();
+  connect(&settings, &StateMirrorBase::changed, this, apply);
+}
+
 bool ShellKit::initTray() {
   // Read once: a later change of language does not change the menu.
   const TrayHelper::Labels labels{text("tray.open", "Open"), text("tray.close", "Quit"),

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "bridge/state_mirror.h"
+#include "core/persistence/settings_state.h"
 #include "core/shell/auto_start_helper.h"
 #include "core/shell/maker_config.h"
 #include "shell/native/desktop_launcher.h"
@@ -62,6 +64,8 @@ class ShellKit : public QObject {
   // The sleep flag follows showFromTray (false) and hideToTray (true).
   void setSleepSink(WindowHelper::SleepSink sleep) { _window.setSleepSink(std::move(sleep)); }
   void setTexts(Texts texts) { _texts = std::move(texts); }
+  // The theme follows the colour mode of the settings from now on.
+  void followSettings(StateMirror<SettingsState>& settings);
 
   AppTheme& theme() { return _theme; }
   TrayHelper& tray() { return _tray; }

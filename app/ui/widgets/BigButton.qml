@@ -21,30 +21,33 @@ ItemDelegate {
         color: "#ECECFF"
     }
 
-    contentItem: Column {
-        spacing: 6
-        anchors.centerIn: parent
+    contentItem: Item {
+        Column {
+            anchors.centerIn: parent
+            width: parent.width
+            spacing: 6
 
-        Image {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 22
-            height: 22
-            sourceSize: Qt.size(44, 44)
-            source: root.iconSource
-            fillMode: Image.PreserveAspectFit
-        }
+            Image {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 22
+                height: 22
+                sourceSize: Qt.size(44, 44)
+                source: root.iconSource
+                fillMode: Image.PreserveAspectFit
+            }
 
-        Label {
-            width: root.width - root.leftPadding - root.rightPadding
-            horizontalAlignment: Text.AlignHCenter
-            text: root.label
-            textFormat: Text.PlainText
-            color: "black"
-            maximumLineCount: 1
-            wrapMode: Text.NoWrap
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 8
-            font.pixelSize: 14
+            Label {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: root.label
+                textFormat: Text.PlainText
+                color: "black"
+                maximumLineCount: 1
+                wrapMode: Text.NoWrap
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
+                font.pixelSize: 14
+            }
         }
     }
 }

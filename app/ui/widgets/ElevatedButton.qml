@@ -3,17 +3,33 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kestrow
 
-// A raised button in the application's button style: 16 across and 16 up and down, content in
-// the primary colour (white on dark schemes).
+// A raised button in the application's button style: 16 across and 16 up and down, a tonal
+// surface with a soft edge, content in the primary colour (white on dark schemes).
 Button {
     id: root
 
-    highlighted: false
     leftPadding: AppTheme.buttonPaddingHorizontal
     rightPadding: AppTheme.buttonPaddingHorizontal
     topPadding: AppTheme.buttonPaddingVertical
     bottomPadding: AppTheme.buttonPaddingVertical
-    Material.background: AppTheme.colors.surfaceContainerLow
+    topInset: 0
+    bottomInset: 0
+    font.capitalization: Font.MixedCase
     Material.foreground: AppTheme.elevatedButtonForeground
-    Material.elevation: 1
+
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: 40
+        radius: height / 2
+        color: AppTheme.colors.surfaceContainerLow
+        border.color: AppTheme.colors.outlineVariant
+        opacity: root.enabled ? 1 : 0.5
+
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: AppTheme.primary
+            opacity: root.down ? 0.16 : (root.hovered ? 0.08 : 0)
+        }
+    }
 }

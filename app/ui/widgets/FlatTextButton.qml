@@ -10,5 +10,6 @@ Button {
     rightPadding: AppTheme.buttonPaddingHorizontal
     topPadding: AppTheme.buttonPaddingVertical
     bottomPadding: AppTheme.buttonPaddingVertical
+    font.capitalization: Font.MixedCase
     Material.foreground: AppTheme.primary
 }

@@ -23,6 +23,12 @@ Item {
         anchors.fill: parent
         anchors.margins: root.margin
         padding: 0
+        topPadding: 0
+        bottomPadding: 0
+        leftPadding: 0
+        rightPadding: 0
+        topInset: 0
+        bottomInset: 0
         onClicked: root.tapped()
         background: Rectangle {
             radius: root.radius

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include "core/runtime/resources.h"
+
 namespace kestrow {
 namespace {
 
@@ -95,7 +97,7 @@ ThemeSchemes ThemeSchemes::load(const std::filesystem::path& file) {
 }
 
 std::filesystem::path ThemeSchemes::defaultPath() {
-  return std::filesystem::path(KESTROW_RESOURCES_DIR) / "theme" / "color_schemes.json";
+  return resourcesDir() / "theme" / "color_schemes.json";
 }
 
 }  // namespace kestrow
