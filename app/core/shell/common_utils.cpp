@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/net/http/http_client.h"
 #include "core/runtime/log_util.h"
 
 namespace kestrow {
@@ -76,6 +77,17 @@ boost::asio::awaitable<bool> CommonUtils::checkServer(Device device, HeartbeatPo
     LogUtil::log(std::string("scan code checkServer error: ") + e.what());
   }
   co_return false;
+}
+
+boost::asio::awaitable<bool> CommonUtils::checkServer(Device device,
+                                                      std::shared_ptr<const HttpClient> client) {
+  co_return co_await checkServer(std::move(device), [client](std::string url) -> boost::asio::awaitable<int> {
+    HttpClientRequest request;
+    request.method = HttpMethod::post;
+    request.url = std::move(url);
+    const auto response = co_await client->send(std::move(request));
+    co_return response.status;
+  });
 }
 
 bool CommonUtils::isNetConnected() {

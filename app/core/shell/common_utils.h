@@ -13,6 +13,8 @@
 
 namespace kestrow {
 
+class HttpClient;
+
 // Small routines that several screens and the networking code share.
 class CommonUtils {
  public:
@@ -24,6 +26,9 @@ class CommonUtils {
   static std::string heartbeatUrl(const Device& device);
   // True when the peer answers its heartbeat with 200; every failure answers false.
   static boost::asio::awaitable<bool> checkServer(Device device, HeartbeatPost post);
+  // The same through the heartbeat client of the HTTP client collection.
+  static boost::asio::awaitable<bool> checkServer(Device device,
+                                                  std::shared_ptr<const HttpClient> heartbeatClient);
 
   // False when no network interface other than loopback is up.
   static bool isNetConnected();

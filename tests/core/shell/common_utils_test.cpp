@@ -4,11 +4,13 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_future.hpp>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "core/net/http/http_client.h"
 #include "core/shell/image_type.h"
 #include "core/shell/platform_checks.h"
 #include "core/shell/user_agent_analyzer.h"
@@ -117,6 +119,24 @@ TEST(CommonUtils, heartbeat_probe_is_https_and_true_only_for_200) {
   }));
   device.ip = "fe80::1";
   EXPECT_EQ(CommonUtils::heartbeatUrl(device), "https://[fe80::1]:7826/api/Zephrin/v2/heartbeat");
+}
+
+TEST(CommonUtils, a_peer_that_is_gone_is_offline_through_the_real_client) {
+  boost::asio::io_context io;
+  Device device;
+  device.ip = "127.0.0.1";
+  {
+    // A port that was free a moment ago: nothing listens there now.
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    device.port = acceptor.local_endpoint().port();
+  }
+  HttpClientOptions options;
+  options.connectTimeout = std::chrono::milliseconds(1000);
+  options.deadline = std::chrono::milliseconds(3000);
+  auto client = std::make_shared<const HttpClient>(options, std::nullopt);
+  auto result = boost::asio::co_spawn(io, CommonUtils::checkServer(device, client), boost::asio::use_future);
+  io.run();
+  EXPECT_FALSE(result.get());
 }
 
 TEST(UserAgentAnalyzer, browsers_are_labelled_by_the_first_engine_named) {

@@ -29,6 +29,30 @@ QString NativeHelpers::pickDirectoryPath(const QString& title) {
   return QFileDialog::getExistingDirectory(nullptr, title, _documentsPath, QFileDialog::ShowDirsOnly);
 }
 
+bool NativeHelpers::china() const {
+  return _sources.languageCode && Configs::isLocalChina(_sources.languageCode());
+}
+
+QString NativeHelpers::userAgreementUrl() const {
+  return _configs ? QString::fromStdString(_configs->urlYhxy(china())) : QString();
+}
+
+QString NativeHelpers::privacyPolicyUrl() const {
+  return _configs ? QString::fromStdString(_configs->urlYszc(china())) : QString();
+}
+
+QString NativeHelpers::customerServiceUrl() {
+  if (!_configs) return {};
+  return QString::fromStdString(
+      _configs->urlKf(_sources.deviceModel ? _sources.deviceModel() : std::nullopt));
+}
+
+bool NativeHelpers::feedbackSuggestion() {
+  if (!_configs) return false;
+  const auto url = _configs->urlFeedbook(china(), _sources.userCode ? _sources.userCode() : std::nullopt);
+  return _files.openWebPage(QUrl(QString::fromStdString(url)));
+}
+
 bool NativeHelpers::revealLogFolder() {
   const auto file = LogUtil::exportLogFile();
   std::error_code ec;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/shell/auto_start_helper.h"
+#include "core/shell/configs.h"
 #include "shell/native/file_opener.h"
 #include "shell/native/tray_helper.h"
 #include "shell/native/window_helper.h"
@@ -23,6 +24,18 @@ class NativeHelpers : public QObject {
   NativeHelpers(FileOpener& files, AutoStartHelper& autoStart, WindowHelper& window, TrayHelper& tray,
                 QString documentsPath, QObject* parent = nullptr);
 
+  // The maker's page addresses come from `configs`; the language code ("zh", "en") picks their
+  // variant, the user code and the device model fill the feedback and customer-service pages.
+  struct WebPageSources {
+    std::function<std::string()> languageCode;
+    std::function<std::optional<std::string>()> userCode;
+    std::function<std::optional<std::string>()> deviceModel;
+  };
+  void setConfigs(Configs* configs, WebPageSources sources) {
+    _configs = configs;
+    _sources = std::move(sources);
+  }
+
   bool trayAvailable() const { return _tray.available(); }
   bool notWaylandDesktop() const;
   QString documentsPath() const { return _documentsPath; }
@@ -31,6 +44,12 @@ class NativeHelpers : public QObject {
   Q_INVOKABLE bool openFolder(const QString& path) { return _files.openFolder(path); }
   Q_INVOKABLE bool openDocumentsDirectory() { return _files.openDocumentsDirectory(_documentsPath); }
   Q_INVOKABLE bool openWebPage(const QString& url);
+  // Addresses of the maker's pages for the current language; "" before the configuration is set.
+  Q_INVOKABLE QString userAgreementUrl() const;
+  Q_INVOKABLE QString privacyPolicyUrl() const;
+  Q_INVOKABLE QString customerServiceUrl();
+  // Opens the feedback page in the browser.
+  Q_INVOKABLE bool feedbackSuggestion();
   // The chosen folder, or "" when the user cancels.
   Q_INVOKABLE QString pickDirectoryPath(const QString& title = {});
   // Opens the folder that holds the log file, or asks for the toast "暂无日志" when there is none.
@@ -62,6 +81,10 @@ class NativeHelpers : public QObject {
   WindowHelper& _window;
   TrayHelper& _tray;
   QString _documentsPath;
+  Configs* _configs = nullptr;
+  WebPageSources _sources;
+
+  bool china() const;
 };
 
 }  // namespace kestrow
