@@ -16,7 +16,7 @@ struct RecordingLauncher : DesktopLauncher {
   void showItems(const QStringList&, std::function<void(bool)> done) override { done(true); }
 };
 
-struct NoWindow : WindowPort {
+struct NoWindow : NativeWindowPort {
   void show() override {}
   void hide() override {}
   void focus() override {}
