@@ -1,0 +1,258 @@
+// Two instances on two network namespaces joined by a veth pair, created by the test inside the
+// loopback-only namespace that the test runner provides. Nothing leaves the namespaces.
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/detached.hpp>
+#include <cstdlib>
+
+#include "core/net/discovery/isolate_controller.h"
+#include "core/net/discovery/nearby_devices_service.h"
+#include "core/net/http/http_client_collection.h"
+#include "core/net/security/tls_identity.h"
+#include "core/net/server/receive_controller_discovery.h"
+#include "core/persistence/persistence_fixture.h"
+#include "core/support/fake_ui_port.h"
+#include "discovery_test_support.h"
+
+namespace kestrow::testing {
+namespace {
+
+// Addresses of the benchmarking range (198.18.0.0/15), which exists only inside these namespaces.
+constexpr const char* addressA = "198.18.7.1";
+constexpr const char* addressB = "198.18.7.2";
+constexpr std::int64_t transferPort = 53317;
+
+bool run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Two namespaces with one veth pair between them, removed again at the end.
+class NamespacePair {
+ public:
+  NamespacePair() {
+    const std::string id = std::to_string(::getpid());
+    a = "kdiscA" + id;
+    b = "kdiscB" + id;
+    const std::string va = "kdva" + id, vb = "kdvb" + id;
+    ok = run("ip netns add " + a) && run("ip netns add " + b) &&
+         run("ip link add " + va + " type veth peer name " + vb) &&
+         run("ip link set " + va + " netns " + a) && run("ip link set " + vb + " netns " + b) &&
+         run("ip -n " + a + " addr add " + addressA + "/24 dev " + va) &&
+         run("ip -n " + b + " addr add " + addressB + "/24 dev " + vb) &&
+         run("ip -n " + a + " link set lo up") && run("ip -n " + b + " link set lo up") &&
+         run("ip -n " + a + " link set " + va + " up") && run("ip -n " + b + " link set " + vb + " up");
+  }
+  ~NamespacePair() {
+    run("ip netns del " + a);
+    run("ip netns del " + b);
+  }
+  bool ok = false;
+  std::string a, b;
+};
+
+// Starts the loop of an instance from a thread that entered the namespace: the loop's thread, and
+// the worker threads it starts, inherit it, and so do their sockets.
+bool startLoopIn(CoreLoop& loop, const std::string& netns) {
+  bool entered = false;
+  std::thread starter([&] {
+    const int fd = ::open(("/var/run/netns/" + netns).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    entered = ::setns(fd, CLONE_NEWNET) == 0;
+    ::close(fd);
+    if (entered) loop.start();
+  });
+  starter.join();
+  return entered;
+}
+
+class NoEffects : public PeerRouteEffects {
+ public:
+  boost::asio::awaitable<void> addChatDevice(Device) override { co_return; }
+  boost::asio::awaitable<void> addChatMessage(nlohmann::json) override { co_return; }
+  void changeToSendTab() override {}
+  boost::asio::awaitable<void> onDeviceTap(Device) override { co_return; }
+  boost::asio::awaitable<bool> loadSelectionFromArgs(std::vector<std::string>) override { co_return false; }
+  bool sendSelectionEmpty() override { return true; }
+  boost::asio::awaitable<void> startSendSession(Device) override { co_return; }
+};
+
+// One Kestrow core as far as discovery needs it: server with the discovery routes, the three
+// workers on real sockets, nearby devices.
+struct Instance {
+  explicit Instance(std::string alias) : alias(std::move(alias)) {}
+
+  bool start(const std::string& netns, bool multicast) {
+    if (!startLoopIn(loop, netns)) return false;
+    identity = generateSecurityContext();
+    persistence = fixture.start();
+    favorites = std::make_unique<FavoritesService>(persistence);
+    SyncState sync;
+    sync.uuid = alias + "-id";
+    sync.securityContext = identity;
+    sync.deviceInfo = DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
+    sync.alias = alias;
+    sync.port = transferPort;
+    sync.protocol = ProtocolType::http;
+    sync.multicastGroup = multicast ? "224.0.0.131" : "not-a-group";
+    sync.discoveryTimeout = 300;
+    DiscoveryEnvironment environment;  // real client, real sockets, real interfaces
+    isolates = std::make_unique<IsolateController>(loop.context().get_executor(), environment,
+                                                   ParentIsolateState::initial(sync));
+    nearby = std::make_unique<NearbyDevicesService>(
+        loop.context().get_executor(), *isolates, *favorites, log,
+        [](const Device&) -> boost::asio::awaitable<bool> { co_return false; });
+    SettingsState initial;
+    initial.alias = alias;
+    initial.https = false;
+    initial.port = transferPort;
+    initial.showToken = "token";
+    settings = std::make_unique<Notifier<SettingsState>>(initial);
+    clients =
+        std::make_shared<const HttpClientCollection>(HttpClientCollection::build(identity, 300, nullptr));
+    ServerServiceDependencies deps;
+    deps.executor = loop.context().get_executor();
+    deps.settings = settings.get();
+    deps.identity = [this] { return identity; };
+    deps.randomAlias = [] { return std::string("Random"); };
+    deps.clients = [this] { return clients; };
+    deps.localIps = [] { return std::vector<std::string>{}; };
+    deps.ownDevice = [] { return Device{}; };
+    server = std::make_unique<ServerService>(std::move(deps));
+    routes = std::make_shared<ReceiveDiscoveryRoutes>(ReceiveDiscoveryDependencies{
+        .server = server.get(),
+        .nearby = nearby.get(),
+        .discoveryLog = &log,
+        .pairing = &pairing,
+        .ui = &ui,
+        .effects = &effects,
+        .ownDevice = &ownDevice,
+        .deviceUuid = [id = sync.uuid] { return id; },
+        .deviceInfo =
+            [] {
+              return DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
+            },
+        .clients = [this] { return clients; },
+        .netErrorText = [] { return std::string("Network error"); },
+    });
+    server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(routes));
+    loop.callSync([&] { server->startServerFromSettings(); });
+    runOn<bool>(loop, [&]() -> boost::asio::awaitable<bool> {
+      co_await isolates->dispatch(IsolateSetupAction{});
+      co_return true;
+    });
+    return true;
+  }
+
+  void listenMulticast() {
+    loop.post([this] {
+      boost::asio::co_spawn(
+          loop.context(),
+          [this]() -> boost::asio::awaitable<void> {
+            auto listening = nearby->dispatch(StartMulticastListener{});
+            co_await std::move(listening);
+          },
+          boost::asio::detached);
+    });
+  }
+
+  bool knows(const std::string& ip) {
+    return loop.callSync([&] { return nearby->state()->devices.contains(ip); });
+  }
+
+  void stop() {
+    if (!loop.running()) return;
+    loop.callSync([&] {
+      isolates->dispatch(IsolateDisposeAction{});
+      server->stopServer();
+    });
+    loop.stop();
+  }
+
+  ~Instance() { stop(); }
+
+  std::string alias;
+  CoreLoop loop;
+  StoredSecurityContext identity;
+  test::PersistenceFixture fixture;
+  std::shared_ptr<PersistenceService> persistence;
+  std::unique_ptr<FavoritesService> favorites;
+  std::unique_ptr<IsolateController> isolates;
+  DiscoveryLogger log;
+  std::unique_ptr<NearbyDevicesService> nearby;
+  std::unique_ptr<Notifier<SettingsState>> settings;
+  std::shared_ptr<const HttpClientCollection> clients;
+  std::unique_ptr<ServerService> server;
+  Notifier<Device> ownDevice;
+  PairingGate pairing;
+  FakeUiPort ui;
+  NoEffects effects;
+  std::shared_ptr<ReceiveDiscoveryRoutes> routes;
+};
+
+class TwoInstancesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root; run through scripts/test.sh";
+    if (!run("ip -V")) GTEST_SKIP() << "the ip tool is missing";
+    namespaces = std::make_unique<NamespacePair>();
+    if (!namespaces->ok) GTEST_SKIP() << "cannot create network namespaces with a veth pair here";
+  }
+  std::unique_ptr<NamespacePair> namespaces;
+};
+
+TEST_F(TwoInstancesTest, two_instances_find_each_other_by_multicast_within_the_announcement_waves) {
+  LogCapture logs({"Multicast"});
+  Instance a("Instance A"), b("Instance B");
+  ASSERT_TRUE(a.start(namespaces->a, true));
+  ASSERT_TRUE(b.start(namespaces->b, true));
+  const auto started = std::chrono::steady_clock::now();
+  a.listenMulticast();
+  b.listenMulticast();
+  // The last wave goes out 2.6 s after the listener binds; allow for slow machines.
+  EXPECT_TRUE(waitUntil([&] { return a.knows(addressB); }, 8000ms)) << "A never heard B";
+  const auto firstFound = std::chrono::steady_clock::now();
+  EXPECT_TRUE(waitUntil([&] { return b.knows(addressA); }, 8000ms)) << "B never heard A";
+  std::printf("figure: workers up to first peer found by multicast: %lld ms\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(firstFound - started).count()));
+  const Device peer = a.loop.callSync([&] { return a.nearby->state()->devices.at(addressB); });
+  EXPECT_EQ(peer.alias, "Instance B");
+  EXPECT_EQ(peer.port, transferPort);
+  EXPECT_FALSE(peer.https);
+  // Announcements are answered on the announcer's register route, which takes the answer.
+  EXPECT_TRUE(waitUntil([&] { return logs.contains(") via TCP"); }, 5000ms));
+  EXPECT_FALSE(logs.contains("with UDP because TCP failed"));
+  b.stop();
+  a.stop();
+}
+
+TEST_F(TwoInstancesTest, with_multicast_blocked_a_subnet_scan_finds_the_other_instance) {
+  Instance a("Instance A"), b("Instance B");
+  ASSERT_TRUE(a.start(namespaces->a, false));
+  ASSERT_TRUE(b.start(namespaces->b, false));
+  const auto started = std::chrono::steady_clock::now();
+  runOn<bool>(
+      a.loop,
+      [&]() -> boost::asio::awaitable<bool> {
+        auto scan = a.nearby->dispatch(StartLegacyScan{transferPort, addressA, false});
+        co_await std::move(scan);
+        co_return true;
+      },
+      60'000ms);
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  std::printf("figure: full /24 scan with one peer answering: %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+  ASSERT_TRUE(a.knows(addressB));
+  EXPECT_EQ(a.loop.callSync([&] { return a.nearby->state()->devices.size(); }), 1u) << "only B answers";
+  EXPECT_EQ(a.loop.callSync([&] { return a.nearby->state()->devices.at(addressB).alias; }), "Instance B");
+  EXPECT_TRUE(a.loop.callSync([&] { return a.nearby->state()->runningIps.empty(); }));
+  b.stop();
+  a.stop();
+}
+
+}  // namespace
+}  // namespace kestrow::testing
