@@ -12,9 +12,9 @@
 #include "shell/native/desktop_launcher.h"
 #include "shell/native/file_opener.h"
 #include "shell/native/native_helpers.h"
+#include "shell/native/native_window_port.h"
 #include "shell/native/tray_helper.h"
 #include "shell/native/window_helper.h"
-#include "shell/native/native_window_port.h"
 #include "shell/theme/app_theme.h"
 #include "widgets/widgets_helper.h"
 
@@ -45,11 +45,11 @@ class ShellKit : public QObject {
     Texts texts;
     // The user's configuration directory; empty: from the environment.
     std::filesystem::path configHome;
-    // Where the colour schemes are read; empty: among the application's resources.
+    // Where the colour schemes are read; empty: those built into the program.
     std::filesystem::path colorSchemes;
   };
 
-  // Throws when the colour schemes cannot be read (a broken installation).
+  // Throws only when given colour schemes that cannot be read.
   explicit ShellKit(Options options, QObject* parent = nullptr);
   ~ShellKit() override;
 

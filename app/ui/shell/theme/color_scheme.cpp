@@ -4,8 +4,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
-#include "core/runtime/resources.h"
-
 namespace kestrow {
 namespace {
 
@@ -97,7 +95,7 @@ ThemeSchemes ThemeSchemes::load(const std::filesystem::path& file) {
 }
 
 std::filesystem::path ThemeSchemes::defaultPath() {
-  return resourcesDir() / "theme" / "color_schemes.json";
+  return ":/kestrow/theme/color_schemes.json";
 }
 
 }  // namespace kestrow

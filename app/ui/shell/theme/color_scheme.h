@@ -50,6 +50,7 @@ struct ThemeSchemes {
   // Throws ColorSchemeError.
   static ThemeSchemes load(const std::filesystem::path& file);
   static ThemeSchemes parse(const QByteArray& json, const QString& origin);
+  // The schemes built into the program.
   static std::filesystem::path defaultPath();
 };
 
