@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "channel/plugin_registry.h"
+#include "pending_item_queue.h"
 #include "pravik_plugin.h"
 #include "shell/app.h"
 
@@ -12,11 +13,19 @@ int main(int argc, char* argv[]) {
   QApplication::setOrganizationName("Kestrow");
   QApplication::setQuitOnLastWindowClosed(false);  // the window hides to the tray
 
-  kestrow::channel::BinaryMessenger messenger;
+  // The host's end and the user interface's end of the channels.
+  kestrow::channel::BinaryMessenger messenger, appMessenger;
+  kestrow::channel::BinaryMessenger::connect(messenger, appMessenger);
   kestrow::channel::PluginRegistry plugins(messenger);
   kestrow::PravikPlugin::registerWith(plugins.registrarFor(kestrow::PravikPlugin::registryKey));
 
   auto arguments = QApplication::arguments();
   arguments.removeFirst();  // the entry routine gets the arguments without the program path
-  return kestrow::App::run(arguments, messenger);
+
+  // Files given on the command line wait here until the home page asks for them.
+  kestrow::PendingItemQueue pending(messenger);
+  std::vector<std::string> args;
+  for (const auto& a : arguments) args.push_back(a.toStdString());
+  pending.addFiles(kestrow::pathArguments(args));
+  return kestrow::App::run(arguments, appMessenger);
 }

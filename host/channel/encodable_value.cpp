@@ -69,11 +69,16 @@ class Reader {
   EncodableValue read(int depth) {
     if (depth > kMaxDepth) throw CodecError("Value nested too deeply");
     switch (byte()) {
-      case kNull: return EncodableValue();
-      case kTrue: return EncodableValue(true);
-      case kFalse: return EncodableValue(false);
-      case kInt: return EncodableValue(raw<std::int64_t>());
-      case kDouble: return EncodableValue(raw<double>());
+      case kNull:
+        return EncodableValue();
+      case kTrue:
+        return EncodableValue(true);
+      case kFalse:
+        return EncodableValue(false);
+      case kInt:
+        return EncodableValue(raw<std::int64_t>());
+      case kDouble:
+        return EncodableValue(raw<double>());
       case kString: {
         auto n = size();
         auto start = take(n);
@@ -99,7 +104,8 @@ class Reader {
         }
         return EncodableValue(std::move(map));
       }
-      default: throw CodecError("Unknown value type");
+      default:
+        throw CodecError("Unknown value type");
     }
   }
 

@@ -19,8 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 // Values are always copied across; nothing is shared between the two sides.
 class EncodableValue {
  public:
-  using Variant =
-      std::variant<std::monostate, bool, std::int64_t, double, std::string, Bytes, EncodableList, EncodableMap>;
+  using Variant = std::variant<std::monostate, bool, std::int64_t, double, std::string, Bytes, EncodableList,
+                               EncodableMap>;
 
   EncodableValue() = default;
   EncodableValue(std::nullptr_t) {}

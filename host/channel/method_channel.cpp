@@ -13,12 +13,14 @@ void BinaryMessenger::setHandler(const std::string& channel, BinaryHandler handl
   }
 }
 
+std::shared_ptr<BinaryHandler> BinaryMessenger::handlerFor(const std::string& channel) const {
+  std::lock_guard lock(_mutex);
+  auto it = _handlers.find(channel);
+  return it == _handlers.end() ? nullptr : it->second;
+}
+
 void BinaryMessenger::send(const std::string& channel, const Bytes& message, BinaryReply reply) const {
-  std::shared_ptr<BinaryHandler> handler;
-  {
-    std::lock_guard lock(_mutex);
-    if (auto it = _handlers.find(channel); it != _handlers.end()) handler = it->second;
-  }
+  auto handler = (_peer ? _peer : this)->handlerFor(channel);
   if (!handler) {
     if (reply) reply(nullptr);
     return;
@@ -44,11 +46,13 @@ MethodCall decodeMethodCall(const Bytes& bytes) {
 
 Bytes encodeResponse(const MethodResponse& response) {
   switch (response.kind) {
-    case MethodResponse::Kind::success: return encodeValue(EncodableValue(EncodableList{0, response.value}));
+    case MethodResponse::Kind::success:
+      return encodeValue(EncodableValue(EncodableList{0, response.value}));
     case MethodResponse::Kind::error:
-      return encodeValue(EncodableValue(
-          EncodableList{1, EncodableValue(response.errorCode), EncodableValue(response.errorMessage), response.value}));
-    case MethodResponse::Kind::notImplemented: return {};
+      return encodeValue(EncodableValue(EncodableList{
+          1, EncodableValue(response.errorCode), EncodableValue(response.errorMessage), response.value}));
+    case MethodResponse::Kind::notImplemented:
+      return {};
   }
   return {};
 }
@@ -60,7 +64,8 @@ MethodResponse decodeResponse(const Bytes& bytes) {
   if (!value.is<EncodableList>()) throw CodecError("Response is not a list");
   const auto& list = value.as<EncodableList>();
   if (list.size() == 2 && list[0] == EncodableValue(0)) return MethodResponse::success(list[1]);
-  if (list.size() == 4 && list[0] == EncodableValue(1) && list[1].is<std::string>() && list[2].is<std::string>()) {
+  if (list.size() == 4 && list[0] == EncodableValue(1) && list[1].is<std::string>() &&
+      list[2].is<std::string>()) {
     return MethodResponse::error(list[1].as<std::string>(), list[2].as<std::string>(), list[3]);
   }
   throw CodecError("Malformed response");
@@ -80,9 +85,9 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) {
       return;
     }
     handler(call, std::make_unique<MethodResult>([reply](MethodResponse response) {
-      auto bytes = encodeResponse(response);
-      reply(&bytes);
-    }));
+              auto bytes = encodeResponse(response);
+              reply(&bytes);
+            }));
   });
 }
 

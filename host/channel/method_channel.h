@@ -14,16 +14,31 @@ namespace kestrow::channel {
 using BinaryReply = std::function<void(const Bytes* reply)>;  // null reply: nobody handles the channel
 using BinaryHandler = std::function<void(const Bytes& message, BinaryReply reply)>;
 
-// Carries encoded messages between the two sides of a named channel, in process. Handlers run on
-// the thread that sends (the host's main thread).
+// One end of the in-process link between the host program and the user interface. A handler set on
+// one end answers what the other end sends on that channel name, so both sides can handle calls on
+// the same channel ("main-delegate-channel" carries calls both ways). An end that is not connected
+// delivers to its own handlers. Handlers run on the thread that sends (the host's main thread).
 class BinaryMessenger {
  public:
+  BinaryMessenger() = default;
+  BinaryMessenger(const BinaryMessenger&) = delete;
+  BinaryMessenger& operator=(const BinaryMessenger&) = delete;
+
+  // Links two ends; both must outlive every use of either.
+  static void connect(BinaryMessenger& a, BinaryMessenger& b) {
+    a._peer = &b;
+    b._peer = &a;
+  }
+
   void setHandler(const std::string& channel, BinaryHandler handler);
   void send(const std::string& channel, const Bytes& message, BinaryReply reply) const;
 
  private:
+  std::shared_ptr<BinaryHandler> handlerFor(const std::string& channel) const;
+
   mutable std::mutex _mutex;
   std::map<std::string, std::shared_ptr<BinaryHandler>> _handlers;
+  BinaryMessenger* _peer = nullptr;
 };
 
 struct MethodCall {
@@ -67,7 +82,8 @@ using MethodCallHandler = std::function<void(const MethodCall& call, std::unique
 // A named channel of method calls; method names are compared exactly.
 class MethodChannel {
  public:
-  MethodChannel(BinaryMessenger& messenger, std::string name) : _messenger(messenger), _name(std::move(name)) {}
+  MethodChannel(BinaryMessenger& messenger, std::string name)
+      : _messenger(messenger), _name(std::move(name)) {}
 
   const std::string& name() const { return _name; }
   void setMethodCallHandler(MethodCallHandler handler);

@@ -28,12 +28,12 @@ TEST(StandardCodec, every_value_kind_survives_a_round_trip) {
 
 TEST(StandardCodec, malformed_bytes_raise_codec_errors_instead_of_crashing) {
   const std::vector<Bytes> inputs = {
-      {},                          // nothing
-      {99},                        // unknown tag
-      {5, 10, 'a'},                // string shorter than its size
+      {},                           // nothing
+      {99},                         // unknown tag
+      {5, 10, 'a'},                 // string shorter than its size
       {7, 0xff, 0xff, 0xff, 0x0f},  // list claims billions of items
-      {3, 1, 2},                   // truncated integer
-      {0, 0},                      // trailing bytes
+      {3, 1, 2},                    // truncated integer
+      {0, 0},                       // trailing bytes
   };
   for (const auto& in : inputs) EXPECT_THROW(decodeValue(in), CodecError);
   Bytes nested;  // a hundred nested one-item lists
