@@ -86,5 +86,30 @@ TEST_F(AutoStart, a_path_that_cannot_be_written_fails_with_a_warning) {
   EXPECT_EQ(_warnings, (std::vector<std::string>{"Could enable auto start", "Could enable auto start"}));
 }
 
+TEST(AutoStartConfigHome, the_entry_goes_under_the_users_configuration_directory) {
+  const auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto xdg = saved("XDG_CONFIG_HOME");
+  const auto home = saved("HOME");
+  struct Case {
+    const char* xdgConfigHome;
+    const char* home;
+    std::optional<std::filesystem::path> expected;
+  };
+  for (const auto& c : {Case{"/cfg", "/home/u", std::filesystem::path("/cfg")},
+                        Case{"relative/cfg", "/home/u", std::filesystem::path("/home/u/.config")},
+                        Case{nullptr, "/home/u", std::filesystem::path("/home/u/.config")},
+                        Case{nullptr, nullptr, std::nullopt}}) {
+    c.xdgConfigHome ? setenv("XDG_CONFIG_HOME", c.xdgConfigHome, 1) : unsetenv("XDG_CONFIG_HOME");
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    EXPECT_EQ(AutoStartHelper::configHomeFromEnvironment(), c.expected)
+        << (c.xdgConfigHome ? c.xdgConfigHome : "-");
+  }
+  xdg ? setenv("XDG_CONFIG_HOME", xdg->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -1,5 +1,8 @@
 #include "shell/native/window_helper.h"
 
+#include "core/runtime/logger.h"
+#include "shell/native/tray_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +46,20 @@ TEST(WindowHelper, showing_from_the_tray_shows_focuses_and_wakes) {
   f.helper.showFromTray();
   EXPECT_EQ(f.window.calls, (std::vector<std::string>{"show", "focus"}));
   EXPECT_EQ(f.sleep, std::vector<bool>{false});
+}
+
+TEST(TrayHelper, a_desktop_without_a_tray_starts_without_one_and_says_why) {
+  std::vector<std::string> warnings;
+  const int sink = LogRoot::addSink([&](const LogRecord& r) {
+    if (r.loggerName == "TrayHelper") warnings.push_back(r.message);
+  });
+  TrayHelper tray;  // the offscreen platform has no tray
+  EXPECT_FALSE(tray.initTray(QIcon(":/kestrow/img/home_logo.svg"), {"Open", "Quit", "Kestrow"}));
+  EXPECT_FALSE(tray.available());
+  tray.popUpMenu();  // nothing to pop up, nothing breaks
+  tray.destroyTray();
+  LogRoot::removeSink(sink);
+  EXPECT_EQ(warnings, std::vector<std::string>{"Failed to init tray"});
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ class AppTheme : public QObject {
   // desktop, so this build answers none and `system` looks like `drovik`.
   static std::optional<DynamicColors> getDynamicColors();
 
+  // The status-bar style of mobile systems; a desktop window has no status bar to style.
+  Q_INVOKABLE void updateSystemOverlayStyle() {}
+
   void setColorMode(ColorMode mode);
   void setDynamicColors(std::optional<DynamicColors> colors);
   ColorMode colorMode() const { return _mode; }
