@@ -87,6 +87,14 @@ std::size_t FakeMulticastBus::openSockets() const {
   return count;
 }
 
+bool FakeMulticastBus::listening(std::int64_t port) const {
+  std::lock_guard lock(_mutex);
+  for (const auto& weak : _endpoints) {
+    if (auto endpoint = weak.lock(); endpoint && endpoint->port == port) return true;
+  }
+  return false;
+}
+
 void FakeMulticastBus::inject(std::int64_t port, const std::string& from, const std::string& data) {
   std::vector<std::pair<boost::asio::any_io_executor, std::weak_ptr<Endpoint>>> targets;
   {

@@ -25,6 +25,8 @@ class FakeMulticastBus : public std::enable_shared_from_this<FakeMulticastBus> {
   MulticastSocketFactory factory();
   std::vector<Sent> sent() const;
   std::size_t openSockets() const;
+  // Whether a socket is bound to the port (a listener).
+  bool listening(std::int64_t port) const;
   // Delivers a datagram as if `from` had sent it to `port`.
   void inject(std::int64_t port, const std::string& from, const std::string& data);
 

@@ -238,6 +238,7 @@ TEST_F(NearbyDevicesTest, the_multicast_listener_registers_what_the_worker_hears
         },
         boost::asio::detached);
   });
+  ASSERT_TRUE(waitUntil([&] { return bus->listening(53317); }));
   bus->inject(53317, "10.0.0.9",
               R"({"id":"p","alias":"Heard","fingerprint":"HEARD","port":53317,"announcement":false})");
   ASSERT_TRUE(waitUntil(
