@@ -1,0 +1,84 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/net/files/byte_stream.h"
+#include "core/net/files/file_io_pool.h"
+#include "core/runtime/clock.h"
+
+namespace kestrow {
+
+// A name reserved in a destination folder: the empty file created exclusively under the final name,
+// and the folder held open. Dropping it before the file is complete removes the reserved name.
+class FileReservation;
+
+// Where one received file goes, as chosen by digestFilePathAndPrepareDirectory.
+struct SaveTarget {
+  std::string path;                        // full path of the file once complete
+  std::optional<std::string> documentUri;  // always none on this platform
+  std::string fileName;                    // base name of `path`
+  std::shared_ptr<FileReservation> reservation;
+};
+
+struct SaveStats {
+  std::uint64_t bytes = 0;
+  int flushes = 0;  // intermediate flushes, the final one not counted
+};
+
+struct FileSaverOptions {
+  std::size_t chunkSize = 1024 * 1024;
+  std::uint64_t flushInterval = 10 * 1024 * 1024;
+  std::chrono::milliseconds progressInterval{100};
+  std::size_t maxFolderDepth = 32;
+  int maxNumberedNames = 10'000;
+};
+
+// Saves received files under a destination folder. A peer's name never leaves the folder: every
+// segment is cleaned, folders inside the destination are never followed when they are links, names
+// are taken exclusively (never overwriting anything), and data goes to a temporary file that gets the
+// reserved name only when complete. All disk work runs on the file I/O pool.
+class FileSaver {
+ public:
+  static constexpr std::size_t maxNameBytes = 255;
+
+  FileSaver(FileIoPool& pool, const Clock& clock = Clock::system(), FileSaverOptions options = {});
+
+  // Creates the folders named in `fileName` ("a/b/c.txt") under the destination and reserves a free
+  // name there: the cleaned name, else its numbered forms (-2, -3, ...). `createdDirectories` belongs
+  // to storage-access destinations of other platforms and is not used here. Throws when the folder
+  // cannot be made or opened (also when a segment is a link) or no name is free.
+  boost::asio::awaitable<SaveTarget> digestFilePathAndPrepareDirectory(
+      const std::set<std::string>& createdDirectories, std::string fileName,
+      std::string destinationDirectory);
+
+  // Streams `stream` into the target, reporting the bytes written at most once per progress interval
+  // and once at the end. On any failure the partial file and the reserved name are removed and the
+  // failure is rethrown.
+  boost::asio::awaitable<SaveStats> saveFile(SaveTarget target, ByteStream& stream,
+                                             std::function<void(std::uint64_t written)> onProgress);
+
+  // A single name made legal: control characters, "/" and ":" become "_"; empty, "." and ".." become
+  // "untitled"; at most maxNameBytes bytes, cut on a character boundary.
+  static std::string legalFileName(std::string_view name);
+  // The folder segments of an offered name (all but the last "/"-segment), cleaned; empty, "." and
+  // ".." segments dropped. Throws when more than `maxDepth` remain.
+  static std::vector<std::string> folderSegments(std::string_view offeredName, std::size_t maxDepth);
+  // The n-th candidate name for a legal name (n = 1 is the name itself), kept within maxNameBytes.
+  static std::string candidateName(const std::string& legalName, int n);
+
+ private:
+  FileIoPool& _pool;
+  const Clock& _clock;
+  FileSaverOptions _options;
+};
+
+}  // namespace kestrow

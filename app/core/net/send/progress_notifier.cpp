@@ -1,0 +1,44 @@
+#include "core/net/send/progress_notifier.h"
+
+namespace kestrow {
+
+void ProgressNotifier::setProgress(const std::string& fileId, const std::string& sessionId, double progress) {
+  ProgressState next = *state();
+  auto& files = next.sessions[sessionId];
+  auto changed = files ? std::make_shared<ProgressState::FileProgress>(*files)
+                       : std::make_shared<ProgressState::FileProgress>();
+  (*changed)[fileId] = progress;
+  files = std::move(changed);
+  setState(std::move(next));
+}
+
+double ProgressNotifier::getProgress(const std::string& fileId, const std::string& sessionId) const {
+  const auto& sessions = state()->sessions;
+  const auto session = sessions.find(sessionId);
+  if (session == sessions.end() || !session->second) return 0;
+  const auto file = session->second->find(fileId);
+  return file == session->second->end() ? 0 : file->second;
+}
+
+int ProgressNotifier::getFinishedCount(const std::string& sessionId) const {
+  const auto& sessions = state()->sessions;
+  const auto session = sessions.find(sessionId);
+  if (session == sessions.end() || !session->second) return 0;
+  int count = 0;
+  for (const auto& [id, value] : *session->second) {
+    if (value == 1.0) ++count;
+  }
+  return count;
+}
+
+void ProgressNotifier::removeSession(const std::string& sessionId) {
+  ProgressState next = *state();
+  next.sessions.erase(sessionId);
+  setState(std::move(next));
+}
+
+void ProgressNotifier::removeAllSessions() {
+  setState(ProgressState{});
+}
+
+}  // namespace kestrow

@@ -1,0 +1,163 @@
+#include "core/net/files/file_saver.h"
+
+#include <gtest/gtest.h>
+
+#include "core/net/files/file_path_string_ext.h"
+#include "receive_test_support.h"
+
+namespace kestrow {
+namespace {
+
+using namespace receivetest;
+
+class FileSaverTest : public ::testing::Test {
+ protected:
+  void SetUp() override { loop.start(); }
+  void TearDown() override { loop.stop(); }
+
+  SaveTarget prepare(const std::string& name, const fs::path& destination) {
+    return runOn(loop, saver.digestFilePathAndPrepareDirectory({}, name, destination.string()));
+  }
+  // Prepares and saves `size` pattern bytes under the offered name; returns the final path.
+  std::string receive(const std::string& name, std::size_t size = 10) {
+    auto target = prepare(name, dir.path());
+    PatternStream stream(size);
+    runOn(loop, saver.saveFile(target, stream, nullptr));
+    return target.path;
+  }
+
+  CoreLoop loop;
+  FileIoPool pool{2};
+  FakeClock clock;
+  FileSaver saver{pool, clock};
+  TempDir dir;
+};
+
+TEST(FilePathStringExtTest, numbered_names_replace_an_old_number_and_lower_case_the_extension) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"photo.JPG", "photo-2.jpg"}, {"report-7.pdf", "report-2.pdf"}, {"archive.tar.gz", "archive.tar-2.gz"},
+      {"README", "README-2"},       {".profile", "-2.profile"},       {"a-b.txt", "a-b-2.txt"},
+  };
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(FilePathStringExt::withCount(name, 2), expected) << name;
+  EXPECT_EQ(FilePathStringExt::withCount("photo.JPG", 3), "photo-3.jpg");
+}
+
+TEST(FilePathStringExtTest, file_types_follow_the_lower_cased_extension) {
+  EXPECT_EQ(FilePathStringExt::guessFileType("a/b/Photo.JPEG"), FileType::image);
+  EXPECT_EQ(FilePathStringExt::guessFileType("song.mp3"), FileType::other);
+  EXPECT_EQ(FilePathStringExt::guessFileType("notes.txt"), FileType::text);
+  EXPECT_EQ(FilePathStringExt::guessFileType("README"), FileType::other);
+  EXPECT_EQ(FilePathStringExt::fileName("C:\\x\\y.doc"), "y.doc");
+  EXPECT_EQ(FilePathStringExt::parentPath("a\\b/c"), "a/b");
+  EXPECT_EQ(getCleanPath("/home/u/a.txt"), "/home/u/a.txt");
+  EXPECT_EQ(getCleanPath("content://x/document/raw%3A%2Fsd%2Fa.txt"), "/sd/a.txt");
+}
+
+TEST_F(FileSaverTest, the_same_name_received_three_times_gets_numbered_copies) {
+  receive("photo.JPG");
+  receive("photo.JPG");
+  receive("photo.JPG");
+  EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"photo.JPG", "photo-2.jpg", "photo-3.jpg"}));
+}
+
+TEST_F(FileSaverTest, an_existing_numbered_name_is_never_overwritten) {
+  writeFile(dir.path() / "report-2.pdf", "mine");
+  EXPECT_EQ(fs::path(receive("report-2.pdf")).filename(), "report-3.pdf");
+  EXPECT_EQ(readFile(dir.path() / "report-2.pdf"), "mine");
+}
+
+TEST_F(FileSaverTest, two_uploads_of_one_name_at_once_both_survive) {
+  auto first = prepare("same.bin", dir.path());
+  auto second = prepare("same.bin", dir.path());
+  PatternStream a(100), b(200);
+  runOn(loop, saver.saveFile(second, b, nullptr));
+  runOn(loop, saver.saveFile(first, a, nullptr));
+  EXPECT_EQ(fs::file_size(first.path), 100u);
+  EXPECT_EQ(fs::file_size(second.path), 200u);
+  EXPECT_NE(first.path, second.path);
+}
+
+TEST_F(FileSaverTest, hostile_names_never_write_outside_the_destination) {
+  const std::string longName = std::string(1000, 'x') + ".txt";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"../x", "x"},
+      {"/etc/x", "etc/x"},
+      {"a/../../b", "a/b"},
+      {std::string("n\0ul.txt", 8), "n_ul.txt"},
+      {"tab\there:.txt", "tab_here_.txt"},
+      {"../..", "untitled"},
+      {"./.././", "untitled"},
+      {longName, std::string(255, 'x')},
+  };
+  for (const auto& [offered, expected] : cases) {
+    TempDir destination;
+    const auto target = prepare(offered, destination.path() / "in");
+    PatternStream stream(3);
+    runOn(loop, saver.saveFile(target, stream, nullptr));
+    EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"in/" + expected})) << offered;
+  }
+}
+
+TEST_F(FileSaverTest, folders_nested_too_deep_are_refused) {
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += "d/";
+  EXPECT_THROW(prepare(deep + "x", dir.path()), std::runtime_error);
+  EXPECT_TRUE(listTree(dir.path()).empty());
+}
+
+TEST_F(FileSaverTest, a_link_inside_the_destination_is_never_followed) {
+  TempDir outside;
+  fs::create_directory_symlink(outside.path(), dir.path() / "link");
+  EXPECT_ANY_THROW(prepare("link/x.txt", dir.path()));
+  fs::create_symlink(outside.path() / "victim.txt", dir.path() / "victim.txt");
+  EXPECT_EQ(fs::path(receive("victim.txt")).filename(), "victim-2.txt");
+  EXPECT_TRUE(listTree(outside.path()).empty());
+}
+
+TEST_F(FileSaverTest, a_stream_that_breaks_off_leaves_no_file_behind) {
+  const auto target = prepare("big.bin", dir.path());
+  PatternStream stream(5 * 1024 * 1024, 3 * 1024 * 1024 + 7);
+  EXPECT_THROW(runOn(loop, saver.saveFile(target, stream, nullptr)), std::runtime_error);
+  EXPECT_TRUE(listTree(dir.path()).empty());
+}
+
+TEST_F(FileSaverTest, a_25_mib_file_arrives_whole_with_two_intermediate_flushes) {
+  const std::size_t size = 25 * 1024 * 1024 + 123;
+  const auto target = prepare("a/b/c.bin", dir.path());
+  PatternStream stream(size);
+  const auto stats = runOn(loop, saver.saveFile(target, stream, nullptr));
+  EXPECT_EQ(stats.bytes, size);
+  EXPECT_EQ(stats.flushes, 2);
+  EXPECT_EQ(target.path, (dir.path() / "a/b/c.bin").string());
+  EXPECT_TRUE(readFile(target.path) == pattern(size));
+  EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"a/b/c.bin"}));
+}
+
+TEST_F(FileSaverTest, progress_is_reported_at_most_every_100_ms_and_once_at_the_end) {
+  const auto target = prepare("p.bin", dir.path());
+  PatternStream stream(10 * 1024 * 1024);
+  stream.onRead = [this] { clock.advance(std::chrono::milliseconds(40)); };
+  std::vector<std::uint64_t> reports;
+  runOn(loop, saver.saveFile(target, stream, [&](std::uint64_t n) { reports.push_back(n); }));
+  // 10 chunks, 40 ms apart: a report every third chunk, plus the final one.
+  EXPECT_EQ(reports, (std::vector<std::uint64_t>{3u << 20, 6u << 20, 9u << 20, 10u << 20}));
+}
+
+TEST_F(FileSaverTest, an_empty_file_is_saved_with_only_the_final_report) {
+  const auto target = prepare("empty.txt", dir.path());
+  PatternStream stream(0);
+  std::vector<std::uint64_t> reports;
+  runOn(loop, saver.saveFile(target, stream, [&](std::uint64_t n) { reports.push_back(n); }));
+  EXPECT_EQ(reports, (std::vector<std::uint64_t>{0}));
+  EXPECT_EQ(fs::file_size(target.path), 0u);
+}
+
+TEST_F(FileSaverTest, a_destination_that_cannot_be_made_fails_without_leaving_files) {
+  writeFile(dir.path() / "plain", "a file, not a folder");
+  EXPECT_ANY_THROW(prepare("x.txt", dir.path() / "plain" / "in"));
+  EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"plain"}));
+}
+
+}  // namespace
+}  // namespace kestrow
