@@ -13,9 +13,11 @@ ApplicationWindow {
     minimumHeight: 740
     visible: false
     title: Tr.appName
-    Material.theme: Material.Light
-    Material.accent: "#7F7FD6"
-    Material.primary: "#7F7FD6"
+    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
+    Material.primary: AppTheme.primary
+    Material.accent: AppTheme.primary
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.onSurface
 
     StackView {
         id: stack

@@ -137,6 +137,12 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
        .quit = [](int code) { QCoreApplication::exit(code); }});
   watchers.setAsleep(core->startHidden());
 
+  // The whole interface follows the colour mode of the settings.
+  StateMirror<SettingsState> settingsMirror(coreLoop, core->settings());
+  auto applyColorMode = [&] { shell.theme().setColorMode(settingsMirror.state()->colorMode); };
+  applyColorMode();
+  QObject::connect(&settingsMirror, &StateMirrorBase::changed, &shell, applyColorMode);
+
   StoredConsent consent(core->storage());
   SplashController splash(uiPort, consent, []() -> boost::asio::awaitable<void> { co_return; });
 

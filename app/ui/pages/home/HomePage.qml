@@ -26,7 +26,9 @@ Item {
             id: rail
             Layout.fillHeight: true
             Layout.preferredWidth: 168
-            color: "#EFEFEF"
+            // The rail's light grey is fixed for light schemes; a dark scheme gets a dark rail, or the
+            // window would be half light and half black.
+            color: AppTheme.dark ? "#1E1E22" : "#EFEFEF"
 
             ColumnLayout {
                 anchors.fill: parent
@@ -58,7 +60,7 @@ Item {
                         Layout.preferredHeight: 86
                         Layout.bottomMargin: 18
                         radius: 10
-                        color: current ? "#7F7FD6" : (hovered ? "#E0E0E0" : "transparent")
+                        color: current ? "#7F7FD6" : (hovered ? (AppTheme.dark ? "#2E2E34" : "#E0E0E0") : "transparent")
 
                         Column {
                             anchors.centerIn: parent
@@ -129,7 +131,7 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: Tr.t("general.settings")
                             font.pixelSize: 10
-                            color: "#646C7C"
+                            color: AppTheme.dark ? "#A0A6B4" : "#646C7C"
                         }
                     }
                     MouseArea {
