@@ -185,8 +185,23 @@ void MulticastService::handleDatagram(const Datagram& datagram, const AsyncStrea
   Device device = toDevice(dto, datagram.sourceAddress, _startPort, _startHttps);
   devices->add(device);
   if ((dto.announcement.value_or(false) || dto.announce.value_or(false)) && _startServerRunning) {
+    // A flood of announcements must not turn into a flood of requests from this device.
+    if (_answersInFlight >= maxAnswersInFlight) {
+      logger().warning("Too many announcements at once; not answering " + device.ip);
+      return;
+    }
+    ++_answersInFlight;
     spawnDetached(
-        _ref.executor(), [this, device] { return answerAnnouncement(device); }, "Multicast");
+        _ref.executor(),
+        [this, device]() -> boost::asio::awaitable<void> {
+          struct Done {
+            int& count;
+            ~Done() { --count; }
+          } done{_answersInFlight};
+          auto answer = answerAnnouncement(device);
+          co_await std::move(answer);
+        },
+        "Multicast");
   }
 }
 

@@ -21,6 +21,9 @@ class IsolateContainer;
 // Lives on the multicast worker only.
 class MulticastService {
  public:
+  // Answers under way at once; announcements beyond this are reported but not answered.
+  static constexpr int maxAnswersInFlight = 32;
+
   explicit MulticastService(IsolateContainer& ref) : _ref(ref) {}
 
   // Announces in three waves; completes when the third has gone out.
@@ -47,6 +50,7 @@ class MulticastService {
 
   IsolateContainer& _ref;
   bool _listening = false;
+  int _answersInFlight = 0;
   std::string _startFingerprint;
   std::int64_t _startPort = 0;
   bool _startHttps = false;

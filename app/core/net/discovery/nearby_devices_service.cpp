@@ -6,6 +6,7 @@
 #include "core/net/discovery/peer_urls.h"
 #include "core/net/http/http_client.h"
 #include "core/net/http/url.h"
+#include "core/runtime/logger.h"
 
 namespace kestrow {
 
@@ -54,6 +55,10 @@ boost::asio::awaitable<void> NearbyDevicesService::registerDevice(Device device)
   }
   // Published in a later step than the dispatch, as listeners expect.
   co_await boost::asio::post(_executor, boost::asio::use_awaitable);
+  if (state()->devices.size() >= maxDevices && !state()->devices.contains(device.ip)) {
+    Logger::named("NearbyDevices").warning("Too many devices known; not adding " + device.ip);
+    co_return;
+  }
   update([&](NearbyDevicesState& next) {
     if (const Device* held = next.devices.find(device.ip);
         held != nullptr && device.scanTime < held->scanTime) {

@@ -48,6 +48,9 @@ using FingerprintVerifier = std::function<boost::asio::awaitable<bool>(const Dev
 // The peers this device knows, by address, and the scans that are running. Used on the core loop.
 class NearbyDevicesService : public Notifier<NearbyDevicesState> {
  public:
+  // Every device is a peer's claim; a flood of them must not grow the list without end.
+  static constexpr std::size_t maxDevices = 1024;
+
   NearbyDevicesService(boost::asio::any_io_executor executor, IsolateController& isolates,
                        FavoritesService& favorites, DiscoveryLogger& discoveryLog,
                        FingerprintVerifier verifyFingerprint);
