@@ -250,7 +250,18 @@ TEST_F(TwoInstancesTest, with_multicast_blocked_a_subnet_scan_finds_the_other_in
   EXPECT_EQ(a.loop.callSync([&] { return a.nearby->state()->devices.size(); }), 1u) << "only B answers";
   EXPECT_EQ(a.loop.callSync([&] { return a.nearby->state()->devices.at(addressB).alias; }), "Instance B");
   EXPECT_TRUE(a.loop.callSync([&] { return a.nearby->state()->runningIps.empty(); }));
+
+  // The same scan with nobody answering: bounded by the discovery time-out, 50 probes at a time.
   b.stop();
+  const auto silentStart = std::chrono::steady_clock::now();
+  const auto found = a.loop.callSync([&] {
+    return a.isolates->dispatch(IsolateInterfaceHttpDiscoveryAction{addressA, transferPort, false});
+  });
+  EXPECT_TRUE(collect(a.loop, found, 60'000ms).empty());
+  const auto silent = std::chrono::steady_clock::now() - silentStart;
+  std::printf("figure: full /24 scan with no peer answering (time-out 300 ms): %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(silent).count()));
+  EXPECT_LT(silent, 6'000ms) << "about six rounds of the 300 ms time-out";
   a.stop();
 }
 
