@@ -1,0 +1,460 @@
+#include "core/net/server/receive_controller.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "core/model/device_conversions.h"
+#include "core/model/prepare_upload_request_dto.h"
+#include "core/model/prepare_upload_response_dto.h"
+#include "core/net/http/http_client.h"
+#include "core/net/http/http_request.h"
+#include "core/net/server/api_route.h"
+#include "core/net/server/receive_controller_internal.h"
+#include "core/net/server/receive_response_channel.h"
+#include "core/persistence/uuid.h"
+#include "core/runtime/log_util.h"
+
+namespace asio = boost::asio;
+
+namespace kestrow {
+
+namespace receive_detail {
+
+const Logger& logger() {
+  return Logger::named("ReceiveController");
+}
+
+asio::awaitable<void> answer(HttpRequest& request, int status, std::optional<Json> body,
+                             std::optional<std::string> message) {
+  try {
+    auto respond = request.respondJson(status, std::move(body), std::move(message));
+    co_await std::move(respond);
+  } catch (const std::exception& e) {
+    logger().fine(std::string("Could not answer: ") + e.what());
+  }
+}
+
+}  // namespace receive_detail
+
+using receive_detail::answer;
+using receive_detail::logger;
+
+namespace {
+
+// Length of a text in UTF-16 code units, as the history records a text message's size.
+std::int64_t utf16Length(const std::string& text) {
+  std::int64_t units = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;  // continuation byte
+    units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+// The offer, or none when the body is not such an object (or holds more files than allowed).
+std::optional<PrepareUploadRequestDto> parseOffer(const std::string& text, std::size_t maxFiles) {
+  try {
+    const Json body = Json::parse(text);
+    if (!body.is_object()) return std::nullopt;
+    auto dto = fromJson<PrepareUploadRequestDto>(body);
+    if (dto.files.size() > maxFiles) return std::nullopt;
+    return dto;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+OrderedMap<std::string> selectionFromAnswer(const nlohmann::json& answer) {
+  OrderedMap<std::string> selection;
+  for (const auto& [id, name] : answer.items()) {
+    if (name.is_string()) selection.insertOrAssign(id, name.get<std::string>());
+  }
+  return selection;
+}
+
+asio::awaitable<void> notifySender(std::shared_ptr<const HttpClient> client, std::string url,
+                                   std::optional<std::string> fingerprint) {
+  try {
+    HttpClientRequest request{.method = HttpMethod::post, .url = url, .expectedFingerprint = fingerprint};
+    auto exchange = client->send(std::move(request));
+    co_await std::move(exchange);
+  } catch (const std::exception& e) {
+    logger().warning("Failed to notify sender", e.what());
+  }
+}
+
+}  // namespace
+
+ReceiveController::ReceiveController(ServerService& server, Notifier<SettingsState>& settings,
+                                     ReceivePorts ports, UiPort& ui, FileIoPool& pool,
+                                     boost::asio::any_io_executor executor, const Clock& clock,
+                                     ReceiveOptions options)
+    : _server(server),
+      _settings(settings),
+      _ports(std::move(ports)),
+      _ui(ui),
+      _saver(pool, clock, options.saver),
+      _executor(std::move(executor)),
+      _clock(clock),
+      _options(options),
+      _pins(clock, options.pinLimits) {
+  _serverSubscription = _server.subscribe([this](const auto&) { onServerState(); });
+}
+
+ReceiveController::~ReceiveController() = default;
+
+RouteInstaller ReceiveController::installer(std::shared_ptr<ReceiveController> controller) {
+  return [controller](SimpleServerRouteBuilder& routes, const ServerRouteContext& context) {
+    controller->installRoutes(routes, context);
+  };
+}
+
+void ReceiveController::installRoutes(SimpleServerRouteBuilder& routes, const ServerRouteContext& context) {
+  auto self = shared_from_this();
+  routes.post("/api/Zephrin/v1/send-request",
+              [self, context](HttpRequest& request) { return self->prepareUpload(request, 1, context); });
+  routes.post("/api/Zephrin/v2/prepare-upload",
+              [self, context](HttpRequest& request) { return self->prepareUpload(request, 2, context); });
+  routes.post("/api/Zephrin/v1/send", [self](HttpRequest& request) { return self->upload(request, 1); });
+  routes.post("/api/Zephrin/v2/upload", [self](HttpRequest& request) { return self->upload(request, 2); });
+  routes.post("/api/Zephrin/v1/cancel", [self](HttpRequest& request) { return self->cancel(request, 1); });
+  routes.post("/api/Zephrin/v2/cancel", [self](HttpRequest& request) { return self->cancel(request, 2); });
+}
+
+const ReceiveSessionState* ReceiveController::session() const {
+  const ServerState* state = _server.serverUtils().currentStateOrNull();
+  return state && state->session ? &*state->session : nullptr;
+}
+
+void ReceiveController::updateSession(const std::function<void(ReceiveSessionState&)>& change) {
+  _server.serverUtils().updateState([&change](const std::optional<ServerState>& current) {
+    if (!current || !current->session) return current;
+    ServerState next = *current;
+    change(*next.session);
+    return std::optional<ServerState>(std::move(next));
+  });
+}
+
+void ReceiveController::onServerState() {
+  if (!_waiting) return;
+  const ReceiveSessionState* current = session();
+  if (!current || current->responseHandler != _waiting) {
+    // The session went away (closed, or the server stopped) while its offer waited.
+    auto waiting = std::move(_waiting);
+    _waiting.reset();
+    waiting->close();
+  }
+}
+
+void ReceiveController::acceptFileRequest(OrderedMap<std::string> selection) {
+  const ReceiveSessionState* current = session();
+  if (!current || !current->responseHandler || current->responseHandler->isClosed()) return;
+  current->responseHandler->send(std::move(selection));
+}
+
+void ReceiveController::declineFileRequest() {
+  const ReceiveSessionState* current = session();
+  if (!current || !current->responseHandler || current->responseHandler->isClosed()) return;
+  current->responseHandler->send(std::nullopt);
+}
+
+void ReceiveController::closeSession() {
+  const ReceiveSessionState* current = session();
+  if (!current) return;
+  const std::string sessionId = current->sessionId;
+  if (current->responseHandler) current->responseHandler->close();
+  _server.serverUtils().updateState([](const std::optional<ServerState>& state) {
+    if (!state) return state;
+    ServerState next = *state;
+    next.session.reset();
+    return std::optional<ServerState>(std::move(next));
+  });
+  if (_ports.removeProgress) _ports.removeProgress(sessionId);
+}
+
+void ReceiveController::cancelSession() {
+  const ReceiveSessionState* current = session();
+  if (!current) return;
+  auto client = _ports.discoveryClient ? _ports.discoveryClient() : nullptr;
+  if (client) {
+    const Device& sender = current->sender;
+    const std::string url =
+        target(ApiRoute::cancel, sender, QueryParameters{{"sessionId", current->sessionId}});
+    std::optional<std::string> fingerprint;
+    if (sender.https && !sender.fingerprint.empty()) fingerprint = sender.fingerprint;
+    asio::co_spawn(_executor, notifySender(std::move(client), url, fingerprint), asio::detached);
+  }
+  closeSession();
+}
+
+void ReceiveController::cancelBySender() {
+  const ReceiveSessionState* current = session();
+  if (!current) return;
+  if (current->status == SessionStatus::waiting) {
+    // A dialog opened over the receive page goes; the page itself shows the cancel.
+    _ui.popUntil(receivePage);
+  }
+  const std::int64_t now = _clock.nowMillis();
+  updateSession([now](ReceiveSessionState& s) {
+    s.status = SessionStatus::canceledBySender;
+    s.endTime = now;
+  });
+}
+
+asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int version,
+                                                       ServerRouteContext context) {
+  if (session()) {
+    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));
+    co_return;
+  }
+
+  const auto settings = _settings.state();
+  if (settings->receivePin) {
+    PinAttemptGuard::Verdict verdict = PinAttemptGuard::Verdict::refused;
+    _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
+      if (!state) return state;
+      ServerState next = *state;
+      verdict =
+          _pins.check(*settings->receivePin, request.queryParameter("pin"), request.ip(), next.pinAttempts);
+      return std::optional<ServerState>(std::move(next));
+    });
+    if (verdict == PinAttemptGuard::Verdict::coolingDown) {
+      KESTROW_RECEIVE_AWAIT(answer(request, 429, std::nullopt, "Too many attempts."));
+      co_return;
+    }
+    if (verdict == PinAttemptGuard::Verdict::refused) {
+      KESTROW_RECEIVE_AWAIT(answer(request, 401, std::nullopt, "Invalid pin."));
+      co_return;
+    }
+  }
+
+  std::optional<PrepareUploadRequestDto> offer;
+  try {
+    auto read = request.readAsString(_options.maxOfferBytes);
+    const std::string text = co_await std::move(read);
+    offer = parseOffer(text, _options.maxOfferFiles);
+  } catch (const std::exception&) {
+    offer.reset();
+  }
+  if (!offer) {
+    KESTROW_RECEIVE_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
+    co_return;
+  }
+  if (offer->files.empty()) {
+    KESTROW_RECEIVE_AWAIT(answer(request, 400, std::nullopt, "Request must contain at least one file"));
+    co_return;
+  }
+
+  const std::string destination =
+      settings->destination && !settings->destination->empty()
+          ? *settings->destination
+          : (_ports.defaultDestination ? _ports.defaultDestination() : std::string());
+  const std::string sessionId = Uuid::v4();
+  logger().info("Session Id: " + sessionId);
+  logger().info("Destination Directory: " + destination);
+
+  const ServerState* server = _server.serverUtils().currentStateOrNull();
+  const std::int64_t port = server && server->port > 0 ? server->port : context.port;
+  ReceiveSessionState created;
+  created.sessionId = sessionId;
+  created.status = SessionStatus::waiting;
+  created.sender = toDevice(offer->info, request.ip(), port, context.https);
+  created.senderAlias = offer->info.alias;
+  if (_ports.favorites && offer->info.fingerprint && !offer->info.fingerprint->empty()) {
+    for (const auto& favorite : _ports.favorites()) {
+      if (favorite.fingerprint == *offer->info.fingerprint) {
+        created.senderAlias = favorite.alias;
+        break;
+      }
+    }
+  }
+  std::vector<FileDto> offered;
+  for (const auto& [id, file] : offer->files) {
+    created.files.insertOrAssign(id, ReceivingFile{.file = file, .status = FileStatus::queue});
+    offered.push_back(file);
+  }
+  created.destinationDirectory = destination;
+  created.cacheDirectory = _ports.cacheDirectory ? _ports.cacheDirectory() : std::string();
+  auto channel = std::make_shared<ReceiveResponseChannel>();
+  created.responseHandler = channel;
+  const std::optional<std::string> message = created.message();
+  const std::string senderAlias = created.senderAlias;
+
+  bool blocked = false;
+  _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
+    if (!state || state->session) {
+      blocked = true;
+      return state;
+    }
+    ServerState next = *state;
+    next.session = std::move(created);
+    return std::optional<ServerState>(std::move(next));
+  });
+  if (blocked) {
+    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));
+    co_return;
+  }
+
+  const auto autoFinishText = request.queryParameter("autoFinish");
+  std::optional<bool> autoFinish;
+  if (autoFinishText) autoFinish = *autoFinishText == "true";
+  const bool quickSave = settings->quickSave && !message;
+
+  ReceiveResponseChannel::Outcome outcome;
+  if (quickSave) {
+    OrderedMap<std::string> all;
+    for (const auto& file : offered) all.insertOrAssign(file.id, file.fileName);
+    outcome = ReceiveResponseChannel::Selection(std::move(all));
+  } else {
+    _ui.showWindow();
+    if (!message) {
+      if (_ports.setReceiveSelection) _ports.setReceiveSelection(offered);
+    } else if (_ports.addReceiveHistory) {
+      _ports.addReceiveHistory(AddHistoryEntryAction{
+          .id = Uuid::v4(),
+          .fileName = *message,
+          .fileType = FileType::text,
+          .path = std::nullopt,
+          .savedToGallery = false,
+          .isMessage = true,
+          .fileSize = utf16Length(*message),
+          .senderAlias = senderAlias,
+          .timestamp = DateTime::fromTimePoint(_clock.now(), true),
+      });
+    }
+    _waiting = channel;
+    nlohmann::json args = nlohmann::json::object();
+    args["sessionId"] = sessionId;
+    if (autoFinish) args["autoFinish"] = *autoFinish;
+    std::weak_ptr<ReceiveController> weak = weak_from_this();
+    _ui.showDialog(receivePage, std::move(args), [weak, sessionId](nlohmann::json reply) {
+      auto self = weak.lock();
+      if (!self) return;
+      const ReceiveSessionState* current = self->session();
+      if (!current || current->sessionId != sessionId) return;
+      if (reply.is_object()) {
+        self->acceptFileRequest(selectionFromAnswer(reply));
+      } else {
+        self->declineFileRequest();
+      }
+    });
+    auto receive = channel->receive();
+    outcome = co_await std::move(receive);
+  }
+
+  const ReceiveSessionState* current = session();
+  const auto* selection = std::get_if<ReceiveResponseChannel::Selection>(&outcome);
+  if (!selection || !current || current->sessionId != sessionId ||
+      current->status != SessionStatus::waiting) {
+    KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
+    co_return;
+  }
+  if (!*selection) {
+    closeSession();
+    KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "File request declined by recipient"));
+    co_return;
+  }
+  if ((*selection)->empty()) {
+    closeSession();
+    KESTROW_RECEIVE_AWAIT(answer(request, 204, std::nullopt));
+    co_return;
+  }
+
+  OrderedMap<std::string> tokens;
+  const OrderedMap<std::string>& chosen = **selection;
+  updateSession([&](ReceiveSessionState& s) {
+    s.status = SessionStatus::sending;
+    s.responseHandler.reset();
+    OrderedMap<ReceivingFile> files;
+    for (const auto& [id, file] : s.files) {
+      ReceivingFile next = file;
+      if (const std::string* name = chosen.find(id)) {
+        next.status = FileStatus::queue;
+        next.token = Uuid::v4();
+        next.desiredName = *name;
+        tokens.insertOrAssign(id, *next.token);
+      } else {
+        next.status = FileStatus::skipped;
+        next.token.reset();
+      }
+      files.insertOrAssign(id, std::move(next));
+    }
+    s.files = std::move(files);
+  });
+
+  if (quickSave) {
+    nlohmann::json args = nlohmann::json::object();
+    args["appBarVisible"] = false;
+    args["closeOnExit"] = true;
+    args["sessionId"] = sessionId;
+    if (autoFinish) args["autoFinish"] = *autoFinish;
+    _ui.pushPage(progressPage, std::move(args));
+  }
+
+  Json body;
+  if (version == 2) {
+    body = toJson(PrepareUploadResponseDto{.sessionId = sessionId, .files = tokens});
+  } else {
+    body = Json::object();
+    for (const auto& [id, token] : tokens) body[id] = token;
+  }
+  KESTROW_RECEIVE_AWAIT(answer(request, 200, std::move(body)));
+}
+
+asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int version) {
+  const ReceiveSessionState* current = session();
+  const auto sessionId = request.queryParameter("sessionId");
+  if (current) {
+    const bool refused =
+        (version == 1 && current->sender.version != "1.0") || request.ip() != current->sender.ip ||
+        (version == 2 && current->status != SessionStatus::waiting && sessionId != current->sessionId) ||
+        (current->status != SessionStatus::waiting && current->status != SessionStatus::sending);
+    if (refused) {
+      KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "No permission"));
+      co_return;
+    }
+    cancelBySender();
+    KESTROW_RECEIVE_AWAIT(answer(request, 200, std::nullopt));
+    co_return;
+  }
+
+  // No incoming session: the peer cancels one of this device's outgoing sessions.
+  std::optional<SendSessionState> outgoing;
+  const auto sessions = _ports.sendSessions ? _ports.sendSessions() : std::vector<SendSessionState>{};
+  if (version == 2) {
+    for (const auto& s : sessions) {
+      if (sessionId && s.remoteSessionId == sessionId) {
+        outgoing = s;
+        break;
+      }
+    }
+  } else if (sessions.size() == 1) {
+    outgoing = sessions.front();
+  }
+  if (outgoing && outgoing->target.ip == request.ip() && outgoing->status == SessionStatus::sending &&
+      _ports.cancelSendSessionByReceiver) {
+    _ports.cancelSendSessionByReceiver(outgoing->sessionId);
+    KESTROW_RECEIVE_AWAIT(answer(request, 200, std::nullopt));
+    co_return;
+  }
+  KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "No permission"));
+}
+
+void ReceiveController::quickSaveFinish(bool chat, std::vector<FileDto> files) {
+  try {
+    closeSession();
+    if (!chat) {
+      _ui.popUntil(homePage);
+      if (_ports.showHistoryTab) _ports.showHistoryTab();
+      if (_ports.fireEvent) _ports.fireEvent(AnyEvent{events::showHistoryPage, std::move(files)});
+    } else {
+      if (_ports.fireEvent) _ports.fireEvent(AnyEvent{events::refreshChatPage, {}});
+      _ui.closePage(progressPage);
+    }
+  } catch (const std::exception& e) {
+    LogUtil::log(std::string("quickSave error:") + e.what());
+  }
+}
+
+}  // namespace kestrow

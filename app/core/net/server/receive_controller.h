@@ -1,0 +1,125 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/device.h"
+#include "core/model/file_dto.h"
+#include "core/model/ordered_map.h"
+#include "core/model/receive_session_state.h"
+#include "core/model/send_session_state.h"
+#include "core/net/files/file_io_pool.h"
+#include "core/net/files/file_saver.h"
+#include "core/net/server/pin_attempt_guard.h"
+#include "core/net/server/server_service.h"
+#include "core/persistence/favorite_device.h"
+#include "core/persistence/history_actions.h"
+#include "core/persistence/settings_state.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/event_bus_util.h"
+#include "core/runtime/notifier.h"
+#include "core/runtime/subscription.h"
+#include "core/runtime/ui_port.h"
+
+namespace kestrow {
+
+class HttpClient;
+class HttpRequest;
+
+// What the receive session needs of the rest of the system. The composition root binds each hook to
+// its real holder; tests bind what they look at. Every hook is called on the core loop.
+struct ReceivePorts {
+  std::function<std::vector<FavoriteDevice>()> favorites;
+  // Stores the entry before it returns.
+  std::function<void(const AddHistoryEntryAction&)> addReceiveHistory;
+  std::function<void(const std::string& fileId, const std::string& sessionId, double progress)> setProgress;
+  std::function<void(const std::string& sessionId)> removeProgress;
+  // SelectedReceivingFilesNotifier.setFiles with the offered files.
+  std::function<void(const std::vector<FileDto>&)> setReceiveSelection;
+  // Where files go when no destination is set (the documents directory), and the cache directory.
+  std::function<std::string()> defaultDestination;
+  std::function<std::string()> cacheDirectory;
+  // The client for the cancel notice to a sender.
+  std::function<std::shared_ptr<const HttpClient>()> discoveryClient;
+  // The sending side: its sessions, and the peer's cancel of one of them.
+  std::function<std::vector<SendSessionState>()> sendSessions;
+  std::function<void(const std::string& sessionId)> cancelSendSessionByReceiver;
+  // Records a file received from the chat view in the sender's chat (sendFileMsg).
+  std::function<void(const std::string& path, const std::string& fileName, const Device& sender)> sendFileMsg;
+  // ChangeTabAction with the history tab.
+  std::function<void()> showHistoryTab;
+  std::function<void(AnyEvent)> fireEvent;
+};
+
+struct ReceiveOptions {
+  FileSaverOptions saver;
+  PinAttemptGuard::Limits pinLimits;
+  // An offer is a small JSON object; one with more files than this is refused as malformed.
+  std::size_t maxOfferBytes = 16 * 1024 * 1024;
+  std::size_t maxOfferFiles = 10'000;
+};
+
+// The receiving half of a transfer: a peer offers files, the user accepts all, some or none, the
+// peer uploads each accepted file, and the session ends finished, with errors, cancelled or closed.
+// The session lives in the server state from the offer until it is closed. Lives on the core loop.
+class ReceiveController : public std::enable_shared_from_this<ReceiveController> {
+ public:
+  static constexpr const char* receivePage = "/ReceivePage";
+  static constexpr const char* progressPage = "/ProgressPage";
+  static constexpr const char* homePage = "/HomePage";
+
+  ReceiveController(ServerService& server, Notifier<SettingsState>& settings, ReceivePorts ports, UiPort& ui,
+                    FileIoPool& pool, boost::asio::any_io_executor executor,
+                    const Clock& clock = Clock::system(), ReceiveOptions options = {});
+  ~ReceiveController();
+
+  // Adds the offer, upload and cancel routes (v1 and v2) to the table of one server start.
+  void installRoutes(SimpleServerRouteBuilder& routes, const ServerRouteContext& context);
+  static RouteInstaller installer(std::shared_ptr<ReceiveController> controller);
+
+  // The receive page's answers; ignored unless an offer waits for one.
+  void acceptFileRequest(OrderedMap<std::string> selection);
+  void declineFileRequest();
+  // Removes the session (and its progress). An offer that still waits is answered 500.
+  void closeSession();
+  // The receiver's cancel: tells the sender (without waiting) and closes the session.
+  void cancelSession();
+
+ private:
+  boost::asio::awaitable<void> prepareUpload(HttpRequest& request, int version, ServerRouteContext context);
+  boost::asio::awaitable<void> upload(HttpRequest& request, int version);
+  boost::asio::awaitable<void> cancel(HttpRequest& request, int version);
+  void quickSaveFinish(bool chat, std::vector<FileDto> files);
+
+  // Session changes: each reads the current state and publishes its replacement at once.
+  const ReceiveSessionState* session() const;
+  void updateSession(const std::function<void(ReceiveSessionState&)>& change);
+  void fileFinished(const std::string& sessionId, const std::string& fileId, FileStatus status,
+                    std::optional<std::string> path, std::optional<std::string> errorMessage);
+  // After an upload: finishes the session when no file is open any more; true when it did.
+  bool completeIfDone(const std::string& sessionId);
+  void cancelBySender();
+  void onServerState();
+
+  ServerService& _server;
+  Notifier<SettingsState>& _settings;
+  ReceivePorts _ports;
+  UiPort& _ui;
+  FileSaver _saver;
+  boost::asio::any_io_executor _executor;
+  const Clock& _clock;
+  ReceiveOptions _options;
+  PinAttemptGuard _pins;
+  // The channel of the offer that waits for the user, to end its wait when the session goes away
+  // some other way (a server stop).
+  std::shared_ptr<ReceiveResponseChannel> _waiting;
+  Subscription _serverSubscription;
+};
+
+}  // namespace kestrow

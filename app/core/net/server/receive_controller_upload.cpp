@@ -1,0 +1,221 @@
+#include <fmt/format.h>
+
+#include "core/net/files/byte_stream.h"
+#include "core/net/http/http_request.h"
+#include "core/net/server/pin_attempt_guard.h"
+#include "core/net/server/receive_controller.h"
+#include "core/net/server/receive_controller_internal.h"
+
+namespace asio = boost::asio;
+
+namespace kestrow {
+
+using receive_detail::answer;
+using receive_detail::logger;
+
+namespace {
+
+// The body of one upload, refused as soon as it carries more than the size the peer offered: the
+// extra bytes never reach the disk. A body that ends before its announced length fails in the read.
+class UploadBodyStream final : public ByteStream {
+ public:
+  UploadBodyStream(HttpRequest& request, std::uint64_t offeredSize)
+      : _request(request), _limit(offeredSize) {}
+
+  asio::awaitable<std::size_t> read(char* data, std::size_t size) override {
+    if (_read == 0 && _request.contentLength() && *_request.contentLength() > _limit) throw tooLong();
+    // One byte past the offer is enough to tell that the body is too long.
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, _limit - _read + 1));
+    const std::size_t n = co_await _request.readChunk(data, want);
+    _read += n;
+    if (_read > _limit) throw tooLong();
+    co_return n;
+  }
+
+ private:
+  std::runtime_error tooLong() const {
+    return std::runtime_error(fmt::format("The upload is longer than the {} bytes offered", _limit));
+  }
+
+  HttpRequest& _request;
+  std::uint64_t _limit;
+  std::uint64_t _read = 0;
+};
+
+bool openForUpload(SessionStatus status) {
+  return status == SessionStatus::sending || status == SessionStatus::finishedWithErrors;
+}
+
+}  // namespace
+
+void ReceiveController::fileFinished(const std::string& sessionId, const std::string& fileId,
+                                     FileStatus status, std::optional<std::string> path,
+                                     std::optional<std::string> errorMessage) {
+  updateSession([&](ReceiveSessionState& s) {
+    if (s.sessionId != sessionId) return;
+    ReceivingFile* file = s.files.find(fileId);
+    if (!file) return;
+    file->status = status;
+    file->path = std::move(path);
+    file->savedToGallery = false;
+    file->errorMessage = std::move(errorMessage);
+  });
+}
+
+bool ReceiveController::completeIfDone(const std::string& sessionId) {
+  const ReceiveSessionState* current = session();
+  if (!current || current->sessionId != sessionId || !openForUpload(current->status)) return false;
+  bool anyFailed = false;
+  for (const auto& [id, file] : current->files) {
+    if (file.status != FileStatus::skipped && file.status != FileStatus::failed &&
+        file.status != FileStatus::finished) {
+      return false;
+    }
+    anyFailed = anyFailed || file.status == FileStatus::failed;
+  }
+  const std::int64_t now = _clock.nowMillis();
+  updateSession([&](ReceiveSessionState& s) {
+    s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
+    s.endTime = now;
+  });
+  logger().info("Received all files.");
+  return true;
+}
+
+asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int version) {
+  const ReceiveSessionState* current = session();
+  if (!current) {
+    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "No session"));
+    co_return;
+  }
+  if (request.ip() != current->sender.ip) {
+    logger().warning("Invalid ip address: " + request.ip() + " (expected: " + current->sender.ip + ")");
+    KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "Invalid IP address: " + request.ip()));
+    co_return;
+  }
+  if (!openForUpload(current->status)) {
+    logger().warning("Wrong state: " + toString(current->status));
+    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
+    co_return;
+  }
+  const auto fileId = request.queryParameter("fileId");
+  const auto token = request.queryParameter("token");
+  const auto sessionId = request.queryParameter("sessionId");
+  if (!fileId || !token || (version == 2 && !sessionId)) {
+    // The token is a credential: the line says only whether one came.
+    logger().warning("Missing parameters: fileId=" + fileId.value_or("null") +
+                     ", token=" + (token ? "***" : "null") + ", sessionId=" + sessionId.value_or("null"));
+    KESTROW_RECEIVE_AWAIT(answer(request, 400, std::nullopt, "Missing parameters"));
+    co_return;
+  }
+  if (version == 2 && *sessionId != current->sessionId) {
+    logger().warning("Wrong session id: " + *sessionId + " (expected: " + current->sessionId + ")");
+    KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "Invalid session id"));
+    co_return;
+  }
+  const ReceivingFile* file = current->files.find(*fileId);
+  if (!file || !file->token || !PinAttemptGuard::pinEquals(*file->token, *token)) {
+    logger().warning("Wrong fileId: " + *fileId + " (expected: " + (file ? file->file.id : "null") + ")");
+    KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "Invalid token"));
+    co_return;
+  }
+  // A file is written once: a second upload of a finished file, or one racing a running upload, is
+  // refused. A failed file may be sent again.
+  if (file->status != FileStatus::queue && file->status != FileStatus::failed) {
+    logger().warning("Wrong file state: " + toString(file->status));
+    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
+    co_return;
+  }
+
+  const std::string id = *fileId;
+  const std::string sessionKey = current->sessionId;
+  const FileDto offered = file->file;
+  const std::string desiredName = file->desiredName.value_or(offered.fileName);
+  const std::string destination = current->destinationDirectory;
+  const std::set<std::string> createdDirectories = current->createdDirectories;
+  const Device sender = current->sender;
+  const std::string senderAlias = current->senderAlias;
+  const bool isChat = request.queryParameter("isChat") == "true";
+  const std::int64_t now = _clock.nowMillis();
+  updateSession([&](ReceiveSessionState& s) {
+    if (ReceivingFile* f = s.files.find(id)) f->status = FileStatus::sending;
+    if (!s.startTime) s.startTime = now;
+    s.status = SessionStatus::sending;
+  });
+  current = nullptr;  // the state moves on while the body streams
+
+  std::optional<std::string> failure;
+  bool invalidState = false;
+  try {
+    auto prepare = _saver.digestFilePathAndPrepareDirectory(createdDirectories, desiredName, destination);
+    SaveTarget target = co_await std::move(prepare);
+    logger().info("Saving " + offered.fileName + " to " + target.path);
+    const std::string path = target.path;
+    UploadBodyStream body(request, static_cast<std::uint64_t>(std::max<std::int64_t>(offered.size, 0)));
+    std::function<void(std::uint64_t)> onProgress;
+    if (offered.size > 0 && _ports.setProgress) {
+      onProgress = [this, id, sessionKey, size = static_cast<double>(offered.size)](std::uint64_t written) {
+        _ports.setProgress(id, sessionKey, static_cast<double>(written) / size);
+      };
+    }
+    auto save = _saver.saveFile(std::move(target), body, std::move(onProgress));
+    co_await std::move(save);
+
+    const ReceiveSessionState* after = session();
+    if (!after || after->sessionId != sessionKey || !openForUpload(after->status)) {
+      invalidState = true;
+    } else {
+      fileFinished(sessionKey, id, FileStatus::finished, path, std::nullopt);
+      if (isChat && _ports.sendFileMsg) {
+        try {
+          _ports.sendFileMsg(path, desiredName, sender);
+        } catch (const std::exception& e) {
+          logger().info(std::string("sendFileMsg error:") + e.what());
+        }
+      }
+      if (_ports.addReceiveHistory) {
+        _ports.addReceiveHistory(AddHistoryEntryAction{
+            .id = id,
+            .fileName = desiredName,
+            .fileType = offered.fileType,
+            .path = path,
+            .savedToGallery = false,
+            .isMessage = false,
+            .fileSize = offered.size,
+            .senderAlias = senderAlias,
+            .timestamp = DateTime::fromTimePoint(_clock.now(), true),
+        });
+      }
+      logger().info("Saved " + offered.fileName + ".");
+      if (_ports.setProgress) _ports.setProgress(id, sessionKey, 1.0);
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (invalidState) {
+    KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
+    co_return;
+  }
+  if (failure) {
+    fileFinished(sessionKey, id, FileStatus::failed, std::nullopt, *failure);
+    logger().severe("Failed to save file", *failure);
+  }
+
+  const bool done = completeIfDone(sessionKey);
+  const ReceiveSessionState* after = session();
+  const ReceivingFile* saved = after && after->sessionId == sessionKey ? after->files.find(id) : nullptr;
+  const bool quickSave = done && after && _settings.state()->quickSave && !after->message();
+  std::vector<FileDto> files;
+  if (quickSave) {
+    for (const auto& [fid, f] : after->files) files.push_back(f.file);
+  }
+  if (saved && saved->status == FileStatus::finished) {
+    KESTROW_RECEIVE_AWAIT(answer(request, 200, std::nullopt));
+  } else {
+    KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt,
+                                 "Could not save file. Check receiving device for more information."));
+  }
+  if (quickSave) quickSaveFinish(isChat, std::move(files));
+}
+
+}  // namespace kestrow

@@ -1,0 +1,223 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "core/net/http/http_client.h"
+#include "core/net/send/progress_notifier.h"
+#include "core/net/send/selected_receiving_files_notifier.h"
+#include "core/net/server/receive_controller.h"
+#include "core/net/server/server_service.h"
+#include "core/support/fake_ui_port.h"
+#include "receive_test_support.h"
+
+namespace kestrow::receivetest {
+
+struct HttpAnswer {
+  int status = 0;
+  std::string body;
+  Json json() const { return body.empty() ? Json() : Json::parse(body, nullptr, false); }
+  std::string message() const {
+    const Json j = json();
+    return j.is_object() && j.contains("message") ? j["message"].get<std::string>() : std::string();
+  }
+};
+
+// A whole receiving side on 127.0.0.1: the server service with the receive routes, real files in a
+// temporary destination, and recording fakes for the screens and the other holders.
+class ReceiveSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loop.start();
+    SettingsState initial;
+    initial.alias = "Receiver";
+    initial.https = false;
+    initial.port = 0;
+    settings = std::make_unique<Notifier<SettingsState>>(initial);
+    discoveryClient =
+        createHttpClient(std::chrono::seconds(2), std::nullopt, nullptr, std::chrono::seconds(3));
+
+    ServerServiceDependencies deps;
+    deps.executor = loop.context().get_executor();
+    deps.settings = settings.get();
+    deps.identity = [] { return StoredSecurityContext{.certificateHash = "OWNHASH"}; };
+    deps.randomAlias = [] { return std::string("Random"); };
+    deps.clients = [] { return std::shared_ptr<const HttpClientCollection>(); };
+    deps.localIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
+    deps.ownDevice = [] { return Device{}; };
+    deps.bindAddress = "127.0.0.1";
+    server = std::make_unique<ServerService>(std::move(deps));
+
+    ReceivePorts ports;
+    ports.favorites = [this] { return favorites; };
+    ports.addReceiveHistory = [this](const AddHistoryEntryAction& entry) { history.push_back(entry); };
+    ports.setProgress = [this](const std::string& f, const std::string& s, double p) {
+      progress.setProgress(f, s, p);
+      progressReports.push_back(p);
+    };
+    ports.removeProgress = [this](const std::string& s) { progress.removeSession(s); };
+    ports.setReceiveSelection = [this](const std::vector<FileDto>& files) { selection.setFiles(files); };
+    ports.defaultDestination = [this] { return destination.path().string(); };
+    ports.cacheDirectory = [this] { return (destination.path() / ".cache").string(); };
+    ports.discoveryClient = [this] { return discoveryClient; };
+    ports.sendSessions = [this] { return sendSessions; };
+    ports.cancelSendSessionByReceiver = [this](const std::string& id) { cancelledSends.push_back(id); };
+    ports.sendFileMsg = [this](const std::string& path, const std::string& name, const Device&) {
+      chatFiles.push_back(path + "|" + name);
+    };
+    ports.showHistoryTab = [this] { ++historyTabShown; };
+    ports.fireEvent = [this](AnyEvent event) { events.push_back(event.name); };
+    controller = std::make_shared<ReceiveController>(*server, *settings, std::move(ports), ui, pool,
+                                                     loop.context().get_executor(), clock);
+    server->addRouteInstaller(ReceiveController::installer(controller));
+    port = onLoop([&] { return static_cast<int>(server->startServerFromSettings()->port); });
+  }
+
+  void TearDown() override {
+    onLoop([&] {
+      server->stopServer();
+      controller.reset();
+      server.reset();
+    });
+    loop.stop();
+  }
+
+  template <class Fn>
+  auto onLoop(Fn fn) -> std::invoke_result_t<Fn> {
+    return loop.callSync(std::move(fn));
+  }
+
+  void setSettings(const std::function<void(SettingsState&)>& change) {
+    onLoop([&] { settings->update(change); });
+  }
+
+  std::optional<ReceiveSessionState> session() {
+    return onLoop([&]() -> std::optional<ReceiveSessionState> {
+      const auto& state = *server->state();
+      return state ? state->session : std::nullopt;
+    });
+  }
+
+  // Waits (without a fixed sleep) until the condition holds on the loop.
+  void waitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!onLoop(condition)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "condition not reached";
+      std::this_thread::yield();
+    }
+  }
+
+  // POSTs through curl; `dataFile` is sent as the body when given.
+  HttpAnswer post(const std::string& pathAndQuery, const std::string& body = "",
+                  const std::string& extra = "") {
+    const fs::path bodyFile =
+        destination.path().parent_path() /
+        ("kestrow-body-" + std::to_string(::getpid()) + "-" + std::to_string(++_bodies));
+    writeFile(bodyFile, body);
+    const std::string command = "curl -s -m 20 -o - -w '\\n%{http_code}' -X POST " + extra +
+                                " --data-binary @" + bodyFile.string() +
+                                " 'http://127.0.0.1:" + std::to_string(port) + pathAndQuery + "' 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+      ::pclose(pipe);
+    }
+    fs::remove(bodyFile);
+    HttpAnswer answer;
+    const auto newline = output.rfind('\n');
+    if (newline == std::string::npos) return answer;
+    answer.status = std::atoi(output.c_str() + newline + 1);
+    answer.body = output.substr(0, newline);
+    return answer;
+  }
+
+  // Sends raw bytes and reads the answer until the server closes or answers; the write side is shut
+  // after sending, as a sender that dies mid-upload does.
+  std::string raw(const std::string& bytes) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return {};
+    }
+    (void)!::write(fd, bytes.data(), bytes.size());
+    ::shutdown(fd, SHUT_WR);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return out;
+  }
+
+  // An offer of files given as (id, name, size), optionally with a text preview on the first.
+  static std::string offer(const std::vector<std::tuple<std::string, std::string, std::int64_t>>& files,
+                           std::optional<std::string> preview = std::nullopt, std::string fileType = "") {
+    Json info = {{"alias", "Sender"},           {"version", "2.1"},
+                 {"deviceModel", "Linux"},      {"deviceType", "desktop"},
+                 {"fingerprint", "SENDERHASH"}, {"port", 1},
+                 {"protocol", "http"},          {"download", false}};
+    Json map = Json::object();
+    for (const auto& [id, name, size] : files) {
+      Json file = {{"id", id},
+                   {"fileName", name},
+                   {"size", size},
+                   {"fileType", fileType.empty() ? "application/octet-stream" : fileType}};
+      if (preview) file["preview"] = *preview;
+      map[id] = file;
+    }
+    return Json{{"info", info}, {"files", map}}.dump();
+  }
+
+  HttpAnswer uploadV2(const std::string& sessionId, const std::string& fileId, const std::string& token,
+                      const std::string& body, const std::string& extra = "") {
+    return post("/api/Zephrin/v2/upload?sessionId=" + sessionId + "&fileId=" + fileId + "&token=" + token,
+                body, extra);
+  }
+
+  static Json selectionOf(const std::vector<std::pair<std::string, std::string>>& chosen) {
+    Json out = Json::object();
+    for (const auto& [id, name] : chosen) out[id] = name;
+    return out;
+  }
+
+  CoreLoop loop;
+  FileIoPool pool{2};
+  FakeClock clock;
+  TempDir destination;
+  std::unique_ptr<Notifier<SettingsState>> settings;
+  std::unique_ptr<ServerService> server;
+  std::shared_ptr<ReceiveController> controller;
+  std::shared_ptr<const HttpClient> discoveryClient;
+  testing::FakeUiPort ui;
+  ProgressNotifier progress;
+  SelectedReceivingFilesNotifier selection;
+  std::vector<FavoriteDevice> favorites;
+  std::vector<AddHistoryEntryAction> history;
+  std::vector<double> progressReports;
+  std::vector<SendSessionState> sendSessions;
+  std::vector<std::string> cancelledSends;
+  std::vector<std::string> chatFiles;
+  std::vector<std::string> events;
+  int historyTabShown = 0;
+  int port = 0;
+
+ private:
+  int _bodies = 0;
+};
+
+}  // namespace kestrow::receivetest

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include "receive_session_fixture.h"
+
+namespace kestrow {
+namespace {
+
+using namespace receivetest;
+
+TEST_F(ReceiveSessionTest, an_accepted_v2_session_saves_every_file_and_records_it_in_the_history) {
+  ui.answers.push_back(selectionOf({{"f1", "notes.txt"}, {"f2", "docs/report.pdf"}}));
+  const auto offered =
+      post("/api/Zephrin/v2/prepare-upload", offer({{"f1", "notes.txt", 5}, {"f2", "report.pdf", 70000}}));
+  ASSERT_EQ(offered.status, 200) << offered.body;
+  const Json answer = offered.json();
+  const std::string sessionId = answer["sessionId"];
+  ASSERT_EQ(answer["files"].size(), 2u);
+  EXPECT_EQ(ui.names("dialog"), (std::vector<std::string>{"/ReceivePage"}));
+  EXPECT_EQ(onLoop([&] { return selection.state()->size(); }), 2u);
+
+  EXPECT_EQ(uploadV2(sessionId, "f1", answer["files"]["f1"], "hello").status, 200);
+  EXPECT_EQ(session()->status, SessionStatus::sending);
+  const std::string big = pattern(70000);
+  EXPECT_EQ(uploadV2(sessionId, "f2", answer["files"]["f2"], big).status, 200);
+
+  EXPECT_EQ(readFile(destination.path() / "notes.txt"), "hello");
+  EXPECT_TRUE(readFile(destination.path() / "docs" / "report.pdf") == big);
+  const auto finished = session();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(finished->status, SessionStatus::finished);
+  EXPECT_EQ(finished->files.at("f2").path, (destination.path() / "docs" / "report.pdf").string());
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[1].fileName, "docs/report.pdf");
+  EXPECT_EQ(history[1].senderAlias, "Sender");
+  EXPECT_EQ(onLoop([&] { return progress.getFinishedCount(sessionId); }), 2);
+
+  // A finished file is written once.
+  const auto again = uploadV2(sessionId, "f1", answer["files"]["f1"], "other");
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(readFile(destination.path() / "notes.txt"), "hello");
+
+  onLoop([&] { controller->closeSession(); });
+  EXPECT_FALSE(session());
+  EXPECT_EQ(onLoop([&] { return progress.getFinishedCount(sessionId); }), 0);
+}
+
+TEST_F(ReceiveSessionTest, the_users_answer_decides_the_offer) {
+  struct Case {
+    Json answer;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {Json(), 403, "File request declined by recipient"},
+      {Json::object(), 204, ""},
+  };
+  for (const auto& c : cases) {
+    ui.answers.push_back(c.answer);
+    const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"f1", "a.txt", 1}}));
+    EXPECT_EQ(offered.status, c.status);
+    EXPECT_EQ(offered.message(), c.message);
+    EXPECT_FALSE(session());
+  }
+  EXPECT_TRUE(listTree(destination.path()).empty());
+}
+
+TEST_F(ReceiveSessionTest,
+       accepting_one_of_three_files_gives_one_token_and_skipped_files_cannot_be_uploaded) {
+  ui.answers.push_back(selectionOf({{"b", "b.txt"}}));
+  const auto offered = post("/api/Zephrin/v2/prepare-upload",
+                            offer({{"a", "a.txt", 1}, {"b", "b.txt", 1}, {"c", "c.txt", 1}}));
+  ASSERT_EQ(offered.status, 200);
+  const Json answer = offered.json();
+  EXPECT_EQ(answer["files"].size(), 1u);
+  const std::string sessionId = answer["sessionId"];
+  EXPECT_EQ(uploadV2(sessionId, "a", answer["files"]["b"], "x").message(), "Invalid token");
+  EXPECT_EQ(session()->files.at("a").status, FileStatus::skipped);
+
+  const std::string token = answer["files"]["b"];
+  const std::vector<std::tuple<std::string, int, std::string>> refused = {
+      {"/api/Zephrin/v2/upload?fileId=b&token=" + token, 400, "Missing parameters"},
+      {"/api/Zephrin/v2/upload?sessionId=wrong&fileId=b&token=" + token, 403, "Invalid session id"},
+      {"/api/Zephrin/v2/upload?sessionId=" + sessionId + "&fileId=b&token=wrong", 403, "Invalid token"},
+      {"/api/Zephrin/v2/upload?sessionId=" + sessionId + "&fileId=zz&token=" + token, 403, "Invalid token"},
+  };
+  for (const auto& [path, status, message] : refused) {
+    const auto result = post(path, "x");
+    EXPECT_EQ(result.status, status) << path;
+    EXPECT_EQ(result.message(), message) << path;
+  }
+  const auto elsewhere = uploadV2(sessionId, "b", token, "x", "--interface 127.0.0.2");
+  EXPECT_EQ(elsewhere.status, 403);
+  EXPECT_EQ(elsewhere.message(), "Invalid IP address: 127.0.0.2");
+
+  EXPECT_EQ(uploadV2(sessionId, "b", token, "x").status, 200);
+  EXPECT_EQ(session()->status, SessionStatus::finished);
+  EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"b.txt"}));
+}
+
+TEST_F(ReceiveSessionTest, a_v1_sender_gets_the_bare_token_map_and_uploads_without_a_session_id) {
+  ui.answers.push_back(selectionOf({{"f", "v1.bin"}}));
+  const auto offered = post("/api/Zephrin/v1/send-request", offer({{"f", "v1.bin", 3}}));
+  ASSERT_EQ(offered.status, 200);
+  const Json tokens = offered.json();
+  EXPECT_FALSE(tokens.contains("sessionId"));
+  const std::string token = tokens["f"];
+  EXPECT_EQ(post("/api/Zephrin/v1/send?fileId=f&token=" + token, "abc").status, 200);
+  EXPECT_EQ(readFile(destination.path() / "v1.bin"), "abc");
+}
+
+TEST_F(ReceiveSessionTest, a_wrong_pin_is_refused_and_repeated_guessing_waits_a_minute) {
+  setSettings([](SettingsState& s) { s.receivePin = "4711"; });
+  const std::string body = offer({{"f", "a.txt", 1}});
+
+  const auto noPin = post("/api/Zephrin/v2/prepare-upload", body);
+  EXPECT_EQ(noPin.status, 401);
+  EXPECT_EQ(noPin.message(), "Invalid pin.");
+  EXPECT_TRUE(onLoop([&] { return (*server->state())->pinAttempts.empty(); }));
+
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload?pin=1234", body).status, 401);
+  EXPECT_EQ(onLoop([&] { return *(*server->state())->pinAttempts.find("127.0.0.1"); }), 1);
+
+  ui.answers.push_back(Json::object());
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload?pin=4711", body).status, 204);
+  EXPECT_TRUE(onLoop([&] { return (*server->state())->pinAttempts.empty(); }));
+
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload?pin=0000", body).status, 401);
+  // Cooling down: even the right PIN is not looked at.
+  const auto locked = post("/api/Zephrin/v2/prepare-upload?pin=4711", body);
+  EXPECT_EQ(locked.status, 429);
+  EXPECT_FALSE(session());
+
+  clock.advance(std::chrono::seconds(61));
+  ui.answers.push_back(Json::object());
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload?pin=4711", body).status, 204);
+}
+
+TEST_F(ReceiveSessionTest, a_second_offer_while_one_waits_is_blocked_even_with_a_wrong_pin) {
+  ui.holdDialogs = true;
+  auto first = std::async(std::launch::async, [&] {
+    return post("/api/Zephrin/v2/prepare-upload", offer({{"f", "a.txt", 1}}));
+  });
+  waitUntil([&] { return ui.held.size() == 1; });
+  setSettings([](SettingsState& s) { s.receivePin = "4711"; });
+  const auto second = post("/api/Zephrin/v2/prepare-upload?pin=9", offer({{"g", "b.txt", 1}}));
+  EXPECT_EQ(second.status, 409);
+  EXPECT_EQ(second.message(), "Blocked by another session");
+
+  // The sender cancels while the user still looks at the offer; no session id is needed yet.
+  EXPECT_EQ(post("/api/Zephrin/v2/cancel").status, 200);
+  EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
+  // The receive page closes the session: the waiting offer ends.
+  onLoop([&] { controller->closeSession(); });
+  const auto answered = first.get();
+  EXPECT_EQ(answered.status, 500);
+  EXPECT_EQ(answered.message(), "Server is in invalid state");
+}
+
+TEST_F(ReceiveSessionTest, cancel_rules_refuse_other_addresses_and_wrong_versions) {
+  ui.answers.push_back(selectionOf({{"f", "a.txt"}}));
+  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"f", "a.txt", 1}}));
+  const std::string sessionId = offered.json()["sessionId"];
+  EXPECT_EQ(post("/api/Zephrin/v1/cancel").message(), "No permission");  // the sender speaks v2
+  EXPECT_EQ(post("/api/Zephrin/v2/cancel?sessionId=other").message(), "No permission");
+  EXPECT_EQ(post("/api/Zephrin/v2/cancel?sessionId=" + sessionId, "", "--interface 127.0.0.2").message(),
+            "No permission");
+  EXPECT_EQ(post("/api/Zephrin/v2/cancel?sessionId=" + sessionId).status, 200);
+  EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
+  EXPECT_EQ(uploadV2(sessionId, "f", offered.json()["files"]["f"], "x").status, 409);
+}
+
+TEST_F(ReceiveSessionTest, the_receivers_cancel_tells_the_sender_and_closes_the_session) {
+  ui.answers.push_back(selectionOf({{"f", "a.txt"}}));
+  // The sender is this very server (its offer names our port): the notice arrives as a peer's cancel
+  // of an outgoing session whose remote id is the receive session's id.
+  Json body = Json::parse(offer({{"f", "a.txt", 1}}));
+  body["info"]["port"] = port;
+  const auto offered = post("/api/Zephrin/v2/prepare-upload", body.dump());
+  const std::string sessionId = offered.json()["sessionId"];
+  sendSessions.push_back(SendSessionState{.sessionId = "mine",
+                                          .remoteSessionId = sessionId,
+                                          .status = SessionStatus::sending,
+                                          .target = Device{.ip = "127.0.0.1"}});
+  onLoop([&] { controller->cancelSession(); });
+  EXPECT_FALSE(session());
+  waitUntil([&] { return !cancelledSends.empty(); });
+  EXPECT_EQ(cancelledSends, (std::vector<std::string>{"mine"}));
+}
+
+TEST_F(ReceiveSessionTest, quick_save_accepts_everything_at_once_and_shows_the_history_when_done) {
+  setSettings([](SettingsState& s) { s.quickSave = true; });
+  const auto offered = post("/api/Zephrin/v2/prepare-upload?autoFinish=true",
+                            offer({{"a", "same.txt", 1}, {"b", "same.txt", 2}}));
+  ASSERT_EQ(offered.status, 200);
+  EXPECT_TRUE(ui.names("dialog").empty());
+  ASSERT_EQ(ui.names("push"), (std::vector<std::string>{"/ProgressPage"}));
+  EXPECT_EQ(ui.calls.back().args["autoFinish"], true);
+  const Json answer = offered.json();
+  const std::string sessionId = answer["sessionId"];
+  EXPECT_EQ(uploadV2(sessionId, "a", answer["files"]["a"], "1").status, 200);
+  EXPECT_EQ(uploadV2(sessionId, "b", answer["files"]["b"], "22").status, 200);
+
+  // The finish runs once the last upload is answered.
+  waitUntil([&] { return !(*server->state())->session; });
+  // Two files of one name both survive.
+  EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"same.txt", "same-2.txt"}));
+  EXPECT_EQ(historyTabShown, 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"SHOW_HISTORY_PAGE"}));
+  EXPECT_EQ(ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
+}
+
+TEST_F(ReceiveSessionTest, a_text_message_is_never_quick_saved_and_goes_to_the_history_when_it_arrives) {
+  setSettings([](SettingsState& s) { s.quickSave = true; });
+  ui.answers.push_back(Json::object());
+  const auto offered = post("/api/Zephrin/v2/prepare-upload",
+                            offer({{"t", "t.txt", 6}}, "h\xC3\xA9llo\xF0\x9F\x98\x80", "text/plain"));
+  EXPECT_EQ(offered.status, 204);
+  EXPECT_EQ(ui.names("showWindow").size(), 1u);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_TRUE(history[0].isMessage);
+  EXPECT_EQ(history[0].fileName, "h\xC3\xA9llo\xF0\x9F\x98\x80");
+  EXPECT_EQ(history[0].fileSize, 7);  // UTF-16 code units
+}
+
+TEST_F(ReceiveSessionTest, offers_that_are_not_offers_create_no_session) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"not json", "Request body malformed"},
+      {"[1,2]", "Request body malformed"},
+      {R"({"files":{}})", "Request body malformed"},
+      {R"({"info":{"alias":"x"},"files":{}})", "Request must contain at least one file"},
+  };
+  for (const auto& [body, message] : cases) {
+    const auto result = post("/api/Zephrin/v2/prepare-upload", body);
+    EXPECT_EQ(result.status, 400) << body;
+    EXPECT_EQ(result.message(), message) << body;
+  }
+  EXPECT_FALSE(session());
+  EXPECT_EQ(post("/api/Zephrin/v2/upload?sessionId=a&fileId=b&token=c", "x").message(), "No session");
+}
+
+TEST_F(ReceiveSessionTest, hostile_names_from_the_peer_land_inside_the_destination) {
+  ui.answers.push_back(selectionOf({{"a", "../../escape.txt"}, {"b", "/etc/passwd"}}));
+  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "x", 1}, {"b", "y", 1}}));
+  const Json answer = offered.json();
+  const std::string sessionId = answer["sessionId"];
+  EXPECT_EQ(uploadV2(sessionId, "a", answer["files"]["a"], "1").status, 200);
+  EXPECT_EQ(uploadV2(sessionId, "b", answer["files"]["b"], "2").status, 200);
+  EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"escape.txt", "etc/passwd"}));
+}
+
+TEST_F(ReceiveSessionTest, a_truncated_or_oversized_body_fails_the_file_and_a_retry_finishes_the_session) {
+  ui.answers.push_back(selectionOf({{"a", "a.bin"}, {"b", "b.bin"}}));
+  const auto offered =
+      post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.bin", 100}, {"b", "b.bin", 4}}));
+  const Json answer = offered.json();
+  const std::string sessionId = answer["sessionId"];
+  const std::string tokenA = answer["files"]["a"];
+
+  // The sender dies after 10 of 100 announced bytes.
+  const std::string head = "POST /api/Zephrin/v2/upload?sessionId=" + sessionId +
+                           "&fileId=a&token=" + tokenA +
+                           " HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n";
+  raw(head + std::string(10, 'x'));
+  waitUntil([&] {
+    const auto& s = (*server->state())->session;
+    return s && s->files.at("a").status == FileStatus::failed;
+  });
+  EXPECT_TRUE(listTree(destination.path()).empty());
+
+  // More bytes than offered never land.
+  const auto tooLong = uploadV2(sessionId, "b", answer["files"]["b"], "12345");
+  EXPECT_EQ(tooLong.status, 500);
+  EXPECT_EQ(tooLong.message(), "Could not save file. Check receiving device for more information.");
+  EXPECT_EQ(session()->status, SessionStatus::finishedWithErrors);
+  EXPECT_TRUE(listTree(destination.path()).empty());
+
+  // The failed files may be sent again.
+  EXPECT_EQ(uploadV2(sessionId, "b", answer["files"]["b"], "1234").status, 200);
+  EXPECT_EQ(session()->status, SessionStatus::finishedWithErrors);
+  EXPECT_EQ(uploadV2(sessionId, "a", tokenA, pattern(100)).status, 200);
+  EXPECT_EQ(session()->status, SessionStatus::finished);
+  EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"a.bin", "b.bin"}));
+}
+
+TEST_F(ReceiveSessionTest, a_disk_that_refuses_the_file_answers_500_and_marks_it_failed) {
+  writeFile(destination.path() / "blocked", "a file where a folder should be");
+  setSettings([&](SettingsState& s) { s.destination = (destination.path() / "blocked" / "in").string(); });
+  ui.answers.push_back(selectionOf({{"a", "a.bin"}}));
+  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.bin", 3}}));
+  const Json answer = offered.json();
+  const auto result = uploadV2(answer["sessionId"], "a", answer["files"]["a"], "abc");
+  EXPECT_EQ(result.status, 500);
+  EXPECT_EQ(result.message(), "Could not save file. Check receiving device for more information.");
+  const auto s = session();
+  EXPECT_EQ(s->files.at("a").status, FileStatus::failed);
+  EXPECT_TRUE(s->files.at("a").errorMessage.has_value());
+  EXPECT_EQ(s->status, SessionStatus::finishedWithErrors);
+  EXPECT_TRUE(history.empty());
+}
+
+TEST_F(ReceiveSessionTest, a_chat_upload_is_recorded_in_the_senders_chat) {
+  ui.answers.push_back(selectionOf({{"a", "pic.png"}}));
+  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "pic.png", 2}}));
+  const Json answer = offered.json();
+  const std::string url =
+      std::string(answer["sessionId"]) + "&fileId=a&token=" + std::string(answer["files"]["a"]);
+  EXPECT_EQ(post("/api/Zephrin/v2/upload?isChat=true&sessionId=" + url, "ab").status, 200);
+  EXPECT_EQ(chatFiles, (std::vector<std::string>{(destination.path() / "pic.png").string() + "|pic.png"}));
+}
+
+}  // namespace
+}  // namespace kestrow
