@@ -128,6 +128,23 @@ TEST(Widgets, big_button_narrows_below_800) {
   EXPECT_EQ(button->width(), 90);
 }
 
+TEST(Widgets, between_700_and_800_the_list_uses_the_narrow_insets) {
+  Qml qml;
+  auto* window = qobject_cast<QQuickWindow*>(qml.create(
+      "Window { width: 750; height: 400; ResponsiveListView { objectName: 'list'; width: 750; height: 400;"
+      " narrowInsets: ({left: 1, top: 2, right: 3, bottom: 4}); desktopInsets: ({left: 9, top: 9, right: 9,"
+      " bottom: 9}); Rectangle { objectName: 'row'; height: 10 } } }"));
+  ASSERT_TRUE(window);
+  auto* list = window->findChild<QQuickItem*>("list");
+  auto* row = window->findChild<QQuickItem*>("row");
+  ASSERT_TRUE(list && row);
+  EXPECT_EQ(list->property("insets").toMap().value("left").toInt(), 1);
+  EXPECT_EQ(row->width(), 600 - 1 - 3);  // centred, at most 600 wide, children stretched
+  window->setWidth(900);
+  EXPECT_EQ(list->property("insets").toMap().value("left").toInt(), 9);
+  EXPECT_EQ(row->width(), 600 - 9 - 9);
+}
+
 TEST(Widgets, rotation_keeps_its_angle_while_stopped) {
   Qml qml;
   auto* spinner = qml.create("RotatingWidget { turnDuration: 1000; rotating: true }");
