@@ -81,13 +81,16 @@ boost::asio::awaitable<bool> CommonUtils::checkServer(Device device, HeartbeatPo
 
 boost::asio::awaitable<bool> CommonUtils::checkServer(Device device,
                                                       std::shared_ptr<const HttpClient> client) {
-  co_return co_await checkServer(std::move(device), [client](std::string url) -> boost::asio::awaitable<int> {
+  // Named, not temporaries inside the co_await: g++ 12 may destroy such temporaries twice.
+  HeartbeatPost post = [client](std::string url) -> boost::asio::awaitable<int> {
     HttpClientRequest request;
     request.method = HttpMethod::post;
     request.url = std::move(url);
     const auto response = co_await client->send(std::move(request));
     co_return response.status;
-  });
+  };
+  const bool online = co_await checkServer(std::move(device), std::move(post));
+  co_return online;
 }
 
 bool CommonUtils::isNetConnected() {
