@@ -128,7 +128,7 @@ class Connection final : public ConnectionBase,
   }
 
   asio::awaitable<std::size_t> readSome(char* data, std::size_t size) override {
-    if (!_parser || _parser->is_done() || size == 0) co_return 0;
+    if (bodyComplete() || size == 0) co_return 0;
     if (_expectContinue && !_continueSent && !responseClaimed) {
       // The client holds its body back until it hears that the handler wants it.
       _continueSent = true;
@@ -136,6 +136,23 @@ class Connection final : public ConnectionBase,
       lowest().expires_after(_core->options.ioTimeout);
       co_await asio::async_write(_stream, asio::buffer(continueLine), asio::use_awaitable);
       lowest().expires_never();
+    }
+    if (_direct) {
+      // A body of announced length goes straight from the socket into the handler's buffer: no
+      // copy through the parser, and reads as large as the handler asks for.
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, _bodyRemaining));
+      if (_buffer.size() > 0) {
+        const auto n = asio::buffer_copy(asio::buffer(data, want), _buffer.data());
+        _buffer.consume(n);
+        _bodyRemaining -= n;
+        co_return n;
+      }
+      lowest().expires_after(_core->options.ioTimeout);
+      auto [ec, n] = co_await _stream.async_read_some(asio::buffer(data, want), asTuple);
+      lowest().expires_never();
+      if (ec) throw boost::system::system_error(ec);
+      _bodyRemaining -= n;
+      co_return n;
     }
     for (;;) {
       auto& body = _parser->get().body();
@@ -151,7 +168,10 @@ class Connection final : public ConnectionBase,
     }
   }
 
-  bool bodyComplete() const override { return !_parser || _parser->is_done(); }
+  bool bodyComplete() const override {
+    if (_direct) return _bodyRemaining == 0;
+    return !_parser || _parser->is_done();
+  }
 
   asio::awaitable<void> writeHead(int status, const HeaderList& headers,
                                   std::uint64_t contentLength) override {
@@ -224,6 +244,8 @@ class Connection final : public ConnectionBase,
       head.remoteAddress = _remote;
       if (auto length = _parser->content_length()) head.contentLength = *length;
       head.chunked = message.chunked();
+      _direct = !message.chunked() && head.contentLength.has_value();
+      _bodyRemaining = _direct ? *head.contentLength : 0;
 
       responseClaimed = false;
       _responseDone = false;
@@ -297,6 +319,8 @@ class Connection final : public ConnectionBase,
   bool _continueSent = false;
   bool _responseDone = false;
   std::uint64_t _responseRemaining = 0;
+  bool _direct = false;
+  std::uint64_t _bodyRemaining = 0;
 };
 
 }  // namespace
