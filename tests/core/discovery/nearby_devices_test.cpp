@@ -132,7 +132,8 @@ TEST_F(NearbyDevicesTest, a_favourite_takes_the_new_alias_only_when_the_peer_pro
   };
   for (const auto& c : cases) {
     loop.callSync([&] {
-      for (const auto& f : *favorites->state()) favorites->dispatch(RemoveFavoriteAction{f.fingerprint});
+      const auto existing = *favorites->state();
+      for (const auto& f : existing) favorites->dispatch(RemoveFavoriteAction{f.fingerprint});
       auto favorite = FavoriteDevice::fromValues("FAV", "10.0.0.9", 53317, "Old name");
       favorite.customAlias = c.customAlias;
       favorites->dispatch(AddFavoriteAction{favorite});
