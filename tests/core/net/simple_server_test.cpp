@@ -339,3 +339,45 @@ TEST_F(SimpleServerTest, assets_and_images_are_served_with_their_content_types_a
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST_F(SimpleServerTest, client_waiting_for_100_continue_hears_it_only_when_the_handler_reads_the_body) {
+  SimpleServerRouteBuilder routes;
+  routes.post("/text", [](HttpRequest& r) -> asio::awaitable<void> {
+    auto text = co_await r.readAsString();
+    co_await r.respond(200, "text/plain", text);
+  });
+  start(std::move(routes));
+  const auto readSome = [](asio::ip::tcp::socket& socket) {
+    std::string text(4096, '\0');
+    const auto n = socket.read_some(asio::buffer(text));
+    return text.substr(0, n);
+  };
+  asio::io_context context;
+  asio::ip::tcp::socket socket(context);
+  socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->port())});
+  asio::write(socket,
+              asio::buffer(std::string("POST /text HTTP/1.1\r\nHost: x\r\nConnection: "
+                                       "close\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n")));
+  EXPECT_EQ(readSome(socket), "HTTP/1.1 100 Continue\r\n\r\n");
+  asio::write(socket, asio::buffer(std::string("hello")));
+  std::string answer;
+  boost::system::error_code ec;
+  while (!ec) {
+    std::array<char, 4096> chunk;
+    const auto n = socket.read_some(asio::buffer(chunk), ec);
+    answer.append(chunk.data(), n);
+  }
+  EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+  EXPECT_EQ(body(answer), "hello");
+
+  auto refused =
+      rawExchange(server->port(),
+                  "POST /elsewhere HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n");
+  EXPECT_EQ(statusLine(refused), "HTTP/1.1 404 Not Found") << "no body is asked for when nobody reads it";
+}
+
+}  // namespace
+}  // namespace kestrow

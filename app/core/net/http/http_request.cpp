@@ -89,8 +89,7 @@ asio::awaitable<void> HttpRequest::respond(int status, std::string contentType, 
                                            HeaderList extraHeaders) {
   claimResponse();
   extraHeaders.emplace(extraHeaders.begin(), "Content-Type", std::move(contentType));
-  co_await _channel->writeHead(status, extraHeaders, body.size());
-  co_await _channel->writeBody(body.data(), body.size());
+  co_await _channel->writeResponse(status, extraHeaders, body);
 }
 
 asio::awaitable<void> HttpRequest::respondJson(int status, std::optional<nlohmann::ordered_json> body,

@@ -22,6 +22,9 @@ class RequestChannel {
   virtual boost::asio::awaitable<void> writeHead(int status, const HeaderList& headers,
                                                  std::uint64_t contentLength) = 0;
   virtual boost::asio::awaitable<void> writeBody(const char* data, std::size_t size) = 0;
+  // Head and whole body in one write.
+  virtual boost::asio::awaitable<void> writeResponse(int status, const HeaderList& headers,
+                                                     const std::string& body) = 0;
   // Reads an asset of the application's resources; nothing when there is no such asset.
   virtual std::optional<std::string> loadAsset(const std::string& path) const = 0;
 

@@ -190,6 +190,27 @@ class Connection final : public ConnectionBase,
     _responseDone = _responseRemaining == 0;
   }
 
+  asio::awaitable<void> writeResponse(int status, const HeaderList& headers,
+                                      const std::string& body) override {
+    if (_headRequest) {
+      co_await writeHead(status, headers, body.size());
+      co_return;
+    }
+    http::response<http::span_body<const char>> response;
+    response.version(11);
+    response.result(static_cast<unsigned>(status));
+    for (const auto& [name, value] : headers) response.set(name, value);
+    response.body() = {body.data(), body.size()};
+    response.content_length(body.size());
+    _keepAlive = _keepAlive && bodyComplete() && !_core->closed;
+    response.keep_alive(_keepAlive);
+    lowest().expires_after(_core->options.ioTimeout);
+    co_await http::async_write(_stream, response, asio::use_awaitable);
+    lowest().expires_never();
+    _responseRemaining = 0;
+    _responseDone = true;
+  }
+
   asio::awaitable<void> writeBody(const char* data, std::size_t size) override {
     if (size == 0 || _headRequest) co_return;
     if (!responseClaimed || size > _responseRemaining) {
