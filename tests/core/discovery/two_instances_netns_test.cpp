@@ -85,7 +85,7 @@ class NoEffects : public PeerRouteEffects {
 struct Instance {
   explicit Instance(std::string alias) : alias(std::move(alias)) {}
 
-  bool start(const std::string& netns, bool multicast) {
+  bool start(const std::string& netns, bool multicast, bool https = false) {
     if (!startLoopIn(loop, netns)) return false;
     identity = generateSecurityContext();
     persistence = fixture.start();
@@ -96,7 +96,7 @@ struct Instance {
     sync.deviceInfo = DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
     sync.alias = alias;
     sync.port = transferPort;
-    sync.protocol = ProtocolType::http;
+    sync.protocol = https ? ProtocolType::https : ProtocolType::http;
     sync.multicastGroup = multicast ? "224.0.0.131" : "not-a-group";
     sync.discoveryTimeout = 300;
     DiscoveryEnvironment environment;  // real client, real sockets, real interfaces
@@ -107,7 +107,7 @@ struct Instance {
         [](const Device&) -> boost::asio::awaitable<bool> { co_return false; });
     SettingsState initial;
     initial.alias = alias;
-    initial.https = false;
+    initial.https = https;
     initial.port = transferPort;
     initial.showToken = "token";
     settings = std::make_unique<Notifier<SettingsState>>(initial);
@@ -204,11 +204,11 @@ class TwoInstancesTest : public ::testing::Test {
   std::unique_ptr<NamespacePair> namespaces;
 };
 
-TEST_F(TwoInstancesTest, two_instances_find_each_other_by_multicast_within_the_announcement_waves) {
+TEST_F(TwoInstancesTest, two_https_instances_find_each_other_by_multicast_within_the_announcement_waves) {
   LogCapture logs({"Multicast"});
   Instance a("Instance A"), b("Instance B");
-  ASSERT_TRUE(a.start(namespaces->a, true));
-  ASSERT_TRUE(b.start(namespaces->b, true));
+  ASSERT_TRUE(a.start(namespaces->a, true, true));
+  ASSERT_TRUE(b.start(namespaces->b, true, true));
   const auto started = std::chrono::steady_clock::now();
   a.listenMulticast();
   b.listenMulticast();
@@ -222,7 +222,23 @@ TEST_F(TwoInstancesTest, two_instances_find_each_other_by_multicast_within_the_a
   const Device peer = a.loop.callSync([&] { return a.nearby->state()->devices.at(addressB); });
   EXPECT_EQ(peer.alias, "Instance B");
   EXPECT_EQ(peer.port, transferPort);
-  EXPECT_FALSE(peer.https);
+  EXPECT_TRUE(peer.https);
+  EXPECT_EQ(peer.fingerprint, b.identity.certificateHash);
+
+  // The fingerprint B claims is proven by B's certificate; a claim of another one is not.
+  auto verify = pinnedInfoVerifier([&] { return a.clients->discoveryClient; });
+  Device forged = peer;
+  forged.fingerprint = a.identity.certificateHash;
+  const auto proven =
+      runOn<std::pair<bool, bool>>(a.loop, [&]() -> boost::asio::awaitable<std::pair<bool, bool>> {
+        auto real = verify(peer);
+        const bool first = co_await std::move(real);
+        auto fake = verify(forged);
+        const bool second = co_await std::move(fake);
+        co_return std::pair(first, second);
+      });
+  EXPECT_TRUE(proven.first);
+  EXPECT_FALSE(proven.second);
   // Announcements are answered on the announcer's register route, which takes the answer.
   EXPECT_TRUE(waitUntil([&] { return logs.contains(") via TCP"); }, 5000ms));
   EXPECT_FALSE(logs.contains("with UDP because TCP failed"));
