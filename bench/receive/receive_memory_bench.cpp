@@ -1,0 +1,151 @@
+// Receiver memory while one large file arrives: a real server with the receive routes on 127.0.0.1,
+// curl as the sender in a process of its own (streaming a sparse file), quick save on so that no
+// screen has to answer. Prints one line per figure.
+//
+//   kestrow_bench_receive [size in MiB, default 1024]
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "core/net/files/file_io_pool.h"
+#include "core/net/server/receive_controller.h"
+#include "core/net/server/server_service.h"
+#include "core/runtime/core_loop.h"
+#include "core/runtime/logger.h"
+
+namespace fs = std::filesystem;
+using namespace kestrow;
+
+namespace {
+
+// Records what the core asks of the screens and answers nothing: quick save needs no answer.
+class SilentUi : public UiPort {
+ public:
+  void pushPage(const std::string&, nlohmann::json) override {}
+  void replacePage(const std::string&, nlohmann::json) override {}
+  void popUntil(const std::string&) override {}
+  void closePage(const std::string&) override {}
+  void showDialog(const std::string&, nlohmann::json, Answer onAnswer) override { onAnswer(nullptr); }
+  void showToast(const std::string&) override {}
+  void showWindow() override {}
+  void hideWindow() override {}
+  void quit(int) override {}
+};
+
+double residentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+double peakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t mib = argc > 1 ? std::stoull(argv[1]) : 1024;
+  const std::uint64_t size = mib * 1024 * 1024;
+  LogRoot::setThreshold(LogLevel::warning);
+
+  std::random_device random;
+  const fs::path work = fs::temp_directory_path() / fmt::format("kestrow-bench-receive-{}", random());
+  fs::create_directories(work / "in");
+  const fs::path source = work / "source.bin";
+  {
+    const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) return 1;
+    ::close(fd);
+  }
+
+  CoreLoop loop;
+  loop.start();
+  FileIoPool pool(2);
+  SilentUi ui;
+  SettingsState initial;
+  initial.https = false;
+  initial.port = 0;
+  initial.quickSave = true;
+  Notifier<SettingsState> settings(initial);
+  std::unique_ptr<ServerService> server;
+  std::shared_ptr<ReceiveController> controller;
+  const int port = loop.callSync([&] {
+    ServerServiceDependencies deps;
+    deps.executor = loop.context().get_executor();
+    deps.settings = &settings;
+    deps.identity = [] { return StoredSecurityContext{.certificateHash = "BENCH"}; };
+    deps.bindAddress = "127.0.0.1";
+    server = std::make_unique<ServerService>(std::move(deps));
+    ReceivePorts ports;
+    ports.defaultDestination = [&] { return (work / "in").string(); };
+    controller = std::make_shared<ReceiveController>(*server, settings, std::move(ports), ui, pool,
+                                                     loop.context().get_executor());
+    server->addRouteInstaller(ReceiveController::installer(controller));
+    return static_cast<int>(server->startServerFromSettings()->port);
+  });
+  const std::string base = fmt::format("http://127.0.0.1:{}/api/Zephrin/v2/", port);
+
+  const std::string offer = fmt::format(
+      R"({{"info":{{"alias":"Bench","version":"2.1","protocol":"http"}},"files":{{"f":{{"id":"f","fileName":"big.bin","size":{},"fileType":"application/octet-stream"}}}}}})",
+      size);
+  const std::string answer = run(
+      fmt::format("curl -s -X POST -H 'Content-Type: application/json' --data-binary '{}' {}prepare-upload",
+                  offer, base));
+  const auto tokens = nlohmann::json::parse(answer, nullptr, false);
+  if (!tokens.is_object() || !tokens.contains("sessionId")) {
+    fmt::print(stderr, "offer refused: {}\n", answer);
+    return 1;
+  }
+  const double before = residentMiB();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string status =
+      run(fmt::format("curl -s -o /dev/null -w '%{{http_code}}' -X POST -H 'Expect:' -T {} "
+                      "'{}upload?sessionId={}&fileId=f&token={}'",
+                      source.string(), base, tokens["sessionId"].get<std::string>(),
+                      tokens["files"]["f"].get<std::string>()));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double peak = peakMiB();
+
+  std::error_code ec;
+  const bool whole = status == "200" && fs::file_size(work / "in" / "big.bin", ec) == size;
+  fmt::print("receive {} MiB over HTTP on 127.0.0.1: {:.0f} MB/s ({})\n", mib, size / seconds / 1e6,
+             whole ? "saved whole" : "FAILED with " + status);
+  fmt::print("receiver peak RSS while receiving {} MiB: {:.1f} MiB (before the upload: {:.1f} MiB)\n", mib,
+             peak, before);
+
+  loop.callSync([&] {
+    server->stopServer();
+    controller.reset();
+    server.reset();
+  });
+  loop.stop();
+  fs::remove_all(work, ec);
+  return whole ? 0 : 1;
+}
