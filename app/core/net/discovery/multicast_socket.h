@@ -15,9 +15,9 @@ namespace kestrow {
 
 using NetworkInterfaceLister = std::function<std::vector<NetworkInterfaceInfo>()>;
 
-// The interfaces multicast may use: up, not loopback, with their IPv4 addresses in the system's
-// order; loopback and link-local (169.254/16) addresses are left out, and so are interfaces left
-// without an address.
+// The interfaces multicast may use: up, not loopback, with their IPv4 addresses; loopback and
+// link-local (169.254/16) addresses are left out, and so are interfaces left without an address.
+// Physical links come first, then unknown ones, then virtual ones, each in the system's order.
 std::vector<NetworkInterfaceInfo> listMulticastInterfaces();
 
 struct Datagram {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -81,6 +82,12 @@ std::vector<NetworkInterfaceInfo> listMulticastInterfaces() {
     iface.ipv6.clear();
     if (!iface.ipv4.empty()) result.push_back(std::move(iface));
   }
+  // The listener binds on the first interface: make that a physical link rather than whatever
+  // container bridge or tunnel the system happens to list first.
+  std::stable_sort(result.begin(), result.end(),
+                   [](const NetworkInterfaceInfo& a, const NetworkInterfaceInfo& b) {
+                     return classifyInterface(a.name) < classifyInterface(b.name);
+                   });
   return result;
 }
 
