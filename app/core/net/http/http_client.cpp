@@ -55,6 +55,7 @@ class Exchange {
     auto executor = co_await asio::this_coro::executor;
     if (_url.https()) {
       beast::ssl_stream<beast::tcp_stream> stream(executor, *tls);
+      CancelRegistration registration{*this};  // ends before the stream it closes
       co_await connect(beast::get_lowest_layer(stream));
       _phase = Phase::connecting;
       beast::get_lowest_layer(stream).expires_at(limit(_options.connectTimeout));
@@ -64,15 +65,21 @@ class Exchange {
       co_return co_await transact(stream);
     }
     beast::tcp_stream stream(executor);
+    CancelRegistration registration{*this};
     co_await connect(stream);
     co_return co_await transact(stream);
   }
 
-  ~Exchange() {
-    if (_request.cancelToken && _cancelId) _request.cancelToken->remove(_cancelId);
-  }
-
  private:
+  struct CancelRegistration {
+    Exchange& exchange;
+    ~CancelRegistration() {
+      if (exchange._request.cancelToken && exchange._cancelId)
+        exchange._request.cancelToken->remove(exchange._cancelId);
+      exchange._cancelId = 0;
+    }
+  };
+
   Clock::time_point limit(std::chrono::milliseconds timeout) const {
     auto at = Clock::now() + timeout;
     return _deadlineAt ? std::min(at, *_deadlineAt) : at;
