@@ -421,6 +421,23 @@ TEST_F(SendNotifierTest, a_chat_message_reaches_the_peer_only_at_its_own_port) {
   EXPECT_EQ(receiver->messages, std::vector<std::string>{R"({"msg":"hi"})"});
 }
 
+TEST(SessionSnapshots, a_snapshot_keeps_its_file_statuses_while_later_states_change_them) {
+  SendSessionState session;
+  session.sessionId = "s";
+  for (const char* id : {"a", "b", "c"}) session.files.insertOrAssign(id, SendingFile{FileDto{.id = id}});
+  SendSessions published;
+  published.insertOrAssign("s", session);
+
+  SendSessions next = published;
+  next.find("s")->files.find("b")->status = FileStatus::finished;
+  next.find("s")->files.erase("c");
+
+  EXPECT_EQ(published.at("s").files.at("b").status, FileStatus::queue);
+  EXPECT_EQ(published.at("s").files.size(), 3u);
+  EXPECT_EQ(next.at("s").files.at("b").status, FileStatus::finished);
+  EXPECT_EQ(next.at("s").files.keys(), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(HumanErrorMessage, shows_the_peers_message_or_body_or_the_errors_own_text) {
   auto text = [](auto error) { return SendNotifier::humanErrorMessage(std::make_exception_ptr(error)); };
   EXPECT_EQ(text(PeerAnswerError(403, R"({"message":"Invalid token"})")), "[403] Invalid token");

@@ -4,7 +4,6 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <iostream>
 
 #include "core/model/prepare_upload_request_dto.h"
 #include "core/model/prepare_upload_response_dto.h"
@@ -101,12 +100,9 @@ SendNotifier::SendNotifier(asio::any_io_executor executor, SendPorts ports, UiPo
 
 template <class Change>
 bool SendNotifier::updateSession(const std::string& sessionId, Change&& change) {
-  const SendSessionState* current = state()->find(sessionId);
-  if (!current) return false;
-  SendSessionState next = *current;
-  change(next);
+  if (!state()->contains(sessionId)) return false;
   SendSessions sessions = *state();
-  sessions.insertOrAssign(sessionId, std::move(next));
+  change(*sessions.find(sessionId));
   setState(std::move(sessions));
   return true;
 }
@@ -241,7 +237,8 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     files.insertOrAssign(fileId, std::move(next));
   }
   accepted.files = files;
-  std::cout << "sessionId1=" << toString(accepted) << std::endl;
+  // A diagnostic line only; a session of thousands of files is long, so it is built only when logged.
+  if (LogRoot::isLoggable(LogLevel::fine)) log().fine("sessionId1=" + toString(accepted));
 
   if (!background) {
     const bool multiple = _ports.sendMode && _ports.sendMode() == SendMode::multiple;
@@ -442,12 +439,12 @@ asio::awaitable<bool> SendNotifier::sendMessage(std::string message, Device peer
     request.expectedFingerprint = pinnedFingerprint(peer);
     const auto answer = co_await _ports.discoveryClient()->send(std::move(request));
     if (answer.status == 200) {
-      std::cout << "object --- 消息发送成功" << std::endl;
+      log().fine("object --- 消息发送成功");
       co_return true;
     }
     co_return false;
   } catch (const std::exception& e) {
-    std::cout << "object --- 消息发送失败" << e.what() << std::endl;
+    log().fine(std::string("object --- 消息发送失败") + e.what());
     co_return false;
   }
 }
