@@ -381,3 +381,29 @@ TEST_F(SimpleServerTest, client_waiting_for_100_continue_hears_it_only_when_the_
 
 }  // namespace
 }  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST_F(SimpleServerTest, connections_beyond_the_limit_are_closed_while_the_admitted_ones_are_served) {
+  ServerOptions options;
+  options.maxConnections = 1;
+  start(infoAndRegisterRoutes(), std::nullopt, options);
+  asio::io_context context;
+  asio::ip::tcp::socket admitted(context);
+  admitted.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->port())});
+  asio::ip::tcp::socket refused(context);
+  refused.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->port())});
+  char byte;
+  boost::system::error_code ec;
+  refused.read_some(asio::buffer(&byte, 1), ec);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+
+  asio::write(admitted, asio::buffer(std::string("GET /api/Zephrin/v2/info HTTP/1.1\r\nHost: x\r\n\r\n")));
+  std::string answer(4096, '\0');
+  answer.resize(admitted.read_some(asio::buffer(answer)));
+  EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK");
+}
+
+}  // namespace
+}  // namespace kestrow
