@@ -70,6 +70,14 @@ std::optional<std::filesystem::path> AutoStartHelper::configHomeFromEnvironment(
   return std::nullopt;
 }
 
+std::optional<AutoStartHelper> AutoStartHelper::forThisProgram(std::string appId, std::string appName) {
+  auto configHome = configHomeFromEnvironment();
+  std::error_code ec;
+  auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!configHome || ec || !executable.is_absolute()) return std::nullopt;
+  return AutoStartHelper(std::move(*configHome), std::move(appId), std::move(appName), std::move(executable));
+}
+
 std::filesystem::path AutoStartHelper::entryPath() const {
   return _configHome / "autostart" / (_appId + ".desktop");
 }

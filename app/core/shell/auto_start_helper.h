@@ -14,6 +14,11 @@ class AutoStartHelper {
   AutoStartHelper(std::filesystem::path configHome, std::string appId, std::string appName,
                   std::filesystem::path executable);
 
+  // The helper for the running program, in the user's configuration directory; none when neither
+  // the directory nor the program's path can be found. Usable before any window exists (the
+  // preference migration enables autostart while the program starts).
+  static std::optional<AutoStartHelper> forThisProgram(std::string appId, std::string appName);
+
   // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
   static std::optional<std::filesystem::path> configHomeFromEnvironment();
 

@@ -86,6 +86,20 @@ TEST_F(AutoStart, a_path_that_cannot_be_written_fails_with_a_warning) {
   EXPECT_EQ(_warnings, (std::vector<std::string>{"Could enable auto start", "Could enable auto start"}));
 }
 
+TEST_F(AutoStart, the_entry_starts_the_running_program) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("XDG_CONFIG_HOME", _configHome.c_str(), 1);
+  const auto h = AutoStartHelper::forThisProgram("com.example.kestrow", "Kestrow");
+  previous ? setenv("XDG_CONFIG_HOME", previous->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(h->enableAutoStart(true));
+  EXPECT_NE(
+      entryText().find("Exec=" + std::filesystem::read_symlink("/proc/self/exe").string() + " --hidden\n"),
+      std::string::npos)
+      << entryText();
+}
+
 TEST(AutoStartConfigHome, the_entry_goes_under_the_users_configuration_directory) {
   const auto saved = [](const char* name) {
     const char* value = std::getenv(name);
