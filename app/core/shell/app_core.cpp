@@ -4,6 +4,7 @@
 
 #include "core/persistence/persistence_controller.h"
 #include "core/runtime/log_util.h"
+#include "core/shell/network_core.h"
 #include "core/shell/single_instance_probe.h"
 
 namespace kestrow {
@@ -12,6 +13,8 @@ const Logger& initLog() {
   return Logger::named("Init");
 }
 }  // namespace
+
+AppCore::AppCore(CoreLoop& loop, AppCoreOptions options) : _loop(loop), _options(std::move(options)) {}
 
 AppCore::~AppCore() = default;
 
@@ -75,6 +78,7 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   // The loop has not started yet: nothing runs on it until the user interface is up.
   core->_homeController = std::make_shared<HomePageController>(*core->_analytics, EventBusUtil::getInstance(),
                                                                loop.executor(), loop.scheduler());
+  core->_network = std::make_unique<NetworkCore>(*core);
   return core;
 }
 

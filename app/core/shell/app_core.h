@@ -20,6 +20,9 @@
 
 namespace kestrow {
 
+class NetworkCore;
+class UiPort;
+
 // What the pre-initialisation is given by the program around it.
 struct AppCoreOptions {
   std::vector<std::string> arguments;
@@ -60,11 +63,15 @@ class AppCore {
   ServiceRegistry& registry() { return _registry; }
   AnalyticsRecorder& analytics() { return *_analytics; }
   HomePageController& homeController() { return *_homeController; }
+  NetworkCore& network() { return *_network; }
+  // The user interface, once it exists; none in headless runs.
+  UiPort* ui() const { return _ui; }
+  void setUi(UiPort* ui) { _ui = ui; }
 
   ~AppCore();
 
  private:
-  AppCore(CoreLoop& loop, AppCoreOptions options) : _loop(loop), _options(std::move(options)) {}
+  AppCore(CoreLoop& loop, AppCoreOptions options);
 
   CoreLoop& _loop;
   AppCoreOptions _options;
@@ -81,6 +88,8 @@ class AppCore {
   ServiceRegistry _registry;
   std::unique_ptr<AnalyticsRecorder> _analytics;
   std::shared_ptr<HomePageController> _homeController;
+  std::unique_ptr<NetworkCore> _network;
+  UiPort* _ui = nullptr;
 };
 
 }  // namespace kestrow

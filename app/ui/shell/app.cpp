@@ -14,13 +14,16 @@
 #include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
 #include "bridge/ui_port_impl.h"
+#include "core/net/discovery/network_interfaces.h"
 #include "core/persistence/window_dimensions_controller.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
+#include "core/shell/network_core.h"
 #include "core/shell/splash_controller.h"
 #include "i18n/tr.h"
 #include "pages/home/home_page_view_model.h"
+#include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
 #include "shell/shell_kit.h"
@@ -86,9 +89,44 @@ int showInitErrorApp(const std::string& error) {
   return QApplication::exec();
 }
 
+// The home page's first frame finishes the start: the server from the settings (a failure is shown
+// as a toast), the multicast listener, and the files the host program holds for us.
+void postInit(CoreLoop& loop, AppCore& core, UiPort& ui, MainDelegateChannel& host) {
+  loop.post([&core, &ui] {
+    try {
+      core.network().startServerFromSettings();
+    } catch (const std::exception& e) {
+      ui.showToast(e.what());
+    }
+    core.network().startMulticastListener();
+  });
+  host.getPendingFiles([&loop, &core](MainDelegateChannel::PendingFiles pending) {
+    if (pending.error) {
+      initLog().warning("Getting pending files failed", pending.error->message);
+      return;
+    }
+    if (!pending.paths.empty()) {
+      loop.post([&core] { core.homeController().dispatch(ChangeTabAction{HomeTab::send}); });
+    }
+  });
+  host.listenToPendingFiles([&loop, &core](std::vector<std::string>) {
+    loop.post([&core] { core.homeController().dispatch(ChangeTabAction{HomeTab::send}); });
+  });
+}
+
+// Back in front: the server is checked (and restarted if needed) and the addresses read again.
+void onLifecycle(AppCore& core, AppLifecycleState state) {
+  core.homeController().onLifecycle(state);
+  if (state == AppLifecycleState::resumed) {
+    boost::asio::co_spawn(core.loop().context(), core.network().server().checkServerStateAndRestart(),
+                          boost::asio::detached);
+    core.network().localIps().fetch();
+  }
+}
+
 }  // namespace
 
-int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger*/) {
+int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) {
   // SIGTERM and SIGINT end the run like quitting from the tray, also when they arrive during start-up.
   QuitSignals quitSignals;
   CoreLoop coreLoop;
@@ -109,13 +147,16 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
   Navigator navigator;
   registerRoutes(navigator);
   UiPortImpl uiPort(coreLoop, navigator);
+  core->setUi(&uiPort);
+  auto& network = core->network();
+  MainDelegateChannel hostChannel(messenger);
   Tr tr(core->locales());
 
   HomePageViewModel homeVm(coreLoop, core->homeController(), navigator,
                            [locales = core->localesPtr()](const char* key) {
                              return QString::fromUtf8(locales->currentTranslations()->text(key));
                            },
-                           {.firstFrame = [] {},
+                           {.firstFrame = [&] { postInit(coreLoop, *core, uiPort, hostChannel); },
                             .dropped = [](std::vector<std::string>) {},
                             .quit = [] { QCoreApplication::exit(0); }});
 
@@ -127,14 +168,13 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
                   QCoreApplication::applicationFilePath(), texts});
   auto placement =
       std::make_shared<WindowDimensionsController>(core->persistencePtr(), std::make_shared<QtScreenPort>());
-  DesktopWatchers watchers(
-      coreLoop, core->settings(), placement, shell, core->homeController(),
-      {.addToSelection = [](std::vector<std::string>) {},
-       .lifecycle =
-           [&coreLoop, &core](AppLifecycleState state) {
-             coreLoop.post([home = &core->homeController(), state] { home->onLifecycle(state); });
-           },
-       .quit = [](int code) { QCoreApplication::exit(code); }});
+  DesktopWatchers watchers(coreLoop, core->settings(), placement, shell, core->homeController(),
+                           {.addToSelection = [](std::vector<std::string>) {},
+                            .lifecycle =
+                                [&coreLoop, &core](AppLifecycleState state) {
+                                  coreLoop.post([&core, state] { onLifecycle(*core, state); });
+                                },
+                            .quit = [](int code) { QCoreApplication::exit(code); }});
   watchers.setAsleep(core->startHidden());
 
   // The whole interface follows the colour mode of the settings.
@@ -144,7 +184,9 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
   QObject::connect(&settingsMirror, &StateMirrorBase::changed, &shell, applyColorMode);
 
   StoredConsent consent(core->storage());
-  SplashController splash(uiPort, consent, []() -> boost::asio::awaitable<void> { co_return; });
+  SplashController splash(uiPort, consent, [&network]() -> boost::asio::awaitable<void> {
+    co_await network.startWorkers(wifiAddress(SystemNetworkInterfaceReader().list()));
+  });
 
   QQuickStyle::setStyle("Material");
   QQmlApplicationEngine engine;
@@ -186,6 +228,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& /*messenger
   scheduleScreenshot(window);
 
   const int code = QApplication::exec();
+  coreLoop.callSync([&network] { network.dispose(); });
   coreLoop.stop();
   initLog().info("Stopped");
   return code;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/model/device_info_result.h"
+#include "core/net/discovery/discovery_logger.h"
+#include "core/net/discovery/isolate_controller.h"
+#include "core/net/discovery/local_ip_service.h"
+#include "core/net/discovery/nearby_devices_service.h"
+#include "core/net/discovery/own_device_provider.h"
+#include "core/net/http/http_client_collection.h"
+#include "core/net/http/http_logs_service.h"
+#include "core/net/server/pairing_gate.h"
+#include "core/net/server/receive_controller_discovery.h"
+#include "core/net/server/server_service.h"
+#include "core/runtime/notifier.h"
+
+namespace kestrow {
+
+class AppCore;
+
+// The peer-networking services of one process, wired together: identity and clients, local
+// addresses, the transfer server and its routes, the own device, and (once the splash page has run)
+// the discovery workers and the nearby devices. Everything lives on the core loop.
+class NetworkCore : public PeerRouteEffects {
+ public:
+  explicit NetworkCore(AppCore& core);
+  ~NetworkCore() override;
+
+  // The splash page's part: builds the initial synchronised state and starts the three workers one
+  // after the other, then the nearby devices and the routes that need them.
+  boost::asio::awaitable<void> startWorkers(std::optional<std::string> wifiIp);
+  // Post-initialisation: the transfer server from the settings. Throws with the failure's text.
+  void startServerFromSettings();
+  // Post-initialisation: the multicast listener (runs until the process ends).
+  void startMulticastListener();
+  // The application is going away: the workers are killed, the server closed.
+  void dispose();
+
+  ServerService& server() { return *_server; }
+  LocalIpService& localIps() { return *_localIps; }
+  OwnDeviceProvider& ownDevice() { return *_ownDevice; }
+  NearbyDevicesService* nearby() { return _nearby.get(); }
+  PairingGate& pairing() { return _pairing; }
+  DiscoveryLogger& discoveryLog() { return _discoveryLog; }
+  HttpLogsService& httpLogs() { return _httpLogs; }
+  std::shared_ptr<const HttpClientCollection> clients() const { return _clients->collection(); }
+
+  // What the peer routes ask of the rest of the application.
+  boost::asio::awaitable<void> addChatDevice(Device device) override;
+  boost::asio::awaitable<void> addChatMessage(nlohmann::json msgInfo) override;
+  void changeToSendTab() override;
+  boost::asio::awaitable<void> onDeviceTap(Device device) override;
+  boost::asio::awaitable<bool> loadSelectionFromArgs(std::vector<std::string> args) override;
+  bool sendSelectionEmpty() override;
+  boost::asio::awaitable<void> startSendSession(Device device) override;
+
+ private:
+  SyncState initialSyncState(std::optional<std::string> wifiIp) const;
+
+  AppCore& _core;
+  Notifier<StoredSecurityContext> _security;
+  Notifier<DeviceInfoResult> _deviceInfo;
+  HttpLogsService _httpLogs;
+  std::unique_ptr<HttpClientProvider> _clients;
+  std::unique_ptr<LocalIpService> _localIps;
+  std::unique_ptr<ServerService> _server;
+  std::unique_ptr<OwnDeviceProvider> _ownDevice;
+  DiscoveryLogger _discoveryLog;
+  PairingGate _pairing;
+  std::unique_ptr<IsolateController> _isolates;
+  std::unique_ptr<NearbyDevicesService> _nearby;
+  std::shared_ptr<ReceiveDiscoveryRoutes> _discoveryRoutes;
+  Subscription _settingsSubscription;
+  Subscription _serverSubscription;
+};
+
+}  // namespace kestrow
