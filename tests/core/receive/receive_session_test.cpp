@@ -156,6 +156,23 @@ TEST_F(ReceiveSessionTest, a_second_offer_while_one_waits_is_blocked_even_with_a
   EXPECT_EQ(answered.message(), "Server is in invalid state");
 }
 
+TEST_F(ReceiveSessionTest, a_server_stop_ends_a_waiting_offer_and_the_next_start_takes_offers_again) {
+  ui.holdDialogs = true;
+  auto first = std::async(std::launch::async, [&] {
+    return post("/api/Zephrin/v2/prepare-upload", offer({{"f", "a.txt", 1}}));
+  });
+  waitUntil([&] { return ui.held.size() == 1; });
+  onLoop([&] { server->stopServer(); });
+  EXPECT_EQ(first.get().status, 0);  // the connection went with the server
+  // The answer of the stale page changes nothing.
+  onLoop([&] { ui.held.front()(selectionOf({{"f", "a.txt"}})); });
+
+  port = onLoop([&] { return static_cast<int>(server->startServerFromSettings()->port); });
+  ui.holdDialogs = false;
+  ui.answers.push_back(Json());
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"f", "a.txt", 1}})).status, 403);
+}
+
 TEST_F(ReceiveSessionTest, cancel_rules_refuse_other_addresses_and_wrong_versions) {
   ui.answers.push_back(selectionOf({{"f", "a.txt"}}));
   const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"f", "a.txt", 1}}));

@@ -63,6 +63,8 @@ struct ReceiveOptions {
   // An offer is a small JSON object; one with more files than this is refused as malformed.
   std::size_t maxOfferBytes = 16 * 1024 * 1024;
   std::size_t maxOfferFiles = 10'000;
+  // Each running upload holds two chunk buffers; beyond this many at once an upload is refused.
+  std::size_t maxConcurrentUploads = 16;
 };
 
 // The receiving half of a transfer: a peer offers files, the user accepts all, some or none, the
@@ -119,6 +121,7 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // The channel of the offer that waits for the user, to end its wait when the session goes away
   // some other way (a server stop).
   std::shared_ptr<ReceiveResponseChannel> _waiting;
+  std::size_t _runningUploads = 0;
   Subscription _serverSubscription;
 };
 

@@ -127,6 +127,12 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     co_return;
   }
 
+  if (_runningUploads >= _options.maxConcurrentUploads) {
+    logger().warning("Too many uploads at once: " + std::to_string(_runningUploads));
+    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
+    co_return;
+  }
+
   const std::string id = *fileId;
   const std::string sessionKey = current->sessionId;
   const FileDto offered = file->file;
@@ -146,6 +152,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
 
   std::optional<std::string> failure;
   bool invalidState = false;
+  ++_runningUploads;
   try {
     auto prepare = _saver.digestFilePathAndPrepareDirectory(createdDirectories, desiredName, destination);
     SaveTarget target = co_await std::move(prepare);
@@ -191,7 +198,10 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     }
   } catch (const std::exception& e) {
     failure = e.what();
+  } catch (...) {
+    failure = "Unknown error";
   }
+  --_runningUploads;
   if (invalidState) {
     KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
     co_return;
