@@ -165,7 +165,7 @@ TEST_P(SendOverBothSchemes, chosen_files_and_a_text_arrive_byte_for_byte_and_ent
   EXPECT_EQ(history[0].fileName, "photo.bin");
   EXPECT_EQ(history[0].senderAlias, "Quiet Fox");
   for (const auto& [id, values] : progress) EXPECT_EQ(values.back(), 1.0);
-  EXPECT_EQ(ui.names("push"), (std::vector<std::string>{"SendPage", "ProgressPage"}));
+  EXPECT_EQ(ui.names("push"), (std::vector<std::string>{"/SendPage", "/ProgressPage"}));
 
   const auto& offer = receiver->offers.at(0);
   EXPECT_EQ(offer.info.alias, "Bright Owl");
@@ -276,7 +276,7 @@ TEST_F(SendNotifierTest, a_receiver_that_accepts_nothing_brings_back_the_send_ta
   EXPECT_EQ(sendTabShown, 2);
   EXPECT_EQ(selectionCleared, 2);
   EXPECT_EQ(ui.names("popUntil"), (std::vector<std::string>{"/HomePage", "/HomePage"}));
-  EXPECT_EQ(ui.names("push"), (std::vector<std::string>{"SendPage", "SendPage"}));
+  EXPECT_EQ(ui.names("push"), (std::vector<std::string>{"/SendPage", "/SendPage"}));
 }
 
 TEST_F(SendNotifierTest, files_the_receiver_left_out_are_skipped_and_the_rest_sent_in_order) {
@@ -295,7 +295,7 @@ TEST_F(SendNotifierTest, files_the_receiver_left_out_are_skipped_and_the_rest_se
   EXPECT_EQ(s.files.find(uploaded[1])->file.fileName, "c.txt");
   EXPECT_FALSE(std::filesystem::exists(inbox.path() / "b.txt"));
   const auto& page = ui.calls.back();
-  EXPECT_EQ(page.name, "ProgressPage");
+  EXPECT_EQ(page.name, "/ProgressPage");
   EXPECT_EQ(page.args["appBarVisible"], true);
   EXPECT_EQ(page.args["closeOnExit"], false);
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/net/files/cross_file_converters.h"
+#include "core/net/files/file_path_string_ext.h"
 #include "core/persistence/uuid.h"
 #include "core/runtime/logger.h"
 
@@ -26,6 +28,11 @@ std::optional<DateTime> utcTime(fs::file_time_type time) {
 }
 
 }  // namespace
+
+SelectedSendingFilesNotifier::Hooks SelectedSendingFilesNotifier::standardHooks(std::function<void()> clearCache) {
+  return Hooks{[](std::string_view name) { return FilePathStringExt::guessFileType(name); },
+               [](const std::string& path) { return CrossFileConverters::convertFile(path); }, std::move(clearCache)};
+}
 
 SelectedSendingFilesNotifier::SelectedSendingFilesNotifier(Hooks hooks) : _hooks(std::move(hooks)) {}
 

@@ -70,6 +70,9 @@ class SelectedSendingFilesNotifier : public Notifier<std::vector<CrossFile>> {
     std::function<void()> clearCache;
   };
 
+  // The file handling of this build: FilePathStringExt's types and CrossFileConverters' file items.
+  static Hooks standardHooks(std::function<void()> clearCache);
+
   explicit SelectedSendingFilesNotifier(Hooks hooks);
 
   // Two items are the same file when their paths are equal, a missing path counting as "".

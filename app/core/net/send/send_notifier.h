@@ -47,8 +47,8 @@ struct SendOptions {
 // held as whole records; every change publishes a new map. Used on the core loop only.
 class SendNotifier : public Notifier<SendSessions> {
  public:
-  static constexpr const char* sendPage = "SendPage";
-  static constexpr const char* progressPage = "ProgressPage";
+  static constexpr const char* sendPage = "/SendPage";
+  static constexpr const char* progressPage = "/ProgressPage";
   static constexpr const char* pinDialog = "PinDialog";
   static constexpr const char* homeRoute = "/HomePage";
 
