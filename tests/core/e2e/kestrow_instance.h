@@ -39,7 +39,8 @@ class TempDir {
  public:
   TempDir() {
     std::random_device random;
-    _path = fs::temp_directory_path() / ("kestrow-e2e-" + std::to_string(random()) + std::to_string(random()));
+    _path =
+        fs::temp_directory_path() / ("kestrow-e2e-" + std::to_string(random()) + std::to_string(random()));
     fs::create_directories(_path);
   }
   ~TempDir() {
@@ -62,7 +63,9 @@ class WordTables final : public TextTablePort {
  public:
   std::vector<std::string> aliasAdjectives() const override { return {"Calm"}; }
   std::vector<std::string> aliasFruits() const override { return {"Fig"}; }
-  std::string aliasCombination(const std::string& a, const std::string& f) const override { return a + " " + f; }
+  std::string aliasCombination(const std::string& a, const std::string& f) const override {
+    return a + " " + f;
+  }
   void useDeviceLocale() override {}
   void setLocaleRaw(const std::string&) override {}
 };
@@ -71,10 +74,14 @@ class WordTables final : public TextTablePort {
 // lets the test answer an incoming offer the way the receive page would.
 class InstanceUi final : public testing::FakeUiPort {
  public:
-  std::function<void(const std::string& page)> onPush;
-  void pushPage(const std::string& name, nlohmann::json args) override {
-    FakeUiPort::pushPage(name, std::move(args));
-    if (onPush) onPush(name);
+  // Answers the receive page; none leaves it to the queue of answers.
+  std::function<bool(const std::string& name, Answer& answer)> onDialog;
+  void showDialog(const std::string& name, nlohmann::json args, Answer answer) override {
+    if (onDialog && onDialog(name, answer)) {
+      calls.push_back({"dialog", name, std::move(args)});
+      return;
+    }
+    FakeUiPort::showDialog(name, std::move(args), std::move(answer));
   }
 };
 
@@ -141,7 +148,8 @@ class KestrowInstance {
   }
 
   // The items of the send selection after adding these paths (files or folders) and texts.
-  std::vector<CrossFile> select(const std::vector<fs::path>& paths, const std::vector<std::string>& texts = {}) {
+  std::vector<CrossFile> select(const std::vector<fs::path>& paths,
+                                const std::vector<std::string>& texts = {}) {
     std::vector<std::string> args;
     for (const auto& p : paths) args.push_back(p.string());
     std::promise<std::vector<CrossFile>> promise;
@@ -151,7 +159,9 @@ class KestrowInstance {
           loop.context(),
           [&]() -> asio::awaitable<void> {
             selection->dispatch(ClearSelectionAction{});
-            co_await selection->dispatch(LoadSelectionFromArgsAction{args});
+            // Named: g++ 12 destroys an aggregate temporary of a co_await expression twice.
+            LoadSelectionFromArgsAction load{args};
+            co_await selection->dispatch(std::move(load));
             for (const auto& text : texts) selection->dispatch(AddMessageAction{text, std::nullopt});
             promise.set_value(*selection->state());
           },
@@ -228,7 +238,8 @@ class KestrowInstance {
         HttpClientCollection::build(persistence->getSecurityContext(), 2000, nullptr));
     progress = std::make_unique<ProgressNotifier>();
     receiveSelection = std::make_unique<SelectedReceivingFilesNotifier>();
-    selection = std::make_unique<SelectedSendingFilesNotifier>(SelectedSendingFilesNotifier::standardHooks({}));
+    selection =
+        std::make_unique<SelectedSendingFilesNotifier>(SelectedSendingFilesNotifier::standardHooks({}));
     pool = std::make_unique<FileIoPool>();
 
     ServerServiceDependencies deps;
@@ -265,7 +276,9 @@ class KestrowInstance {
       progress->setProgress(f, s, p);
     };
     receivePorts.removeProgress = [this](const std::string& s) { progress->removeSession(s); };
-    receivePorts.setReceiveSelection = [this](const std::vector<FileDto>& files) { receiveSelection->setFiles(files); };
+    receivePorts.setReceiveSelection = [this](const std::vector<FileDto>& files) {
+      receiveSelection->setFiles(files);
+    };
     receivePorts.defaultDestination = [this] { return downloads().string(); };
     receivePorts.cacheDirectory = [this] { return (_root.path() / "cache").string(); };
     receivePorts.discoveryClient = [this] { return clients->discoveryClient; };
@@ -274,7 +287,9 @@ class KestrowInstance {
       for (const auto& [id, s] : *sender->state()) sessions.push_back(s);
       return sessions;
     };
-    receivePorts.cancelSendSessionByReceiver = [this](const std::string& id) { sender->cancelSessionByReceiver(id); };
+    receivePorts.cancelSendSessionByReceiver = [this](const std::string& id) {
+      sender->cancelSessionByReceiver(id);
+    };
     receivePorts.showHistoryTab = [] {};
     receivePorts.fireEvent = [](AnyEvent) {};
     receive = std::make_shared<ReceiveController>(*server, *settings, std::move(receivePorts), ui, *pool,
@@ -282,24 +297,22 @@ class KestrowInstance {
     server->addRouteInstaller(ReceiveController::installer(receive));
 
     // The receive page: the user answers the offer once it is shown.
-    ui.onPush = [this](const std::string& page) {
-      if (page != ReceiveController::receivePage) return;
-      loop.post([this] {
-        switch (offerAnswer) {
-          case OfferAnswer::acceptAll: {
-            // A text message is taken in with an empty choice, as the receive page does.
-            const auto& state = *server->state();
-            const bool message = state && state->session && state->session->message();
-            receive->acceptFileRequest(message ? OrderedMap<std::string>{} : *receiveSelection->state());
-            break;
-          }
-          case OfferAnswer::decline:
-            receive->declineFileRequest();
-            break;
-          case OfferAnswer::leaveWaiting:
-            break;
+    ui.onDialog = [this](const std::string& name, UiPort::Answer& answer) {
+      if (name != ReceiveController::receivePage) return false;
+      nlohmann::json reply;  // null: declined
+      if (offerAnswer == OfferAnswer::acceptAll) {
+        // A text message is taken in with an empty choice, as the receive page does.
+        const auto& state = *server->state();
+        const bool message = state && state->session && state->session->message();
+        reply = nlohmann::json::object();
+        if (!message) {
+          for (const auto& [id, fileName] : *receiveSelection->state()) reply[id] = fileName;
         }
-      });
+      }
+      if (offerAnswer != OfferAnswer::leaveWaiting) {
+        loop.post([answer, reply] { answer(reply); });
+      }
+      return true;
     };
   }
 

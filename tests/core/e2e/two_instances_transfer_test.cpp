@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "kestrow_instance.h"
 
@@ -39,6 +40,16 @@ std::map<std::string, std::string> contentsOf(const fs::path& dir) {
   return out;
 }
 
+// True once `condition` holds, checked every 10 ms for at most 10 s.
+template <class Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
 class TwoInstances : public ::testing::Test {
  protected:
   KestrowInstance alice{"Alice", 0};
@@ -67,8 +78,9 @@ TEST_P(EveryRoute, files_a_folder_and_a_text_arrive_byte_for_byte) {
   writeFile(alice.outbox() / "empty.txt", sent["empty.txt"]);
   writeFile(alice.outbox() / "trip" / "notes.md", sent["notes.md"]);
   writeFile(alice.outbox() / "trip" / "day2" / "deep.bin", sent["deep.bin"]);
-  const auto items = alice.select({alice.outbox() / "photo.jpg", alice.outbox() / "empty.txt", alice.outbox() / "trip"},
-                                  {"see you at eight"});
+  const auto items =
+      alice.select({alice.outbox() / "photo.jpg", alice.outbox() / "empty.txt", alice.outbox() / "trip"},
+                   {"see you at eight"});
   ASSERT_EQ(items.size(), 5u);
   std::string textName;
   for (const auto& item : items)
@@ -100,7 +112,8 @@ TEST_F(TwoInstances, a_single_text_travels_in_the_offer_and_nothing_is_uploaded)
   alice.send(items, bob.asPeer());
 
   // The receiver took the text from the offer and accepted nothing: the session ends at once.
-  EXPECT_TRUE(alice.loop.callSync([&] { return alice.sender->state()->empty(); }));
+  EXPECT_TRUE(alice.loop.callSync([&] { return alice.sender->state()->empty(); }))
+      << toString(alice.onlySendSession());
   EXPECT_TRUE(contentsOf(bob.downloads()).empty());
   const auto history = bob.loop.callSync([&] { return *bob.receiveHistory->state(); });
   ASSERT_EQ(history.size(), 1u);
@@ -170,7 +183,8 @@ TEST_F(TwoInstances, cancelling_while_receiving_stops_the_sender_before_its_next
   alice.startServer(true);
   bob.startServer(true);
   writeFile(alice.outbox() / "after.txt", "never sent");
-  auto done = alice.sendAsync(alice.select({largeFile(alice), alice.outbox() / "after.txt"}), bob.asPeer());
+  // Each added file goes first in the selection: the large file is sent first.
+  auto done = alice.sendAsync(alice.select({alice.outbox() / "after.txt", largeFile(alice)}), bob.asPeer());
   ASSERT_TRUE(bob.waitUntil(*bob.progress, anyProgress));
 
   bob.loop.callSync([&] { bob.receive->cancelSession(); });
@@ -182,7 +196,9 @@ TEST_F(TwoInstances, cancelling_while_receiving_stops_the_sender_before_its_next
   for (const auto& [id, file] : session.files) statuses.push_back(file.status);
   EXPECT_EQ(statuses, (std::vector{FileStatus::failed, FileStatus::queue}));
   EXPECT_FALSE(bob.receiveSession().has_value());
-  EXPECT_TRUE(contentsOf(bob.downloads()).empty());
+  // The receiver's upload handler ends when the sender's connection goes; nothing signals that, so
+  // the test looks until the partial file is gone.
+  EXPECT_TRUE(eventually([&] { return contentsOf(bob.downloads()).empty(); }));
 }
 
 }  // namespace
