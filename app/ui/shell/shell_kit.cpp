@@ -55,10 +55,13 @@ void ShellKit::registerShellTypes(QQmlEngine& /*engine*/) {
     registerSingleton<AppTheme>("AppTheme", gTheme);
     registerSingleton<NativeHelpers>("NativeHelpers", gNative);
     registerSingleton<WidgetsHelper>("Widgets", gWidgets);
+    // The type names stay alive for the life of the process, whatever the registry keeps of them.
+    static std::vector<QByteArray> names;
     const QDir widgets(QStringLiteral(":/kestrow/widgets"));
     for (const auto& file : widgets.entryList({QStringLiteral("*.qml")}, QDir::Files)) {
+      names.push_back(file.chopped(4).toUtf8());
       qmlRegisterType(QUrl(QStringLiteral("qrc:/kestrow/widgets/") + file), "Kestrow", 1, 0,
-                      file.chopped(4).toUtf8().constData());
+                      names.back().constData());
     }
     return true;
   }();
