@@ -18,6 +18,8 @@ IsolateController::IsolateController(boost::asio::any_io_executor mainExecutor,
       _environment(std::move(environment)) {}
 
 boost::asio::awaitable<void> IsolateController::dispatch(IsolateSetupAction) {
+  // The workers live as long as the process; a second setup would orphan the running ones.
+  if (state()->httpScanDiscovery) co_return;
   auto initialData = [this] { return InitialData{state()->syncState, LogRoot::threshold()}; };
   auto scan = co_await startIsolate<HttpScanAnswer, HttpScanRequest>(
       httpScanIsolateName, setupHttpScanDiscoveryIsolate(_environment), initialData());

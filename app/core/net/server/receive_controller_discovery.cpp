@@ -342,6 +342,14 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
   if (localIps.size() > 1 && _deps.server) {
     auto probe = _deps.server->checkServer({request.ip()});
     const HeartbeatResults results = co_await std::move(probe);
+    std::string printed;
+    for (const auto& [address, result] : results) {
+      printed += address + ": " +
+                 (std::holds_alternative<int>(result) ? std::to_string(std::get<int>(result))
+                                                      : std::get<std::string>(result)) +
+                 "; ";
+    }
+    std::fputs(("object --- getValidIp --" + printed + "\n").c_str(), stdout);
     const std::string validIp = ServerService::getValidIp(results);
     LogUtil::log("connect validIp：" + validIp);
     if (validIp.empty()) {
