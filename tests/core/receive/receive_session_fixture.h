@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -59,6 +60,7 @@ class ReceiveSessionTest : public ::testing::Test {
 
     ReceivePorts ports;
     ports.favorites = [this] { return favorites; };
+    ports.fingerprintProven = [this](const HttpRequest&, const std::string&) { return provenFingerprints.load(); };
     ports.addReceiveHistory = [this](const AddHistoryEntryAction& entry) { history.push_back(entry); };
     ports.setProgress = [this](const std::string& f, const std::string& s, double p) {
       progress.setProgress(f, s, p);
@@ -214,6 +216,7 @@ class ReceiveSessionTest : public ::testing::Test {
   std::vector<std::string> chatFiles;
   std::vector<std::string> events;
   int historyTabShown = 0;
+  std::atomic<bool> provenFingerprints{false};
   int port = 0;
 
  private:

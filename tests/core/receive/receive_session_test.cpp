@@ -315,6 +315,19 @@ TEST_F(ReceiveSessionTest, a_disk_that_refuses_the_file_answers_500_and_marks_it
   EXPECT_TRUE(history.empty());
 }
 
+TEST_F(ReceiveSessionTest, a_favourites_name_is_shown_only_for_a_proven_fingerprint) {
+  favorites.push_back(FavoriteDevice{.id = "fav", .fingerprint = "SENDERHASH", .alias = "My Laptop"});
+  for (const bool proven : {false, true}) {
+    provenFingerprints = proven;
+    ui.answers.push_back(Json::object());
+    // A text message: its history entry carries the sender's name.
+    post("/api/Zephrin/v2/prepare-upload", offer({{"t", "t.txt", 2}}, "hi", "text/plain"));
+  }
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].senderAlias, "Sender");
+  EXPECT_EQ(history[1].senderAlias, "My Laptop");
+}
+
 TEST_F(ReceiveSessionTest, a_chat_upload_is_recorded_in_the_senders_chat) {
   ui.answers.push_back(selectionOf({{"a", "pic.png"}}));
   const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "pic.png", 2}}));

@@ -261,7 +261,9 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   created.status = SessionStatus::waiting;
   created.sender = toDevice(offer->info, request.ip(), port, context.https);
   created.senderAlias = offer->info.alias;
-  if (_ports.favorites && offer->info.fingerprint && !offer->info.fingerprint->empty()) {
+  // A claimed fingerprint alone must not borrow a favourite's name.
+  if (_ports.favorites && offer->info.fingerprint && !offer->info.fingerprint->empty() &&
+      _ports.fingerprintProven && _ports.fingerprintProven(request, *offer->info.fingerprint)) {
     for (const auto& favorite : _ports.favorites()) {
       if (favorite.fingerprint == *offer->info.fingerprint) {
         created.senderAlias = favorite.alias;

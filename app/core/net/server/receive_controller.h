@@ -36,6 +36,10 @@ class HttpRequest;
 // its real holder; tests bind what they look at. Every hook is called on the core loop.
 struct ReceivePorts {
   std::function<std::vector<FavoriteDevice>()> favorites;
+  // True when the request proves that the peer holds the fingerprint it claims (its client
+  // certificate hashes to it). A favourite's name is shown for an offer only then; without this hook
+  // the peer's own alias is shown.
+  std::function<bool(const HttpRequest& request, const std::string& fingerprint)> fingerprintProven;
   // Stores the entry before it returns.
   std::function<void(const AddHistoryEntryAction&)> addReceiveHistory;
   std::function<void(const std::string& fileId, const std::string& sessionId, double progress)> setProgress;
