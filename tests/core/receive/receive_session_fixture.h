@@ -60,7 +60,9 @@ class ReceiveSessionTest : public ::testing::Test {
 
     ReceivePorts ports;
     ports.favorites = [this] { return favorites; };
-    ports.fingerprintProven = [this](const HttpRequest&, const std::string&) { return provenFingerprints.load(); };
+    ports.fingerprintProven = [this](const HttpRequest&, const std::string&) {
+      return provenFingerprints.load();
+    };
     ports.addReceiveHistory = [this](const AddHistoryEntryAction& entry) { history.push_back(entry); };
     ports.setProgress = [this](const std::string& f, const std::string& s, double p) {
       progress.setProgress(f, s, p);
