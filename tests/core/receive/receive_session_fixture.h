@@ -50,7 +50,7 @@ class ReceiveSessionTest : public ::testing::Test {
     ServerServiceDependencies deps;
     deps.executor = loop.context().get_executor();
     deps.settings = settings.get();
-    deps.identity = [] { return StoredSecurityContext{.certificateHash = "OWNHASH"}; };
+    deps.identity = [this] { return identity; };
     deps.randomAlias = [] { return std::string("Random"); };
     deps.clients = [] { return std::shared_ptr<const HttpClientCollection>(); };
     deps.localIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
@@ -127,9 +127,9 @@ class ReceiveSessionTest : public ::testing::Test {
         destination.path().parent_path() /
         ("kestrow-body-" + std::to_string(::getpid()) + "-" + std::to_string(++_bodies));
     writeFile(bodyFile, body);
-    const std::string command = "curl -s -m 20 -o - -w '\\n%{http_code}' -X POST " + extra +
-                                " --data-binary @" + bodyFile.string() +
-                                " 'http://127.0.0.1:" + std::to_string(port) + pathAndQuery + "' 2>/dev/null";
+    const std::string command = "curl -s -k -m 20 -o - -w '\\n%{http_code}' -X POST " + extra +
+                                " --data-binary @" + bodyFile.string() + " '" + scheme +
+                                "://127.0.0.1:" + std::to_string(port) + pathAndQuery + "' 2>/dev/null";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -217,6 +217,8 @@ class ReceiveSessionTest : public ::testing::Test {
   std::vector<std::string> cancelledSends;
   std::vector<std::string> chatFiles;
   std::vector<std::string> events;
+  StoredSecurityContext identity{.certificateHash = "OWNHASH"};
+  std::string scheme = "http";
   int historyTabShown = 0;
   std::atomic<bool> provenFingerprints{false};
   int port = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/net/security/tls_identity.h"
 #include "receive_session_fixture.h"
 
 namespace kestrow {
@@ -42,6 +43,20 @@ TEST_F(ReceiveSessionTest, an_accepted_v2_session_saves_every_file_and_records_i
   onLoop([&] { controller->closeSession(); });
   EXPECT_FALSE(session());
   EXPECT_EQ(onLoop([&] { return progress.getFinishedCount(sessionId); }), 0);
+}
+
+TEST_F(ReceiveSessionTest, a_session_over_https_saves_the_file_whole) {
+  identity = generateSecurityContext();
+  setSettings([](SettingsState& s) { s.https = true; });
+  port = onLoop([&] { return static_cast<int>(server->restartServerFromSettings()->port); });
+  scheme = "https";
+  ui.answers.push_back(selectionOf({{"f", "tls.bin"}}));
+  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"f", "tls.bin", 3 * 1024 * 1024 + 5}}));
+  ASSERT_EQ(offered.status, 200) << offered.body;
+  const Json answer = offered.json();
+  const std::string body = pattern(3 * 1024 * 1024 + 5);
+  EXPECT_EQ(uploadV2(answer["sessionId"], "f", answer["files"]["f"], body).status, 200);
+  EXPECT_TRUE(readFile(destination.path() / "tls.bin") == body);
 }
 
 TEST_F(ReceiveSessionTest, the_users_answer_decides_the_offer) {
