@@ -1,4 +1,5 @@
 #include "shell/theme/app_theme.h"
+#include "shell/theme/seed_scheme.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,28 @@ TEST(AppTheme, the_shipped_schemes_define_every_role_and_the_seed) {
     for (const auto& role : ColorScheme::roles())
       EXPECT_TRUE(scheme->color(role).isValid()) << role.toStdString();
   }
+}
+
+TEST(SeedScheme, a_seed_gives_the_same_schemes_as_the_shipped_ones) {
+  // The shipped schemes were generated from the seed by the reference implementation of the colour
+  // model; generating them here must give the same colours.
+  for (const bool dark : {false, true}) {
+    const auto generated = SeedScheme::generate(shipped().seed, dark);
+    const auto& expected = dark ? shipped().dark : shipped().light;
+    EXPECT_EQ(generated.dark(), dark);
+    for (const auto& role : ColorScheme::roles()) {
+      EXPECT_EQ(generated.color(role).name(), expected.color(role).name())
+          << role.toStdString() << " dark=" << dark;
+    }
+  }
+}
+
+TEST(SeedScheme, extreme_tones_are_black_and_white_and_any_seed_fills_every_role) {
+  EXPECT_EQ(SeedScheme::solveToArgb(120, 40, 0), 0xFF000000u);
+  EXPECT_EQ(SeedScheme::solveToArgb(120, 40, 100), 0xFFFFFFFFu);
+  const auto scheme = SeedScheme::generate(QColor("#FF0000"), false);
+  for (const auto& role : ColorScheme::roles())
+    EXPECT_TRUE(scheme.color(role).isValid()) << role.toStdString();
 }
 
 TEST(AppTheme, a_broken_scheme_file_names_the_role) {

@@ -1,5 +1,9 @@
 #include "shell/theme/app_theme.h"
 
+#include "core/runtime/logger.h"
+#include "shell/theme/desktop_accent.h"
+#include "shell/theme/seed_scheme.h"
+
 namespace kestrow {
 
 AppTheme::AppTheme(ThemeSchemes schemes, QObject* parent) : QObject(parent), _schemes(std::move(schemes)) {

@@ -52,8 +52,8 @@ class AppTheme : public QObject {
   // would put dark text on black).
   static ColorScheme schemeFor(ColorMode mode, const std::optional<DynamicColors>& system,
                                const ThemeSchemes& schemes);
-  // The platform's colour schemes. Qt 6.4 offers neither a palette nor an accent colour of the
-  // desktop, so this build answers none and `system` looks like `drovik`.
+  // The system's colour schemes: a light and a dark scheme generated from the desktop's accent
+  // colour (read once per process), or none when the desktop offers no accent colour.
   static std::optional<DynamicColors> getDynamicColors();
 
   // The status-bar style of mobile systems; a desktop window has no status bar to style.

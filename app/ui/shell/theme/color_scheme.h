@@ -24,6 +24,7 @@ class ColorScheme {
   static const QStringList& roles();
 
   ColorScheme() = default;
+  explicit ColorScheme(bool dark) : _dark(dark) {}
   // Throws ColorSchemeError naming the missing or malformed role.
   static ColorScheme fromJson(const QJsonObject& object, bool dark, const QString& origin);
 
