@@ -1,63 +1,119 @@
 #include "bench_receiver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <boost/asio/io_context.hpp>
-
 #include <fmt/format.h>
-#include <cstdio>
+
+#include <boost/asio/io_context.hpp>
 #include <filesystem>
 #include <iostream>
-#include <map>
 
-#include "core/model/prepare_upload_request_dto.h"
-#include "core/model/prepare_upload_response_dto.h"
-#include "core/net/http/http_request.h"
-#include "core/net/http/simple_server.h"
-#include "core/net/security/tls_identity.h"
+#include "core/net/files/file_io_pool.h"
+#include "core/net/http/http_client_collection.h"
+#include "core/net/send/progress_notifier.h"
+#include "core/net/server/receive_controller.h"
+#include "core/net/server/server_service.h"
+#include "core/persistence/memory_credential_store.h"
+#include "core/persistence/persistence_service.h"
+#include "core/persistence/receive_history_service.h"
+#include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
 
-namespace asio = boost::asio;
+namespace fs = std::filesystem;
 using namespace kestrow;
 
-int runBenchReceiver(const std::string& destination, bool https, double (*peakMemoryMiB)()) {
-  const auto identity = TlsIdentity::generate();
+namespace {
+
+// Quick save answers every offer: nothing is asked of the screens.
+class SilentUi final : public UiPort {
+ public:
+  void pushPage(const std::string&, nlohmann::json) override {}
+  void replacePage(const std::string&, nlohmann::json) override {}
+  void popUntil(const std::string&) override {}
+  void closePage(const std::string&) override {}
+  void showDialog(const std::string&, nlohmann::json, Answer onAnswer) override { onAnswer(nullptr); }
+  void showToast(const std::string&) override {}
+  void showWindow() override {}
+  void hideWindow() override {}
+  void quit(int) override {}
+};
+
+class WordTables final : public TextTablePort {
+ public:
+  std::vector<std::string> aliasAdjectives() const override { return {"Steady"}; }
+  std::vector<std::string> aliasFruits() const override { return {"Pear"}; }
+  std::string aliasCombination(const std::string& a, const std::string& f) const override {
+    return a + " " + f;
+  }
+  void useDeviceLocale() override {}
+  void setLocaleRaw(const std::string&) override {}
+};
+
+}  // namespace
+
+int runBenchReceiver(const std::string& destination, bool https, bool keepHistory,
+                     double (*peakMemoryMiB)()) {
+  const fs::path home =
+      fs::path(destination).parent_path() / fmt::format("receiver-{}", https ? "https" : "http");
   CoreLoop loop;
   loop.start();
-  auto names = std::make_shared<std::map<std::string, std::string>>();
-  SimpleServerRouteBuilder routes;
-  routes.post("/api/Zephrin/v2/prepare-upload", [names](HttpRequest& r) -> asio::awaitable<void> {
-    const auto text = co_await r.readAsString();
-    const auto offer = fromJson<PrepareUploadRequestDto>(Json::parse(text));
-    PrepareUploadResponseDto answer{"bench", {}};
-    for (const auto& [id, file] : offer.files) {
-      answer.files.insertOrAssign(id, "t" + id);
-      (*names)[id] = std::filesystem::path(file.fileName).filename().string();
-    }
-    const Json body = toJson(answer);
-    co_await r.respondJson(200, body);
+  FileIoPool pool;
+  SilentUi ui;
+  std::shared_ptr<PersistenceService> persistence;
+  std::shared_ptr<SettingsService> settings;
+  std::shared_ptr<ReceiveHistoryService> history;
+  std::shared_ptr<HttpClientCollection> clients;
+  ProgressNotifier progress;
+  std::unique_ptr<ServerService> server;
+  std::shared_ptr<ReceiveController> receive;
+
+  // The receiving half of the app: its own store (identity, settings, receive history), the
+  // transfer server with the receive routes, quick save on.
+  const auto started = loop.callSync([&] {
+    PersistenceOptions options;
+    options.paths.executableDir = home / "bin";
+    options.paths.configDir = home / "config";
+    options.paths.dataDir = home / "data";
+    fs::create_directories(options.paths.executableDir);
+    options.credentials = std::make_shared<MemoryCredentialStore>();
+    options.texts = std::make_shared<WordTables>();
+    persistence = PersistenceService::initialize(options);
+    settings = std::make_shared<SettingsService>(persistence);
+    settings->setQuickSave(true);
+    history = std::make_shared<ReceiveHistoryService>(persistence);
+    clients = std::make_shared<HttpClientCollection>(
+        HttpClientCollection::build(persistence->getSecurityContext(), 2000, nullptr));
+
+    ServerServiceDependencies deps;
+    deps.executor = loop.context().get_executor();
+    deps.settings = settings.get();
+    deps.identity = [&] { return persistence->getSecurityContext(); };
+    deps.clients = [&] { return std::shared_ptr<const HttpClientCollection>(clients); };
+    deps.localIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
+    deps.bindAddress = "127.0.0.1";
+    server = std::make_unique<ServerService>(std::move(deps));
+
+    ReceivePorts ports;
+    if (keepHistory) ports.addReceiveHistory = [&](const AddHistoryEntryAction& a) { history->dispatch(a); };
+    ports.setProgress = [&](const std::string& f, const std::string& s, double p) {
+      progress.setProgress(f, s, p);
+    };
+    ports.removeProgress = [&](const std::string& s) { progress.removeSession(s); };
+    ports.defaultDestination = [destination] { return destination; };
+    ports.cacheDirectory = [home] { return (home / "cache").string(); };
+    ports.discoveryClient = [&] { return clients->discoveryClient; };
+    receive = std::make_shared<ReceiveController>(*server, *settings, std::move(ports), ui, pool,
+                                                  loop.context().get_executor());
+    server->addRouteInstaller(ReceiveController::installer(receive));
+    const auto state = server->startServer("Bench Receiver", https, 0);
+    return std::make_pair(state->port, persistence->getSecurityContext().certificateHash);
   });
-  routes.post("/api/Zephrin/v2/upload", [names, destination](HttpRequest& r) -> asio::awaitable<void> {
-    const auto id = r.queryParameter("fileId").value_or("");
-    const auto path = std::filesystem::path(destination) / names->at(id);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::vector<char> buffer(1 << 20);
-    while (auto n = co_await r.readChunk(buffer.data(), buffer.size())) {
-      if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) break;
-    }
-    ::close(fd);
-    co_await r.respondJson(200);
-  });
-  std::optional<TlsCredentials> tls;
-  if (https) tls = TlsCredentials{identity.privateKey, identity.certificate};
-  auto server = loop.callSync([&] {
-    return SimpleServer::start(SimpleServer::bind(loop.context().get_executor(), "127.0.0.1", 0, tls),
-                               std::move(routes));
-  });
-  std::cout << server->port() << "\n" << identity.certificateHash << std::endl;
+  std::cout << started.first << "\n" << started.second << std::endl;
+
   for (std::string line; std::getline(std::cin, line);) {
   }
-  loop.callSync([&] { server->close(); });
+  loop.callSync([&] {
+    server->stopServer();
+    receive.reset();
+  });
   loop.stop();
   std::cout << fmt::format("{:.1f}", peakMemoryMiB()) << std::endl;
   return 0;

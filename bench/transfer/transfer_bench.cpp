@@ -2,7 +2,8 @@
 // sending notifier, a child process of the same program receives. One run measures:
 //   - a plain read/write copy of the same bytes to the same destination disk (the baseline),
 //   - one large file over HTTP and over HTTPS,
-//   - many small files over HTTP (rate, and the last quarter's rate against the first's),
+//   - many small files over HTTP (rate, and the last quarter's rate against the first's), as the app
+//     runs (send and receive history written per file) and without the histories,
 //   - the peak memory of both processes.
 // Usage: transfer_bench [--size-mib N] [--files N] [--dir PATH]
 // Prints one line per figure.
@@ -30,7 +31,11 @@
 #include "bench_receiver.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/security/tls_identity.h"
+#include "core/net/send/progress_notifier.h"
 #include "core/net/send/send_notifier.h"
+#include "core/persistence/memory_credential_store.h"
+#include "core/persistence/persistence_service.h"
+#include "core/persistence/send_history_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
 
@@ -106,10 +111,21 @@ double rawCopySeconds(const fs::path& from, const fs::path& to) {
   return seconds(SteadyClock::now() - start);
 }
 
+class WordTables final : public TextTablePort {
+ public:
+  std::vector<std::string> aliasAdjectives() const override { return {"Swift"}; }
+  std::vector<std::string> aliasFruits() const override { return {"Plum"}; }
+  std::string aliasCombination(const std::string& a, const std::string& f) const override {
+    return a + " " + f;
+  }
+  void useDeviceLocale() override {}
+  void setLocaleRaw(const std::string&) override {}
+};
+
 // A receiver child process: its port, and its peak memory once it has been told to stop.
 class ReceiverProcess {
  public:
-  ReceiverProcess(const std::string& self, const fs::path& destination, bool https) {
+  ReceiverProcess(const std::string& self, const fs::path& destination, bool https, bool keepHistory = true) {
     int toChild[2], fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
     _pid = ::fork();
@@ -119,7 +135,7 @@ class ReceiverProcess {
       ::close(toChild[1]);
       ::close(fromChild[0]);
       ::execl(self.c_str(), self.c_str(), "--receiver", destination.c_str(), https ? "https" : "http",
-              static_cast<char*>(nullptr));
+              keepHistory ? "history" : "no-history", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(toChild[0]);
@@ -160,9 +176,23 @@ class ReceiverProcess {
 // The sending side as the app builds it: the notifier over the real client collection.
 class Sender {
  public:
-  Sender() : _identity(TlsIdentity::generate().toStoredSecurityContext()) {
+  // The sending half of the app: its own store (identity, settings, send history) and the notifier
+  // over the real client collection.
+  explicit Sender(const fs::path& home) {
     _loop.start();
-    _clients = std::make_shared<HttpClientCollection>(HttpClientCollection::build(_identity, 2000, nullptr));
+    _loop.callSync([&] {
+      PersistenceOptions options;
+      options.paths.executableDir = home / "bin";
+      options.paths.configDir = home / "config";
+      options.paths.dataDir = home / "data";
+      fs::create_directories(options.paths.executableDir);
+      options.credentials = std::make_shared<MemoryCredentialStore>();
+      options.texts = std::make_shared<WordTables>();
+      _persistence = PersistenceService::initialize(options);
+      _history = std::make_shared<SendHistoryService>(_persistence);
+    });
+    _clients = std::make_shared<HttpClientCollection>(
+        HttpClientCollection::build(_persistence->getSecurityContext(), 2000, nullptr));
     SendPorts ports;
     ports.transferClient = [this] { return _clients->transferClient; };
     ports.discoveryClient = [this] { return _clients->discoveryClient; };
@@ -175,7 +205,12 @@ class Sender {
     };
     ports.deviceUuid = [] { return std::optional<std::string>("bench-sender"); };
     ports.sendMode = [] { return SendMode::multiple; };
-    ports.addSendHistory = [this](const AddSendHistoryEntryAction&) {
+    ports.setProgress = [this](const std::string& f, const std::string& s, double p) {
+      _progress.setProgress(f, s, p);
+    };
+    ports.removeProgress = [this](const std::string& s) { _progress.removeSession(s); };
+    ports.addSendHistory = [this](const AddSendHistoryEntryAction& entry) {
+      if (keepHistory) _history->dispatch(entry);
       _finishedAt.push_back(SteadyClock::now());
     };
     _notifier = std::make_unique<SendNotifier>(_loop.context().get_executor(), std::move(ports), _ui);
@@ -184,6 +219,9 @@ class Sender {
     _loop.callSync([this] { _notifier->clearAllSessions(); });
     _loop.stop();
   }
+
+  // Off: the transfer path alone, without the send history's writes.
+  bool keepHistory = true;
 
   // Sends the files in one background session; returns the seconds it took and whether all arrived.
   std::pair<double, bool> send(const std::vector<fs::path>& files, const Device& peer) {
@@ -229,8 +267,10 @@ class Sender {
     void quit(int) override {}
   };
 
-  StoredSecurityContext _identity;
   CoreLoop _loop;
+  std::shared_ptr<PersistenceService> _persistence;
+  std::shared_ptr<SendHistoryService> _history;
+  ProgressNotifier _progress;
   NoUi _ui;
   std::shared_ptr<HttpClientCollection> _clients;
   std::unique_ptr<SendNotifier> _notifier;
@@ -270,7 +310,7 @@ int runSender(const std::string& self, std::uint64_t sizeMiB, int smallFiles, fs
     fs::remove(destination / "baseline.bin");
   };
 
-  Sender sender;
+  Sender sender(dir / "sender");
   double receiverPeak = 0;
   std::vector<std::string> lines;
   std::vector<double> rates;
@@ -300,13 +340,18 @@ int runSender(const std::string& self, std::uint64_t sizeMiB, int smallFiles, fs
     small.push_back(source / "small" / fmt::format("f{:05}.bin", i));
     writePattern(small.back(), 4096, static_cast<std::uint32_t>(i + 2));
   }
-  {
-    ReceiverProcess receiver(self, destination, false);
+  // Once as the app runs (both histories written per file), once for the transfer path alone.
+  for (const bool histories : {true, false}) {
+    sender.keepHistory = histories;
+    ReceiverProcess receiver(self, destination, false, histories);
     ::sync();
     const auto [took, ok] = sender.send(small, peerAt(receiver, false));
     receiverPeak = std::max(receiverPeak, receiver.stop());
     int same = 0;
-    for (const auto& path : small) same += sameContent(path, destination / path.filename()) ? 1 : 0;
+    for (const auto& path : small) {
+      same += sameContent(path, destination / path.filename()) ? 1 : 0;
+      fs::remove(destination / path.filename());
+    }
     const auto times = sender.finishTimes();
     const std::size_t quarter = times.size() / 4;
     double ratio = 0;
@@ -315,9 +360,11 @@ int runSender(const std::string& self, std::uint64_t sizeMiB, int smallFiles, fs
       const double last = static_cast<double>(quarter) / (times.back() - times[times.size() - quarter - 1]);
       ratio = last / first;
     }
-    fmt::print("small_files_4KiB_http: {:.0f} files/s ({} files, {} arrived intact){}\n", smallFiles / took,
-               smallFiles, same, ok ? "" : " SOME FAILED");
-    fmt::print("small_files_last_vs_first_quarter: {:.2f}\n", ratio);
+    const char* label = histories ? "small_files_4KiB_http" : "small_files_4KiB_http_without_histories";
+    fmt::print(
+        "{}: {:.0f} files/s ({} files, {} arrived intact, last quarter's rate {:.2f}x the first's){}\n",
+        label, smallFiles / took, smallFiles, same, ratio, ok ? "" : " SOME FAILED");
+    std::fflush(stdout);
   }
   fmt::print("receiver_peak_memory: {:.1f} MiB\n", receiverPeak);
   fmt::print("sender_peak_memory: {:.1f} MiB\n", peakMemoryMiB());
@@ -330,8 +377,9 @@ int runSender(const std::string& self, std::uint64_t sizeMiB, int smallFiles, fs
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   const std::string self = fs::canonical("/proc/self/exe").string();
-  if (argc >= 4 && std::string(argv[1]) == "--receiver") {
-    return runBenchReceiver(argv[2], std::string(argv[3]) == "https", peakMemoryMiB);
+  if (argc >= 5 && std::string(argv[1]) == "--receiver") {
+    return runBenchReceiver(argv[2], std::string(argv[3]) == "https", std::string(argv[4]) == "history",
+                            peakMemoryMiB);
   }
   std::uint64_t sizeMiB = 1024;
   int files = 2000;
