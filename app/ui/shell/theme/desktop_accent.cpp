@@ -36,7 +36,10 @@ std::optional<QColor> colorOf(const QVariant& value) {
 }  // namespace
 
 std::optional<QColor> readDesktopAccentColor(int timeoutMs) {
-  auto bus = QDBusConnection::sessionBus();
+  return readDesktopAccentColor(QDBusConnection::sessionBus(), timeoutMs);
+}
+
+std::optional<QColor> readDesktopAccentColor(const QDBusConnection& bus, int timeoutMs) {
   if (!bus.isConnected()) return std::nullopt;
   for (const char* method : {"ReadOne", "Read"}) {
     auto call =
