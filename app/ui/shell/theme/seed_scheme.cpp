@@ -8,8 +8,9 @@
 namespace kestrow {
 namespace {
 
-// The CAM16 and HCT arithmetic below follows the published material colour model step by step; its
-// constants come from that model and must not be rounded.
+// The CAM16 and HCT arithmetic below is a C++ port of Google's material-color-utilities
+// (Copyright 2021 Google LLC, Apache License 2.0), step by step, so that generated schemes match the
+// reference colours exactly; its constants must not be rounded.
 using Vec3 = std::array<double, 3>;
 using Mat3 = std::array<Vec3, 3>;
 
