@@ -72,6 +72,10 @@ TEST(AppTheme, changing_the_colour_mode_repaints_with_dark_styles) {
   EXPECT_EQ(theme.navigationIconColor(), QColor(Qt::white));
   theme.setColorMode(ColorMode::oled);
   EXPECT_EQ(changed.count(), 1);  // no change, no repaint
+  EXPECT_FALSE(theme.hasSystemColors());
+  theme.setDynamicColors(systemColors());
+  EXPECT_TRUE(theme.hasSystemColors());
+  EXPECT_EQ(theme.primary(), QColor("#654321"));
 }
 
 TEST(AppTheme, the_shipped_schemes_define_every_role_and_the_seed) {

@@ -25,6 +25,8 @@ class AppTheme : public QObject {
   Q_PROPERTY(bool dark READ dark NOTIFY changed)
   Q_PROPERTY(QVariantMap colors READ colors NOTIFY changed)
   Q_PROPERTY(QColor seedColor READ seedColor CONSTANT)
+  // Whether the system offers colours: without them the colour mode `system` is not offered.
+  Q_PROPERTY(bool hasSystemColors READ hasSystemColors NOTIFY changed)
   Q_PROPERTY(QColor primary READ primary NOTIFY changed)
   Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
   Q_PROPERTY(QColor background READ background NOTIFY changed)
@@ -68,6 +70,7 @@ class AppTheme : public QObject {
   bool dark() const { return _scheme.dark(); }
   QVariantMap colors() const { return _colors; }
   QColor seedColor() const { return _schemes.seed; }
+  bool hasSystemColors() const { return _system.has_value(); }
   QColor primary() const { return _scheme.color("primary"); }
   QColor onPrimary() const { return _scheme.color("onPrimary"); }
   QColor background() const { return _scheme.color("background"); }
