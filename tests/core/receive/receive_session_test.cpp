@@ -74,6 +74,9 @@ TEST_F(ReceiveSessionTest, the_users_answer_decides_the_offer) {
     const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"f1", "a.txt", 1}}));
     EXPECT_EQ(offered.status, c.status);
     EXPECT_EQ(offered.message(), c.message);
+    if (c.status == 204) {
+      EXPECT_EQ(offered.body, "");
+    }
     EXPECT_FALSE(session());
   }
   EXPECT_TRUE(listTree(destination.path()).empty());

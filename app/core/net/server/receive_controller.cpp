@@ -27,6 +27,13 @@ const Logger& logger() {
 asio::awaitable<void> answer(HttpRequest& request, int status, std::optional<Json> body,
                              std::optional<std::string> message) {
   try {
+    if (status == 204) {
+      // "No Content" carries no body: an empty object there would be read as the start of the next
+      // answer on a kept-alive connection.
+      auto respond = request.respond(204, "application/json; charset=utf-8", std::string());
+      co_await std::move(respond);
+      co_return;
+    }
     auto respond = request.respondJson(status, std::move(body), std::move(message));
     co_await std::move(respond);
   } catch (const std::exception& e) {
