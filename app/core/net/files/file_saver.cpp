@@ -250,6 +250,8 @@ struct WriteState {
 
   void finish() {
     if (::fdatasync(fd) != 0 && errno != EINVAL) throw systemError("Could not flush " + reservation->name());
+    // The received file is new here: both of its times are the moment it arrived.
+    if (::futimens(fd, nullptr) != 0) log().warning("Could not set last modified time", std::strerror(errno));
     const int result = ::close(fd);
     fd = -1;
     if (result != 0) throw systemError("Could not close " + reservation->name());
