@@ -248,8 +248,13 @@ struct WriteState {
     tempName = name;
   }
 
+  // Large files, whose writeback was started along the way, are synced before they get their name;
+  // small ones are left to the page cache, since a sync per file would cap a batch of small files at
+  // the disk's few hundred syncs a second.
   void finish() {
-    if (::fdatasync(fd) != 0 && errno != EINVAL) throw systemError("Could not flush " + reservation->name());
+    if (syncedUpTo > 0 && ::fdatasync(fd) != 0 && errno != EINVAL) {
+      throw systemError("Could not flush " + reservation->name());
+    }
     // The received file is new here: both of its times are the moment it arrived.
     if (::futimens(fd, nullptr) != 0) log().warning("Could not set last modified time", std::strerror(errno));
     const int result = ::close(fd);
