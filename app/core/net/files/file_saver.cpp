@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 #include "core/net/files/file_path_string_ext.h"
 #include "core/persistence/uuid.h"
@@ -60,8 +61,26 @@ class FileReservation {
   FileReservation(int dirFd, std::string folder, std::string name)
       : _dirFd(dirFd), _folder(std::move(folder)), _name(std::move(name)) {}
   ~FileReservation() {
+    if (_tempFd >= 0) {
+      closeQuietly(_tempFd);
+      ::unlinkat(_dirFd, _tempName.c_str(), 0);
+    }
     if (!_committed) abandon();
     closeQuietly(_dirFd);
+  }
+
+  // The temporary file the data goes to, created next to the reserved name.
+  void createTemp() {
+    const std::string name = "." + Uuid::v4() + ".part";
+    _tempFd = ::openat(_dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (_tempFd < 0) throw systemError("Could not create a temporary file for " + _name);
+    _tempName = name;
+  }
+  // Hands the temporary file over to the writer, which removes it should it fail.
+  std::pair<int, std::string> takeTemp() {
+    const int fd = _tempFd;
+    _tempFd = -1;
+    return {fd, _tempName};
   }
   FileReservation(const FileReservation&) = delete;
   FileReservation& operator=(const FileReservation&) = delete;
@@ -88,6 +107,8 @@ class FileReservation {
   int _dirFd;
   std::string _folder;
   std::string _name;
+  int _tempFd = -1;
+  std::string _tempName;
   bool _committed = false;
   bool _abandoned = false;
 };
@@ -167,6 +188,7 @@ std::function<void()> makePrepareJob(std::shared_ptr<FileReservation>& reservati
       if (fd >= 0) {
         ::close(fd);
         reservation = std::make_shared<FileReservation>(dirFd, folder.string(), candidate);
+        reservation->createTemp();
         return;
       }
       if (errno != EEXIST) {
@@ -240,14 +262,6 @@ struct WriteState {
     syncedUpTo = upTo;
   }
 
-  void open() {
-    const std::string name = "." + Uuid::v4() + ".part";
-    fd = ::openat(reservation->dirFd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0644);
-    if (fd < 0) throw systemError("Could not create a temporary file for " + reservation->name());
-    tempName = name;
-  }
-
   // Large files, whose writeback was started along the way, are synced before they get their name;
   // small ones are left to the page cache, since a sync per file would cap a batch of small files at
   // the disk's few hundred syncs a second.
@@ -275,12 +289,14 @@ std::function<void()> job(std::shared_ptr<WriteState> state, void (WriteState::*
   return [state, step] { ((*state).*step)(); };
 }
 
-// Writes one chunk; a non-zero `flushUpTo` then starts writing back everything up to it.
+// Writes one chunk; a non-zero `flushUpTo` then starts writing back everything up to it. The last
+// chunk also completes the file in the same trip to the pool.
 std::function<void()> writeJob(std::shared_ptr<WriteState> state, const char* buffer, std::size_t size,
-                               std::uint64_t offset, std::uint64_t flushUpTo) {
-  return [state, buffer, size, offset, flushUpTo] {
+                               std::uint64_t offset, std::uint64_t flushUpTo, bool last) {
+  return [state, buffer, size, offset, flushUpTo, last] {
     state->writeAll(buffer, size, offset);
     if (flushUpTo > 0) state->flush(flushUpTo);
+    if (last) state->finish();
   };
 }
 
@@ -297,19 +313,20 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
   std::exception_ptr failure;
   std::shared_ptr<FileIoPool::Job> pending;
   try {
-    const auto openJob = job(state, &WriteState::open);
-    co_await _pool.run(openJob);
+    std::tie(state->fd, state->tempName) = target.reservation->takeTemp();
 
     auto lastProgress = _clock.steadyNow();
     std::uint64_t flushedAt = 0;
     int current = 0;
+    bool finished = false;
     for (;;) {
       char* buffer = state->buffers[current].data();
       const std::size_t n = co_await stream.read(buffer, _options.chunkSize);
-      if (n == 0) break;
       // The other buffer is written meanwhile; it must be done before this one is handed over.
       if (pending) co_await pending->wait();
       pending.reset();
+      if (n == 0) break;
+      const bool last = n < _options.chunkSize;
       const std::uint64_t offset = stats.bytes;
       stats.bytes += n;
       const bool flush = stats.bytes - flushedAt >= _options.flushInterval;
@@ -317,18 +334,23 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
         flushedAt = stats.bytes;
         ++stats.flushes;
       }
-      pending = _pool.start(executor, writeJob(state, buffer, n, offset, flush ? stats.bytes : 0));
+      pending = _pool.start(executor, writeJob(state, buffer, n, offset, flush ? stats.bytes : 0, last));
       current ^= 1;
       if (const auto now = _clock.steadyNow(); now - lastProgress >= _options.progressInterval) {
         lastProgress = now;
         if (onProgress) onProgress(stats.bytes);
       }
-      if (n < _options.chunkSize) break;
+      if (last) {
+        co_await pending->wait();
+        pending.reset();
+        finished = true;
+        break;
+      }
     }
-    if (pending) co_await pending->wait();
-    pending.reset();
-    const auto finishJob = job(state, &WriteState::finish);
-    co_await _pool.run(finishJob);
+    if (!finished) {
+      const auto finishJob = job(state, &WriteState::finish);
+      co_await _pool.run(finishJob);
+    }
   } catch (...) {
     failure = std::current_exception();
   }
