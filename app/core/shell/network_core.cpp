@@ -4,6 +4,8 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "core/net/files/cross_file_converters.h"
+#include "core/net/files/file_path_string_ext.h"
 #include "core/runtime/logger.h"
 #include "core/shell/app_core.h"
 
@@ -39,60 +41,41 @@ NetworkCore::NetworkCore(AppCore& core)
   deps.ownDevice = [this] { return *_ownDevice->state(); };
   _server = std::make_unique<ServerService>(std::move(deps));
 
+  _sendSelection = std::make_unique<SelectedSendingFilesNotifier>(SelectedSendingFilesNotifier::Hooks{
+      .guessFileType = [](std::string_view name) { return FilePathStringExt::guessFileType(name); },
+      .convertFile = [](const std::string& path) { return CrossFileConverters::convertFile(path); },
+      .clearCache = [] {},
+  });
+
   _ownDevice = std::make_unique<OwnDeviceProvider>(core.deviceUuid(), *_localIps, *_server, _deviceInfo,
                                                    [this] { return _security.state()->certificateHash; });
 
-  // The workers keep a copy of what they announce: every change reaches them.
+  // The own device information follows the settings' overrides.
   _settingsSubscription = settings.subscribe([this](const std::shared_ptr<const SettingsState>& s) {
-    _deviceInfo.setState(deviceInfoFrom(*s));
-    if (!_isolates) return;
-    _isolates->dispatch(IsolateSyncSettingsAction{s->multicastGroup, s->discoveryTimeout});
-    _isolates->dispatch(IsolateSyncDeviceInfoAction{*_deviceInfo.state()});
+    auto info = deviceInfoFrom(*s);
+    if (!(info == *_deviceInfo.state())) _deviceInfo.setState(std::move(info));
   });
-  _serverSubscription =
-      _server->subscribe([this](const std::shared_ptr<const std::optional<ServerState>>& s) {
-        if (!_isolates) return;
-        IsolateSyncServerStateAction sync;
-        if (*s) {
-          const auto& server = **s;
-          sync = {server.alias, server.port, server.https ? ProtocolType::https : ProtocolType::http, true,
-                  server.webSendState.has_value()};
-        } else {
-          sync.serverRunning = false;
-        }
-        _isolates->dispatch(sync);
-      });
 }
 
 NetworkCore::~NetworkCore() = default;
 
-SyncState NetworkCore::initialSyncState(std::optional<std::string> wifiIp) const {
-  const auto& settings = *_core.settings().state();
-  SyncState sync;
-  sync.uuid = _core.deviceUuid();
-  sync.securityContext = *_security.state();
-  sync.deviceInfo = *_deviceInfo.state();
-  sync.alias = settings.alias;
-  sync.port = settings.port;
-  sync.protocol = settings.https ? ProtocolType::https : ProtocolType::http;
-  sync.multicastGroup = settings.multicastGroup;
-  sync.discoveryTimeout = settings.discoveryTimeout;
-  sync.serverRunning = true;
-  sync.download = false;
-  sync.wifiIp = std::move(wifiIp);
-  return sync;
-}
-
 boost::asio::awaitable<void> NetworkCore::startWorkers(std::optional<std::string> wifiIp) {
   _localIps->init();
   auto executor = _core.loop().context().get_executor();
-  _isolates = std::make_unique<IsolateController>(
-      executor, DiscoveryEnvironment{}, ParentIsolateState::initial(initialSyncState(std::move(wifiIp))));
-  co_await _isolates->dispatch(IsolateSetupAction{});
+  auto sync = initialSyncState(_core.deviceUuid(), *_security.state(), *_deviceInfo.state(),
+                               *_core.settings().state(), std::move(wifiIp));
+  _isolates = std::make_unique<IsolateController>(executor, DiscoveryEnvironment{},
+                                                  ParentIsolateState::initial(std::move(sync)));
+  // Named: g++ 12 destroys the temporaries of a co_await expression twice when it throws.
+  IsolateSetupAction setup;
+  co_await _isolates->dispatch(setup);
+  // From now on every change of what the workers announce reaches them.
+  _syncHooks =
+      std::make_unique<IsolateSyncHooks>(*_isolates, _core.settings(), _deviceInfo, _security, *_server);
   _nearby = std::make_unique<NearbyDevicesService>(
       executor, *_isolates, _core.favorites(), _discoveryLog,
-      // A claimed fingerprint is not proof of identity; nothing here can prove one yet.
-      [](const Device&) -> boost::asio::awaitable<bool> { co_return false; });
+      // A favourite is renamed only for a peer that proves its fingerprint over pinned HTTPS.
+      pinnedInfoVerifier([this] { return _clients->collection()->discoveryClient; }));
   _discoveryRoutes = std::make_shared<ReceiveDiscoveryRoutes>(ReceiveDiscoveryDependencies{
       .server = _server.get(),
       .nearby = _nearby.get(),
@@ -123,7 +106,8 @@ void NetworkCore::startMulticastListener() {
       _core.loop().context(),
       [this]() -> boost::asio::awaitable<void> {
         try {
-          co_await _nearby->dispatch(StartMulticastListener{});
+          StartMulticastListener listen;
+          co_await _nearby->dispatch(listen);
         } catch (const std::exception& e) {
           log().warning("Starting multicast listener failed: ", e.what());
         }
@@ -154,12 +138,30 @@ boost::asio::awaitable<void> NetworkCore::onDeviceTap(Device device) {
   co_await startSendSession(device);
 }
 
-boost::asio::awaitable<bool> NetworkCore::loadSelectionFromArgs(std::vector<std::string>) {
-  co_return false;
+boost::asio::awaitable<bool> NetworkCore::loadSelectionFromArgs(std::vector<std::string> args) {
+  // A named action: g++ 12 destroys a temporary aggregate inside a co_await expression twice.
+  LoadSelectionFromArgsAction action{std::move(args)};
+  auto result = co_await _sendSelection->dispatch(std::move(action));
+  co_return result.second;
 }
 
 bool NetworkCore::sendSelectionEmpty() {
-  return true;
+  return _sendSelection->state()->empty();
+}
+
+void NetworkCore::addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend) {
+  boost::asio::co_spawn(
+      _core.loop().context(),
+      [this, paths = std::move(paths), alwaysShowSend]() mutable -> boost::asio::awaitable<void> {
+        bool added = false;
+        try {
+          added = co_await loadSelectionFromArgs(std::move(paths));
+        } catch (const std::exception& e) {
+          log().warning("Adding files to the selection failed", e.what());
+        }
+        if (added || alwaysShowSend) changeToSendTab();
+      },
+      boost::asio::detached);
 }
 
 boost::asio::awaitable<void> NetworkCore::startSendSession(Device) {

@@ -8,11 +8,13 @@
 #include "core/model/device_info_result.h"
 #include "core/net/discovery/discovery_logger.h"
 #include "core/net/discovery/isolate_controller.h"
+#include "core/net/discovery/isolate_sync_hooks.h"
 #include "core/net/discovery/local_ip_service.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/discovery/own_device_provider.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/http_logs_service.h"
+#include "core/net/send/selected_sending_files_notifier.h"
 #include "core/net/server/pairing_gate.h"
 #include "core/net/server/receive_controller_discovery.h"
 #include "core/net/server/server_service.h"
@@ -48,6 +50,10 @@ class NetworkCore : public PeerRouteEffects {
   DiscoveryLogger& discoveryLog() { return _discoveryLog; }
   HttpLogsService& httpLogs() { return _httpLogs; }
   std::shared_ptr<const HttpClientCollection> clients() const { return _clients->collection(); }
+  SelectedSendingFilesNotifier& sendSelection() { return *_sendSelection; }
+  // Paths given to the program (files opened with it, a second start, a drop or a paste) join the
+  // send selection; the send tab shows when something was added, or always when `alwaysShowSend`.
+  void addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend);
 
   // What the peer routes ask of the rest of the application.
   boost::asio::awaitable<void> addChatDevice(Device device) override;
@@ -59,8 +65,6 @@ class NetworkCore : public PeerRouteEffects {
   boost::asio::awaitable<void> startSendSession(Device device) override;
 
  private:
-  SyncState initialSyncState(std::optional<std::string> wifiIp) const;
-
   AppCore& _core;
   Notifier<StoredSecurityContext> _security;
   Notifier<DeviceInfoResult> _deviceInfo;
@@ -71,11 +75,12 @@ class NetworkCore : public PeerRouteEffects {
   std::unique_ptr<OwnDeviceProvider> _ownDevice;
   DiscoveryLogger _discoveryLog;
   PairingGate _pairing;
+  std::unique_ptr<SelectedSendingFilesNotifier> _sendSelection;
   std::unique_ptr<IsolateController> _isolates;
   std::unique_ptr<NearbyDevicesService> _nearby;
   std::shared_ptr<ReceiveDiscoveryRoutes> _discoveryRoutes;
+  std::unique_ptr<IsolateSyncHooks> _syncHooks;
   Subscription _settingsSubscription;
-  Subscription _serverSubscription;
 };
 
 }  // namespace kestrow

@@ -26,7 +26,10 @@ ConsentDialog {
                   + escapeHtml(Tr.t("privacy.and"))
                   + "<a href=\"privacy\"><b>" + escapeHtml(Tr.t("privacy.privacy")) + "</b></a>。"
             linkColor: "#2F6BFF"
-            onLinkActivated: function (link) { links.openDocument(link) }
+            onLinkActivated: function (link) {
+                NativeHelpers.openWebPage(link === "agreement" ? NativeHelpers.userAgreementUrl()
+                                                               : NativeHelpers.privacyPolicyUrl())
+            }
         },
         ScrollView {
             Layout.fillWidth: true

@@ -19,6 +19,7 @@
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
+#include "core/shell/configs.h"
 #include "core/shell/network_core.h"
 #include "core/shell/splash_controller.h"
 #include "i18n/tr.h"
@@ -105,12 +106,16 @@ void postInit(CoreLoop& loop, AppCore& core, UiPort& ui, MainDelegateChannel& ho
       initLog().warning("Getting pending files failed", pending.error->message);
       return;
     }
-    if (!pending.paths.empty()) {
-      loop.post([&core] { core.homeController().dispatch(ChangeTabAction{HomeTab::send}); });
-    }
+    if (pending.paths.empty()) return;
+    loop.post([&core, paths = std::move(pending.paths)]() mutable {
+      core.network().addPathsToSelection(std::move(paths), false);
+    });
   });
-  host.listenToPendingFiles([&loop, &core](std::vector<std::string>) {
-    loop.post([&core] { core.homeController().dispatch(ChangeTabAction{HomeTab::send}); });
+  // Later batches switch to the send tab whether or not anything could be added.
+  host.listenToPendingFiles([&loop, &core](std::vector<std::string> paths) {
+    loop.post([&core, paths = std::move(paths)]() mutable {
+      core.network().addPathsToSelection(std::move(paths), true);
+    });
   });
 }
 
@@ -131,12 +136,15 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   QuitSignals quitSignals;
   CoreLoop coreLoop;
   std::unique_ptr<AppCore> core;
+  MakerConfig maker;
   try {
+    maker = MakerConfig::load(MakerConfig::defaultPath());
     AppCoreOptions options;
     options.arguments = toStd(arguments);
     options.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
     options.resourcesDir = resourcesDir();
     options.storagePaths = StoragePaths::fromEnvironment();
+    options.supportsDynamicColors = AppTheme::getDynamicColors().has_value();
     core = AppCore::preInit(coreLoop, std::move(options));
   } catch (const std::exception& e) {
     return showInitErrorApp(e.what());
@@ -157,19 +165,28 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                              return QString::fromUtf8(locales->currentTranslations()->text(key));
                            },
                            {.firstFrame = [&] { postInit(coreLoop, *core, uiPort, hostChannel); },
-                            .dropped = [](std::vector<std::string>) {},
+                            .dropped =
+                                [&coreLoop, &network](std::vector<std::string> paths) {
+                                  coreLoop.post([&network, paths = std::move(paths)]() mutable {
+                                    network.addPathsToSelection(std::move(paths), true);
+                                  });
+                                },
                             .quit = [] { QCoreApplication::exit(0); }});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));
   };
-  ShellKit shell({MakerConfig::load(MakerConfig::defaultPath()),
-                  QString::fromStdString(core->options().documentsDir),
+  ShellKit shell({maker, QString::fromStdString(core->options().documentsDir),
                   QCoreApplication::applicationFilePath(), texts});
   auto placement =
       std::make_shared<WindowDimensionsController>(core->persistencePtr(), std::make_shared<QtScreenPort>());
   DesktopWatchers watchers(coreLoop, core->settings(), placement, shell, core->homeController(),
-                           {.addToSelection = [](std::vector<std::string>) {},
+                           {.addToSelection =
+                                [&coreLoop, &network](std::vector<std::string> paths) {
+                                  coreLoop.post([&network, paths = std::move(paths)]() mutable {
+                                    network.addPathsToSelection(std::move(paths), false);
+                                  });
+                                },
                             .lifecycle =
                                 [&coreLoop, &core](AppLifecycleState state) {
                                   coreLoop.post([&core, state] { onLifecycle(*core, state); });
@@ -179,9 +196,23 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
 
   // The whole interface follows the colour mode of the settings.
   StateMirror<SettingsState> settingsMirror(coreLoop, core->settings());
-  auto applyColorMode = [&] { shell.theme().setColorMode(settingsMirror.state()->colorMode); };
-  applyColorMode();
-  QObject::connect(&settingsMirror, &StateMirrorBase::changed, &shell, applyColorMode);
+  shell.followSettings(settingsMirror);
+  QObject::connect(&shell.native(), &NativeHelpers::toastRequested, &navigator,
+                   [&navigator](const QString& text, int, bool) { navigator.toast(text); });
+
+  // The maker's identity values and page addresses (the consent dialog's links read them).
+  Configs configs(maker);
+  try {
+    configs.init(readSystemGuid(maker.packageName), KESTROW_VERSION);
+  } catch (const std::exception& e) {
+    initLog().warning("No identity values for the maker's services", e.what());
+  }
+  shell.native().setConfigs(
+      &configs,
+      {.languageCode =
+           [locales = core->localesPtr()] { return std::string(languageCode(locales->currentLocale())); },
+       .userCode = [] { return std::optional<std::string>(); },
+       .deviceModel = [] { return std::optional<std::string>(std::string("Linux")); }});
 
   StoredConsent consent(core->storage());
   SplashController splash(uiPort, consent, [&network]() -> boost::asio::awaitable<void> {
