@@ -180,8 +180,11 @@ TEST_F(ReceiveSessionTest, a_server_stop_ends_a_waiting_offer_and_the_next_start
     return post("/api/Zephrin/v2/prepare-upload", offer({{"f", "a.txt", 1}}));
   });
   waitUntil([&] { return ui.held.size() == 1; });
+  const std::string sessionId = session()->sessionId;
+  onLoop([&] { progress.setProgress("f", sessionId, 0.5); });
   onLoop([&] { server->stopServer(); });
   EXPECT_EQ(first.get().status, 0);  // the connection went with the server
+  EXPECT_TRUE(onLoop([&] { return progress.state()->sessions.empty(); }));
   // The answer of the stale page changes nothing.
   onLoop([&] { ui.held.front()(selectionOf({{"f", "a.txt"}})); });
 

@@ -144,8 +144,15 @@ void ReceiveController::updateSession(const std::function<void(ReceiveSessionSta
 }
 
 void ReceiveController::onServerState() {
-  if (!_waiting) return;
   const ReceiveSessionState* current = session();
+  // A session that went with a server stop leaves no progress behind.
+  if (_knownSession && (!current || current->sessionId != *_knownSession)) {
+    const std::string gone = *_knownSession;
+    _knownSession.reset();
+    if (_ports.removeProgress) _ports.removeProgress(gone);
+  }
+  if (current) _knownSession = current->sessionId;
+  if (!_waiting) return;
   if (!current || current->responseHandler != _waiting) {
     // The session went away (closed, or the server stopped) while its offer waited.
     auto waiting = std::move(_waiting);

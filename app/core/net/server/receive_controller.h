@@ -126,6 +126,7 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // some other way (a server stop).
   std::shared_ptr<ReceiveResponseChannel> _waiting;
   std::size_t _runningUploads = 0;
+  std::optional<std::string> _knownSession;
   Subscription _serverSubscription;
 };
 
