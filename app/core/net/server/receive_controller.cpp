@@ -287,8 +287,12 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   }
   std::vector<FileDto> offered;
   for (const auto& [id, file] : offer->files) {
-    created.files.insertOrAssign(id, ReceivingFile{.file = file, .status = FileStatus::queue});
-    offered.push_back(file);
+    // The key of the offer's map is the file's id from here on: tokens, uploads and the selection
+    // all use it, whatever the entry itself says.
+    FileDto normal = file;
+    normal.id = id;
+    created.files.insertOrAssign(id, ReceivingFile{.file = normal, .status = FileStatus::queue});
+    offered.push_back(std::move(normal));
   }
   created.destinationDirectory = destination;
   created.cacheDirectory = _ports.cacheDirectory ? _ports.cacheDirectory() : std::string();
