@@ -18,6 +18,11 @@ AppCore::AppCore(CoreLoop& loop, AppCoreOptions options) : _loop(loop), _options
 
 AppCore::~AppCore() = default;
 
+void AppCore::attachUi(UiPort& ui) {
+  _ui = &ui;
+  _network = std::make_unique<NetworkCore>(*this);
+}
+
 bool AppCore::startHidden() const {
   return std::find(_options.arguments.begin(), _options.arguments.end(), "--hidden") !=
          _options.arguments.end();
@@ -78,7 +83,6 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   // The loop has not started yet: nothing runs on it until the user interface is up.
   core->_homeController = std::make_shared<HomePageController>(*core->_analytics, EventBusUtil::getInstance(),
                                                                loop.executor(), loop.scheduler());
-  core->_network = std::make_unique<NetworkCore>(*core);
   return core;
 }
 

@@ -28,6 +28,7 @@ struct AppCoreOptions {
   std::vector<std::string> arguments;
   std::filesystem::path documentsDir;  // the log file, and the default destination of received files
   std::filesystem::path resourcesDir;  // text tables, MIME table, configuration
+  std::filesystem::path cacheDir;      // temporary copies of picked files and partial uploads
   StoragePaths storagePaths;
   std::shared_ptr<CredentialStore> credentials;  // none: the credential file in the data directory
   bool supportsDynamicColors = false;
@@ -64,9 +65,11 @@ class AppCore {
   AnalyticsRecorder& analytics() { return *_analytics; }
   HomePageController& homeController() { return *_homeController; }
   NetworkCore& network() { return *_network; }
-  // The user interface, once it exists; none in headless runs.
+  // The user interface, once it exists.
   UiPort* ui() const { return _ui; }
-  void setUi(UiPort* ui) { _ui = ui; }
+  // Builds the services that talk to the user (the network core with its transfers). Call on the
+  // core loop, once, before anything uses them.
+  void attachUi(UiPort& ui);
 
   ~AppCore();
 

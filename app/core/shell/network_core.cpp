@@ -41,14 +41,13 @@ NetworkCore::NetworkCore(AppCore& core)
   deps.ownDevice = [this] { return *_ownDevice->state(); };
   _server = std::make_unique<ServerService>(std::move(deps));
 
-  _sendSelection = std::make_unique<SelectedSendingFilesNotifier>(SelectedSendingFilesNotifier::Hooks{
-      .guessFileType = [](std::string_view name) { return FilePathStringExt::guessFileType(name); },
-      .convertFile = [](const std::string& path) { return CrossFileConverters::convertFile(path); },
-      .clearCache = [] {},
-  });
+  _sendSelection =
+      std::make_unique<SelectedSendingFilesNotifier>(SelectedSendingFilesNotifier::standardHooks({}));
 
   _ownDevice = std::make_unique<OwnDeviceProvider>(core.deviceUuid(), *_localIps, *_server, _deviceInfo,
                                                    [this] { return _security.state()->certificateHash; });
+
+  buildTransfers();
 
   // The own device information follows the settings' overrides.
   _settingsSubscription = settings.subscribe([this](const std::shared_ptr<const SettingsState>& s) {
@@ -58,6 +57,59 @@ NetworkCore::NetworkCore(AppCore& core)
 }
 
 NetworkCore::~NetworkCore() = default;
+
+void NetworkCore::buildTransfers() {
+  auto executor = _core.loop().context().get_executor();
+  auto& ui = *_core.ui();
+
+  SendPorts sendPorts;
+  sendPorts.transferClient = [this] { return _clients->collection()->transferClient; };
+  sendPorts.discoveryClient = [this] { return _clients->collection()->discoveryClient; };
+  sendPorts.ownDevice = [this] { return *_ownDevice->state(); };
+  sendPorts.deviceUuid = [this] { return std::optional<std::string>(_core.deviceUuid()); };
+  sendPorts.sendMode = [this] { return _core.settings().state()->sendMode; };
+  sendPorts.setProgress = [this](const std::string& f, const std::string& s, double p) {
+    _progress.setProgress(f, s, p);
+  };
+  sendPorts.removeProgress = [this](const std::string& s) { _progress.removeSession(s); };
+  sendPorts.removeAllProgress = [this] { _progress.removeAllSessions(); };
+  sendPorts.addSendHistory = [this](const AddSendHistoryEntryAction& a) { _core.sendHistory().dispatch(a); };
+  sendPorts.clearSelection = [this] { _sendSelection->dispatch(ClearSelectionAction{}); };
+  sendPorts.showSendTab = [this] { changeToSendTab(); };
+  sendPorts.fireEvent = [](AnyEvent event) { EventBusUtil::getInstance().fire(std::move(event)); };
+  _sender = std::make_unique<SendNotifier>(executor, std::move(sendPorts), ui);
+
+  ReceivePorts receivePorts;
+  receivePorts.favorites = [this] { return *_core.favorites().state(); };
+  receivePorts.addReceiveHistory = [this](const AddHistoryEntryAction& a) {
+    _core.receiveHistory().dispatch(a);
+  };
+  receivePorts.setProgress = [this](const std::string& f, const std::string& s, double p) {
+    _progress.setProgress(f, s, p);
+  };
+  receivePorts.removeProgress = [this](const std::string& s) { _progress.removeSession(s); };
+  receivePorts.setReceiveSelection = [this](const std::vector<FileDto>& files) {
+    _receiveSelection.setFiles(files);
+  };
+  receivePorts.defaultDestination = [this] { return _core.options().documentsDir.string(); };
+  receivePorts.cacheDirectory = [this] { return _core.options().cacheDir.string(); };
+  receivePorts.discoveryClient = [this] { return _clients->collection()->discoveryClient; };
+  receivePorts.sendSessions = [this] {
+    std::vector<SendSessionState> sessions;
+    for (const auto& [id, session] : *_sender->state()) sessions.push_back(session);
+    return sessions;
+  };
+  receivePorts.cancelSendSessionByReceiver = [this](const std::string& id) {
+    _sender->cancelSessionByReceiver(id);
+  };
+  receivePorts.showHistoryTab = [this] {
+    _core.homeController().dispatch(ChangeTabAction{HomeTab::history});
+  };
+  receivePorts.fireEvent = [](AnyEvent event) { EventBusUtil::getInstance().fire(std::move(event)); };
+  _receiver = std::make_shared<ReceiveController>(*_server, _core.settings(), std::move(receivePorts), ui,
+                                                  _filePool, executor);
+  _server->addRouteInstaller(ReceiveController::installer(_receiver));
+}
 
 boost::asio::awaitable<void> NetworkCore::startWorkers(std::optional<std::string> wifiIp) {
   _localIps->init();

@@ -12,10 +12,15 @@
 #include "core/net/discovery/local_ip_service.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/discovery/own_device_provider.h"
+#include "core/net/files/file_io_pool.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/http_logs_service.h"
+#include "core/net/send/progress_notifier.h"
+#include "core/net/send/selected_receiving_files_notifier.h"
 #include "core/net/send/selected_sending_files_notifier.h"
+#include "core/net/send/send_notifier.h"
 #include "core/net/server/pairing_gate.h"
+#include "core/net/server/receive_controller.h"
 #include "core/net/server/receive_controller_discovery.h"
 #include "core/net/server/server_service.h"
 #include "core/runtime/notifier.h"
@@ -51,6 +56,10 @@ class NetworkCore : public PeerRouteEffects {
   HttpLogsService& httpLogs() { return _httpLogs; }
   std::shared_ptr<const HttpClientCollection> clients() const { return _clients->collection(); }
   SelectedSendingFilesNotifier& sendSelection() { return *_sendSelection; }
+  SelectedReceivingFilesNotifier& receiveSelection() { return _receiveSelection; }
+  ProgressNotifier& progress() { return _progress; }
+  SendNotifier* sender() { return _sender.get(); }
+  ReceiveController* receiver() { return _receiver.get(); }
   // Paths given to the program (files opened with it, a second start, a drop or a paste) join the
   // send selection; the send tab shows when something was added, or always when `alwaysShowSend`.
   void addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend);
@@ -65,6 +74,8 @@ class NetworkCore : public PeerRouteEffects {
   boost::asio::awaitable<void> startSendSession(Device device) override;
 
  private:
+  void buildTransfers();
+
   AppCore& _core;
   Notifier<StoredSecurityContext> _security;
   Notifier<DeviceInfoResult> _deviceInfo;
@@ -76,6 +87,11 @@ class NetworkCore : public PeerRouteEffects {
   DiscoveryLogger _discoveryLog;
   PairingGate _pairing;
   std::unique_ptr<SelectedSendingFilesNotifier> _sendSelection;
+  SelectedReceivingFilesNotifier _receiveSelection;
+  ProgressNotifier _progress;
+  FileIoPool _filePool;
+  std::unique_ptr<SendNotifier> _sender;
+  std::shared_ptr<ReceiveController> _receiver;
   std::unique_ptr<IsolateController> _isolates;
   std::unique_ptr<NearbyDevicesService> _nearby;
   std::shared_ptr<ReceiveDiscoveryRoutes> _discoveryRoutes;

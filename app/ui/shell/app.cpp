@@ -143,6 +143,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
     options.arguments = toStd(arguments);
     options.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
     options.resourcesDir = resourcesDir();
+    options.cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString();
     options.storagePaths = StoragePaths::fromEnvironment();
     options.supportsDynamicColors = AppTheme::getDynamicColors().has_value();
     core = AppCore::preInit(coreLoop, std::move(options));
@@ -155,7 +156,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   Navigator navigator;
   registerRoutes(navigator);
   UiPortImpl uiPort(coreLoop, navigator);
-  core->setUi(&uiPort);
+  coreLoop.callSync([&] { core->attachUi(uiPort); });
   auto& network = core->network();
   MainDelegateChannel hostChannel(messenger);
   Tr tr(core->locales());
