@@ -44,7 +44,11 @@ std::map<std::string, std::string> contentsOf(const fs::path& dir) {
 template <class Condition>
 bool eventually(Condition condition) {
   for (int i = 0; i < 1000; ++i) {
-    if (condition()) return true;
+    try {
+      if (condition()) return true;
+    } catch (const fs::filesystem_error&) {
+      // A file went away while it was looked at: look again.
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return condition();
@@ -170,13 +174,15 @@ TEST_F(TwoInstances, cancelling_while_sending_stops_both_sides_and_leaves_no_par
   done.get();
 
   EXPECT_TRUE(alice.loop.callSync([&] { return alice.sender->state()->empty(); }));
+  // The receiver learns it from the cancel notice or from the upload's broken connection, whichever
+  // comes first: either way its session ends with the file failed and no partial file left.
   ASSERT_TRUE(bob.waitUntil(*bob.server, [](const std::optional<ServerState>& s) {
-    return s && s->session && s->session->status == SessionStatus::canceledBySender;
+    if (!s || !s->session) return false;
+    const auto status = s->session->status;
+    return (status == SessionStatus::canceledBySender || status == SessionStatus::finishedWithErrors) &&
+           s->session->files.begin()->second.status == FileStatus::failed;
   }));
-  ASSERT_TRUE(bob.waitUntil(*bob.server, [](const std::optional<ServerState>& s) {
-    return s && s->session && s->session->files.begin()->second.status == FileStatus::failed;
-  }));
-  EXPECT_TRUE(contentsOf(bob.downloads()).empty());
+  EXPECT_TRUE(eventually([&] { return contentsOf(bob.downloads()).empty(); }));
 }
 
 TEST_F(TwoInstances, cancelling_while_receiving_stops_the_sender_before_its_next_file) {
