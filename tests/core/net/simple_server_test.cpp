@@ -412,7 +412,9 @@ namespace kestrow {
 namespace {
 
 TEST_F(SimpleServerTest, streamed_answer_arrives_whole_and_cannot_exceed_its_announced_length) {
-  auto overrun = std::make_shared<std::string>();
+  // The handler tries one byte too many after the client has read everything; the test waits for
+  // that attempt instead of racing it.
+  auto overrun = std::make_shared<std::promise<std::string>>();
   SimpleServerRouteBuilder routes;
   routes.get("/download", [overrun](HttpRequest& r) -> asio::awaitable<void> {
     const std::string chunk(64 * 1024, 'd');
@@ -420,18 +422,22 @@ TEST_F(SimpleServerTest, streamed_answer_arrives_whole_and_cannot_exceed_its_ann
     headers.emplace_back("Content-Disposition", "attachment; filename=\"a.bin\"");
     co_await r.startResponse(200, "application/octet-stream", 48 * chunk.size(), std::move(headers));
     for (int i = 0; i < 48; ++i) co_await r.writeBody(chunk.data(), chunk.size());
+    std::string refusal;
     try {
       co_await r.writeBody("x", 1);
     } catch (const std::logic_error& e) {
-      *overrun = e.what();
+      refusal = e.what();
     }
+    overrun->set_value(refusal);
   });
   start(std::move(routes));
   auto result = runCommand("curl -s -D - -o /dev/null -w '%{size_download}' http://127.0.0.1:" +
                            std::to_string(server->port()) + "/download");
   EXPECT_NE(result.output.find("Content-Disposition: attachment; filename=\"a.bin\""), std::string::npos);
   EXPECT_TRUE(result.output.ends_with(std::to_string(48 * 64 * 1024))) << result.output;
-  EXPECT_EQ(*overrun, "Response body longer than its announced length");
+  auto refusal = overrun->get_future();
+  ASSERT_EQ(refusal.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(refusal.get(), "Response body longer than its announced length");
 }
 
 }  // namespace
