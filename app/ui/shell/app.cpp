@@ -229,8 +229,6 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   context->setContextProperty("navigator", &navigator);
   context->setContextProperty("homeVm", &homeVm);
   context->setContextProperty("watchers", &watchers);
-  context->setContextProperty("appTitle",
-                              QString::fromUtf8(core->locales().currentTranslations()->appName()));
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/Main.qml")));
   auto* window =
       engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
