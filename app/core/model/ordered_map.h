@@ -54,7 +54,12 @@ class OrderedMap {
       _it += n;
       return *this;
     }
+    const_iterator& operator-=(difference_type n) {
+      _it -= n;
+      return *this;
+    }
     const_iterator operator+(difference_type n) const { return const_iterator(_it + n); }
+    const_iterator operator-(difference_type n) const { return const_iterator(_it - n); }
     difference_type operator-(const const_iterator& other) const { return _it - other._it; }
     reference operator[](difference_type n) const { return *_it[n]; }
     bool operator==(const const_iterator&) const = default;
