@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <chrono>
 #include <future>
@@ -62,7 +64,7 @@ class SendNotifierTest : public ::testing::Test {
     receiver = std::make_unique<TestReceiver>(loop, inbox.path(), https);
   }
 
-  SendNotifier& notifier(SendOptions options = {0ms, 100ms}) {
+  SendNotifier& notifier(SendOptions options = {0ms, 100ms}, const Clock& clock = Clock::system()) {
     if (_notifier) return *_notifier;
     SendPorts ports;
     ports.transferClient = [this] { return client; };
@@ -87,8 +89,8 @@ class SendNotifierTest : public ::testing::Test {
     ports.clearSelection = [this] { ++selectionCleared; };
     ports.showSendTab = [this] { ++sendTabShown; };
     ports.fireEvent = [this](AnyEvent e) { events.push_back(e.name); };
-    _notifier = std::make_unique<SendNotifier>(loop.context().get_executor(), std::move(ports), ui,
-                                               Clock::system(), options);
+    _notifier =
+        std::make_unique<SendNotifier>(loop.context().get_executor(), std::move(ports), ui, clock, options);
     return *_notifier;
   }
 
@@ -177,6 +179,36 @@ TEST_P(SendOverBothSchemes, chosen_files_and_a_text_arrive_byte_for_byte_and_ent
   EXPECT_EQ(upload.query.at("isChat"), "false");
 }
 INSTANTIATE_TEST_SUITE_P(HttpAndHttps, SendOverBothSchemes, ::testing::Values(false, true));
+
+// A clock whose every reading is 60 ms after the one before.
+class SteppingClock final : public Clock {
+ public:
+  std::chrono::system_clock::time_point now() const override {
+    return std::chrono::system_clock::time_point{};
+  }
+  std::chrono::steady_clock::time_point steadyNow() const override {
+    return std::chrono::steady_clock::time_point{} + 60ms * ++_readings;
+  }
+
+ private:
+  mutable std::atomic<int> _readings{0};
+};
+
+TEST_F(SendNotifierTest, progress_of_a_file_is_published_at_most_every_100_ms_and_ends_at_one) {
+  startReceiver();
+  SteppingClock clock;
+  notifier({0ms, 100ms}, clock);
+  send({fileItem("big.bin", std::string(4 << 20, 'p'))}, receiver->device());
+
+  ASSERT_EQ(progress.size(), 1u);
+  const auto& values = progress.begin()->second;
+  // 16 pieces of 256 KiB were reported; with 60 ms between readings every other one gets through.
+  EXPECT_GE(values.size(), 5u);
+  EXPECT_LE(values.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  EXPECT_EQ(values.back(), 1.0);
+  EXPECT_LT(values.front(), 1.0);
+}
 
 TEST_F(SendNotifierTest, a_peer_presenting_another_certificate_gets_nothing) {
   startReceiver(true);
