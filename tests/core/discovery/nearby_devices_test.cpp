@@ -229,15 +229,11 @@ TEST_F(NearbyDevicesTest, smart_scan_falls_back_to_the_subnet_only_while_nothing
 
 TEST_F(NearbyDevicesTest, the_multicast_listener_registers_what_the_worker_hears) {
   setupWorkers();
-  // The listener never ends while the workers live; run it in the background.
-  loop.post([&] {
-    boost::asio::co_spawn(
-        loop.context(),
-        [&]() -> boost::asio::awaitable<void> {
-          auto step = nearby->dispatch(StartMulticastListener{});
-          co_await std::move(step);
-        },
-        boost::asio::detached);
+  // The listener never ends while the workers live; run it in the background. Dispatching subscribes
+  // to the worker at once: once this returns, nothing the worker hears can pass unseen. (The worker's
+  // socket may be open well before, so waiting for it alone would let a datagram slip by.)
+  loop.callSync([&] {
+    boost::asio::co_spawn(loop.context(), nearby->dispatch(StartMulticastListener{}), boost::asio::detached);
   });
   ASSERT_TRUE(waitUntil([&] { return bus->listening(53317); }));
   bus->inject(53317, "10.0.0.9",
@@ -245,7 +241,8 @@ TEST_F(NearbyDevicesTest, the_multicast_listener_registers_what_the_worker_hears
   ASSERT_TRUE(waitUntil(
       [&] { return loop.callSync([&] { return nearby->state()->devices.contains("10.0.0.9"); }); }));
   ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return !log.state()->empty(); }); }));
-  EXPECT_EQ(log.state()->back().log, "[DISCOVER/UDP] Heard (10.0.0.9, model: null)");
+  EXPECT_EQ(loop.callSync([&] { return log.state()->back().log; }),
+            "[DISCOVER/UDP] Heard (10.0.0.9, model: null)");
 }
 
 TEST(DiscoveryLoggerTest, keeps_the_first_200_lines_of_a_run) {
