@@ -11,6 +11,7 @@
 
 #include "core/net/http/tls_credentials.h"
 #include "core/runtime/core_loop.h"
+#include "core/support/run_on.h"
 
 namespace kestrow::test {
 
@@ -48,33 +49,5 @@ CommandResult runCommand(const std::string& command);
 // Sends raw bytes to 127.0.0.1:port and reads until the server closes (or `timeout`).
 std::string rawExchange(int port, const std::string& request,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
-
-// Runs a coroutine on the loop and waits for its result on the calling thread.
-template <class T>
-T runOn(CoreLoop& loop, boost::asio::awaitable<T> task) {
-  std::promise<T> promise;
-  auto future = promise.get_future();
-  boost::asio::co_spawn(loop.context(), std::move(task), [&promise](std::exception_ptr error, T value) {
-    if (error) {
-      promise.set_exception(error);
-    } else {
-      promise.set_value(std::move(value));
-    }
-  });
-  return future.get();
-}
-
-inline void runOn(CoreLoop& loop, boost::asio::awaitable<void> task) {
-  std::promise<void> promise;
-  auto future = promise.get_future();
-  boost::asio::co_spawn(loop.context(), std::move(task), [&promise](std::exception_ptr error) {
-    if (error) {
-      promise.set_exception(error);
-    } else {
-      promise.set_value();
-    }
-  });
-  future.get();
-}
 
 }  // namespace kestrow::test

@@ -16,6 +16,7 @@
 
 #include "core/net/files/byte_stream.h"
 #include "core/runtime/core_loop.h"
+#include "core/support/run_on.h"
 
 namespace kestrow::receivetest {
 
@@ -96,32 +97,6 @@ class PatternStream : public ByteStream {
   std::uint64_t _offset = 0;
 };
 
-// Runs a coroutine on the loop and waits for its result on the calling thread.
-template <class T>
-T runOn(CoreLoop& loop, boost::asio::awaitable<T> task) {
-  std::promise<T> promise;
-  auto future = promise.get_future();
-  boost::asio::co_spawn(loop.context(), std::move(task), [&promise](std::exception_ptr error, T value) {
-    if (error) {
-      promise.set_exception(error);
-    } else {
-      promise.set_value(std::move(value));
-    }
-  });
-  return future.get();
-}
-
-inline void runOn(CoreLoop& loop, boost::asio::awaitable<void> task) {
-  std::promise<void> promise;
-  auto future = promise.get_future();
-  boost::asio::co_spawn(loop.context(), std::move(task), [&promise](std::exception_ptr error) {
-    if (error) {
-      promise.set_exception(error);
-    } else {
-      promise.set_value();
-    }
-  });
-  future.get();
-}
+using test::runOn;
 
 }  // namespace kestrow::receivetest
