@@ -79,6 +79,7 @@ int runBenchReceiver(const std::string& destination, bool https, bool keepHistor
     settings = std::make_shared<SettingsService>(persistence);
     settings->setQuickSave(true);
     history = std::make_shared<ReceiveHistoryService>(persistence);
+    history->storeAdditionsEvery(loop.scheduler(), std::chrono::milliseconds(200));  // as the app does
     clients = std::make_shared<HttpClientCollection>(
         HttpClientCollection::build(persistence->getSecurityContext(), 2000, nullptr));
 

@@ -190,6 +190,7 @@ class Sender {
       options.texts = std::make_shared<WordTables>();
       _persistence = PersistenceService::initialize(options);
       _history = std::make_shared<SendHistoryService>(_persistence);
+      _history->storeAdditionsEvery(_loop.scheduler(), std::chrono::milliseconds(200));  // as the app does
     });
     _clients = std::make_shared<HttpClientCollection>(
         HttpClientCollection::build(_persistence->getSecurityContext(), 2000, nullptr));

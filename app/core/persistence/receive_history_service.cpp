@@ -8,12 +8,18 @@ ReceiveHistoryService::ReceiveHistoryService(std::shared_ptr<PersistenceService>
     : PersistedListNotifier<ReceiveHistoryEntry>(persistence->getReceiveHistory()),
       _persistence(std::move(persistence)) {}
 
+void ReceiveHistoryService::storeAdditionsEvery(Scheduler scheduler, std::chrono::milliseconds delay) {
+  setWriteBehind(std::move(scheduler), delay,
+                 [this](const List& list) { _persistence->setReceiveHistory(list); });
+}
+
 void ReceiveHistoryService::dispatch(const AddHistoryEntryAction& a) {
   if (!_persistence->isSaveToHistory()) return;
   const ReceiveHistoryEntry entry{a.id,        a.fileName, a.fileType,    a.path,     a.savedToGallery,
                                   a.isMessage, a.fileSize, a.senderAlias, a.timestamp};
-  commit([&](const List& current) -> std::optional<List> { return HistoryList::prepend(current, entry); },
-         [&](const List& next) { _persistence->setReceiveHistory(next); });
+  commitAddition(
+      [&](const List& current) -> std::optional<List> { return HistoryList::prepend(current, entry); },
+      [&](const List& next) { _persistence->setReceiveHistory(next); });
 }
 
 void ReceiveHistoryService::dispatch(const RemoveHistoryEntryAction& a) {

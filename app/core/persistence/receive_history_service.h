@@ -14,6 +14,9 @@ class ReceiveHistoryService : public PersistedListNotifier<ReceiveHistoryEntry> 
  public:
   explicit ReceiveHistoryService(std::shared_ptr<PersistenceService> persistence);
 
+  // Stores additions together, at most once per `delay` (see PersistedListNotifier).
+  void storeAdditionsEvery(Scheduler scheduler, std::chrono::milliseconds delay);
+
   void dispatch(const AddHistoryEntryAction& action);
   void dispatch(const RemoveHistoryEntryAction& action);
   void dispatch(const RemoveAllHistoryEntriesAction& action);

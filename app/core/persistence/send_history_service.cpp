@@ -8,11 +8,17 @@ SendHistoryService::SendHistoryService(std::shared_ptr<PersistenceService> persi
     : PersistedListNotifier<ReceiveHistoryEntry>(persistence->getSendHistory()),
       _persistence(std::move(persistence)) {}
 
+void SendHistoryService::storeAdditionsEvery(Scheduler scheduler, std::chrono::milliseconds delay) {
+  setWriteBehind(std::move(scheduler), delay,
+                 [this](const List& list) { _persistence->setSendHistory(list); });
+}
+
 void SendHistoryService::dispatch(const AddSendHistoryEntryAction& a) {
   const ReceiveHistoryEntry entry{a.id,  a.fileName, a.fileType,    a.path,     false,
                                   false, a.fileSize, a.senderAlias, a.timestamp};
-  commit([&](const List& current) -> std::optional<List> { return HistoryList::prepend(current, entry); },
-         [&](const List& next) { _persistence->setSendHistory(next); });
+  commitAddition(
+      [&](const List& current) -> std::optional<List> { return HistoryList::prepend(current, entry); },
+      [&](const List& next) { _persistence->setSendHistory(next); });
 }
 
 void SendHistoryService::dispatch(const RemoveHistoryEntryAction& a) {

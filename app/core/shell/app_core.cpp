@@ -79,6 +79,9 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   core->_favorites = std::make_shared<FavoritesService>(core->_persistence);
   core->_receiveHistory = std::make_shared<ReceiveHistoryService>(core->_persistence);
   core->_sendHistory = std::make_shared<SendHistoryService>(core->_persistence);
+  // A folder of small files adds one entry per file: store each history at most every 200 ms.
+  core->_receiveHistory->storeAdditionsEvery(loop.scheduler(), std::chrono::milliseconds(200));
+  core->_sendHistory->storeAdditionsEvery(loop.scheduler(), std::chrono::milliseconds(200));
   core->_analytics = std::make_unique<NullAnalytics>();
   // The loop has not started yet: nothing runs on it until the user interface is up.
   core->_homeController = std::make_shared<HomePageController>(*core->_analytics, EventBusUtil::getInstance(),

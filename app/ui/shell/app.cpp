@@ -258,7 +258,11 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   scheduleScreenshot(window);
 
   const int code = QApplication::exec();
-  coreLoop.callSync([&network] { network.dispose(); });
+  coreLoop.callSync([&] {
+    network.dispose();
+    core->receiveHistory().flush();
+    core->sendHistory().flush();
+  });
   coreLoop.stop();
   initLog().info("Stopped");
   return code;

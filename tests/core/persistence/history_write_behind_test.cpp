@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "core/persistence/receive_history_service.h"
+#include "persistence_fixture.h"
+
+namespace kestrow {
+namespace {
+
+// A burst of additions is stored once per write-behind period, never lost, and flushed at shutdown.
+TEST(HistoryWriteBehind, a_burst_of_additions_is_stored_once_and_nothing_is_lost) {
+  test::PersistenceFixture fixture;
+  auto persistence = fixture.start();
+  ReceiveHistoryService history(persistence);
+  std::vector<std::pair<std::chrono::milliseconds, Task>> timers;
+  history.storeAdditionsEvery(
+      [&](std::chrono::milliseconds d, Task t) { timers.emplace_back(d, std::move(t)); },
+      std::chrono::milliseconds(200));
+
+  for (int i = 0; i < 50; ++i) {
+    AddHistoryEntryAction add;
+    add.id = "e" + std::to_string(i);
+    add.fileName = "f" + std::to_string(i) + ".txt";
+    history.dispatch(add);
+  }
+  EXPECT_EQ(history.state()->size(), 50u) << "additions are published at once";
+  EXPECT_TRUE(persistence->getReceiveHistory().empty()) << "and stored later, together";
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].first, std::chrono::milliseconds(200));
+  timers[0].second();
+  EXPECT_EQ(persistence->getReceiveHistory().size(), 50u);
+
+  AddHistoryEntryAction last;
+  last.id = "late";
+  last.fileName = "late.txt";
+  history.dispatch(last);
+  history.flush();  // shutdown before the timer fires
+  EXPECT_EQ(persistence->getReceiveHistory().front().id, "late");
+  EXPECT_EQ(ReceiveHistoryService(persistence).state()->size(), 51u);
+}
+
+}  // namespace
+}  // namespace kestrow
