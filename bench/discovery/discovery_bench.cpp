@@ -26,6 +26,7 @@
 #include "core/net/server/receive_controller_discovery.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "support/silent_ui.h"
 
 using namespace kestrow;
 using Millis = std::chrono::milliseconds;
@@ -79,18 +80,7 @@ T await(CoreLoop& loop, std::function<boost::asio::awaitable<T>()> body) {
   return boost::asio::co_spawn(loop.context(), std::move(body), boost::asio::use_future).get();
 }
 
-class SilentUi : public UiPort {
- public:
-  void pushPage(const std::string&, nlohmann::json) override {}
-  void replacePage(const std::string&, nlohmann::json) override {}
-  void popUntil(const std::string&) override {}
-  void closePage(const std::string&) override {}
-  void showDialog(const std::string&, nlohmann::json, Answer onAnswer) override { onAnswer(nullptr); }
-  void showToast(const std::string&) override {}
-  void showWindow() override {}
-  void hideWindow() override {}
-  void quit(int) override {}
-};
+using bench::SilentUi;
 
 // A core with its server (the discovery routes) and its three workers.
 struct Instance {

@@ -22,25 +22,14 @@
 #include "core/net/server/server_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
 
 namespace {
 
-// Records what the core asks of the screens and answers nothing: quick save needs no answer.
-class SilentUi : public UiPort {
- public:
-  void pushPage(const std::string&, nlohmann::json) override {}
-  void replacePage(const std::string&, nlohmann::json) override {}
-  void popUntil(const std::string&) override {}
-  void closePage(const std::string&) override {}
-  void showDialog(const std::string&, nlohmann::json, Answer onAnswer) override { onAnswer(nullptr); }
-  void showToast(const std::string&) override {}
-  void showWindow() override {}
-  void hideWindow() override {}
-  void quit(int) override {}
-};
+using bench::SilentUi;
 
 double residentMiB() {
   std::ifstream status("/proc/self/status");

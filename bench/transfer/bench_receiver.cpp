@@ -16,25 +16,14 @@
 #include "core/persistence/receive_history_service.h"
 #include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
+#include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
 
 namespace {
 
-// Quick save answers every offer: nothing is asked of the screens.
-class SilentUi final : public UiPort {
- public:
-  void pushPage(const std::string&, nlohmann::json) override {}
-  void replacePage(const std::string&, nlohmann::json) override {}
-  void popUntil(const std::string&) override {}
-  void closePage(const std::string&) override {}
-  void showDialog(const std::string&, nlohmann::json, Answer onAnswer) override { onAnswer(nullptr); }
-  void showToast(const std::string&) override {}
-  void showWindow() override {}
-  void hideWindow() override {}
-  void quit(int) override {}
-};
+using bench::SilentUi;
 
 class WordTables final : public TextTablePort {
  public:

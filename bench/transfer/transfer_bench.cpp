@@ -38,6 +38,7 @@
 #include "core/persistence/send_history_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "support/silent_ui.h"
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
@@ -255,24 +256,12 @@ class Sender {
   }
 
  private:
-  // The notifier opens no page for a background session; nothing asks the user anything.
-  struct NoUi final : UiPort {
-    void pushPage(const std::string&, nlohmann::json) override {}
-    void replacePage(const std::string&, nlohmann::json) override {}
-    void popUntil(const std::string&) override {}
-    void closePage(const std::string&) override {}
-    void showDialog(const std::string&, nlohmann::json, Answer answer) override { answer(nullptr); }
-    void showToast(const std::string&) override {}
-    void showWindow() override {}
-    void hideWindow() override {}
-    void quit(int) override {}
-  };
-
   CoreLoop _loop;
   std::shared_ptr<PersistenceService> _persistence;
   std::shared_ptr<SendHistoryService> _history;
   ProgressNotifier _progress;
-  NoUi _ui;
+  // The notifier opens no page for a background session; nothing asks the user anything.
+  bench::SilentUi _ui;
   std::shared_ptr<HttpClientCollection> _clients;
   std::unique_ptr<SendNotifier> _notifier;
   std::vector<SteadyClock::time_point> _finishedAt;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/runtime/ui_port.h"
+
+namespace kestrow::bench {
+
+// The screens of a benchmark: nothing is shown, and a dialog is answered as if dismissed. The flows
+// measured (quick save, background sends, discovery) ask the user nothing.
+class SilentUi final : public UiPort {
+ public:
+  void pushPage(const std::string&, nlohmann::json) override {}
+  void replacePage(const std::string&, nlohmann::json) override {}
+  void popUntil(const std::string&) override {}
+  void closePage(const std::string&) override {}
+  void showDialog(const std::string&, nlohmann::json, Answer onAnswer) override { onAnswer(nullptr); }
+  void showToast(const std::string&) override {}
+  void showWindow() override {}
+  void hideWindow() override {}
+  void quit(int) override {}
+};
+
+}  // namespace kestrow::bench
