@@ -233,7 +233,9 @@ struct WriteState {
   std::shared_ptr<FileReservation> reservation;
   std::string tempName;
   int fd = -1;
-  std::array<std::vector<char>, 2> buffers;
+  // Left uninitialised on purpose: zeroing two 1 MiB buffers per file dominated small transfers, and
+  // an untouched page of a large allocation costs nothing.
+  std::array<std::unique_ptr<char[]>, 2> buffers;
   std::uint64_t syncedUpTo = 0;
 
   ~WriteState() { closeQuietly(fd); }
@@ -306,7 +308,7 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
                                                std::function<void(std::uint64_t)> onProgress) {
   auto state = std::make_shared<WriteState>();
   state->reservation = target.reservation;
-  for (auto& buffer : state->buffers) buffer.resize(_options.chunkSize);
+  for (auto& buffer : state->buffers) buffer.reset(new char[_options.chunkSize]);
   const auto executor = co_await asio::this_coro::executor;
 
   SaveStats stats;
@@ -320,7 +322,7 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
     int current = 0;
     bool finished = false;
     for (;;) {
-      char* buffer = state->buffers[current].data();
+      char* buffer = state->buffers[current].get();
       const std::size_t n = co_await stream.read(buffer, _options.chunkSize);
       // The other buffer is written meanwhile; it must be done before this one is handed over.
       if (pending) co_await pending->wait();
