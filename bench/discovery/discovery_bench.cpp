@@ -36,7 +36,7 @@ namespace {
 // The benchmarking range (198.18.0.0/15) exists only inside the namespaces made here.
 constexpr const char* addressA = "198.18.9.1";
 constexpr const char* addressB = "198.18.9.2";
-constexpr std::int64_t port = 53317;
+constexpr std::int64_t port = 7826;
 
 bool run(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;

@@ -202,7 +202,7 @@ class Sender {
       Device own;
       own.alias = "Bench Sender";
       own.version = "2.1";
-      own.port = 53317;
+      own.port = 7826;
       return own;
     };
     ports.deviceUuid = [] { return std::optional<std::string>("bench-sender"); };

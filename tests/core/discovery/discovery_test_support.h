@@ -69,7 +69,7 @@ inline NetworkInterfaceInfo testInterface(std::string name, std::string address)
   return iface;
 }
 
-inline SyncState testSyncState(std::string fingerprint = "OWNFINGERPRINT", std::int64_t port = 53317) {
+inline SyncState testSyncState(std::string fingerprint = "OWNFINGERPRINT", std::int64_t port = 7826) {
   SyncState state;
   state.uuid = "own-uuid";
   state.securityContext.certificateHash = std::move(fingerprint);

@@ -47,7 +47,7 @@ TEST_F(HttpScanTest, a_subnet_scan_probes_255_addresses_at_most_50_at_once_with_
   network->addPeer("192.168.1.7", peerInfo("Seven", "FP7"));
   network->addPeer("192.168.1.200", peerInfo("Two hundred", "FP200"));
   const auto devices = collect(loop, loop.callSync([&] {
-    return container->httpScanDiscovery().getStream("192.168.1.20", 53317, false);
+    return container->httpScanDiscovery().getStream("192.168.1.20", 7826, false);
   }));
   ASSERT_EQ(devices.size(), 2u);
   const auto probes = network->probes();
@@ -55,7 +55,7 @@ TEST_F(HttpScanTest, a_subnet_scan_probes_255_addresses_at_most_50_at_once_with_
   EXPECT_EQ(network->maxInFlight(), maxProbesInFlight);
   for (const auto& probe : probes) {
     EXPECT_TRUE(probe.url.starts_with("http://192.168.1.")) << probe.url;
-    EXPECT_TRUE(probe.url.ends_with(":53317/api/Zephrin/v1/info")) << probe.url;
+    EXPECT_TRUE(probe.url.ends_with(":7826/api/Zephrin/v1/info")) << probe.url;
     EXPECT_EQ(probe.query,
               (std::vector<std::pair<std::string, std::string>>{{"fingerprint", "OWNFINGERPRINT"}}));
   }

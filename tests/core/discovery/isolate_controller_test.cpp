@@ -34,12 +34,12 @@ class IsolateControllerTest : public ::testing::Test {
   }
   AsyncStreamPtr<Device> scan(const std::string& ownAddress) {
     return loop.callSync([&] {
-      return controller->dispatch(IsolateInterfaceHttpDiscoveryAction{ownAddress, 53317, false});
+      return controller->dispatch(IsolateInterfaceHttpDiscoveryAction{ownAddress, 7826, false});
     });
   }
   std::optional<Device> probe(const std::string& ip) {
     return runOn<std::optional<Device>>(loop, [&, ip]() -> boost::asio::awaitable<std::optional<Device>> {
-      IsolateTargetHttpDiscoveryAction action{ip, 53317, false};
+      IsolateTargetHttpDiscoveryAction action{ip, 7826, false};
       auto request = controller->dispatch(std::move(action));
       co_return co_await std::move(request);
     });
@@ -122,7 +122,7 @@ TEST_F(IsolateControllerTest, a_target_probe_answers_the_device_or_none) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->id, "peer-1");
   EXPECT_EQ(found->ip, "10.0.0.9");
-  EXPECT_EQ(found->port, 53317);
+  EXPECT_EQ(found->port, 7826);
   EXPECT_FALSE(probe("10.0.0.77"));
 }
 

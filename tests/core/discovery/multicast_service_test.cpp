@@ -9,7 +9,7 @@
 namespace kestrow::testing {
 namespace {
 
-constexpr std::int64_t port = 53317;
+constexpr std::int64_t port = 7826;
 
 class MulticastServiceTest : public ::testing::Test {
  protected:
@@ -89,7 +89,7 @@ TEST_F(MulticastServiceTest, listening_announces_three_waves_on_every_interface)
   EXPECT_EQ(dto["protocol"], "http");
   EXPECT_TRUE(
       logs.contains("Could not bind UDP multicast port (ip: [10.2.0.5], group: 224.0.0.131, port: null)"));
-  EXPECT_TRUE(logs.contains("Bind UDP multicast port (ip: [10.0.0.5], group: 224.0.0.131, port: 53317)"));
+  EXPECT_TRUE(logs.contains("Bind UDP multicast port (ip: [10.0.0.5], group: 224.0.0.131, port: 7826)"));
 }
 
 TEST_F(MulticastServiceTest, a_group_that_is_not_multicast_binds_nothing_and_sends_nothing) {
@@ -104,7 +104,7 @@ TEST_F(MulticastServiceTest, a_group_that_is_not_multicast_binds_nothing_and_sen
   }));
   EXPECT_TRUE(bus->sent().empty());
   EXPECT_TRUE(
-      logs.contains("Could not bind UDP multicast port (ip: [10.0.0.5], group: 10.0.0.1, port: 53317)"));
+      logs.contains("Could not bind UDP multicast port (ip: [10.0.0.5], group: 10.0.0.1, port: 7826)"));
 }
 
 TEST_F(MulticastServiceTest, the_listener_binds_on_the_wifi_interface_when_there_is_one) {

@@ -17,7 +17,7 @@ Device device(const std::string& ip, const std::string& fingerprint, const std::
   d.id = "id-" + fingerprint;
   d.ip = ip;
   d.version = "2.1";
-  d.port = 53317;
+  d.port = 7826;
   d.fingerprint = fingerprint;
   d.alias = alias;
   d.scanTime = scanTime;
@@ -134,10 +134,10 @@ TEST_F(NearbyDevicesTest, a_favourite_takes_the_new_alias_only_when_the_peer_pro
     loop.callSync([&] {
       const auto existing = *favorites->state();
       for (const auto& f : existing) favorites->dispatch(RemoveFavoriteAction{f.fingerprint});
-      auto favorite = FavoriteDevice::fromValues("FAV", "10.0.0.9", 53317, "Old name");
+      auto favorite = FavoriteDevice::fromValues("FAV", "10.0.0.9", 7826, "Old name");
       favorite.customAlias = c.customAlias;
       favorites->dispatch(AddFavoriteAction{favorite});
-      favorites->dispatch(AddFavoriteAction{FavoriteDevice::fromValues("OTHER", "10.0.0.8", 53317, "Other")});
+      favorites->dispatch(AddFavoriteAction{FavoriteDevice::fromValues("OTHER", "10.0.0.8", 7826, "Other")});
     });
     provenFingerprints = c.proven ? std::set<std::string>{"FAV"} : std::set<std::string>{};
     run(RegisterDeviceAction{device("10.0.0.9", "FAV", "New name")});
@@ -163,7 +163,7 @@ TEST_F(NearbyDevicesTest, clearing_the_devices_leaves_the_scan_marks) {
 }
 
 TEST_F(NearbyDevicesTest, scans_before_the_workers_are_up_fail_and_mark_nothing) {
-  EXPECT_THROW(run(StartLegacyScan{53317, "10.0.0.5", false}), IsolateStateError);
+  EXPECT_THROW(run(StartLegacyScan{7826, "10.0.0.5", false}), IsolateStateError);
   EXPECT_THROW(runFacade(StartSmartScan{}), IsolateStateError);
   EXPECT_THROW(runFacade(StartLegacySubnetScan{{"10.0.0.5"}}), IsolateStateError);
   EXPECT_THROW(run(StartFavoriteScan{{FavoriteDevice::fromValues("F", "10.0.0.9", 1, "F")}, false}),
@@ -180,7 +180,7 @@ TEST_F(NearbyDevicesTest, a_subnet_scan_registers_what_it_finds_and_clears_its_m
     return nearby->subscribe(
         [&](const auto& state) { markSeen.push_back(state->runningIps.count("10.0.0.5") > 0); });
   });
-  run(StartLegacyScan{53317, "10.0.0.5", false});
+  run(StartLegacyScan{7826, "10.0.0.5", false});
   EXPECT_EQ(addresses(), (std::vector<std::string>{"10.0.0.7"}));
   EXPECT_TRUE(nearby->state()->runningIps.empty());
   ASSERT_FALSE(markSeen.empty());
@@ -192,7 +192,7 @@ TEST_F(NearbyDevicesTest, a_subnet_scan_registers_what_it_finds_and_clears_its_m
 TEST_F(NearbyDevicesTest, a_subnet_already_being_scanned_is_not_scanned_twice) {
   setupWorkers();
   loop.callSync([&] { nearby->dispatch(SetRunningIpsAction{{"10.0.0.5"}}); });
-  run(StartLegacyScan{53317, "10.0.0.5", false});
+  run(StartLegacyScan{7826, "10.0.0.5", false});
   EXPECT_TRUE(network->probes().empty());
 }
 
@@ -235,9 +235,9 @@ TEST_F(NearbyDevicesTest, the_multicast_listener_registers_what_the_worker_hears
   loop.callSync([&] {
     boost::asio::co_spawn(loop.context(), nearby->dispatch(StartMulticastListener{}), boost::asio::detached);
   });
-  ASSERT_TRUE(waitUntil([&] { return bus->listening(53317); }));
-  bus->inject(53317, "10.0.0.9",
-              R"({"id":"p","alias":"Heard","fingerprint":"HEARD","port":53317,"announcement":false})");
+  ASSERT_TRUE(waitUntil([&] { return bus->listening(7826); }));
+  bus->inject(7826, "10.0.0.9",
+              R"({"id":"p","alias":"Heard","fingerprint":"HEARD","port":7826,"announcement":false})");
   ASSERT_TRUE(waitUntil(
       [&] { return loop.callSync([&] { return nearby->state()->devices.contains("10.0.0.9"); }); }));
   ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return !log.state()->empty(); }); }));

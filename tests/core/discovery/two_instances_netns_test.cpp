@@ -24,7 +24,7 @@ namespace {
 // Addresses of the benchmarking range (198.18.0.0/15), which exists only inside these namespaces.
 constexpr const char* addressA = "198.18.7.1";
 constexpr const char* addressB = "198.18.7.2";
-constexpr std::int64_t transferPort = 53317;
+constexpr std::int64_t transferPort = 7826;
 
 bool run(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;

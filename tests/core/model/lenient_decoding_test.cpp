@@ -12,7 +12,7 @@ namespace {
 
 Json deviceJson() {
   return Json::parse(
-      R"({"id":"d","ip":"10.0.0.2","version":"2.1","port":53317,"https":false,"fingerprint":"F",)"
+      R"({"id":"d","ip":"10.0.0.2","version":"2.1","port":7826,"https":false,"fingerprint":"F",)"
       R"("alias":"A","deviceModel":"macOS","deviceType":"desktop","download":false,"scanTime":0})");
 }
 
@@ -27,7 +27,7 @@ TEST(LenientDecoding, port_reads_from_numeric_text_and_rounds_fractions_half_awa
     Json raw;
     std::int64_t port;
   } cases[] = {
-      {Json("53317"), 53317}, {Json(" 8080 "), 8080}, {Json(53317.5), 53318}, {Json(53317.49), 53317},
+      {Json("7826"), 7826}, {Json(" 8080 "), 8080}, {Json(7826.5), 7827}, {Json(7826.49), 7826},
       {Json("100.5"), 101},   {Json(-2.5), -3},       {Json("1e3"), 1000},    {Json(7), 7},
   };
   for (const auto& c : cases) EXPECT_EQ(deviceWith("port", c.raw).port, c.port) << c.raw.dump();
@@ -138,11 +138,11 @@ TEST(LenientDecoding, a_datagram_without_id_alias_or_fingerprint_does_not_decode
 
 TEST(DeviceConversions, missing_values_of_an_offer_take_the_fallbacks) {
   const auto info = fromJson<InfoRegisterDto>(Json{{"alias", "Sender"}});
-  const Device device = toDevice(info, "10.0.0.9", 53317, true);
+  const Device device = toDevice(info, "10.0.0.9", 7826, true);
   EXPECT_EQ(device, (Device{.id = "",
                             .ip = "10.0.0.9",
                             .version = "1.0",
-                            .port = 53317,
+                            .port = 7826,
                             .https = true,
                             .fingerprint = "",
                             .alias = "Sender",
@@ -160,7 +160,7 @@ TEST(DeviceConversions, the_message_values_win_over_the_fallbacks) {
                         .port = 1234,
                         .protocol = ProtocolType::http,
                         .download = true};
-  const Device registered = toDevice(reg, "10.0.0.3", 53317, true, "peer-id", 1700);
+  const Device registered = toDevice(reg, "10.0.0.3", 7826, true, "peer-id", 1700);
   EXPECT_EQ(registered.id, "peer-id");
   EXPECT_EQ(registered.port, 1234);
   EXPECT_FALSE(registered.https);
@@ -174,9 +174,9 @@ TEST(DeviceConversions, the_message_values_win_over_the_fallbacks) {
   EXPECT_EQ(probed.version, "1.0");
 
   const MulticastDto multicast{.id = "m", .alias = "M", .fingerprint = "H", .protocol = ProtocolType::https};
-  const Device announced = toDevice(multicast, "10.0.0.5", 53317, false);
+  const Device announced = toDevice(multicast, "10.0.0.5", 7826, false);
   EXPECT_TRUE(announced.https);
-  EXPECT_EQ(announced.port, 53317);
+  EXPECT_EQ(announced.port, 7826);
   EXPECT_EQ(announced.ip, "10.0.0.5");
 }
 

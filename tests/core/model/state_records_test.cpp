@@ -66,7 +66,7 @@ TEST(ReceiveSession, sessions_differing_only_in_their_answer_channel_are_not_equ
 TEST(ServerStateCopy, clearing_and_keeping_the_session) {
   const ServerState state{.httpServer = standInHandle<SimpleServer>(),
                           .alias = "Me",
-                          .port = 53317,
+                          .port = 7826,
                           .session = sessionWith({textFile("x")})};
   ServerState cleared = state;
   cleared.session.reset();

@@ -20,7 +20,7 @@ Device sampleDevice() {
   return Device{.id = "d-1",
                 .ip = "192.168.1.5",
                 .version = "2.1",
-                .port = 53317,
+                .port = 7826,
                 .https = true,
                 .fingerprint = "AB12",
                 .alias = "Desk",
@@ -33,7 +33,7 @@ Device sampleDevice() {
 TEST(WireRecords, device_is_written_with_all_eleven_keys_in_table_order) {
   EXPECT_EQ(
       toJson(sampleDevice()).dump(),
-      R"({"id":"d-1","ip":"192.168.1.5","version":"2.1","port":53317,"https":true,"fingerprint":"AB12",)"
+      R"({"id":"d-1","ip":"192.168.1.5","version":"2.1","port":7826,"https":true,"fingerprint":"AB12",)"
       R"("alias":"Desk","deviceModel":null,"deviceType":"headless","download":false,"scanTime":0})");
 }
 
@@ -50,12 +50,12 @@ TEST(WireRecords, register_and_multicast_messages_keep_their_key_order) {
                   .deviceModel = "macOS",
                   .deviceType = DeviceType::desktop,
                   .fingerprint = "F",
-                  .port = 53317,
+                  .port = 7826,
                   .protocol = ProtocolType::http,
                   .download = true};
   EXPECT_EQ(toJson(reg).dump(),
             R"({"alias":"A","version":"2.1","deviceModel":"macOS","deviceType":"desktop","fingerprint":"F",)"
-            R"("port":53317,"protocol":"http","download":true})");
+            R"("port":7826,"protocol":"http","download":true})");
 
   MulticastDto announcement{.id = "i",
                             .alias = "A",
@@ -75,14 +75,14 @@ TEST(WireRecords, register_and_multicast_messages_keep_their_key_order) {
 
 TEST(WireRecords, upload_offer_nests_sender_and_files_in_offer_order) {
   PrepareUploadRequestDto offer;
-  offer.info = InfoRegisterDto{.uuid = "u", .alias = "A", .port = 53317, .protocol = ProtocolType::https};
+  offer.info = InfoRegisterDto{.uuid = "u", .alias = "A", .port = 7826, .protocol = ProtocolType::https};
   offer.files.insertOrAssign("z",
                              FileDto{.id = "z", .fileName = "b.txt", .size = 3, .fileType = FileType::text});
   offer.files.insertOrAssign(
       "a", FileDto{.id = "a", .fileName = "a.PNG", .size = 10, .fileType = FileType::image});
   EXPECT_EQ(toJson(offer).dump(),
             R"({"info":{"uuid":"u","alias":"A","version":null,"deviceModel":null,"deviceType":null,)"
-            R"("fingerprint":null,"port":53317,"protocol":"https","download":null},)"
+            R"("fingerprint":null,"port":7826,"protocol":"https","download":null},)"
             R"("files":{"z":{"id":"z","fileName":"b.txt","size":3,"fileType":"text/plain"},)"
             R"("a":{"id":"a","fileName":"a.PNG","size":10,"fileType":"image/png"}}})");
 
@@ -127,7 +127,7 @@ TEST(WireRecords, upload_tokens_are_masked_in_the_text_form) {
 
 TEST(WireRecords, device_text_form_follows_the_generic_rule) {
   EXPECT_EQ(toString(sampleDevice()),
-            "Device(id: d-1, ip: 192.168.1.5, version: 2.1, port: 53317, https: true, fingerprint: AB12, "
+            "Device(id: d-1, ip: 192.168.1.5, version: 2.1, port: 7826, https: true, fingerprint: AB12, "
             "alias: Desk, deviceModel: null, deviceType: DeviceType.headless, download: false, scanTime: 0)");
 }
 

@@ -21,15 +21,15 @@ TEST(ApiRoute, version_one_peers_get_v1_paths_and_every_other_version_v2) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {ApiRoute::prepareUpload, "1.0", "http://10.0.0.5:53317/api/Zephrin/v1/send-request"},
-      {ApiRoute::upload, "1.0", "http://10.0.0.5:53317/api/Zephrin/v1/send"},
-      {ApiRoute::prepareUpload, "2.1", "http://10.0.0.5:53317/api/Zephrin/v2/prepare-upload"},
-      {ApiRoute::upload, "1.0.0", "http://10.0.0.5:53317/api/Zephrin/v2/upload"},
-      {ApiRoute::cancel, "1", "http://10.0.0.5:53317/api/Zephrin/v2/cancel"},
-      {ApiRoute::registerRoute, "2.0", "http://10.0.0.5:53317/api/Zephrin/v2/register"},
+      {ApiRoute::prepareUpload, "1.0", "http://10.0.0.5:7826/api/Zephrin/v1/send-request"},
+      {ApiRoute::upload, "1.0", "http://10.0.0.5:7826/api/Zephrin/v1/send"},
+      {ApiRoute::prepareUpload, "2.1", "http://10.0.0.5:7826/api/Zephrin/v2/prepare-upload"},
+      {ApiRoute::upload, "1.0.0", "http://10.0.0.5:7826/api/Zephrin/v2/upload"},
+      {ApiRoute::cancel, "1", "http://10.0.0.5:7826/api/Zephrin/v2/cancel"},
+      {ApiRoute::registerRoute, "2.0", "http://10.0.0.5:7826/api/Zephrin/v2/register"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(target(c.route, peer("10.0.0.5", 53317, false, c.version)), c.expected) << c.version;
+    EXPECT_EQ(target(c.route, peer("10.0.0.5", 7826, false, c.version)), c.expected) << c.version;
   }
 }
 

@@ -212,17 +212,17 @@ TEST(HttpLogWriter, credentials_never_reach_the_log) {
   HttpLogWriter writer([&](std::string line) { lines.push_back(std::move(line)); });
   HttpClientRequest offer{
       .method = HttpMethod::post,
-      .url = "https://10.0.0.5:53317/api/Zephrin/v2/prepare-upload?pin=4711&autoFinish=true",
+      .url = "https://10.0.0.5:7826/api/Zephrin/v2/prepare-upload?pin=4711&autoFinish=true",
       .body = std::make_shared<StringBodySource>("{\"info\":{}}")};
   writer.onRequest(offer);
   writer.onResponse(offer,
                     {.status = 200, .body = R"({"sessionId":"s1","files":{"f1":"tok-1","f2":"tok-2"}})"});
   HttpClientRequest v1Offer{.method = HttpMethod::post,
-                            .url = "http://10.0.0.5:53317/api/Zephrin/v1/send-request"};
+                            .url = "http://10.0.0.5:7826/api/Zephrin/v1/send-request"};
   writer.onResponse(v1Offer, {.status = 200, .body = R"({"f1":"tok-3"})"});
   HttpClientRequest upload{
       .method = HttpMethod::post,
-      .url = "http://10.0.0.5:53317/api/Zephrin/v2/upload?sessionId=s1&fileId=f1&token=tok-1&isChat=false"};
+      .url = "http://10.0.0.5:7826/api/Zephrin/v2/upload?sessionId=s1&fileId=f1&token=tok-1&isChat=false"};
   writer.onRequest(upload);
   writer.onError(upload, HttpClientError(HttpClientErrorKind::connectionError, "Connection refused"));
   writer.onResponse(upload, {.status = 403, .body = R"({"message":"Invalid token"})"});
@@ -232,7 +232,7 @@ TEST(HttpLogWriter, credentials_never_reach_the_log) {
   for (const auto* secret : {"4711", "tok-1", "tok-2", "tok-3"}) {
     EXPECT_EQ(all.find(secret), std::string::npos) << secret << " leaked into:\n" << all;
   }
-  EXPECT_NE(all.find("uri: https://10.0.0.5:53317/api/Zephrin/v2/prepare-upload?pin=***&autoFinish=true"),
+  EXPECT_NE(all.find("uri: https://10.0.0.5:7826/api/Zephrin/v2/prepare-upload?pin=***&autoFinish=true"),
             std::string::npos);
   EXPECT_NE(all.find("\"sessionId\": \"s1\""), std::string::npos) << "the session id is no secret";
   EXPECT_NE(all.find("sessionId=s1&fileId=f1&token=***&isChat=false"), std::string::npos);

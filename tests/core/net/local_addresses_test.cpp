@@ -157,12 +157,12 @@ TEST(OwnDevice, follows_server_addresses_and_overrides) {
 
   ServerState running;
   running.alias = "Quiet Fox";
-  running.port = 53317;
+  running.port = 7826;
   running.https = false;
   running.webSendState = WebSendState{};
   server.setState(std::optional<ServerState>(running));
   EXPECT_EQ(provider.state()->alias, "Quiet Fox");
-  EXPECT_EQ(provider.state()->port, 53317);
+  EXPECT_EQ(provider.state()->port, 7826);
   EXPECT_FALSE(provider.state()->https);
   EXPECT_TRUE(provider.state()->download);
 }

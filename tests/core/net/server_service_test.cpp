@@ -155,7 +155,7 @@ TEST_F(ServerServiceTest, blank_alias_gets_a_random_one_and_an_impossible_port_f
   EXPECT_EQ(state->alias, "Random Plum");
   for (const std::int64_t port : {70000, 65536, -1})
     EXPECT_EQ(ServerService::effectivePort(port), 7826) << port;
-  for (const std::int64_t port : {0, 1, 53317, 65535}) EXPECT_EQ(ServerService::effectivePort(port), port);
+  for (const std::int64_t port : {0, 1, 7826, 65535}) EXPECT_EQ(ServerService::effectivePort(port), port);
 }
 
 TEST_F(ServerServiceTest, port_in_use_is_reported_and_a_later_restart_starts_normally) {

@@ -149,12 +149,12 @@ class PreferencesTest : public ::testing::Test {
 
 TEST_F(PreferencesTest, keys_are_stored_with_the_prefix_and_read_without_it) {
   auto prefs = open();
-  prefs->setInt("ls_port", 53317);
+  prefs->setInt("ls_port", 7826);
   prefs->setDouble("ls_window_width", 900.5);
-  EXPECT_EQ(readText(dir / "settings.json"), R"({"kestrow.ls_port":53317,"kestrow.ls_window_width":900.5})");
-  EXPECT_EQ(prefs->getInt("ls_port"), 53317);
+  EXPECT_EQ(readText(dir / "settings.json"), R"({"kestrow.ls_port":7826,"kestrow.ls_window_width":900.5})");
+  EXPECT_EQ(prefs->getInt("ls_port"), 7826);
   EXPECT_EQ(prefs->getString("ls_port"), std::nullopt) << "a value of another kind reads as none";
-  EXPECT_EQ(prefs->getDouble("ls_port"), 53317.0) << "an integer written by hand reads as a real";
+  EXPECT_EQ(prefs->getDouble("ls_port"), 7826.0) << "an integer written by hand reads as a real";
 }
 
 TEST_F(PreferencesTest, secrets_never_reach_the_preference_file) {
