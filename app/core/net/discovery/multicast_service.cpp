@@ -186,18 +186,18 @@ void MulticastService::handleDatagram(const Datagram& datagram, const AsyncStrea
   devices->add(device);
   if ((dto.announcement.value_or(false) || dto.announce.value_or(false)) && _startServerRunning) {
     // A flood of announcements must not turn into a flood of requests from this device.
-    if (_answersInFlight >= maxAnswersInFlight) {
+    if (*_answersInFlight >= maxAnswersInFlight) {
       logger().warning("Too many announcements at once; not answering " + device.ip);
       return;
     }
-    ++_answersInFlight;
+    ++*_answersInFlight;
     spawnDetached(
         _ref.executor(),
-        [this, device]() -> boost::asio::awaitable<void> {
+        [this, device, inFlight = _answersInFlight]() -> boost::asio::awaitable<void> {
           struct Done {
-            int& count;
-            ~Done() { --count; }
-          } done{_answersInFlight};
+            std::shared_ptr<int> count;
+            ~Done() { --*count; }
+          } done{inFlight};
           auto answer = answerAnnouncement(device);
           co_await std::move(answer);
         },

@@ -50,7 +50,9 @@ class MulticastService {
 
   IsolateContainer& _ref;
   bool _listening = false;
-  int _answersInFlight = 0;
+  // Shared with the answering coroutines: a worker that stops destroys their frames after this
+  // service is gone, and each frame still counts itself out.
+  std::shared_ptr<int> _answersInFlight = std::make_shared<int>(0);
   std::string _startFingerprint;
   std::int64_t _startPort = 0;
   bool _startHttps = false;
