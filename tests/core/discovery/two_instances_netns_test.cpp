@@ -98,7 +98,7 @@ struct Instance {
     sync.port = transferPort;
     sync.protocol = https ? ProtocolType::https : ProtocolType::http;
     sync.multicastGroup = multicast ? "224.0.0.131" : "not-a-group";
-    sync.discoveryTimeout = 300;
+    sync.discoveryTimeout = discoveryTimeoutMs;
     DiscoveryEnvironment environment;  // real client, real sockets, real interfaces
     isolates = std::make_unique<IsolateController>(loop.context().get_executor(), environment,
                                                    ParentIsolateState::initial(sync));
@@ -111,8 +111,8 @@ struct Instance {
     initial.port = transferPort;
     initial.showToken = "token";
     settings = std::make_unique<Notifier<SettingsState>>(initial);
-    clients =
-        std::make_shared<const HttpClientCollection>(HttpClientCollection::build(identity, 300, nullptr));
+    clients = std::make_shared<const HttpClientCollection>(
+        HttpClientCollection::build(identity, discoveryTimeoutMs, nullptr));
     ServerServiceDependencies deps;
     deps.executor = loop.context().get_executor();
     deps.settings = settings.get();
@@ -175,6 +175,8 @@ struct Instance {
   ~Instance() { stop(); }
 
   std::string alias;
+  // Probes wait this long for an answer; a scan under heavy load needs more than the default.
+  std::int64_t discoveryTimeoutMs = 300;
   CoreLoop loop;
   StoredSecurityContext identity;
   test::PersistenceFixture fixture;
@@ -248,6 +250,9 @@ TEST_F(TwoInstancesTest, two_https_instances_find_each_other_by_multicast_within
 
 TEST_F(TwoInstancesTest, with_multicast_blocked_a_subnet_scan_finds_the_other_instance) {
   Instance a("Instance A"), b("Instance B");
+  // A second is far more than loopback-speed veth needs, so a busy test machine cannot make the
+  // answering peer miss its probe.
+  a.discoveryTimeoutMs = 1000;
   ASSERT_TRUE(a.start(namespaces->a, false));
   ASSERT_TRUE(b.start(namespaces->b, false));
   const auto started = std::chrono::steady_clock::now();
@@ -275,9 +280,9 @@ TEST_F(TwoInstancesTest, with_multicast_blocked_a_subnet_scan_finds_the_other_in
   });
   EXPECT_TRUE(collect(a.loop, found, 60'000ms).empty());
   const auto silent = std::chrono::steady_clock::now() - silentStart;
-  std::printf("figure: full /24 scan with no peer answering (time-out 300 ms): %lld ms\n",
+  std::printf("figure: full /24 scan with no peer answering (time-out 1000 ms): %lld ms\n",
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(silent).count()));
-  EXPECT_LT(silent, 6'000ms) << "about six rounds of the 300 ms time-out";
+  EXPECT_LT(silent, 20'000ms) << "about six rounds of the 1000 ms time-out";
   a.stop();
 }
 

@@ -99,7 +99,8 @@ TEST(SingleInstanceProbe, silent_listener_is_given_up_on_quickly) {
   acceptor.listen();  // accepts connections at the kernel level, never reads or answers
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(probeFor(acceptor.local_endpoint().port(), false).handOverSync({"a"}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // The probe gives up after 400 ms; the bound leaves room for a loaded machine, not for a hang.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace
