@@ -1,4 +1,5 @@
 #include "bench_receiver.h"
+#include "core/support/word_tables.h"
 
 #include <fmt/format.h>
 
@@ -24,17 +25,6 @@ using namespace kestrow;
 namespace {
 
 using bench::SilentUi;
-
-class WordTables final : public TextTablePort {
- public:
-  std::vector<std::string> aliasAdjectives() const override { return {"Steady"}; }
-  std::vector<std::string> aliasFruits() const override { return {"Pear"}; }
-  std::string aliasCombination(const std::string& a, const std::string& f) const override {
-    return a + " " + f;
-  }
-  void useDeviceLocale() override {}
-  void setLocaleRaw(const std::string&) override {}
-};
 
 }  // namespace
 
@@ -63,7 +53,7 @@ int runBenchReceiver(const std::string& destination, bool https, bool keepHistor
     options.paths.dataDir = home / "data";
     fs::create_directories(options.paths.executableDir);
     options.credentials = std::make_shared<MemoryCredentialStore>();
-    options.texts = std::make_shared<WordTables>();
+    options.texts = std::make_shared<testing::WordTables>("Steady", "Pear");
     persistence = PersistenceService::initialize(options);
     settings = std::make_shared<SettingsService>(persistence);
     settings->setQuickSave(true);

@@ -38,6 +38,7 @@
 #include "core/persistence/send_history_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "core/support/word_tables.h"
 #include "support/silent_ui.h"
 
 namespace asio = boost::asio;
@@ -112,17 +113,6 @@ double rawCopySeconds(const fs::path& from, const fs::path& to) {
   return seconds(SteadyClock::now() - start);
 }
 
-class WordTables final : public TextTablePort {
- public:
-  std::vector<std::string> aliasAdjectives() const override { return {"Swift"}; }
-  std::vector<std::string> aliasFruits() const override { return {"Plum"}; }
-  std::string aliasCombination(const std::string& a, const std::string& f) const override {
-    return a + " " + f;
-  }
-  void useDeviceLocale() override {}
-  void setLocaleRaw(const std::string&) override {}
-};
-
 // A receiver child process: its port, and its peak memory once it has been told to stop.
 class ReceiverProcess {
  public:
@@ -188,7 +178,7 @@ class Sender {
       options.paths.dataDir = home / "data";
       fs::create_directories(options.paths.executableDir);
       options.credentials = std::make_shared<MemoryCredentialStore>();
-      options.texts = std::make_shared<WordTables>();
+      options.texts = std::make_shared<testing::WordTables>("Swift", "Plum");
       _persistence = PersistenceService::initialize(options);
       _history = std::make_shared<SendHistoryService>(_persistence);
       _history->storeAdditionsEvery(_loop.scheduler(), std::chrono::milliseconds(200));  // as the app does

@@ -29,6 +29,7 @@
 #include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/support/fake_ui_port.h"
+#include "core/support/word_tables.h"
 
 namespace kestrow::e2e {
 
@@ -58,17 +59,6 @@ inline const StoredSecurityContext& identity(int which) {
   static const StoredSecurityContext identities[] = {generateSecurityContext(), generateSecurityContext()};
   return identities[which];
 }
-
-class WordTables final : public TextTablePort {
- public:
-  std::vector<std::string> aliasAdjectives() const override { return {"Calm"}; }
-  std::vector<std::string> aliasFruits() const override { return {"Fig"}; }
-  std::string aliasCombination(const std::string& a, const std::string& f) const override {
-    return a + " " + f;
-  }
-  void useDeviceLocale() override {}
-  void setLocaleRaw(const std::string&) override {}
-};
 
 // The screens of one instance: records what the core asks, answers PIN dialogs from a queue, and
 // lets the test answer an incoming offer the way the receive page would.
@@ -228,7 +218,7 @@ class KestrowInstance {
     fs::create_directories(downloads());
     fs::create_directories(outbox());
     options.credentials = std::make_shared<MemoryCredentialStore>();
-    options.texts = std::make_shared<WordTables>();
+    options.texts = std::make_shared<testing::WordTables>();
     options.generateSecurityContext = [identityIndex] { return identity(identityIndex); };
     persistence = PersistenceService::initialize(options);
     settings = std::make_shared<SettingsService>(persistence);

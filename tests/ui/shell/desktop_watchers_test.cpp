@@ -1,4 +1,5 @@
 #include "shell/watchers/desktop_watchers.h"
+#include "core/support/word_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WordTables : public TextTablePort {
- public:
-  std::vector<std::string> aliasAdjectives() const override { return {"Calm"}; }
-  std::vector<std::string> aliasFruits() const override { return {"Fig"}; }
-  std::string aliasCombination(const std::string& a, const std::string& f) const override {
-    return a + " " + f;
-  }
-  void useDeviceLocale() override {}
-  void setLocaleRaw(const std::string&) override {}
-};
-
 struct OneScreen : ScreenPort {
   std::vector<DisplayInfo> displays() override { return {primaryDisplay()}; }
   DisplayInfo primaryDisplay() override { return DisplayInfo{0, 0, 1920, 1080}; }
@@ -48,7 +38,7 @@ class DesktopWatchersTest : public ::testing::Test {
     o.paths.dataDir = root / "data";
     fs::create_directories(o.paths.executableDir);
     o.credentials = std::make_shared<MemoryCredentialStore>();
-    o.texts = std::make_shared<WordTables>();
+    o.texts = std::make_shared<testing::WordTables>();
     o.generateSecurityContext = [] { return StoredSecurityContext{"k", "p", "c", "AB"}; };
     persistence = PersistenceService::initialize(o);
     settings = std::make_unique<SettingsService>(persistence);
