@@ -1,5 +1,7 @@
 #include "core/persistence/version_provider.h"
 
+#include "core/runtime/build_info.h"
+
 // The build system may stamp a build number; a local build counts as build 1.
 #ifndef KESTROW_BUILD_NUMBER
 #define KESTROW_BUILD_NUMBER "1"
@@ -8,7 +10,7 @@
 namespace kestrow {
 
 std::string VersionProvider::current() {
-  return versionText(KESTROW_VERSION, KESTROW_BUILD_NUMBER);
+  return versionText(std::string(buildVersion()), KESTROW_BUILD_NUMBER);
 }
 
 }  // namespace kestrow

@@ -16,6 +16,7 @@
 #include "bridge/ui_port_impl.h"
 #include "core/net/discovery/network_interfaces.h"
 #include "core/persistence/window_dimensions_controller.h"
+#include "core/runtime/build_info.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
@@ -83,7 +84,7 @@ int showInitErrorApp(const std::string& error) {
   engine.rootContext()->setContextProperty(
       "errorText",
       QStringLiteral("Kestrow %1 (%2)\n\nError: %3\n\n")
-          .arg(QString::fromUtf8(KESTROW_VERSION), QStringLiteral("1"), QString::fromStdString(error)));
+          .arg(QString::fromUtf8(buildVersion().data(), qsizetype(buildVersion().size())), QStringLiteral("1"), QString::fromStdString(error)));
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/ErrorApp.qml")));
   if (!engine.rootObjects().isEmpty())
     scheduleScreenshot(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
@@ -204,7 +205,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   // The maker's identity values and page addresses (the consent dialog's links read them).
   Configs configs(maker);
   try {
-    configs.init(readSystemGuid(maker.packageName), KESTROW_VERSION);
+    configs.init(readSystemGuid(maker.packageName), std::string(buildVersion()));
   } catch (const std::exception& e) {
     initLog().warning("No identity values for the maker's services", e.what());
   }

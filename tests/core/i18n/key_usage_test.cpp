@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "test_tables.h"
+#include "core/runtime/build_info.h"
 
 namespace kestrow {
 namespace {
@@ -16,7 +17,7 @@ TEST(KeyUsage, every_text_key_named_in_the_code_exists_in_english) {
   // C++: table.text("a.b"), ->plural("a.b", n), .list("a.b"); QML: Tr.t("a.b"), qsTr("a.b").
   const std::regex use(
       R"re((?:(?:\.|->)(?:text|plural|list|t|tr)|\bqsTr)\(\s*"([A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)+)")re");
-  const auto root = std::filesystem::path(KESTROW_SOURCE_DIR) / "app";
+  const auto root = std::filesystem::path(builtResourcesDir()).parent_path();
   int uses = 0;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     const auto extension = item.path().extension();

@@ -3,11 +3,12 @@
 #include <filesystem>
 
 #include "core/i18n/locale_settings.h"
+#include "core/runtime/build_info.h"
 
 namespace kestrow::i18ntest {
 
 inline std::filesystem::path tablesDirectory() {
-  return std::filesystem::path(KESTROW_SOURCE_DIR) / "app" / "resources" / "i18n";
+  return std::filesystem::path(kestrow::builtResourcesDir()) / "i18n";
 }
 
 // The shipped tables, read once per test binary.

@@ -5,13 +5,14 @@
 #include <algorithm>
 
 #include "persistence_fixture.h"
+#include "core/runtime/build_info.h"
 
 namespace kestrow {
 namespace {
 
 std::shared_ptr<LocaleSettings> realTables() {
   return std::make_shared<LocaleSettings>(
-      LocaleSettings::loadTables(std::filesystem::path(KESTROW_SOURCE_DIR) / "app/resources/i18n"), [] {
+      LocaleSettings::loadTables(std::filesystem::path(builtResourcesDir()) / "i18n"), [] {
         return std::vector<PlatformLocale>{{"zh", std::nullopt, "CN"}};
       });
 }

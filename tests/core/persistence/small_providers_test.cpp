@@ -3,6 +3,7 @@
 #include "core/persistence/animation_provider.h"
 #include "core/persistence/app_arguments_provider.h"
 #include "core/persistence/version_provider.h"
+#include "core/runtime/build_info.h"
 #include "persistence_fixture.h"
 
 namespace kestrow {
@@ -35,7 +36,7 @@ TEST(AnimationProvider, the_setting_off_keeps_animations_off) {
 
 TEST(VersionProvider, version_text_carries_the_build_number_in_parentheses) {
   EXPECT_EQ(VersionProvider::versionText("1.2.3", "45"), "1.2.3 (45)");
-  EXPECT_EQ(VersionProvider::current().rfind(KESTROW_VERSION " (", 0), 0u);
+  EXPECT_EQ(VersionProvider::current().rfind(std::string(buildVersion()) + " (", 0), 0u);
 }
 
 TEST(AppArgumentsProvider, is_empty_unless_start_up_hands_the_arguments_over) {

@@ -15,6 +15,7 @@
 #include "core/shell/home_page_controller.h"
 #include "i18n/tr.h"
 #include "pages/home/home_page_view_model.h"
+#include "core/runtime/build_info.h"
 
 namespace kestrow {
 namespace {
@@ -34,7 +35,7 @@ class HomePageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     application();
-    const auto dir = std::filesystem::path(KESTROW_SOURCE_DIR) / "app" / "resources" / "i18n";
+    const auto dir = std::filesystem::path(kestrow::builtResourcesDir()) / "i18n";
     settings =
         new LocaleSettings(LocaleSettings::loadTables(dir), [] { return std::vector<PlatformLocale>{}; });
     engine = new QQmlEngine;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/i18n/locale_settings.h"
+#include "core/runtime/build_info.h"
 
 namespace kestrow {
 namespace {
@@ -27,7 +28,7 @@ class TrTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     application();
-    const auto dir = std::filesystem::path(KESTROW_SOURCE_DIR) / "app" / "resources" / "i18n";
+    const auto dir = std::filesystem::path(kestrow::builtResourcesDir()) / "i18n";
     settings =
         new LocaleSettings(LocaleSettings::loadTables(dir), [] { return std::vector<PlatformLocale>{}; });
     settings->initI18n();

@@ -17,6 +17,7 @@
 #include "core/net/http/request_channel.h"
 #include "core/net/http/tls_util.h"
 #include "core/net/http/url.h"
+#include "core/runtime/resources.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -45,7 +46,7 @@ std::optional<std::string> loadResource(const std::string& path) {
   for (const auto& part : relative) {
     if (part == "..") return std::nullopt;
   }
-  std::ifstream in(std::filesystem::path(KESTROW_RESOURCES_DIR) / relative, std::ios::binary);
+  std::ifstream in(resourcesDir() / relative, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream content;
   content << in.rdbuf();
