@@ -24,11 +24,12 @@ class StateError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-// A request body that a handler cannot take: too large for the cap it asked for (answered 413 when
-// the handler lets it through) or not UTF-8 where text was asked for (answered 400).
+// A request body that a handler cannot take: too large for the cap it asked for (413), more than the
+// memory the server has left for bodies read whole (503), or not UTF-8 where text was asked for
+// (400). The server answers the first two itself, before the error reaches the handler.
 class RequestBodyError : public std::runtime_error {
  public:
-  enum class Kind { tooLarge, notUtf8 };
+  enum class Kind { tooLarge, serverBusy, notUtf8 };
   RequestBodyError(Kind kind, const std::string& message) : std::runtime_error(message), _kind(kind) {}
   Kind kind() const { return _kind; }
 
@@ -82,7 +83,10 @@ class HttpRequest {
   boost::asio::awaitable<std::size_t> readChunk(char* data, std::size_t size);
   bool bodyComplete() const;
   // The whole body as UTF-8 text. Throws RequestBodyError when it exceeds `limit` bytes (checked on
-  // the announced length before anything is read) or is not valid UTF-8.
+  // the announced length before anything is read), when the server's memory for such bodies is
+  // spent, or when it is not valid UTF-8. In the first two cases the request has already been
+  // answered (413, 503, closing the connection when body bytes are left unread) and the handler's
+  // own answer is dropped.
   boost::asio::awaitable<std::string> readAsString(std::size_t limit = defaultTextLimit);
 
   bool headersSent() const;
@@ -111,7 +115,9 @@ class HttpRequest {
   boost::asio::awaitable<void> writeBody(const char* data, std::size_t size);
 
  private:
-  void claimResponse();
+  // False when the server has already answered a refused body: the handler's answer is dropped.
+  bool claimResponse();
+  boost::asio::awaitable<void> refuseBody(const RequestBodyError& error);
 
   Head _head;
   std::shared_ptr<RequestChannel> _channel;

@@ -27,8 +27,14 @@ class RequestChannel {
                                                      const std::string& body) = 0;
   // Reads an asset of the application's resources; nothing when there is no such asset.
   virtual std::optional<std::string> loadAsset(const std::string& path) const = 0;
+  // Memory for a body read whole, drawn from the budget all connections share; false (and nothing
+  // taken) when the budget cannot cover `bytes`.
+  virtual bool reserveTextMemory(std::size_t bytes) = 0;
+  virtual void releaseTextMemory(std::size_t bytes) = 0;
 
   bool responseClaimed = false;
+  // The server itself answered a body it would not take; the handler's own answer is then dropped.
+  bool bodyRefused = false;
 };
 
 }  // namespace kestrow

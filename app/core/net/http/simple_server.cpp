@@ -17,8 +17,8 @@
 #include "core/net/http/request_channel.h"
 #include "core/net/http/tls_util.h"
 #include "core/net/http/url.h"
-#include "core/runtime/resources.h"
 #include "core/runtime/logger.h"
+#include "core/runtime/resources.h"
 
 namespace kestrow {
 
@@ -96,7 +96,9 @@ struct SimpleServer::Core : std::enable_shared_from_this<SimpleServer::Core> {
   int port;
   bool closed = false;
   std::unordered_map<std::uint64_t, std::weak_ptr<ConnectionBase>> connections;
+  std::unordered_map<std::string, std::size_t> connectionsByAddress;
   std::uint64_t nextId = 1;
+  std::size_t textMemoryHeld = 0;
 };
 
 namespace {
@@ -120,6 +122,10 @@ class Connection final : public ConnectionBase,
     }
     forceClose();
     _core->connections.erase(_id);
+    const auto counted = _core->connectionsByAddress.find(_remote);
+    if (counted != _core->connectionsByAddress.end() && --counted->second == 0) {
+      _core->connectionsByAddress.erase(counted);
+    }
   }
 
   void forceClose() override {
@@ -148,9 +154,9 @@ class Connection final : public ConnectionBase,
         _bodyRemaining -= n;
         co_return n;
       }
-      lowest().expires_after(_core->options.ioTimeout);
+      const auto waitStart = startBodyWait();
       auto [ec, n] = co_await _stream.async_read_some(asio::buffer(data, want), asTuple);
-      lowest().expires_never();
+      endBodyWait(waitStart, n);
       if (ec) throw boost::system::system_error(ec);
       _bodyRemaining -= n;
       co_return n;
@@ -159,9 +165,9 @@ class Connection final : public ConnectionBase,
       auto& body = _parser->get().body();
       body.data = data;
       body.size = size;
-      lowest().expires_after(_core->options.ioTimeout);
+      const auto waitStart = startBodyWait();
       auto [ec, n] = co_await http::async_read_some(_stream, _buffer, *_parser, asTuple);
-      lowest().expires_never();
+      endBodyWait(waitStart, n);
       if (ec == http::error::need_buffer) ec = {};
       if (ec) throw boost::system::system_error(ec);
       const std::size_t got = size - body.size;
@@ -228,24 +234,89 @@ class Connection final : public ConnectionBase,
     return _core->options.assetLoader ? _core->options.assetLoader(path) : loadResource(path);
   }
 
+  bool reserveTextMemory(std::size_t bytes) override {
+    if (bytes > _core->options.textBodyBudget - _core->textMemoryHeld) return false;
+    _core->textMemoryHeld += bytes;
+    return true;
+  }
+
+  void releaseTextMemory(std::size_t bytes) override { _core->textMemoryHeld -= bytes; }
+
  private:
+  using SteadyClock = std::chrono::steady_clock;
+
   beast::tcp_stream& lowest() { return beast::get_lowest_layer(_stream); }
 
+  // Arms the deadline of one body read: the time left in the current rate window, and never more
+  // than the idle limit. A window that ran out before its bytes arrived fails the read at once.
+  SteadyClock::time_point startBodyWait() {
+    const auto& options = _core->options;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(options.bodyRateWindow - _windowWaited);
+    if (left <= std::chrono::milliseconds::zero()) {
+      throw boost::system::system_error(beast::error::timeout, "Request body too slow");
+    }
+    lowest().expires_after(std::min(left, options.ioTimeout));
+    return SteadyClock::now();
+  }
+
+  void endBodyWait(SteadyClock::time_point started, std::size_t bytes) {
+    lowest().expires_never();
+    const auto& options = _core->options;
+    _windowWaited += SteadyClock::now() - started;
+    _windowBytes += bytes;
+    const auto windowMillis = static_cast<std::uint64_t>(options.bodyRateWindow.count());
+    if (_windowBytes * 1000 >= std::uint64_t{options.minBodyBytesPerSecond} * windowMillis) {
+      _windowWaited = {};
+      _windowBytes = 0;
+    }
+  }
+
+  // Tells a client whose request head is too large why it is dropped, then closes.
+  asio::awaitable<void> refuseHead() {
+    static const std::string answer = [] {
+      const std::string body = R"({"message":"Request header fields too large"})";
+      return "HTTP/1.1 431 Request Header Fields Too Large\r\n"
+             "Content-Type: application/json; charset=utf-8\r\n"
+             "Content-Length: " +
+             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }();
+    lowest().expires_after(_core->options.ioTimeout);
+    auto [ec, n] = co_await asio::async_write(_stream, asio::buffer(answer), asTuple);
+    lowest().expires_never();
+    if (!ec) co_await lingerClose();
+  }
+
   asio::awaitable<void> serve() {
+    // One deadline covers the handshake and the whole first head, however slowly it trickles in.
+    lowest().expires_after(_core->options.headerTimeout);
     if constexpr (isTls) {
-      lowest().expires_after(_core->options.headerTimeout);
       auto [ec] = co_await _stream.async_handshake(ssl::stream_base::server, asTuple);
       if (ec) co_return;
     }
-    for (;;) {
+    for (bool first = true;; first = false) {
+      if (!first) {
+        if (_buffer.size() == 0) {
+          lowest().expires_after(_core->options.idleTimeout);
+          auto [ec, n] = co_await _stream.async_read_some(_buffer.prepare(4096), asTuple);
+          if (ec) co_return;  // idle too long or closed between requests
+          _buffer.commit(n);
+        }
+        lowest().expires_after(_core->options.headerTimeout);
+      }
       _parser.emplace();
       _parser->header_limit(_core->options.maxHeaderBytes);
       // Bodies have no cap here: each handler reads as much as it accepts.
       _parser->body_limit(boost::none);
-      lowest().expires_after(_core->options.headerTimeout);
       auto [ec, n] = co_await http::async_read_header(_stream, _buffer, *_parser, asTuple);
-      if (ec) co_return;  // idle, closed, or not HTTP: nothing to answer
+      if (ec == http::error::header_limit) {
+        co_await refuseHead();
+        co_return;
+      }
+      if (ec) co_return;  // too slow, closed, or not HTTP: nothing to answer
       lowest().expires_never();
+      _windowWaited = {};
+      _windowBytes = 0;
 
       auto& message = _parser->get();
       HttpRequest::Head head;
@@ -270,6 +341,7 @@ class Connection final : public ConnectionBase,
       _bodyRemaining = _direct ? *head.contentLength : 0;
 
       responseClaimed = false;
+      bodyRefused = false;
       _responseDone = false;
       _continueSent = false;
       _expectContinue = beast::iequals(message[http::field::expect], "100-continue");
@@ -343,6 +415,9 @@ class Connection final : public ConnectionBase,
   std::uint64_t _responseRemaining = 0;
   bool _direct = false;
   std::uint64_t _bodyRemaining = 0;
+  // Time spent waiting for body bytes in the current rate window, and the bytes it brought.
+  SteadyClock::duration _windowWaited{};
+  std::uint64_t _windowBytes = 0;
 };
 
 }  // namespace
@@ -361,14 +436,17 @@ asio::awaitable<void> SimpleServer::Core::acceptLoop() {
       co_await pause.async_wait(asTuple);
       continue;
     }
-    if (connections.size() >= options.maxConnections) {
+    auto remote = remoteText(socket);
+    auto& fromAddress = connectionsByAddress[remote];
+    if (connections.size() >= options.maxConnections || fromAddress >= options.maxConnectionsPerAddress) {
+      if (fromAddress == 0) connectionsByAddress.erase(remote);
       boost::system::error_code ignored;
       socket.close(ignored);
       continue;
     }
+    ++fromAddress;
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    auto remote = remoteText(socket);
     const auto id = nextId++;
     if (tls) {
       using Stream = beast::ssl_stream<beast::tcp_stream>;
@@ -452,6 +530,10 @@ bool SimpleServer::closed() const {
 }
 std::size_t SimpleServer::openConnections() const {
   return _core->connections.size();
+}
+
+std::size_t SimpleServer::heldTextMemory() const {
+  return _core->textMemoryHeld;
 }
 
 void SimpleServer::close() {

@@ -2,6 +2,8 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,14 +15,32 @@
 namespace kestrow {
 
 struct ServerOptions {
-  // A connection must deliver a complete request head (and finish its TLS handshake) within this,
-  // also between two requests of a kept-alive connection.
-  std::chrono::milliseconds headerTimeout{30'000};
-  // Any single body read or response write that makes no progress for this long drops the
+  // Every deadline below is there because a peer on the LAN may be hostile: a connection that holds
+  // a slot without moving forward is dropped, so that one device cannot lock the others out.
+
+  // The whole request head (and, first, the TLS handshake) must arrive within this, however it is
+  // trickled.
+  std::chrono::milliseconds headerTimeout{15'000};
+  // A kept-alive connection may wait this long for the first byte of its next request.
+  std::chrono::milliseconds idleTimeout{20'000};
+  // Any single response write (and the 100 Continue) that makes no progress for this long drops the
   // connection. A handler parked on something else (a user's answer) is never timed out.
   std::chrono::milliseconds ioTimeout{60'000};
+  // A body must arrive at `minBodyBytesPerSecond` on average over each window of time spent waiting
+  // for it: a window without that many bytes drops the connection. Time the handler spends on its
+  // own work (disk writes, a user's answer) is not counted, and a LAN sender is thousands of times
+  // faster, so only a trickle is cut.
+  std::uint32_t minBodyBytesPerSecond = 4096;
+  std::chrono::milliseconds bodyRateWindow{20'000};
   std::size_t maxConnections = 256;
+  // One device (one address; IPv4-mapped IPv6 counts as IPv4) holds at most this many connections
+  // at once; further ones are closed at once, so the remaining slots stay for the other devices.
+  std::size_t maxConnectionsPerAddress = 32;
   std::uint32_t maxHeaderBytes = 16 * 1024;
+  // Bodies read whole into memory (readAsString, the JSON routes) draw on this one budget while
+  // they arrive, across all connections; a body that finds it spent is answered 503. Uploads stream
+  // to disk and take nothing from it.
+  std::size_t textBodyBudget = 64 * 1024 * 1024;
   // Reads an asset by its path below the resources directory; nothing when absent. The default
   // reads files under the application's resources and refuses paths that climb out of them.
   std::function<std::optional<std::string>(const std::string& path)> assetLoader;
@@ -64,6 +84,8 @@ class SimpleServer {
   bool https() const;
   bool closed() const;
   std::size_t openConnections() const;
+  // Bytes of the text body budget held right now by bodies still arriving.
+  std::size_t heldTextMemory() const;
   // Stops accepting and drops every open connection at once, running uploads included. Handlers that
   // are parked elsewhere find their connection gone when they answer.
   void close();

@@ -14,7 +14,8 @@ class HttpRequest;
 // A route handler: answers the request (exactly once) and may wait as long as it needs to; the
 // server keeps serving other connections meanwhile. The request lives until the handler returns, so
 // a handler never hands it to work that outlives it. A handler that throws or returns without
-// answering gets a JSON 500 (413 or 400 for a body that readAsString refused).
+// answering gets a JSON 500 (400 for a body that readAsString refused as not UTF-8; bodies it
+// refuses as too large or over the memory budget are answered 413 and 503 by the server itself).
 using RouteHandler = std::function<boost::asio::awaitable<void>(HttpRequest&)>;
 
 // The route table of one server start, filled by the controllers before the server starts.
