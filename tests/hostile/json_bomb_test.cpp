@@ -39,7 +39,8 @@ TEST_F(HostileTest, offer_with_160000_keys_is_answered_without_stalling_the_rece
   start();
   const Reply reply = post(hostileDevice, offerPath, offerWithKeys(160'000), 10s);
 
-  EXPECT_GE(reply.status, 400) << (reply.timedOut ? "no answer within 10 s" : reply.body);
+  ASSERT_FALSE(reply.timedOut) << "no answer within 10 s";
+  EXPECT_GE(reply.status, 400) << reply.body;
   EXPECT_LT(reply.status, 500) << reply.body;
   ASSERT_TRUE(receiver->alive());
   offerAccepted(honestDevice, {{"a", "a.txt", 3}});
