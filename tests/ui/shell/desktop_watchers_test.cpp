@@ -125,6 +125,7 @@ TEST_F(DesktopWatchersTest, closing_with_minimise_to_tray_keeps_running_and_slee
 TEST_F(DesktopWatchersTest, dragging_the_window_stores_its_placement_once_it_comes_to_rest) {
   watchers->setPlacementQuietPeriod(std::chrono::milliseconds(20));
   // What showing the window placed is stored first, so that only the drag is left to see.
+  QCoreApplication::processEvents();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !watchers->placementPending(); }, 10000));
   const auto before = stored();
 
@@ -132,6 +133,8 @@ TEST_F(DesktopWatchersTest, dragging_the_window_stores_its_placement_once_it_com
     QMoveEvent move(QPoint(x, 90), QPoint(x - 1, 90));
     QCoreApplication::sendEvent(&window, &move);
   }
+  // The window really takes the new size too: the platform's own resize event may come later.
+  window.resize(950, 650);
   QResizeEvent resize(QSize(950, 650), QSize(900, 600));
   QCoreApplication::sendEvent(&window, &resize);
   EXPECT_TRUE(watchers->placementPending());
