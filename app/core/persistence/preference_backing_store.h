@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "core/runtime/scheduler.h"
 
 namespace kestrow {
 
@@ -20,13 +23,20 @@ nlohmann::ordered_json preferenceToJson(const PreferenceValue& value);
 std::optional<PreferenceValue> preferenceFromJson(const nlohmann::ordered_json& json);
 
 // Where the preference front-end keeps its entries. Keys here carry the store prefix. Writes throw
-// on failure and then leave the store as it was.
+// on failure and then leave the store as it was, unless the store writes behind (below).
 class PreferenceBackingStore {
  public:
   virtual ~PreferenceBackingStore() = default;
   virtual std::map<std::string, PreferenceValue> getAll() = 0;
   virtual void setValue(const std::string& key, const PreferenceValue& value) = 0;
   virtual void remove(const std::string& key) = 0;
+
+  // From now on, changes are kept at once but stored together at most once per `delay`, on the
+  // scheduler's loop; a failed write is then logged instead of thrown. A store with nothing slow to
+  // write keeps storing at once.
+  virtual void storeChangesEvery(Scheduler /*scheduler*/, std::chrono::milliseconds /*delay*/) {}
+  // Stores what is still waiting for its write-behind, now (shutdown).
+  virtual void flush() {}
 };
 
 }  // namespace kestrow

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/runtime/core_loop_thread.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -106,6 +107,7 @@ std::optional<std::vector<std::string>> Preferences::getStringList(const std::st
 
 void Preferences::setString(const std::string& key, const std::string& value) {
   if (isSecret(key)) {
+    assertOnCoreLoop("Preferences::setString");
     _credentials->write(key, value);
     _secrets[key] = value;
     return;
@@ -127,6 +129,7 @@ void Preferences::setStringList(const std::string& key, const std::vector<std::s
 }
 
 void Preferences::remove(const std::string& key) {
+  assertOnCoreLoop("Preferences::remove");
   if (isSecret(key)) {
     _credentials->remove(key);
     _secrets.erase(key);
@@ -136,7 +139,16 @@ void Preferences::remove(const std::string& key) {
   _entries.erase(key);
 }
 
+void Preferences::storeChangesEvery(Scheduler scheduler, std::chrono::milliseconds delay) {
+  _backing->storeChangesEvery(std::move(scheduler), delay);
+}
+
+void Preferences::flush() {
+  _backing->flush();
+}
+
 void Preferences::set(const std::string& key, PreferenceValue value) {
+  assertOnCoreLoop("Preferences setter");
   if (isSecret(key)) throw std::logic_error(fmt::format("The secret {} can only hold a text", key));
   _backing->setValue(prefixed(key), value);
   _entries[key] = std::move(value);

@@ -12,6 +12,8 @@ namespace kestrow {
 // the storage manager. It keeps every entry in memory and passes each write on to its backing store
 // first; only a write that succeeded changes what the readers see.
 //
+// Like every piece of core state, the setters run on the core loop (debug builds check it).
+//
 // Secret keys never reach the backing store: their values (always texts) live in the credential
 // store, with an in-memory copy for reads.
 class Preferences {
@@ -44,6 +46,12 @@ class Preferences {
   void setDouble(const std::string& key, double value);
   void setStringList(const std::string& key, const std::vector<std::string>& value);
   void remove(const std::string& key);
+
+  // Writes behind: a value is readable at once, the backing store writes a burst of changes together
+  // at most once per `delay` (see PreferenceBackingStore). Secrets are still written at once.
+  void storeChangesEvery(Scheduler scheduler, std::chrono::milliseconds delay);
+  // Stores what is waiting, now (shutdown).
+  void flush();
 
   bool isSecret(const std::string& key) const { return _secretKeys.count(key) > 0; }
 

@@ -29,6 +29,11 @@ std::string fileStamp(std::chrono::system_clock::time_point time) {
 SharedPreferencesFile::SharedPreferencesFile(std::filesystem::path file, bool beautify, const Clock& clock)
     : _file(std::move(file)), _beautify(beautify), _clock(clock) {}
 
+SharedPreferencesFile::~SharedPreferencesFile() {
+  *_alive = false;
+  flush();
+}
+
 bool SharedPreferencesFile::exists() const {
   std::error_code ec;
   return std::filesystem::exists(_file, ec);
@@ -43,6 +48,11 @@ std::map<std::string, PreferenceValue> SharedPreferencesFile::getAll() {
 }
 
 void SharedPreferencesFile::setValue(const std::string& key, const PreferenceValue& value) {
+  if (_scheduler) {
+    cache()[key] = preferenceToJson(value);
+    storeLater();
+    return;
+  }
   auto next = cache();
   next[key] = preferenceToJson(value);
   write(next);
@@ -51,10 +61,41 @@ void SharedPreferencesFile::setValue(const std::string& key, const PreferenceVal
 
 void SharedPreferencesFile::remove(const std::string& key) {
   if (!cache().contains(key)) return;
+  if (_scheduler) {
+    cache().erase(key);
+    storeLater();
+    return;
+  }
   auto next = cache();
   next.erase(key);
   write(next);
   *_cache = std::move(next);
+}
+
+// Moving the window, or a burst of settings, would otherwise rewrite and fsync the whole file once
+// per change. The histories write behind the same way (PersistedListNotifier).
+void SharedPreferencesFile::storeChangesEvery(Scheduler scheduler, std::chrono::milliseconds delay) {
+  _scheduler = std::move(scheduler);
+  _delay = delay;
+}
+
+void SharedPreferencesFile::storeLater() {
+  if (_pending) return;
+  _pending = true;
+  _scheduler(_delay, [this, alive = _alive] {
+    if (*alive) flush();
+  });
+}
+
+void SharedPreferencesFile::flush() {
+  if (!_pending) return;
+  _pending = false;
+  try {
+    write(*_cache);
+  } catch (const std::exception& e) {
+    // The values stay in memory and the next change tries again.
+    logger().warning("Storing the preferences failed", e.what());
+  }
 }
 
 nlohmann::ordered_json& SharedPreferencesFile::cache() {
@@ -111,7 +152,11 @@ void SharedPreferencesFile::moveAside(const std::string& reason) {
 }
 
 void SharedPreferencesFile::write(const nlohmann::ordered_json& content) {
-  AtomicFile::write(_file, _beautify ? content.dump(2) : content.dump(), 0600);
+  writeFile(_beautify ? content.dump(2) : content.dump());
+}
+
+void SharedPreferencesFile::writeFile(const std::string& content) {
+  AtomicFile::write(_file, content, 0600);
 }
 
 }  // namespace kestrow

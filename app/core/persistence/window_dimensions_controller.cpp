@@ -17,14 +17,22 @@ bool holdsBottomRight(const DisplayInfo& d, double x, double y) {
 }  // namespace
 
 void WindowDimensionsController::initDimensionsConfiguration(WindowPort& window) {
+  initDimensionsConfiguration(window, storedPlacement(*_persistence));
+}
+
+std::optional<WindowDimensions> WindowDimensionsController::storedPlacement(
+    const PersistenceService& persistence) {
+  if (!persistence.getSaveWindowPlacement()) return std::nullopt;
+  return persistence.getWindowLastDimensions();
+}
+
+void WindowDimensionsController::initDimensionsConfiguration(WindowPort& window,
+                                                             const std::optional<WindowDimensions>& stored) {
   window.setMinimumSize(minimumSize);
-  if (_persistence->getSaveWindowPlacement()) {
-    if (auto stored = _persistence->getWindowLastDimensions();
-        stored && isInScreenBounds(stored->position, stored->size)) {
-      window.setSize(stored->size);
-      window.setPosition(stored->position);
-      return;
-    }
+  if (stored && isInScreenBounds(stored->position, stored->size)) {
+    window.setSize(stored->size);
+    window.setPosition(stored->position);
+    return;
   }
   const auto primary = _screens->primaryDisplay();
   window.setSize(primary.usableWidth() >= largeScreenWidth ? largeDefaultSize : smallDefaultSize);

@@ -26,6 +26,11 @@ class WindowDimensionsController {
   // Sets the minimum size, then the stored placement when it is wanted and on screen, else a size
   // suiting the primary display, centred.
   void initDimensionsConfiguration(WindowPort& window);
+  // The same from a placement read earlier (`storedPlacement`): the window is placed on the GUI
+  // thread while the store belongs to the running core loop.
+  void initDimensionsConfiguration(WindowPort& window, const std::optional<WindowDimensions>& stored);
+  // The stored placement when the user wants it restored, else none.
+  static std::optional<WindowDimensions> storedPlacement(const PersistenceService& persistence);
 
   // Without a size: the point lies on a display's usable area. With a size: the top-left corner and
   // the bottom-right corner both do (possibly on two displays side by side).

@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <optional>
 
+#include "core/runtime/core_loop_thread.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -26,7 +27,9 @@ void CoreLoop::start() {
   if (_impl->thread.joinable()) return;
   _impl->context.restart();
   _impl->guard.emplace(_impl->context.get_executor());
+  detail::coreLoopStarted();
   _impl->thread = std::thread([this] {
+    detail::markCoreLoopThread();
     for (;;) {
       try {
         _impl->context.run();
@@ -46,6 +49,7 @@ void CoreLoop::stop() {
   _impl->context.stop();
   _impl->thread.join();
   _threadId = {};
+  detail::coreLoopStopped();
 }
 
 bool CoreLoop::running() const {

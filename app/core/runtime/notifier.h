@@ -3,13 +3,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
+#include "core/runtime/core_loop_thread.h"
 #include "core/runtime/subscription.h"
 
 namespace kestrow {
 
 // Holds one immutable state and replaces it whole. Listeners only ever see complete new states.
-// Lives on one thread (the core loop); StateMirror carries snapshots to the GUI.
+// Lives on one thread (the core loop; debug builds check it, see core_loop_thread.h). StateMirror
+// carries snapshots to the GUI.
 template <class T>
 class Notifier {
  public:
@@ -22,9 +25,21 @@ class Notifier {
 
   const std::shared_ptr<const T>& state() const { return _state; }
 
+  // The last published state, readable from any thread: a mirror starts from it instead of waiting
+  // for the core loop. The state itself is immutable, so sharing the pointer is enough.
+  std::shared_ptr<const T> published() const {
+    std::lock_guard lock(_publishedMutex);
+    return _published;
+  }
+
   void setState(T next) { setState(std::make_shared<const T>(std::move(next))); }
   void setState(std::shared_ptr<const T> next) {
+    assertOnCoreLoop("Notifier::setState");
     _state = std::move(next);
+    {
+      std::lock_guard lock(_publishedMutex);
+      _published = _state;
+    }
     // Copy first: a listener may subscribe or cancel while being notified.
     auto listeners = _listeners;
     auto snapshot = _state;
@@ -52,6 +67,9 @@ class Notifier {
 
  private:
   std::shared_ptr<const T> _state;
+  // A copy of `_state` for other threads; `_state` itself is only ever touched on the core loop.
+  mutable std::mutex _publishedMutex;
+  std::shared_ptr<const T> _published = _state;
   std::map<int, Listener> _listeners;
   int _nextId = 1;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

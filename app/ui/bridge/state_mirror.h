@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <memory>
 
 #include "bridge/gui_executor.h"
@@ -18,43 +19,60 @@ class StateMirrorBase : public QObject {
   void changed();
 };
 
-// A GUI-thread copy of a core notifier's state. It subscribes on the core loop and receives each new
-// snapshot on the GUI thread, where `changed()` tells view models to re-derive their properties.
+// A GUI-thread copy of a core notifier's state.
+//
+// It never waits for the core loop: it starts from the notifier's last published snapshot, subscribes
+// by a post, and receives each new snapshot on the GUI thread, where `changed()` tells view models to
+// re-derive their properties. A busy core loop therefore delays updates, never the window.
 template <class T>
 class StateMirror : public StateMirrorBase {
  public:
   StateMirror(CoreLoop& loop, Notifier<T>& notifier, QObject* parent = nullptr)
-      : StateMirrorBase(parent), _loop(loop), _alive(std::make_shared<bool>(true)) {
-    _snapshot = loop.callSync([&] {
-      _subscription = notifier.subscribe([this, alive = _alive](const std::shared_ptr<const T>& state) {
-        guiExecutor()([this, alive, state] {
-          if (!*alive) return;
-          _snapshot = state;
-          emit changed();
-        });
+      : StateMirrorBase(parent),
+        _loop(loop),
+        _alive(std::make_shared<bool>(true)),
+        _link(std::make_shared<Link>()),
+        _snapshot(notifier.published()) {
+    // Runs on the core loop. The first call hands over the state as it is then, which covers any
+    // change published between reading the snapshot and subscribing.
+    auto deliver = [this, alive = _alive](const std::shared_ptr<const T>& state) {
+      guiExecutor()([this, alive, state] {
+        if (!*alive || state == _snapshot) return;
+        _snapshot = state;
+        emit changed();
       });
-      return notifier.state();
+    };
+    _loop.post([link = _link, &notifier, deliver = std::move(deliver)]() mutable {
+      if (link->cancelled) return;
+      link->subscription = notifier.subscribe(std::move(deliver), /*fireImmediately=*/true);
     });
   }
 
   ~StateMirror() override {
     *_alive = false;
-    // The subscription belongs to the core loop; cancel it there.
-    auto subscription = std::make_shared<Subscription>(std::move(_subscription));
+    _link->cancelled = true;
+    // The subscription belongs to the core loop; cancel it there. Without a running loop nothing
+    // touches it any more, and the notifier may already be gone: let it go without cancelling.
     if (_loop.running()) {
-      _loop.post([subscription] { subscription->reset(); });
+      _loop.post([link = _link] { link->subscription.reset(); });
     } else {
-      subscription->release();
+      _link->subscription.release();
     }
   }
 
   const std::shared_ptr<const T>& state() const { return _snapshot; }
 
  private:
+  // Shared with the core loop, which creates and cancels the subscription.
+  struct Link {
+    std::atomic<bool> cancelled{false};
+    Subscription subscription;
+  };
+
   CoreLoop& _loop;
   std::shared_ptr<bool> _alive;
+  std::shared_ptr<Link> _link;
   std::shared_ptr<const T> _snapshot;
-  Subscription _subscription;
 };
 
 }  // namespace kestrow

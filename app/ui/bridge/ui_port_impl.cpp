@@ -6,6 +6,7 @@
 #include <QJsonValue>
 
 #include "bridge/gui_executor.h"
+#include "core/runtime/core_loop_thread.h"
 
 namespace kestrow {
 
@@ -24,30 +25,35 @@ nlohmann::json fromVariant(const QVariant& value) {
 }
 
 void UiPortImpl::pushPage(const std::string& name, nlohmann::json args) {
+  assertOnCoreLoop("UiPort::pushPage");
   guiExecutor()([nav = _navigator, name, args = std::move(args)] {
     if (nav) nav->push(QString::fromStdString(name), toVariantMap(args));
   });
 }
 
 void UiPortImpl::replacePage(const std::string& name, nlohmann::json args) {
+  assertOnCoreLoop("UiPort::replacePage");
   guiExecutor()([nav = _navigator, name, args = std::move(args)] {
     if (nav) nav->replace(QString::fromStdString(name), toVariantMap(args));
   });
 }
 
 void UiPortImpl::popUntil(const std::string& name) {
+  assertOnCoreLoop("UiPort::popUntil");
   guiExecutor()([nav = _navigator, name] {
     if (nav) nav->popUntil(QString::fromStdString(name));
   });
 }
 
 void UiPortImpl::closePage(const std::string& name) {
+  assertOnCoreLoop("UiPort::closePage");
   guiExecutor()([nav = _navigator, name] {
     if (nav) nav->closePage(QString::fromStdString(name));
   });
 }
 
 void UiPortImpl::showDialog(const std::string& name, nlohmann::json args, Answer onAnswer) {
+  assertOnCoreLoop("UiPort::showDialog");
   auto* loop = &_loop;
   guiExecutor()(
       [nav = _navigator, loop, name, args = std::move(args), onAnswer = std::move(onAnswer)]() mutable {
@@ -63,12 +69,14 @@ void UiPortImpl::showDialog(const std::string& name, nlohmann::json args, Answer
 }
 
 void UiPortImpl::showToast(const std::string& text) {
+  assertOnCoreLoop("UiPort::showToast");
   guiExecutor()([nav = _navigator, text] {
     if (nav) nav->toast(QString::fromStdString(text));
   });
 }
 
 void UiPortImpl::showWindow() {
+  assertOnCoreLoop("UiPort::showWindow");
   guiExecutor()([window = _window] {
     if (!window) return;
     window->show();
@@ -78,12 +86,14 @@ void UiPortImpl::showWindow() {
 }
 
 void UiPortImpl::hideWindow() {
+  assertOnCoreLoop("UiPort::hideWindow");
   guiExecutor()([window = _window] {
     if (window) window->hide();
   });
 }
 
 void UiPortImpl::quit(int exitCode) {
+  assertOnCoreLoop("UiPort::quit");
   guiExecutor()([exitCode] { QCoreApplication::exit(exitCode); });
 }
 

@@ -82,9 +82,9 @@ int showInitErrorApp(const std::string& error) {
   QQuickStyle::setStyle("Material");
   QQmlApplicationEngine engine;
   engine.rootContext()->setContextProperty(
-      "errorText",
-      QStringLiteral("Kestrow %1 (%2)\n\nError: %3\n\n")
-          .arg(QString::fromUtf8(buildVersion().data(), qsizetype(buildVersion().size())), QStringLiteral("1"), QString::fromStdString(error)));
+      "errorText", QStringLiteral("Kestrow %1 (%2)\n\nError: %3\n\n")
+                       .arg(QString::fromUtf8(buildVersion().data(), qsizetype(buildVersion().size())),
+                            QStringLiteral("1"), QString::fromStdString(error)));
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/ErrorApp.qml")));
   if (!engine.rootObjects().isEmpty())
     scheduleScreenshot(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
@@ -152,12 +152,18 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
     return showInitErrorApp(e.what());
   }
   if (core->handedOver()) return 0;
-  coreLoop.start();
+  // Window moves and settings bursts store the preference file once per burst; the shutdown below
+  // flushes what is left.
+  core->persistence().preferences()->storeChangesEvery(coreLoop.scheduler(), std::chrono::milliseconds(500));
 
   Navigator navigator;
   registerRoutes(navigator);
   UiPortImpl uiPort(coreLoop, navigator);
-  coreLoop.callSync([&] { core->attachUi(uiPort); });
+  // Before the loop starts this thread still owns the whole core: the UI port is attached and the
+  // stored window placement read without waiting for (or racing with) the loop.
+  core->attachUi(uiPort);
+  const auto storedPlacement = WindowDimensionsController::storedPlacement(core->persistence());
+  coreLoop.start();
   auto& network = core->network();
   MainDelegateChannel hostChannel(messenger);
   Tr tr(core->locales());
@@ -246,7 +252,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   // The stored placement, then the fixed size of this build's window.
   try {
     QtPlacementWindow windowPort(window);
-    placement->initDimensionsConfiguration(windowPort);
+    placement->initDimensionsConfiguration(windowPort, storedPlacement);
   } catch (const std::exception& e) {
     initLog().warning("Restoring the window placement failed", e.what());
   }
@@ -259,10 +265,15 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   scheduleScreenshot(window);
 
   const int code = QApplication::exec();
+  // The one wait for the core: the window is gone first, so nobody sees it stall. The histories go
+  // into the preference store, which then writes everything still held behind.
+  watchers.flushPlacement();
+  window->hide();
   coreLoop.callSync([&] {
     network.dispose();
     core->receiveHistory().flush();
     core->sendHistory().flush();
+    core->persistence().preferences()->flush();
   });
   coreLoop.stop();
   initLog().info("Stopped");

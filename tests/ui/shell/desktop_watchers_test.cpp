@@ -6,6 +6,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QTest>
 #include <QWindow>
 #include <filesystem>
 
@@ -117,6 +120,39 @@ TEST_F(DesktopWatchersTest, closing_with_minimise_to_tray_keeps_running_and_slee
   EXPECT_TRUE(watchers->asleep());
   // Offscreen there is no tray, so the window is minimised rather than hidden: never unreachable.
   EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(DesktopWatchersTest, dragging_the_window_stores_its_placement_once_it_comes_to_rest) {
+  watchers->setPlacementQuietPeriod(std::chrono::milliseconds(20));
+  // What showing the window placed is stored first, so that only the drag is left to see.
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watchers->placementPending(); }, 10000));
+  const auto before = stored();
+
+  for (int x = 101; x <= 140; ++x) {
+    QMoveEvent move(QPoint(x, 90), QPoint(x - 1, 90));
+    QCoreApplication::sendEvent(&window, &move);
+  }
+  // The window really takes the new size too: the platform's own resize event may come later.
+  window.resize(950, 650);
+  QResizeEvent resize(QSize(950, 650), QSize(900, 600));
+  QCoreApplication::sendEvent(&window, &resize);
+  EXPECT_TRUE(watchers->placementPending());
+  EXPECT_EQ(stored(), before) << "nothing is stored while the window still moves";
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !watchers->placementPending(); }, 10000));
+  EXPECT_EQ(stored(), (WindowDimensions{{140, 90}, {950, 650}}));
+}
+
+TEST_F(DesktopWatchersTest, quitting_during_a_drag_still_stores_where_the_window_was_left) {
+  QMoveEvent move(QPoint(300, 200), QPoint(100, 80));
+  QCoreApplication::sendEvent(&window, &move);
+  ASSERT_TRUE(watchers->placementPending());
+  watchers->flushPlacement();
+  EXPECT_FALSE(watchers->placementPending());
+  const auto x =
+      loop.callSync([&] { return persistence->preferences()->getDouble(PreferenceKeys::windowOffsetX); });
+  EXPECT_EQ(x, 300.0);
 }
 
 TEST_F(DesktopWatchersTest, tray_quit_does_not_store_the_placement_and_open_wakes_the_window) {

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <utility>
 
 #include "core/persistence/settings_service.h"
 #include "core/runtime/logger.h"
@@ -29,6 +30,10 @@ DesktopWatchers::DesktopWatchers(CoreLoop& loop, SettingsService& settings,
       _shell(shell),
       _home(home),
       _hooks(std::move(hooks)) {
+  // Dragging a window sends a move event per frame: only where it comes to rest is worth storing.
+  _placementTimer.setSingleShot(true);
+  _placementTimer.setInterval(defaultPlacementQuietPeriod);
+  connect(&_placementTimer, &QTimer::timeout, this, &DesktopWatchers::storeRestingPlacement);
   connect(&_shell.tray(), &TrayHelper::menuItemClicked, this, &DesktopWatchers::onTrayItem);
   connect(&_shell.tray(), &TrayHelper::iconClicked, this, [this](bool) { _shell.tray().popUpMenu(); });
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &DesktopWatchers::onApplicationState);
@@ -63,14 +68,14 @@ bool DesktopWatchers::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Move:
       if (windowPositionsWork()) {
         const auto p = static_cast<QMoveEvent*>(event)->pos();
-        _loop.post([placement = _placement, p] { placement->storePosition({double(p.x()), double(p.y())}); });
+        _movedTo = WindowPosition{double(p.x()), double(p.y())};
+        _placementTimer.start();
       }
       return false;
     case QEvent::Resize: {
       const auto s = static_cast<QResizeEvent*>(event)->size();
-      _loop.post([placement = _placement, s] {
-        placement->storeSize({double(s.width()), double(s.height())});
-      });
+      _resizedTo = WindowSize{double(s.width()), double(s.height())};
+      _placementTimer.start();
       return false;
     }
     default:
@@ -78,8 +83,26 @@ bool DesktopWatchers::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+void DesktopWatchers::flushPlacement() {
+  if (!_placementTimer.isActive()) return;
+  _placementTimer.stop();
+  storeRestingPlacement();
+}
+
+void DesktopWatchers::storeRestingPlacement() {
+  _loop.post([placement = _placement, position = std::exchange(_movedTo, std::nullopt),
+              size = std::exchange(_resizedTo, std::nullopt)] {
+    if (position) placement->storePosition(*position);
+    if (size) placement->storeSize(*size);
+  });
+}
+
 void DesktopWatchers::closeWindow() {
   try {
+    // Closing stores the whole placement itself; a move still waiting for rest adds nothing.
+    _placementTimer.stop();
+    _movedTo.reset();
+    _resizedTo.reset();
     if (_window) {
       const auto g = _window->geometry();
       const bool withPosition = windowPositionsWork();

@@ -2,9 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "bridge/state_mirror.h"
 #include "core/persistence/settings_state.h"
@@ -17,8 +20,8 @@ class SettingsService;
 class ShellKit;
 
 // Turns desktop events into the system's actions: closing the window (to the tray or quitting, with
-// the placement stored), moves and resizes (stored), minimise and restore (the sleep flag), the tray
-// menu, keyboard shortcuts (close, paste) and the application's life cycle.
+// the placement stored), moves and resizes (stored once the window has come to rest), minimise and restore
+// (the sleep flag), the tray menu, keyboard shortcuts (close, paste) and the application's life cycle.
 class DesktopWatchers : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool asleep READ asleep NOTIFY asleepChanged)
@@ -39,6 +42,14 @@ class DesktopWatchers : public QObject {
   bool asleep() const { return _asleep; }
   void setAsleep(bool asleep);
 
+  // How long the window must rest after a move or resize before its placement is stored.
+  static constexpr std::chrono::milliseconds defaultPlacementQuietPeriod{500};
+  void setPlacementQuietPeriod(std::chrono::milliseconds period) { _placementTimer.setInterval(period); }
+  // A move or resize waits for the window to rest.
+  bool placementPending() const { return _placementTimer.isActive(); }
+  // Hands a placement still waiting for rest to the core loop now (shutdown).
+  void flushPlacement();
+
   // The close button or Ctrl+W: store the placement, then hide to the tray or quit as the settings say.
   Q_INVOKABLE void closeWindow();
   // Ctrl+V outside text fields: files on the clipboard join the send selection, then the send tab.
@@ -53,6 +64,7 @@ class DesktopWatchers : public QObject {
  private:
   void onTrayItem(const QString& key);
   void onApplicationState(Qt::ApplicationState state);
+  void storeRestingPlacement();
 
   CoreLoop& _loop;
   StateMirror<SettingsState> _settings;
@@ -62,6 +74,9 @@ class DesktopWatchers : public QObject {
   Hooks _hooks;
   QPointer<QWindow> _window;
   bool _asleep = false;
+  QTimer _placementTimer;
+  std::optional<WindowPosition> _movedTo;
+  std::optional<WindowSize> _resizedTo;
 };
 
 }  // namespace kestrow
