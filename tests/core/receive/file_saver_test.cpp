@@ -54,6 +54,25 @@ TEST(FilePathStringExtTest, file_types_follow_the_lower_cased_extension) {
   EXPECT_EQ(getCleanPath("content://x/document/raw%3A%2Fsd%2Fa.txt"), "/sd/a.txt");
 }
 
+TEST(FileSaverNamesTest, a_name_that_is_not_utf8_is_never_cut_to_a_special_name) {
+  const std::string tail(300, '\x80');  // continuation bytes without a lead byte
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {tail, std::string(255, '\x80')},
+      {"." + tail, "." + std::string(254, '\x80')},
+      {".." + tail, ".." + std::string(253, '\x80')},
+      // A real character that would be split moves the cut before it.
+      {std::string(254, 'a') + "\xC3\xA9", std::string(254, 'a')},
+      {std::string(252, 'a') + "\xF0\x9F\x98\x80", std::string(252, 'a')},
+  };
+  for (const auto& [offered, expected] : cases) {
+    const std::string legal = FileSaver::legalFileName(offered);
+    EXPECT_EQ(legal, expected) << offered.size();
+    EXPECT_LE(legal.size(), FileSaver::maxNameBytes);
+    EXPECT_EQ(FileSaver::folderSegments(offered + "/x", 32), (std::vector<std::string>{expected}))
+        << offered.size();
+  }
+}
+
 TEST_F(FileSaverTest, the_same_name_received_three_times_gets_numbered_copies) {
   receive("photo.JPG");
   receive("photo.JPG");

@@ -31,12 +31,19 @@ std::system_error systemError(const std::string& what) {
   return std::system_error(errno, std::generic_category(), what);
 }
 
-// Cuts UTF-8 text to at most `maxBytes` without splitting a character.
+// Cuts UTF-8 text to at most `maxBytes` without splitting a character. A character is at most four
+// bytes: a longer run of continuation bytes is not UTF-8 and is cut where the limit falls, so a
+// broken name can never shrink to nothing (or to "." and "..") here.
 std::string cutUtf8(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return std::string(text);
   std::size_t end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && maxBytes - end < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end = maxBytes;
   return std::string(text.substr(0, end));
+}
+
+bool isSpecialName(std::string_view name) {
+  return name.empty() || name == "." || name == "..";
 }
 
 std::string cleanSegment(std::string_view segment) {
@@ -117,9 +124,9 @@ FileSaver::FileSaver(FileIoPool& pool, const Clock& clock, FileSaverOptions opti
     : _pool(pool), _clock(clock), _options(options) {}
 
 std::string FileSaver::legalFileName(std::string_view name) {
-  std::string legal = cleanSegment(name);
-  if (legal.empty() || legal == "." || legal == "..") return "untitled";
-  return cutUtf8(legal, maxNameBytes);
+  // Checked after the cut as well: the cut of a name that is not UTF-8 must not make it special.
+  std::string legal = cutUtf8(cleanSegment(name), maxNameBytes);
+  return isSpecialName(legal) ? "untitled" : legal;
 }
 
 std::vector<std::string> FileSaver::folderSegments(std::string_view offeredName, std::size_t maxDepth) {
@@ -130,8 +137,9 @@ std::vector<std::string> FileSaver::folderSegments(std::string_view offeredName,
     if (slash == std::string_view::npos) break;  // the rest is the file's own name
     const auto segment = offeredName.substr(start, slash - start);
     start = slash + 1;
-    if (segment.empty() || segment == "." || segment == "..") continue;
-    segments.push_back(cutUtf8(cleanSegment(segment), maxNameBytes));
+    std::string legal = cutUtf8(cleanSegment(segment), maxNameBytes);
+    if (isSpecialName(legal)) continue;
+    segments.push_back(std::move(legal));
     if (segments.size() > maxDepth) {
       throw std::runtime_error(fmt::format("Folders nested deeper than {} levels", maxDepth));
     }
