@@ -289,7 +289,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
   try {
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
-    std::fputs(("_sendMessageHandler-data:" + text + "\n").c_str(), stdout);
+    std::fputs(("_sendMessageHandler-data:" + escapeLogText(text) + "\n").c_str(), stdout);
     Json message = normalizeMessage(Json::parse(text), request.ip(), _deps.clock->nowMillis());
     if (!_deps.effects) throw std::runtime_error("no chat store");
     auto add = _deps.effects->addChatMessage(std::move(message));
@@ -349,7 +349,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
                                                       : std::get<std::string>(result)) +
                  "; ";
     }
-    std::fputs(("object --- getValidIp --" + printed + "\n").c_str(), stdout);
+    std::fputs(("object --- getValidIp --" + escapeLogText(printed) + "\n").c_str(), stdout);
     const std::string validIp = ServerService::getValidIp(results);
     LogUtil::log("connect validIp：" + validIp);
     if (validIp.empty()) {
