@@ -208,7 +208,9 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
   }
   auto check = heartbeat(*peer);
   if (!co_await std::move(check)) {
-    const std::string text = _deps.netErrorText ? _deps.netErrorText() : std::string("net_error");
+    const auto texts = _deps.translations ? _deps.translations() : nullptr;
+    const std::string text(texts ? texts->text("connection.net_error")
+                                 : std::string_view("connection.net_error"));
     if (_deps.ui) _deps.ui->showToast(text);
     KESTROW_AWAIT(answer(request, 400, std::nullopt, text));
     co_return;
