@@ -320,6 +320,26 @@ TEST_F(ReceiveSessionTest, a_truncated_or_oversized_body_fails_the_file_and_a_re
   EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"a.bin", "b.bin"}));
 }
 
+TEST_F(ReceiveSessionTest, a_body_shorter_than_offered_is_never_saved_even_when_its_length_header_agrees) {
+  ui.answers.push_back(selectionOf({{"a", "a.bin"}}));
+  const Json answer = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.bin", 4}})).json();
+  for (const std::string body : {"", "1", "123"}) {
+    const auto result = uploadV2(answer["sessionId"], "a", answer["files"]["a"], body);
+    EXPECT_EQ(result.status, 500) << body;
+    EXPECT_EQ(result.message(), "Could not save file. Check receiving device for more information.");
+    EXPECT_EQ(session()->files.at("a").status, FileStatus::failed) << body;
+    EXPECT_TRUE(listTree(destination.path()).empty()) << body;
+  }
+  // Without a length header (chunked), the end of the body tells.
+  EXPECT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "12", "-H 'Transfer-Encoding: chunked'")
+                .status,
+            500);
+  EXPECT_TRUE(listTree(destination.path()).empty());
+  EXPECT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "1234").status, 200);
+  EXPECT_EQ(readFile(destination.path() / "a.bin"), "1234");
+  EXPECT_TRUE(history.size() == 1);
+}
+
 TEST_F(ReceiveSessionTest, a_disk_that_refuses_the_file_answers_500_and_marks_it_failed) {
   writeFile(destination.path() / "blocked", "a file where a folder should be");
   setSettings([&](SettingsState& s) { s.destination = (destination.path() / "blocked" / "in").string(); });
