@@ -167,7 +167,6 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     auto prepare = _saver.digestFilePathAndPrepareDirectory(createdDirectories, desiredName, destination);
     SaveTarget target = co_await std::move(prepare);
     logger().info("Saving " + offered.fileName + " to " + target.path);
-    const std::string path = target.path;
     UploadBodyStream body(request, static_cast<std::uint64_t>(std::max<std::int64_t>(offered.size, 0)));
     std::function<void(std::uint64_t)> onProgress;
     if (offered.size > 0 && _ports.setProgress) {
@@ -176,7 +175,8 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
       };
     }
     auto save = _saver.saveFile(std::move(target), body, std::move(onProgress));
-    co_await std::move(save);
+    const SaveStats saved = co_await std::move(save);
+    const std::string& path = saved.path;
 
     const ReceiveSessionState* after = session();
     if (!after || after->sessionId != sessionKey || !openForUpload(after->status)) {
