@@ -163,6 +163,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   std::optional<std::string> failure;
   bool invalidState = false;
   ++_runningUploads;
+  touch();
   try {
     auto prepare = _saver.digestFilePathAndPrepareDirectory(createdDirectories, desiredName, destination);
     SaveTarget target = co_await std::move(prepare);
@@ -212,6 +213,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     failure = "Unknown error";
   }
   --_runningUploads;
+  touch();
   if (invalidState) {
     KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
     co_return;
@@ -235,7 +237,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt,
                                  "Could not save file. Check receiving device for more information."));
   }
-  if (quickSave) quickSaveFinish(isChat, std::move(files));
+  if (quickSave) quickSaveFinish(sessionKey, isChat, std::move(files));
 }
 
 }  // namespace kestrow
