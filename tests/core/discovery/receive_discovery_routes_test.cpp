@@ -283,6 +283,11 @@ TEST_F(ReceiveDiscoveryRoutesTest, the_hand_over_brings_the_window_back_and_load
   ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return effects.calls.size() >= 3; }); }));
   EXPECT_EQ(effects.calls, (std::vector<std::string>{"load:0", "load:1", "sendTab"}));
   EXPECT_EQ(ui.names("showWindow").size(), 2u);
+  // More than one body carries is refused out loud, so that the second start can tell.
+  const Json tooMany = {{"args", std::vector<std::string>(2000, "/home/user/" + std::string(30, 'f'))}};
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/show?token=show-token", tooMany.dump()).status, 413);
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/show?token=show-token", "[1]").status, 400);
+  EXPECT_EQ(loop.callSync([&] { return effects.calls.size(); }), 3u);
 }
 
 TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_is_stored_as_received_now_from_the_sending_address) {

@@ -263,25 +263,34 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
   } catch (const std::exception& e) {
     logger().severe("Failed to show from tray", e.what());
   }
-  std::string text;
+  // The second start sends its arguments in bodies of at most maxBodyBytes; one it cannot read is
+  // refused, so that the second start reports the loss instead of a silent drop.
+  std::vector<std::string> args;
+  bool empty = false;
+  std::optional<std::pair<int, std::string>> refusal;
   try {
     auto read = request.readAsString(maxBodyBytes);
-    text = co_await std::move(read);
+    const std::string text = co_await std::move(read);
+    empty = text.empty();
+    if (!empty) {
+      const Json body = Json::parse(text);
+      if (!body.is_object()) throw DecodeError("The hand-over must be a JSON object");
+      if (const auto it = body.find("args"); it != body.end() && !it->is_null()) {
+        args = it->get<std::vector<std::string>>();
+      }
+    }
+  } catch (const RequestBodyError& e) {
+    refusal.emplace(e.kind() == RequestBodyError::Kind::tooLarge ? 413 : 400, e.what());
   } catch (const std::exception&) {
-    text.clear();
+    refusal.emplace(400, "Request body malformed");
+  }
+  if (refusal) {
+    logger().warning("Refused the arguments of a second start", refusal->second);
+    KESTROW_AWAIT(answer(request, refusal->first, std::nullopt, refusal->second));
+    co_return;
   }
   KESTROW_AWAIT(answer(request, 200, Json::object()));
-  if (text.empty() || !_deps.effects) co_return;
-  std::vector<std::string> args;
-  try {
-    const Json body = Json::parse(text);
-    if (!body.is_object()) co_return;
-    if (const auto it = body.find("args"); it != body.end() && !it->is_null()) {
-      args = it->get<std::vector<std::string>>();
-    }
-  } catch (const std::exception&) {
-    co_return;  // not such an object: ignored
-  }
+  if (empty || !_deps.effects) co_return;
   auto load = _deps.effects->loadSelectionFromArgs(std::move(args));
   if (co_await std::move(load)) _deps.effects->changeToSendTab();
 }
