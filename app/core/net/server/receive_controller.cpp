@@ -249,10 +249,11 @@ void ReceiveController::failIfIdle(const std::string& sessionId) {
   logger().warning("Receive session " + sessionId + " ended", reason);
   const std::int64_t now = _clock.nowMillis();
   updateSession([&](ReceiveSessionState& s) {
-    for (auto& [id, file] : s.files) {
-      if (file.status == FileStatus::queue || file.status == FileStatus::sending) {
-        file.status = FileStatus::failed;
-        file.errorMessage = reason;
+    for (const auto& id : s.files.keys()) {
+      ReceivingFile* file = s.files.find(id);
+      if (file->status == FileStatus::queue || file->status == FileStatus::sending) {
+        file->status = FileStatus::failed;
+        file->errorMessage = reason;
       }
     }
     s.status = SessionStatus::finishedWithErrors;
