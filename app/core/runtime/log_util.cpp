@@ -41,18 +41,38 @@ std::string formatLogTimestamp(std::chrono::system_clock::time_point time) {
   return text;
 }
 
+std::string escapeLogText(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == '\n') {
+      out += "\\n";
+    } else if (u < 0x20 || u == 0x7F) {
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string formatConsoleLine(const LogRecord& record) {
   auto tag = fmt::format("[{}]", logLevelName(record.level));
+  // Messages and errors carry peer texts; only the trace is ours and may span lines.
   auto line = fmt::format("{} {:>9} [{}] {}", formatLogTimestamp(record.time), tag, record.loggerName,
-                          record.message);
-  if (record.error) line += "\n" + *record.error;
+                          escapeLogText(record.message));
+  if (record.error) line += "\n" + escapeLogText(*record.error);
   if (record.stackTrace) line += "\n" + *record.stackTrace;
   return line;
 }
 
 std::string formatFileLine(const LogRecord& record) {
   return fmt::format("{}: [{}] {}: {}\n", formatLogTimestamp(record.time), logLevelName(record.level),
-                     record.loggerName, record.message);
+                     record.loggerName, escapeLogText(record.message));
 }
 
 void LogFile::write(const std::string& line) {

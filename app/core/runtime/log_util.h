@@ -3,10 +3,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/runtime/logger.h"
 
 namespace kestrow {
+
+// A text made safe to write into one log line: a line feed becomes the two characters \n, every other
+// control character (C0 and DEL) the four characters \xNN. Peers choose file names, aliases and messages;
+// raw, a line break in one of them would forge a log line of its own. Bytes from 0x80 up are left alone
+// (UTF-8 stays readable).
+std::string escapeLogText(std::string_view text);
 
 // Timestamp of a log line: local "YYYY-MM-DD HH:MM:SS.mmm", plus three microsecond digits when
 // they are not zero.

@@ -68,9 +68,15 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
     probe.https = core->_persistence->isHttps();
     probe.showToken = core->_persistence->getShowToken();
     probe.identity = core->_persistence->getSecurityContext();
-    if (probe.handOverSync(o.arguments)) {
-      initLog().info("Another instance is running and took the arguments");
+    const auto handOver = probe.handOverSync(o.arguments);
+    if (handOver != SingleInstanceProbe::Result::noInstance) {
+      if (handOver == SingleInstanceProbe::Result::handedOver) {
+        initLog().info("Another instance is running and took the arguments");
+      } else {
+        initLog().severe("Another instance is running but did not take all the arguments");
+      }
       core->_handedOver = true;
+      core->_handOverFailed = handOver == SingleInstanceProbe::Result::failed;
       return core;
     }
   }

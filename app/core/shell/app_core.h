@@ -51,6 +51,8 @@ class AppCore {
   bool startHidden() const;
   // True when another instance took this start's arguments: nothing else was built, the start ends.
   bool handedOver() const { return _handedOver; }
+  // The exit code of a start that handed over: non-zero when arguments were lost on the way.
+  int handOverExitCode() const { return _handOverFailed ? 1 : 0; }
   const std::string& deviceUuid() const { return _deviceUuid; }
   LocaleSettings& locales() { return *_locales; }
   const std::shared_ptr<LocaleSettings>& localesPtr() const { return _locales; }
@@ -80,6 +82,7 @@ class AppCore {
   AppCoreOptions _options;
   std::string _deviceUuid;
   bool _handedOver = false;
+  bool _handOverFailed = false;
   std::shared_ptr<LocaleSettings> _locales;
   std::shared_ptr<LocaleSettingsTextTables> _textPort;
   std::shared_ptr<PersistenceService> _persistence;

@@ -139,8 +139,7 @@ boost::asio::awaitable<void> NetworkCore::startWorkers(std::optional<std::string
       .deviceUuid = [this] { return _core.deviceUuid(); },
       .deviceInfo = [this] { return *_deviceInfo.state(); },
       .clients = [this] { return _clients->collection(); },
-      .netErrorText =
-          [this] { return std::string(_core.locales().currentTranslations()->text("supplement.noNet")); },
+      .translations = [this] { return _core.locales().currentTranslations(); },
   });
   _server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(_discoveryRoutes));
 }

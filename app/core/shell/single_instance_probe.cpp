@@ -9,6 +9,7 @@
 #include "core/net/http/http_client.h"
 #include "core/net/http/url.h"
 #include "core/net/server/api_route.h"
+#include "core/net/server/receive_controller_discovery.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -33,29 +34,70 @@ std::vector<std::string> absoluteArguments(const std::vector<std::string>& argum
   return out;
 }
 
-boost::asio::awaitable<bool> SingleInstanceProbe::handOver(std::vector<std::string> arguments) const {
-  try {
-    // Our own identity, as the Part wants it for the client; the fingerprint check below is what
-    // keeps the show token from going to some other program listening on the port.
-    auto client = createHttpClient(timeout, TlsCredentials{identity.privateKey, identity.certificate},
-                                   nullptr, deadline);
-    HttpClientRequest request;
-    request.method = HttpMethod::post;
-    request.url =
-        targetRaw(ApiRoute::show, "127.0.0.1", port, https) + "?" + encodeQuery({{"token", showToken}});
-    request.body = std::make_shared<StringBodySource>(
-        nlohmann::json{{"args", absoluteArguments(arguments)}}.dump(), "application/json");
-    if (https) request.expectedFingerprint = identity.certificateHash;
-    auto response = co_await client->send(std::move(request));
-    co_return response.ok();
-  } catch (const std::exception& e) {
-    // Refused, timed out, another program's certificate, a broken answer: no instance is running.
-    log().fine(std::string("No running instance: ") + e.what());
-    co_return false;
+std::vector<std::vector<std::string>> handOverBatches(const std::vector<std::string>& arguments,
+                                                      std::size_t maxBodyBytes) {
+  static const std::size_t emptyBody = nlohmann::json{{"args", nlohmann::json::array()}}.dump().size();
+  std::vector<std::vector<std::string>> batches(1);
+  std::size_t size = emptyBody;
+  for (const auto& arg : arguments) {
+    const std::size_t added = nlohmann::json(arg).dump().size() + (batches.back().empty() ? 0 : 1);
+    if (!batches.back().empty() && size + added > maxBodyBytes) {
+      batches.emplace_back();
+      size = emptyBody;
+      size += added - 1;
+    } else {
+      size += added;
+    }
+    batches.back().push_back(arg);
   }
+  return batches;
 }
 
-bool SingleInstanceProbe::handOverSync(std::vector<std::string> arguments) const {
+boost::asio::awaitable<SingleInstanceProbe::Result> SingleInstanceProbe::handOver(
+    std::vector<std::string> arguments) const {
+  const auto batches = handOverBatches(absoluteArguments(arguments), ReceiveDiscoveryRoutes::maxBodyBytes);
+  std::size_t delivered = 0;
+  std::string failure;
+  try {
+    // The client shows our own identity; the fingerprint check below is what keeps the show token
+    // from going to some other program listening on the port.
+    auto client = createHttpClient(timeout, TlsCredentials{identity.privateKey, identity.certificate},
+                                   nullptr, deadline);
+    for (const auto& batch : batches) {
+      HttpClientRequest request;
+      request.method = HttpMethod::post;
+      request.url =
+          targetRaw(ApiRoute::show, "127.0.0.1", port, https) + "?" + encodeQuery({{"token", showToken}});
+      request.body =
+          std::make_shared<StringBodySource>(nlohmann::json{{"args", batch}}.dump(), "application/json");
+      if (https) request.expectedFingerprint = identity.certificateHash;
+      auto exchange = client->send(std::move(request));
+      const auto response = co_await std::move(exchange);
+      if (!response.ok()) {
+        // Only the running instance reads the body after checking the token: a refused body means
+        // it runs; any other refusal of the first batch means it is not ours.
+        if (delivered == 0 && response.status != 413 && response.status != 400) co_return Result::noInstance;
+        failure = "status " + std::to_string(response.status);
+        break;
+      }
+      delivered += batch.size();
+    }
+  } catch (const std::exception& e) {
+    // Refused, timed out, another program's certificate, a broken answer: no instance is running.
+    if (delivered == 0) {
+      log().fine(std::string("No running instance: ") + e.what());
+      co_return Result::noInstance;
+    }
+    failure = e.what();
+  }
+  if (failure.empty()) co_return Result::handedOver;
+  log().severe("The running instance did not take " + std::to_string(arguments.size() - delivered) + " of " +
+                   std::to_string(arguments.size()) + " arguments",
+               failure);
+  co_return Result::failed;
+}
+
+SingleInstanceProbe::Result SingleInstanceProbe::handOverSync(std::vector<std::string> arguments) const {
   boost::asio::io_context io;
   auto result = boost::asio::co_spawn(io, handOver(std::move(arguments)), boost::asio::use_future);
   io.run();

@@ -9,9 +9,15 @@
 
 namespace kestrow {
 
-// Asks an instance already running on this machine to take over this start's arguments: a POST of
-// them to the own server's "show" route on 127.0.0.1. True means it took them and this start ends.
+// Asks an instance already running on this machine to take over this start's arguments: POSTs of
+// them to the own server's "show" route on 127.0.0.1, as many as the route's body limit needs.
 struct SingleInstanceProbe {
+  enum class Result {
+    noInstance,  // nothing of ours answers: this start runs itself
+    handedOver,  // it took every argument: this start ends
+    failed,      // it runs but did not take them all (logged): this start ends with an error
+  };
+
   int port = 0;
   bool https = false;
   std::string showToken;
@@ -20,10 +26,16 @@ struct SingleInstanceProbe {
   std::chrono::milliseconds timeout{100};
   std::chrono::milliseconds deadline{400};
 
-  boost::asio::awaitable<bool> handOver(std::vector<std::string> arguments) const;
+  boost::asio::awaitable<Result> handOver(std::vector<std::string> arguments) const;
   // Runs handOver on a loop of its own and waits for it (start-up, before the core loop runs).
-  bool handOverSync(std::vector<std::string> arguments) const;
+  Result handOverSync(std::vector<std::string> arguments) const;
 };
+
+// The arguments in order, cut into lists whose {"args": [...]} body stays within `maxBodyBytes`; an
+// argument too long for any body gets a list of its own (and is refused by the instance). Always at
+// least one list, so that an empty hand-over still brings the window back.
+std::vector<std::vector<std::string>> handOverBatches(const std::vector<std::string>& arguments,
+                                                      std::size_t maxBodyBytes);
 
 // Paths among the arguments made absolute against the current directory (the running instance has
 // another one); flags are left alone.

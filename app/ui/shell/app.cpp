@@ -151,7 +151,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   } catch (const std::exception& e) {
     return showInitErrorApp(e.what());
   }
-  if (core->handedOver()) return 0;
+  if (core->handedOver()) return core->handOverExitCode();
   // Window moves and settings bursts store the preference file once per burst; the shutdown below
   // flushes what is left.
   core->persistence().preferences()->storeChangesEvery(coreLoop.scheduler(), std::chrono::milliseconds(500));

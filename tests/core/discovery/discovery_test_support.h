@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/i18n/test_tables.h"
 #include "core/model/device.h"
 #include "core/net/discovery/async_stream.h"
 #include "core/net/discovery/discovery_environment.h"
@@ -157,5 +158,12 @@ class LogCapture {
   std::vector<LogRecord> _records;
   int _sink = -1;
 };
+
+// The shipped English texts, as the routes read them.
+inline std::shared_ptr<const Translations> englishTexts() {
+  static const LocaleSettings settings(i18ntest::shippedTables(),
+                                       [] { return std::vector<PlatformLocale>{}; });
+  return settings.translations(AppLocale::en);
+}
 
 }  // namespace kestrow::testing

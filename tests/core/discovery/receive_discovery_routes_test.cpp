@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/http/body_source.h"
 #include "core/net/http/http_client.h"
@@ -106,7 +108,7 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
               return DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
             },
         .clients = [this] { return clients; },
-        .netErrorText = [] { return std::string("Network error"); },
+        .translations = [] { return englishTexts(); },
     });
     server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(routes));
     loop.callSync([&] { server->startServerFromSettings(); });
@@ -162,6 +164,9 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
 TEST_F(ReceiveDiscoveryRoutesTest, every_route_answers_with_its_status_and_message) {
   const std::string own = identity().certificateHash;
   const int closedPort = 1;  // nothing listens there: the heartbeat fails
+  // An unreachable peer is told, and the user shown, the connection error text of the tables.
+  std::ifstream english(i18ntest::tablesDirectory() / "en.json");
+  const std::string netError = Json::parse(english)["connection"]["net_error"];
   struct Case {
     const char* name;
     HttpMethod method;
@@ -190,7 +195,7 @@ TEST_F(ReceiveDiscoveryRoutesTest, every_route_answers_with_its_status_and_messa
       {"register, itself", HttpMethod::post, "/api/Zephrin/v2/register",
        registerBody(std::nullopt, own).dump(), 412, "Self-discovered"},
       {"register, unreachable peer", HttpMethod::post, "/api/Zephrin/v2/register",
-       registerBody(closedPort).dump(), 400, "Network error"},
+       registerBody(closedPort).dump(), 400, netError},
       {"pinRegister, not JSON", HttpMethod::post, "/api/Zephrin/v2/pinRegister", "[]", 400,
        "Request body malformed"},
       {"heartbeat", HttpMethod::post, "/api/Zephrin/v2/heartbeat", "anything", 200, {}},
@@ -214,7 +219,7 @@ TEST_F(ReceiveDiscoveryRoutesTest, every_route_answers_with_its_status_and_messa
     }
   }
   EXPECT_TRUE(nearbyAddresses().empty()) << "no refused request registers anything";
-  EXPECT_EQ(ui.names("toast"), (std::vector<std::string>{"Network error"}));
+  EXPECT_EQ(ui.names("toast"), (std::vector<std::string>{netError}));
   EXPECT_TRUE(effects.calls.empty());
 }
 
@@ -278,6 +283,11 @@ TEST_F(ReceiveDiscoveryRoutesTest, the_hand_over_brings_the_window_back_and_load
   ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return effects.calls.size() >= 3; }); }));
   EXPECT_EQ(effects.calls, (std::vector<std::string>{"load:0", "load:1", "sendTab"}));
   EXPECT_EQ(ui.names("showWindow").size(), 2u);
+  // More than one body carries is refused out loud, so that the second start can tell.
+  const Json tooMany = {{"args", std::vector<std::string>(2000, "/home/user/" + std::string(30, 'f'))}};
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/show?token=show-token", tooMany.dump()).status, 413);
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/show?token=show-token", "[1]").status, 400);
+  EXPECT_EQ(loop.callSync([&] { return effects.calls.size(); }), 3u);
 }
 
 TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_is_stored_as_received_now_from_the_sending_address) {

@@ -136,7 +136,7 @@ struct Instance {
               return DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
             },
         .clients = [this] { return clients; },
-        .netErrorText = [] { return std::string("Network error"); },
+        .translations = [] { return englishTexts(); },
     });
     server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(routes));
     loop.callSync([&] { server->startServerFromSettings(); });

@@ -22,8 +22,7 @@ class FileSaverTest : public ::testing::Test {
   std::string receive(const std::string& name, std::size_t size = 10) {
     auto target = prepare(name, dir.path());
     PatternStream stream(size);
-    runOn(loop, saver.saveFile(target, stream, nullptr));
-    return target.path;
+    return runOn(loop, saver.saveFile(target, stream, nullptr)).path;
   }
 
   CoreLoop loop;
@@ -54,6 +53,25 @@ TEST(FilePathStringExtTest, file_types_follow_the_lower_cased_extension) {
   EXPECT_EQ(getCleanPath("content://x/document/raw%3A%2Fsd%2Fa.txt"), "/sd/a.txt");
 }
 
+TEST(FileSaverNamesTest, a_name_that_is_not_utf8_is_never_cut_to_a_special_name) {
+  const std::string tail(300, '\x80');  // continuation bytes without a lead byte
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {tail, std::string(255, '\x80')},
+      {"." + tail, "." + std::string(254, '\x80')},
+      {".." + tail, ".." + std::string(253, '\x80')},
+      // A real character that would be split moves the cut before it.
+      {std::string(254, 'a') + "\xC3\xA9", std::string(254, 'a')},
+      {std::string(252, 'a') + "\xF0\x9F\x98\x80", std::string(252, 'a')},
+  };
+  for (const auto& [offered, expected] : cases) {
+    const std::string legal = FileSaver::legalFileName(offered);
+    EXPECT_EQ(legal, expected) << offered.size();
+    EXPECT_LE(legal.size(), FileSaver::maxNameBytes);
+    EXPECT_EQ(FileSaver::folderSegments(offered + "/x", 32), (std::vector<std::string>{expected}))
+        << offered.size();
+  }
+}
+
 TEST_F(FileSaverTest, the_same_name_received_three_times_gets_numbered_copies) {
   receive("photo.JPG");
   receive("photo.JPG");
@@ -71,11 +89,11 @@ TEST_F(FileSaverTest, two_uploads_of_one_name_at_once_both_survive) {
   auto first = prepare("same.bin", dir.path());
   auto second = prepare("same.bin", dir.path());
   PatternStream a(100), b(200);
-  runOn(loop, saver.saveFile(second, b, nullptr));
-  runOn(loop, saver.saveFile(first, a, nullptr));
-  EXPECT_EQ(fs::file_size(first.path), 100u);
-  EXPECT_EQ(fs::file_size(second.path), 200u);
-  EXPECT_NE(first.path, second.path);
+  const std::string secondPath = runOn(loop, saver.saveFile(second, b, nullptr)).path;
+  const std::string firstPath = runOn(loop, saver.saveFile(first, a, nullptr)).path;
+  EXPECT_EQ(fs::file_size(firstPath), 100u);
+  EXPECT_EQ(fs::file_size(secondPath), 200u);
+  EXPECT_NE(firstPath, secondPath);
 }
 
 TEST_F(FileSaverTest, hostile_names_never_write_outside_the_destination) {
@@ -129,8 +147,8 @@ TEST_F(FileSaverTest, a_25_mib_file_arrives_whole_with_two_intermediate_flushes)
   const auto stats = runOn(loop, saver.saveFile(target, stream, nullptr));
   EXPECT_EQ(stats.bytes, size);
   EXPECT_EQ(stats.flushes, 2);
-  EXPECT_EQ(target.path, (dir.path() / "a/b/c.bin").string());
-  EXPECT_TRUE(readFile(target.path) == pattern(size));
+  EXPECT_EQ(stats.path, (dir.path() / "a/b/c.bin").string());
+  EXPECT_TRUE(readFile(stats.path) == pattern(size));
   EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"a/b/c.bin"}));
 }
 
@@ -151,6 +169,53 @@ TEST_F(FileSaverTest, an_empty_file_is_saved_with_only_the_final_report) {
   runOn(loop, saver.saveFile(target, stream, [&](std::uint64_t n) { reports.push_back(n); }));
   EXPECT_EQ(reports, (std::vector<std::uint64_t>{0}));
   EXPECT_EQ(fs::file_size(target.path), 0u);
+}
+
+TEST_F(FileSaverTest,
+       a_file_on_its_way_shows_under_no_name_and_what_a_crash_left_is_cleared_at_the_next_start) {
+  const std::string leftover = ".kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.part";
+  fs::create_directory(dir.path() / "docs");
+  // What an earlier run left behind, and look-alikes that belong to someone else.
+  const std::set<std::string> others = {
+      ".kestrow-notauuid.part",
+      "x.kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.part",
+      ".kestrow-0F1E2D3C-4B5A-4968-8776-655443322110.part",
+      ".kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.partial",
+      "docs/" + leftover,
+  };
+  writeFile(dir.path() / leftover, "half a file");
+  for (const auto& name : others) writeFile(dir.path() / name, "not ours");
+
+  const auto target = prepare("docs/report.pdf", dir.path());
+  // Another saver's first use (a second process) leaves the running upload alone.
+  FileSaver other(pool, clock);
+  runOn(loop, other.digestFilePathAndPrepareDirectory({}, "probe.txt", dir.path().string()));
+  PatternStream stream(3 * 1024 * 1024);
+  std::set<std::string> seen;
+  stream.onRead = [&] {
+    for (const auto& name : listTree(dir.path())) {
+      if (!others.contains(name)) seen.insert(name);
+    }
+  };
+  const auto stats = runOn(loop, saver.saveFile(target, stream, nullptr));
+  EXPECT_EQ(stats.path, (dir.path() / "docs/report.pdf").string());
+  EXPECT_TRUE(readFile(stats.path) == pattern(3 * 1024 * 1024));
+  // While it arrived only its hidden partial file existed: no name showed an empty or partial file.
+  ASSERT_EQ(seen.size(), 1u) << *seen.begin();
+  EXPECT_TRUE(seen.begin()->starts_with(".kestrow-")) << *seen.begin();
+  std::set<std::string> expected = others;
+  expected.insert("docs/report.pdf");
+  EXPECT_EQ(listTree(dir.path()), expected);
+}
+
+TEST_F(FileSaverTest, a_name_taken_while_the_file_arrives_is_never_overwritten) {
+  const auto target = prepare("a.txt", dir.path());
+  EXPECT_EQ(target.path, (dir.path() / "a.txt").string());
+  writeFile(dir.path() / "a.txt", "mine");
+  PatternStream stream(10);
+  EXPECT_EQ(runOn(loop, saver.saveFile(target, stream, nullptr)).path, (dir.path() / "a-2.txt").string());
+  EXPECT_EQ(readFile(dir.path() / "a.txt"), "mine");
+  EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"a.txt", "a-2.txt"}));
 }
 
 TEST_F(FileSaverTest, a_destination_that_cannot_be_made_fails_without_leaving_files) {

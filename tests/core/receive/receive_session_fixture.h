@@ -80,8 +80,11 @@ class ReceiveSessionTest : public ::testing::Test {
     };
     ports.showHistoryTab = [this] { ++historyTabShown; };
     ports.fireEvent = [this](AnyEvent event) { events.push_back(event.name); };
+    // Idle sessions are looked at often; whether one is idle is up to the fake clock.
+    ReceiveOptions options;
+    options.idleCheckInterval = std::chrono::milliseconds(10);
     controller = std::make_shared<ReceiveController>(*server, *settings, std::move(ports), ui, pool,
-                                                     loop.context().get_executor(), clock);
+                                                     loop.context().get_executor(), clock, options);
     server->addRouteInstaller(ReceiveController::installer(controller));
     port = onLoop([&] { return static_cast<int>(server->startServerFromSettings()->port); });
   }

@@ -247,6 +247,50 @@ TEST_F(ReceiveSessionTest, quick_save_accepts_everything_at_once_and_shows_the_h
   EXPECT_EQ(ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
 }
 
+TEST_F(ReceiveSessionTest, a_quick_save_sender_that_cancels_or_never_uploads_does_not_block_later_offers) {
+  setSettings([](SettingsState& s) { s.quickSave = true; });
+  const std::string body = offer({{"a", "a.txt", 1}});
+  const auto first = post("/api/Zephrin/v2/prepare-upload", body);
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(post("/api/Zephrin/v2/cancel?sessionId=" + first.json()["sessionId"].get<std::string>()).status,
+            200);
+  // No page shows a quick-save session: it goes as it ends, with its progress page.
+  EXPECT_FALSE(session());
+  EXPECT_EQ(ui.names("close"), (std::vector<std::string>{"/ProgressPage"}));
+
+  const Json second = post("/api/Zephrin/v2/prepare-upload", body).json();
+  ASSERT_TRUE(second.contains("sessionId"));
+  // The sender never uploads: the session blocks others only for the idle time.
+  clock.advance(std::chrono::seconds(179));
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", body).status, 409);
+  clock.advance(std::chrono::seconds(2));
+  waitUntil([&] { return !(*server->state())->session; });
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", body).status, 200);
+  EXPECT_TRUE(listTree(destination.path()).empty());
+}
+
+TEST_F(ReceiveSessionTest,
+       an_accepted_session_without_uploads_for_three_minutes_fails_and_stays_on_its_page) {
+  ui.answers.push_back(selectionOf({{"a", "a.txt"}, {"b", "b.txt"}}));
+  const Json answer =
+      post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}, {"b", "b.txt", 1}})).json();
+  EXPECT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "1").status, 200);
+  // The idle time counts from the last upload.
+  clock.advance(std::chrono::seconds(179));
+  EXPECT_EQ(session()->status, SessionStatus::sending);
+  clock.advance(std::chrono::seconds(2));
+  waitUntil([&] { return (*server->state())->session->status == SessionStatus::finishedWithErrors; });
+  const auto failed = session();
+  EXPECT_EQ(failed->files.at("a").status, FileStatus::finished);
+  EXPECT_EQ(failed->files.at("b").status, FileStatus::failed);
+  EXPECT_EQ(failed->files.at("b").errorMessage, "Nothing received for 3 minutes");
+  // The receive page shows the outcome until the user closes it.
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}})).status, 409);
+  onLoop([&] { controller->closeSession(); });
+  ui.answers.push_back(Json());
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}})).status, 403);
+}
+
 TEST_F(ReceiveSessionTest, a_text_message_is_never_quick_saved_and_goes_to_the_history_when_it_arrives) {
   setSettings([](SettingsState& s) { s.quickSave = true; });
   ui.answers.push_back(Json::object());
@@ -318,6 +362,26 @@ TEST_F(ReceiveSessionTest, a_truncated_or_oversized_body_fails_the_file_and_a_re
   EXPECT_EQ(uploadV2(sessionId, "a", tokenA, pattern(100)).status, 200);
   EXPECT_EQ(session()->status, SessionStatus::finished);
   EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"a.bin", "b.bin"}));
+}
+
+TEST_F(ReceiveSessionTest, a_body_shorter_than_offered_is_never_saved_even_when_its_length_header_agrees) {
+  ui.answers.push_back(selectionOf({{"a", "a.bin"}}));
+  const Json answer = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.bin", 4}})).json();
+  for (const std::string body : {"", "1", "123"}) {
+    const auto result = uploadV2(answer["sessionId"], "a", answer["files"]["a"], body);
+    EXPECT_EQ(result.status, 500) << body;
+    EXPECT_EQ(result.message(), "Could not save file. Check receiving device for more information.");
+    EXPECT_EQ(session()->files.at("a").status, FileStatus::failed) << body;
+    EXPECT_TRUE(listTree(destination.path()).empty()) << body;
+  }
+  // Without a length header (chunked), the end of the body tells.
+  EXPECT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "12", "-H 'Transfer-Encoding: chunked'")
+                .status,
+            500);
+  EXPECT_TRUE(listTree(destination.path()).empty());
+  EXPECT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "1234").status, 200);
+  EXPECT_EQ(readFile(destination.path() / "a.bin"), "1234");
+  EXPECT_TRUE(history.size() == 1);
 }
 
 TEST_F(ReceiveSessionTest, a_disk_that_refuses_the_file_answers_500_and_marks_it_failed) {

@@ -54,6 +54,24 @@ TEST(LogLines, console_and_file_lines_follow_the_fixed_formats) {
   }
 }
 
+TEST(LogLines, a_line_break_in_a_peers_file_name_cannot_forge_a_log_line) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain name.txt", "plain name.txt"},
+      {"a.txt\n2024-03-05 07:08:09.000: [SEVERE] Forged: x",
+       "a.txt\\n2024-03-05 07:08:09.000: [SEVERE] Forged: x"},
+      {"cr\rtab\tesc\x1b[31m", "cr\\x0Dtab\\x09esc\\x1B[31m"},
+      {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7F"},
+      {"h\xC3\xA9llo \\n", "h\xC3\xA9llo \\n"},
+  };
+  for (const auto& [text, escaped] : cases) EXPECT_EQ(escapeLogText(text), escaped);
+
+  LogRecord record{LogLevel::info, "Saving " + cases[1].first, "Receive", localTime(0), "x\ny", std::nullopt};
+  const std::string file = formatFileLine(record);
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1) << file;
+  const std::string console = formatConsoleLine(record);
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << "only the error's own line: " << console;
+}
+
 TEST(LogLevels, threshold_decides_what_reaches_the_sinks) {
   struct Case {
     std::vector<std::string> args;
@@ -61,9 +79,9 @@ TEST(LogLevels, threshold_decides_what_reaches_the_sinks) {
     bool passes;
   };
   const std::vector<Case> cases = {
-      {{}, LogLevel::fine, false},          {{}, LogLevel::info, true},
-      {{"-v"}, LogLevel::fine, true},       {{"a.txt", "--verbose"}, LogLevel::fine, true},
-      {{"-V"}, LogLevel::fine, false},      {{}, LogLevel::severe, true},
+      {{}, LogLevel::fine, false},     {{}, LogLevel::info, true},
+      {{"-v"}, LogLevel::fine, true},  {{"a.txt", "--verbose"}, LogLevel::fine, true},
+      {{"-V"}, LogLevel::fine, false}, {{}, LogLevel::severe, true},
   };
   const auto saved = LogRoot::threshold();
   for (const auto& c : cases) {
@@ -152,7 +170,8 @@ TEST_F(LogFileTest, records_from_many_threads_stay_whole_lines) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < 200; ++i) Logger::named("Concurrent").info(std::string(100, static_cast<char>('a' + t)));
+      for (int i = 0; i < 200; ++i)
+        Logger::named("Concurrent").info(std::string(100, static_cast<char>('a' + t)));
     });
   }
   for (auto& t : threads) t.join();

@@ -12,6 +12,7 @@
 #include "core/net/http/http_request.h"
 #include "core/net/http/simple_server.h"
 #include "core/net/security/tls_identity.h"
+#include "core/net/server/receive_controller_discovery.h"
 
 namespace kestrow {
 namespace {
@@ -29,12 +30,27 @@ struct RunningInstance {
   std::thread thread;
   std::string receivedToken;
   nlohmann::json receivedBody;
+  std::vector<std::string> receivedArgs;  // of every body, in order
+  int bodies = 0;
 
+  // Bodies are capped as the real route caps them.
   RunningInstance(int status, const std::optional<StoredSecurityContext>& identity) {
     SimpleServerRouteBuilder routes;
     routes.post("/api/Zephrin/v1/show", [this, status](HttpRequest& request) -> boost::asio::awaitable<void> {
       receivedToken = request.queryParameter("token").value_or("");
-      receivedBody = nlohmann::json::parse(co_await request.readAsString());
+      std::optional<std::string> text;
+      try {
+        auto read = request.readAsString(ReceiveDiscoveryRoutes::maxBodyBytes);
+        text = co_await std::move(read);
+      } catch (const RequestBodyError&) {
+      }
+      if (!text) {
+        co_await request.respondJson(413);
+        co_return;
+      }
+      receivedBody = nlohmann::json::parse(*text);
+      ++bodies;
+      for (const auto& arg : receivedBody["args"]) receivedArgs.push_back(arg);
       co_await request.respondJson(status);
     });
     std::optional<TlsCredentials> tls;
@@ -61,7 +77,8 @@ SingleInstanceProbe probeFor(int port, bool https) {
 TEST(SingleInstanceProbe, running_instance_that_accepts_takes_token_and_absolute_arguments) {
   for (bool https : {false, true}) {
     RunningInstance instance(200, https ? std::optional(ownIdentity()) : std::nullopt);
-    EXPECT_TRUE(probeFor(instance.server->port(), https).handOverSync({"--hidden", "notes.txt", "/tmp/a b"}));
+    EXPECT_EQ(probeFor(instance.server->port(), https).handOverSync({"--hidden", "notes.txt", "/tmp/a b"}),
+              SingleInstanceProbe::Result::handedOver);
     EXPECT_EQ(instance.receivedToken, "secret-token");
     const auto args = instance.receivedBody["args"];
     ASSERT_EQ(args.size(), 3u);
@@ -74,13 +91,14 @@ TEST(SingleInstanceProbe, running_instance_that_accepts_takes_token_and_absolute
 TEST(SingleInstanceProbe, refusals_and_strangers_count_as_no_instance) {
   {
     RunningInstance wrongToken(403, std::nullopt);
-    EXPECT_FALSE(probeFor(wrongToken.server->port(), false).handOverSync({}));
+    EXPECT_EQ(probeFor(wrongToken.server->port(), false).handOverSync({}),
+              SingleInstanceProbe::Result::noInstance);
   }
   {
     // Another program with another certificate on the port never gets the token.
     auto stranger = generateSecurityContext();
     RunningInstance other(200, stranger);
-    EXPECT_FALSE(probeFor(other.server->port(), true).handOverSync({}));
+    EXPECT_EQ(probeFor(other.server->port(), true).handOverSync({}), SingleInstanceProbe::Result::noInstance);
     EXPECT_TRUE(other.receivedToken.empty());
   }
   {
@@ -89,7 +107,7 @@ TEST(SingleInstanceProbe, refusals_and_strangers_count_as_no_instance) {
     boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
     const int port = acceptor.local_endpoint().port();
     acceptor.close();
-    EXPECT_FALSE(probeFor(port, false).handOverSync({}));
+    EXPECT_EQ(probeFor(port, false).handOverSync({}), SingleInstanceProbe::Result::noInstance);
   }
 }
 
@@ -98,9 +116,39 @@ TEST(SingleInstanceProbe, silent_listener_is_given_up_on_quickly) {
   boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
   acceptor.listen();  // accepts connections at the kernel level, never reads or answers
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(probeFor(acceptor.local_endpoint().port(), false).handOverSync({"a"}));
+  EXPECT_EQ(probeFor(acceptor.local_endpoint().port(), false).handOverSync({"a"}),
+            SingleInstanceProbe::Result::noInstance);
   // The probe gives up after 400 ms; the bound leaves room for a loaded machine, not for a hang.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(SingleInstanceProbe, more_than_64_kib_of_file_arguments_all_reach_the_running_instance) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 3000; ++i)
+    files.push_back("/home/user/Pictures/holiday-" + std::to_string(i) + ".jpeg");
+  RunningInstance instance(200, std::nullopt);
+  EXPECT_EQ(probeFor(instance.server->port(), false).handOverSync(files),
+            SingleInstanceProbe::Result::handedOver);
+  EXPECT_EQ(instance.receivedArgs, files);
+  EXPECT_GT(instance.bodies, 1);
+}
+
+TEST(SingleInstanceProbe, an_argument_the_instance_cannot_take_fails_the_start_instead_of_vanishing) {
+  RunningInstance instance(200, std::nullopt);
+  const std::string huge = "/" + std::string(ReceiveDiscoveryRoutes::maxBodyBytes, 'x');
+  EXPECT_EQ(probeFor(instance.server->port(), false).handOverSync({"/a.txt", huge, "/b.txt"}),
+            SingleInstanceProbe::Result::failed);
+  EXPECT_EQ(instance.receivedArgs, (std::vector<std::string>{"/a.txt"}));
+}
+
+TEST(SingleInstanceProbe, batches_keep_the_order_and_stay_within_the_body_limit) {
+  const std::vector<std::string> args = {"aaaa", "bbbb", "cccc", "dddd", "eeee"};
+  // {"args":["aaaa","bbbb"]} is 24 bytes.
+  EXPECT_EQ(handOverBatches(args, 24),
+            (std::vector<std::vector<std::string>>{{"aaaa", "bbbb"}, {"cccc", "dddd"}, {"eeee"}}));
+  EXPECT_EQ(handOverBatches({}, 24), (std::vector<std::vector<std::string>>{{}}));
+  EXPECT_EQ(handOverBatches({"toolongforanybody"}, 24),
+            (std::vector<std::vector<std::string>>{{"toolongforanybody"}}));
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <cstdio>
 
+#include "core/runtime/log_util.h"
+
 namespace kestrow {
 
-void DiscoveryLogger::addLog(const std::string& line) {
+void DiscoveryLogger::addLog(const std::string& raw) {
+  // Lines name peers by what they announce: one entry stays one line.
+  const std::string line = escapeLogText(raw);
   std::fputs((line + "\n").c_str(), stdout);
   if (state()->size() >= maxEntries) return;
   update([&](std::vector<LogEntry>& entries) {

@@ -1,6 +1,8 @@
 #include "core/net/files/file_saver.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +10,12 @@
 #include <array>
 #include <boost/asio/this_coro.hpp>
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
-#include <tuple>
+#include <utility>
 
 #include "core/net/files/file_path_string_ext.h"
 #include "core/persistence/uuid.h"
@@ -31,12 +35,19 @@ std::system_error systemError(const std::string& what) {
   return std::system_error(errno, std::generic_category(), what);
 }
 
-// Cuts UTF-8 text to at most `maxBytes` without splitting a character.
+// Cuts UTF-8 text to at most `maxBytes` without splitting a character. A character is at most four
+// bytes: a longer run of continuation bytes is not UTF-8 and is cut where the limit falls, so a
+// broken name can never shrink to nothing (or to "." and "..") here.
 std::string cutUtf8(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return std::string(text);
   std::size_t end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && maxBytes - end < 3 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end = maxBytes;
   return std::string(text.substr(0, end));
+}
+
+bool isSpecialName(std::string_view name) {
+  return name.empty() || name == "." || name == "..";
 }
 
 std::string cleanSegment(std::string_view segment) {
@@ -56,70 +67,173 @@ void closeQuietly(int& fd) {
 
 }  // namespace
 
+namespace {
+
+// Partial files are hidden and named ".kestrow-<uuid>.part", a pattern only this program makes: what
+// a crash leaves behind is told apart from everything else in the folder by its name alone.
+constexpr std::string_view partialPrefix = ".kestrow-";
+constexpr std::string_view partialSuffix = ".part";
+
+bool isPartialName(std::string_view name) {
+  static constexpr std::size_t uuidSize = 36;
+  if (name.size() != partialPrefix.size() + uuidSize + partialSuffix.size() ||
+      !name.starts_with(partialPrefix) || !name.ends_with(partialSuffix)) {
+    return false;
+  }
+  const std::string_view uuid = name.substr(partialPrefix.size(), uuidSize);
+  for (std::size_t i = 0; i < uuid.size(); ++i) {
+    const char c = uuid[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A partial file is locked (flock) while its upload runs; a sweep removes only unlocked ones. Within
+// this process creating-and-locking and sweeping also exclude each other, so a sweep never sees a
+// partial file between its creation and its lock.
+std::mutex& partialFilesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Removes the partial files that no running upload holds, left by a crash or a killed process.
+void sweepPartialFiles(int dirFd, const std::string& folder) {
+  const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (isPartialName(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const auto& name : names) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (::unlinkat(dirFd, name.c_str(), 0) == 0) {
+        log().info("Removed an incomplete file left behind: " +
+                   (std::filesystem::path(folder) / name).string());
+      }
+    }
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+// One received file on its way: the data goes to a locked partial file in the destination folder;
+// the file's final name is claimed only once it is complete, so no name ever shows an incomplete or
+// empty file, not even after a crash. Holds the destination and the target folder open.
 class FileReservation {
  public:
-  FileReservation(int dirFd, std::string folder, std::string name)
-      : _dirFd(dirFd), _folder(std::move(folder)), _name(std::move(name)) {}
+  FileReservation(int rootFd, int folderFd, std::string folder, std::string legalName, std::string name,
+                  int maxNumbered)
+      : _rootFd(rootFd),
+        _folderFd(folderFd),
+        _folder(std::move(folder)),
+        _legalName(std::move(legalName)),
+        _name(std::move(name)),
+        _maxNumbered(maxNumbered) {}
   ~FileReservation() {
-    if (_tempFd >= 0) {
-      closeQuietly(_tempFd);
-      ::unlinkat(_dirFd, _tempName.c_str(), 0);
-    }
-    if (!_committed) abandon();
-    closeQuietly(_dirFd);
-  }
-
-  // The temporary file the data goes to, created next to the reserved name.
-  void createTemp() {
-    const std::string name = "." + Uuid::v4() + ".part";
-    _tempFd = ::openat(_dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (_tempFd < 0) throw systemError("Could not create a temporary file for " + _name);
-    _tempName = name;
-  }
-  // Hands the temporary file over to the writer, which removes it should it fail.
-  std::pair<int, std::string> takeTemp() {
-    const int fd = _tempFd;
-    _tempFd = -1;
-    return {fd, _tempName};
+    closeQuietly(_fd);
+    if (!_committed && !_partialName.empty()) ::unlinkat(_rootFd, _partialName.c_str(), 0);
+    closeQuietly(_lockFd);
+    if (_folderFd != _rootFd) closeQuietly(_folderFd);
+    closeQuietly(_rootFd);
   }
   FileReservation(const FileReservation&) = delete;
   FileReservation& operator=(const FileReservation&) = delete;
 
-  int dirFd() const { return _dirFd; }
+  void createPartial() {
+    const std::string name = std::string(partialPrefix) + Uuid::v4() + std::string(partialSuffix);
+    std::lock_guard lock(partialFilesMutex());
+    _fd = ::openat(_rootFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (_fd < 0) throw systemError("Could not create a temporary file for " + _name);
+    _partialName = name;
+    // The lock lives on a duplicate, so that it holds until the name is claimed, past the close of
+    // the written descriptor (whose close reports late write errors).
+    _lockFd = ::fcntl(_fd, F_DUPFD_CLOEXEC, 0);
+    if (_lockFd < 0 || ::flock(_lockFd, LOCK_EX | LOCK_NB) != 0) {
+      log().warning("Could not lock " + name, std::strerror(errno));
+    }
+  }
+  // Hands the written descriptor over to the writer.
+  int takeFd() { return std::exchange(_fd, -1); }
+
   const std::string& name() const { return _name; }
   std::string path() const { return (std::filesystem::path(_folder) / _name).string(); }
 
-  // Gives the reserved name to the complete temporary file (replacing the empty placeholder).
-  void commit(const std::string& tempName) {
-    if (::renameat(_dirFd, tempName.c_str(), _dirFd, _name.c_str()) != 0) {
-      throw systemError("Could not rename " + tempName + " to " + _name);
+  // Gives the complete file the first of its candidate names that is free now; never replaces
+  // anything. Returns the final path.
+  std::string commit() {
+    for (int n = 1; n <= _maxNumbered; ++n) {
+      const std::string candidate = FileSaver::candidateName(_legalName, n);
+      if (claim(candidate)) {
+        _committed = true;
+        _name = candidate;
+        closeQuietly(_lockFd);
+        return path();
+      }
     }
-    _committed = true;
+    throw std::runtime_error("No free name for " + _legalName);
   }
-  // Removes the placeholder; true when it is gone.
-  bool abandon() {
-    if (_committed || _abandoned) return true;
-    _abandoned = true;
-    return ::unlinkat(_dirFd, _name.c_str(), 0) == 0 || errno == ENOENT;
+
+  void discard() {
+    closeQuietly(_fd);
+    if (!_partialName.empty() && ::unlinkat(_rootFd, _partialName.c_str(), 0) != 0 && errno != ENOENT) {
+      log().warning("Could not delete file", std::strerror(errno));
+    }
+    _partialName.clear();
+    closeQuietly(_lockFd);
   }
 
  private:
-  int _dirFd;
+  // True when `name` now names the complete file; false when the name is taken.
+  bool claim(const std::string& name) {
+    const char* from = _partialName.c_str();
+    if (_renameNoReplace) {
+      if (::renameat2(_rootFd, from, _folderFd, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+      if (errno == EEXIST) return false;
+      if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        throw systemError("Could not rename " + _partialName + " to " + name);
+      }
+      // This filesystem refuses the flag: a second link is just as exclusive.
+      _renameNoReplace = false;
+    }
+    if (::linkat(_rootFd, from, _folderFd, name.c_str(), 0) == 0) {
+      if (::unlinkat(_rootFd, from, 0) != 0) log().warning("Could not delete file", std::strerror(errno));
+      return true;
+    }
+    if (errno == EEXIST) return false;
+    throw systemError("Could not link " + _partialName + " to " + name);
+  }
+
+  int _rootFd;
+  int _folderFd;
   std::string _folder;
+  std::string _legalName;
   std::string _name;
-  int _tempFd = -1;
-  std::string _tempName;
+  int _maxNumbered;
+  int _fd = -1;
+  int _lockFd = -1;
+  std::string _partialName;
   bool _committed = false;
-  bool _abandoned = false;
+  bool _renameNoReplace = true;
 };
 
 FileSaver::FileSaver(FileIoPool& pool, const Clock& clock, FileSaverOptions options)
     : _pool(pool), _clock(clock), _options(options) {}
 
 std::string FileSaver::legalFileName(std::string_view name) {
-  std::string legal = cleanSegment(name);
-  if (legal.empty() || legal == "." || legal == "..") return "untitled";
-  return cutUtf8(legal, maxNameBytes);
+  // Checked after the cut as well: the cut of a name that is not UTF-8 must not make it special.
+  std::string legal = cutUtf8(cleanSegment(name), maxNameBytes);
+  return isSpecialName(legal) ? "untitled" : legal;
 }
 
 std::vector<std::string> FileSaver::folderSegments(std::string_view offeredName, std::size_t maxDepth) {
@@ -130,8 +244,9 @@ std::vector<std::string> FileSaver::folderSegments(std::string_view offeredName,
     if (slash == std::string_view::npos) break;  // the rest is the file's own name
     const auto segment = offeredName.substr(start, slash - start);
     start = slash + 1;
-    if (segment.empty() || segment == "." || segment == "..") continue;
-    segments.push_back(cutUtf8(cleanSegment(segment), maxNameBytes));
+    std::string legal = cutUtf8(cleanSegment(segment), maxNameBytes);
+    if (isSpecialName(legal)) continue;
+    segments.push_back(std::move(legal));
     if (segments.size() > maxDepth) {
       throw std::runtime_error(fmt::format("Folders nested deeper than {} levels", maxDepth));
     }
@@ -158,14 +273,23 @@ namespace {
 
 std::function<void()> makePrepareJob(std::shared_ptr<FileReservation>& reservation, std::string legal,
                                      std::vector<std::string> folders, std::string destinationDirectory,
-                                     int maxNumbered) {
-  return [&reservation, legal, folders, destinationDirectory, maxNumbered] {
+                                     int maxNumbered, bool sweep) {
+  return [&reservation, legal, folders, destinationDirectory, maxNumbered, sweep] {
     std::error_code ec;
     std::filesystem::create_directories(destinationDirectory, ec);
     if (ec) log().warning("Could not create directory", ec.message());
     // The destination itself is the user's choice and may be a link; nothing below it is followed.
-    int dirFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) throw systemError("Could not open " + destinationDirectory);
+    const int rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) throw systemError("Could not open " + destinationDirectory);
+    if (sweep) {
+      std::lock_guard lock(partialFilesMutex());
+      sweepPartialFiles(rootFd, destinationDirectory);
+    }
+    int dirFd = rootFd;
+    const auto closeFolders = [&] {
+      if (dirFd != rootFd) ::close(dirFd);
+      ::close(rootFd);
+    };
     std::filesystem::path folder = destinationDirectory;
     for (const auto& segment : folders) {
       if (::mkdirat(dirFd, segment.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -173,33 +297,25 @@ std::function<void()> makePrepareJob(std::shared_ptr<FileReservation>& reservati
       }
       const int next = ::openat(dirFd, segment.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       const int openError = errno;
-      ::close(dirFd);
+      if (dirFd != rootFd) ::close(dirFd);
+      dirFd = next;
       if (next < 0) {
+        dirFd = rootFd;
+        closeFolders();
         errno = openError;
         throw systemError("Could not open folder " + (folder / segment).string());
       }
-      dirFd = next;
       folder /= segment;
     }
+    // The name the file would get now; the free one at completion is what counts.
+    std::string name = legal;
     for (int n = 1; n <= maxNumbered; ++n) {
-      const std::string candidate = FileSaver::candidateName(legal, n);
-      const int fd =
-          ::openat(dirFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        ::close(fd);
-        reservation = std::make_shared<FileReservation>(dirFd, folder.string(), candidate);
-        reservation->createTemp();
-        return;
-      }
-      if (errno != EEXIST) {
-        const int error = errno;
-        ::close(dirFd);
-        errno = error;
-        throw systemError("Could not create " + (folder / candidate).string());
-      }
+      name = FileSaver::candidateName(legal, n);
+      struct stat info {};
+      if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) break;
     }
-    ::close(dirFd);
-    throw std::runtime_error("No free name for " + legal);
+    reservation = std::make_shared<FileReservation>(rootFd, dirFd, folder.string(), legal, name, maxNumbered);
+    reservation->createPartial();
   };
 }
 
@@ -213,10 +329,13 @@ asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const s
       slash == std::string::npos ? std::string_view(fileName) : std::string_view(fileName).substr(slash + 1));
   const auto folders = folderSegments(fileName, _options.maxFolderDepth);
   const int maxNumbered = _options.maxNumberedNames;
+  // The first use of a destination clears what an earlier run of this program left there.
+  const bool sweep = _sweptDestinations.insert(destinationDirectory).second;
 
   std::shared_ptr<FileReservation> reservation;
   // Jobs are built outside the coroutine: g++ 12 destroys lambdas made inside one twice.
-  const auto prepareJob = makePrepareJob(reservation, legal, folders, destinationDirectory, maxNumbered);
+  const auto prepareJob =
+      makePrepareJob(reservation, legal, folders, destinationDirectory, maxNumbered, sweep);
   co_await _pool.run(prepareJob);
   SaveTarget target;
   target.path = reservation->path();
@@ -231,8 +350,8 @@ namespace {
 // running never writes from a freed buffer.
 struct WriteState {
   std::shared_ptr<FileReservation> reservation;
-  std::string tempName;
   int fd = -1;
+  std::string finalPath;
   // Left uninitialised on purpose: zeroing two 1 MiB buffers per file dominated small transfers, and
   // an untouched page of a large allocation costs nothing.
   std::array<std::unique_ptr<char[]>, 2> buffers;
@@ -276,14 +395,12 @@ struct WriteState {
     const int result = ::close(fd);
     fd = -1;
     if (result != 0) throw systemError("Could not close " + reservation->name());
-    reservation->commit(tempName);
+    finalPath = reservation->commit();
   }
 
   void discard() {
     closeQuietly(fd);
-    const bool tempGone =
-        tempName.empty() || ::unlinkat(reservation->dirFd(), tempName.c_str(), 0) == 0 || errno == ENOENT;
-    if (!tempGone || !reservation->abandon()) log().warning("Could not delete file", std::strerror(errno));
+    reservation->discard();
   }
 };
 
@@ -315,7 +432,7 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
   std::exception_ptr failure;
   std::shared_ptr<FileIoPool::Job> pending;
   try {
-    std::tie(state->fd, state->tempName) = target.reservation->takeTemp();
+    state->fd = target.reservation->takeFd();
 
     auto lastProgress = _clock.steadyNow();
     std::uint64_t flushedAt = 0;
@@ -369,6 +486,7 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
     std::rethrow_exception(failure);
   }
   if (onProgress) onProgress(stats.bytes);
+  stats.path = state->finalPath;
   co_return stats;
 }
 

@@ -17,13 +17,15 @@
 
 namespace kestrow {
 
-// A name reserved in a destination folder: the empty file created exclusively under the final name,
-// and the folder held open. Dropping it before the file is complete removes the reserved name.
+// A received file on its way: its locked partial file in the destination and the target folder held
+// open. Dropping it before the file is complete removes the partial file.
 class FileReservation;
 
 // Where one received file goes, as chosen by digestFilePathAndPrepareDirectory.
 struct SaveTarget {
-  std::string path;                        // full path of the file once complete
+  // The full path the file would get if it were complete now. The name is claimed only at completion
+  // (the first free one then), so the path saveFile returns is the one that counts.
+  std::string path;
   std::optional<std::string> documentUri;  // always none on this platform
   std::string fileName;                    // base name of `path`
   std::shared_ptr<FileReservation> reservation;
@@ -31,7 +33,8 @@ struct SaveTarget {
 
 struct SaveStats {
   std::uint64_t bytes = 0;
-  int flushes = 0;  // intermediate flushes, the final one not counted
+  int flushes = 0;   // intermediate flushes, the final one not counted
+  std::string path;  // where the complete file is
 };
 
 struct FileSaverOptions {
@@ -43,26 +46,28 @@ struct FileSaverOptions {
 };
 
 // Saves received files under a destination folder. A peer's name never leaves the folder: every
-// segment is cleaned, folders inside the destination are never followed when they are links, names
-// are taken exclusively (never overwriting anything), and data goes to a temporary file that gets the
-// reserved name only when complete. All disk work runs on the file I/O pool.
+// segment is cleaned, folders inside the destination are never followed when they are links, and
+// names are taken exclusively (never overwriting anything). Data goes to a hidden partial file in the
+// destination (".kestrow-<uuid>.part"), which takes its free name only when complete, so a name never
+// shows an empty or partial file, even after a crash; the partial files an earlier run left behind are
+// removed the first time a destination is used. All disk work runs on the file I/O pool.
 class FileSaver {
  public:
   static constexpr std::size_t maxNameBytes = 255;
 
   FileSaver(FileIoPool& pool, const Clock& clock = Clock::system(), FileSaverOptions options = {});
 
-  // Creates the folders named in `fileName` ("a/b/c.txt") under the destination and reserves a free
-  // name there: the cleaned name, else its numbered forms (-2, -3, ...). `createdDirectories` belongs
-  // to storage-access destinations of other platforms and is not used here. Throws when the folder
-  // cannot be made or opened (also when a segment is a link) or no name is free.
+  // Creates the folders named in `fileName` ("a/b/c.txt") under the destination and the partial file.
+  // `createdDirectories` belongs to storage-access destinations of other platforms and is not used
+  // here. Throws when the folder cannot be made or opened (also when a segment is a link).
   boost::asio::awaitable<SaveTarget> digestFilePathAndPrepareDirectory(
       const std::set<std::string>& createdDirectories, std::string fileName,
       std::string destinationDirectory);
 
   // Streams `stream` into the target, reporting the bytes written at most once per progress interval
-  // and once at the end. On any failure the partial file and the reserved name are removed and the
-  // failure is rethrown.
+  // and once at the end, then gives the file the first free one of its names: the cleaned name, else
+  // its numbered forms (-2, -3, ...). On any failure (also when no name is free) the partial file is
+  // removed and the failure is rethrown.
   boost::asio::awaitable<SaveStats> saveFile(SaveTarget target, ByteStream& stream,
                                              std::function<void(std::uint64_t written)> onProgress);
 
@@ -79,6 +84,7 @@ class FileSaver {
   FileIoPool& _pool;
   const Clock& _clock;
   FileSaverOptions _options;
+  std::set<std::string> _sweptDestinations;
 };
 
 }  // namespace kestrow

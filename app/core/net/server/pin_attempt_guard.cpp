@@ -24,10 +24,25 @@ bool PinAttemptGuard::pinEquals(std::string_view expected, std::string_view give
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+bool PinAttemptGuard::spendTotal(TimePoint now) {
+  while (!_recentFailures.empty() && now - _recentFailures.front() >= _limits.totalWindow) {
+    _recentFailures.pop_front();
+  }
+  _recentFailures.push_back(now);
+  if (_recentFailures.size() < _limits.maxTotalFailures) return false;
+  _recentFailures.clear();
+  _totalCoolingUntil = now + _limits.totalCoolDown;
+  return true;
+}
+
 PinAttemptGuard::Verdict PinAttemptGuard::check(const std::string& pin,
                                                 const std::optional<std::string>& sent, const std::string& ip,
                                                 OrderedMap<std::int64_t>& attempts) {
   const auto now = _clock.steadyNow();
+  if (_totalCoolingUntil) {
+    if (now < *_totalCoolingUntil) return Verdict::coolingDown;
+    _totalCoolingUntil.reset();
+  }
   if (auto cooling = _coolingUntil.find(ip); cooling != _coolingUntil.end()) {
     if (now < cooling->second) return Verdict::coolingDown;
     _coolingUntil.erase(cooling);
@@ -38,18 +53,23 @@ PinAttemptGuard::Verdict PinAttemptGuard::check(const std::string& pin,
   }
   if (!sent || sent->empty()) return Verdict::refused;
 
+  if (spendTotal(now)) return Verdict::refused;
   const std::int64_t* current = attempts.find(ip);
+  // A full table keeps what it counts: the new address is held by the total budget alone.
+  if (!current && attempts.size() >= _limits.maxAddresses) return Verdict::refused;
   const std::int64_t count = (current ? *current : 0) + 1;
   if (count >= _limits.maxFailures) {
-    attempts.erase(ip);
     if (_coolingUntil.size() >= _limits.maxAddresses) {
       std::erase_if(_coolingUntil, [now](const auto& entry) { return entry.second <= now; });
-      if (_coolingUntil.size() >= _limits.maxAddresses) _coolingUntil.erase(_coolingUntil.begin());
     }
-    _coolingUntil[ip] = now + _limits.coolDown;
-    return Verdict::refused;
+    if (_coolingUntil.size() < _limits.maxAddresses) {
+      attempts.erase(ip);
+      _coolingUntil[ip] = now + _limits.coolDown;
+      return Verdict::refused;
+    }
+    // No room for one more cool-down: the count stays at its limit, so every further wrong PIN of
+    // the address tries again, and the total budget still holds it.
   }
-  if (!current && attempts.size() >= _limits.maxAddresses) attempts.erase(attempts.begin()->first);
   attempts.insertOrAssign(ip, count);
   return Verdict::refused;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,14 +13,22 @@
 
 namespace kestrow {
 
-// Limits how often one address may guess the receive PIN. The wrong-PIN counts live in the server
-// state (`pinAttempts`); the cool-downs live here, so a restart of the server does not lift them.
+// Limits how often the receive PIN may be guessed: per address, and in total. The wrong-PIN counts
+// per address live in the server state (`pinAttempts`); the cool-downs and the total live here, so a
+// restart of the server does not lift them. Nothing an attacker can send washes out a count: a full
+// table takes no new address (its guesses count against the total only) instead of evicting the
+// oldest, so rotating through many source addresses gains no guesses beyond the total budget.
 class PinAttemptGuard {
  public:
   struct Limits {
     int maxFailures = 5;  // wrong PINs in a row before the address has to wait
     std::chrono::milliseconds coolDown{60'000};
     std::size_t maxAddresses = 256;  // counts and cool-downs kept at most
+    // Wrong PINs from all addresses together within `totalWindow`; the last one refuses every PIN
+    // check (even a right PIN) for `totalCoolDown`.
+    std::size_t maxTotalFailures = 20;
+    std::chrono::milliseconds totalWindow{60'000};
+    std::chrono::milliseconds totalCoolDown{300'000};
   };
   enum class Verdict { allowed, refused, coolingDown };
 
@@ -28,7 +37,8 @@ class PinAttemptGuard {
 
   // Checks the PIN sent by `ip` against `pin` and updates `attempts`. An absent or empty PIN is refused
   // without counting; a success clears the address's count; the last allowed failure starts the cool-
-  // down, during which every offer of the address is refused unchecked.
+  // down, during which every offer of the address is refused unchecked. While the total budget is
+  // spent every offer is refused unchecked.
   Verdict check(const std::string& pin, const std::optional<std::string>& sent, const std::string& ip,
                 OrderedMap<std::int64_t>& attempts);
 
@@ -36,9 +46,15 @@ class PinAttemptGuard {
   static bool pinEquals(std::string_view expected, std::string_view given);
 
  private:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  // Counts one wrong PIN against the total; true when that spent the budget.
+  bool spendTotal(TimePoint now);
+
   const Clock& _clock;
   Limits _limits;
-  std::map<std::string, std::chrono::steady_clock::time_point> _coolingUntil;
+  std::map<std::string, TimePoint> _coolingUntil;
+  std::deque<TimePoint> _recentFailures;  // at most maxTotalFailures
+  std::optional<TimePoint> _totalCoolingUntil;
 };
 
 }  // namespace kestrow

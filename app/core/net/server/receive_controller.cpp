@@ -1,7 +1,11 @@
 #include "core/net/server/receive_controller.h"
 
+#include <fmt/format.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "core/model/device_conversions.h"
 #include "core/model/prepare_upload_request_dto.h"
@@ -70,6 +74,12 @@ std::optional<PrepareUploadRequestDto> parseOffer(const std::string& text, std::
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+bool hasEnded(SessionStatus status) {
+  return status == SessionStatus::finished || status == SessionStatus::finishedWithErrors ||
+         status == SessionStatus::canceledBySender || status == SessionStatus::canceledByReceiver ||
+         status == SessionStatus::declined;
 }
 
 OrderedMap<std::string> selectionFromAnswer(const nlohmann::json& answer) {
@@ -177,6 +187,7 @@ void ReceiveController::closeSession() {
   const ReceiveSessionState* current = session();
   if (!current) return;
   const std::string sessionId = current->sessionId;
+  _shownSession.reset();
   if (current->responseHandler) current->responseHandler->close();
   _server.serverUtils().updateState([](const std::optional<ServerState>& state) {
     if (!state) return state;
@@ -214,11 +225,68 @@ void ReceiveController::cancelBySender() {
     s.status = SessionStatus::canceledBySender;
     s.endTime = now;
   });
+  closeIfEndedAndUnshown();
+}
+
+bool ReceiveController::closeIfEndedAndUnshown() {
+  const ReceiveSessionState* current = session();
+  if (!current) return true;
+  if (!hasEnded(current->status) || _shownSession == current->sessionId) return false;
+  closeSession();
+  // The quick-save progress page has nothing left to show.
+  _ui.closePage(progressPage);
+  return true;
+}
+
+void ReceiveController::failIfIdle(const std::string& sessionId) {
+  const ReceiveSessionState* current = session();
+  if (!current || current->sessionId != sessionId || current->status != SessionStatus::sending ||
+      _runningUploads > 0 || _clock.steadyNow() - _lastActivity < _options.idleTimeout) {
+    return;
+  }
+  const auto minutes = std::chrono::duration<double, std::ratio<60>>(_options.idleTimeout).count();
+  const std::string reason = fmt::format("Nothing received for {:g} minutes", minutes);
+  logger().warning("Receive session " + sessionId + " ended", reason);
+  const std::int64_t now = _clock.nowMillis();
+  updateSession([&](ReceiveSessionState& s) {
+    for (const auto& id : s.files.keys()) {
+      ReceivingFile* file = s.files.find(id);
+      if (file->status == FileStatus::queue || file->status == FileStatus::sending) {
+        file->status = FileStatus::failed;
+        file->errorMessage = reason;
+      }
+    }
+    s.status = SessionStatus::finishedWithErrors;
+    s.endTime = now;
+  });
+  closeIfEndedAndUnshown();
+}
+
+void ReceiveController::watchIdle(const std::string& sessionId) {
+  touch();
+  std::weak_ptr<ReceiveController> weak = weak_from_this();
+  auto watch = [](std::weak_ptr<ReceiveController> weak, asio::any_io_executor executor, std::string id,
+                  std::chrono::milliseconds interval) -> asio::awaitable<void> {
+    asio::steady_timer timer(executor);
+    for (;;) {
+      timer.expires_after(interval);
+      auto wait = timer.async_wait(asio::use_awaitable);
+      co_await std::move(wait);
+      auto self = weak.lock();
+      if (!self) co_return;
+      self->failIfIdle(id);
+      const ReceiveSessionState* current = self->session();
+      if (!current || current->sessionId != id || current->status != SessionStatus::sending) co_return;
+    }
+  };
+  asio::co_spawn(_executor, watch(std::move(weak), _executor, sessionId, _options.idleCheckInterval),
+                 asio::detached);
 }
 
 asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int version,
                                                        ServerRouteContext context) {
-  if (session()) {
+  if (const ReceiveSessionState* current = session()) failIfIdle(current->sessionId);
+  if (!closeIfEndedAndUnshown()) {
     KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));
     co_return;
   }
@@ -344,6 +412,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
       });
     }
     _waiting = channel;
+    _shownSession = sessionId;
     nlohmann::json args = nlohmann::json::object();
     args["sessionId"] = sessionId;
     if (autoFinish) args["autoFinish"] = *autoFinish;
@@ -403,6 +472,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     s.files = std::move(files);
   });
 
+  watchIdle(sessionId);
   if (quickSave) {
     nlohmann::json args = nlohmann::json::object();
     args["appBarVisible"] = false;
@@ -461,8 +531,12 @@ asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int versio
   KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "No permission"));
 }
 
-void ReceiveController::quickSaveFinish(bool chat, std::vector<FileDto> files) {
+void ReceiveController::quickSaveFinish(const std::string& sessionId, bool chat, std::vector<FileDto> files) {
   try {
+    // The next offer may have closed this ended session while its last answer went out; then the
+    // screens belong to that offer.
+    const ReceiveSessionState* current = session();
+    if (!current || current->sessionId != sessionId) return;
     closeSession();
     if (!chat) {
       _ui.popUntil(homePage);

@@ -2,6 +2,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,11 +70,19 @@ struct ReceiveOptions {
   std::size_t maxOfferFiles = 10'000;
   // Each running upload holds two chunk buffers; beyond this many at once an upload is refused.
   std::size_t maxConcurrentUploads = 16;
+  // An accepted session in which no upload runs or ends for this long ends as failed (a sender that
+  // never uploads would otherwise block every later offer). A running upload that stalls is ended by
+  // the server's own read time-out, after which this one counts.
+  std::chrono::milliseconds idleTimeout{180'000};
+  // How often the idle time of an accepted session is looked at (on the injected clock).
+  std::chrono::milliseconds idleCheckInterval{5'000};
 };
 
 // The receiving half of a transfer: a peer offers files, the user accepts all, some or none, the
 // peer uploads each accepted file, and the session ends finished, with errors, cancelled or closed.
-// The session lives in the server state from the offer until it is closed. Lives on the core loop.
+// The session lives in the server state from the offer until it is closed. A session the receive page
+// was opened for is closed by that page (closeSession), so an ended one stays for the user to read;
+// one no page shows (quick save) is closed as soon as it ends. Lives on the core loop.
 class ReceiveController : public std::enable_shared_from_this<ReceiveController> {
  public:
   static constexpr const char* receivePage = "/ReceivePage";
@@ -101,7 +110,7 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   boost::asio::awaitable<void> prepareUpload(HttpRequest& request, int version, ServerRouteContext context);
   boost::asio::awaitable<void> upload(HttpRequest& request, int version);
   boost::asio::awaitable<void> cancel(HttpRequest& request, int version);
-  void quickSaveFinish(bool chat, std::vector<FileDto> files);
+  void quickSaveFinish(const std::string& sessionId, bool chat, std::vector<FileDto> files);
 
   // Session changes: each reads the current state and publishes its replacement at once.
   const ReceiveSessionState* session() const;
@@ -112,6 +121,12 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   bool completeIfDone(const std::string& sessionId);
   void cancelBySender();
   void onServerState();
+  // Closes an ended session that no page shows; true when none is left.
+  bool closeIfEndedAndUnshown();
+  // Ends the accepted session as failed when nothing happened in it for the idle time-out.
+  void failIfIdle(const std::string& sessionId);
+  void watchIdle(const std::string& sessionId);
+  void touch() { _lastActivity = _clock.steadyNow(); }
 
   ServerService& _server;
   Notifier<SettingsState>& _settings;
@@ -127,6 +142,9 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   std::shared_ptr<ReceiveResponseChannel> _waiting;
   std::size_t _runningUploads = 0;
   std::optional<std::string> _knownSession;
+  // The session the receive page was opened for: that page closes it.
+  std::optional<std::string> _shownSession;
+  std::chrono::steady_clock::time_point _lastActivity;
   Subscription _serverSubscription;
 };
 

@@ -208,7 +208,9 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
   }
   auto check = heartbeat(*peer);
   if (!co_await std::move(check)) {
-    const std::string text = _deps.netErrorText ? _deps.netErrorText() : std::string("net_error");
+    const auto texts = _deps.translations ? _deps.translations() : nullptr;
+    const std::string text(texts ? texts->text("connection.net_error")
+                                 : std::string_view("connection.net_error"));
     if (_deps.ui) _deps.ui->showToast(text);
     KESTROW_AWAIT(answer(request, 400, std::nullopt, text));
     co_return;
@@ -261,25 +263,34 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
   } catch (const std::exception& e) {
     logger().severe("Failed to show from tray", e.what());
   }
-  std::string text;
+  // The second start sends its arguments in bodies of at most maxBodyBytes; one it cannot read is
+  // refused, so that the second start reports the loss instead of a silent drop.
+  std::vector<std::string> args;
+  bool empty = false;
+  std::optional<std::pair<int, std::string>> refusal;
   try {
     auto read = request.readAsString(maxBodyBytes);
-    text = co_await std::move(read);
+    const std::string text = co_await std::move(read);
+    empty = text.empty();
+    if (!empty) {
+      const Json body = Json::parse(text);
+      if (!body.is_object()) throw DecodeError("The hand-over must be a JSON object");
+      if (const auto it = body.find("args"); it != body.end() && !it->is_null()) {
+        args = it->get<std::vector<std::string>>();
+      }
+    }
+  } catch (const RequestBodyError& e) {
+    refusal.emplace(e.kind() == RequestBodyError::Kind::tooLarge ? 413 : 400, e.what());
   } catch (const std::exception&) {
-    text.clear();
+    refusal.emplace(400, "Request body malformed");
+  }
+  if (refusal) {
+    logger().warning("Refused the arguments of a second start", refusal->second);
+    KESTROW_AWAIT(answer(request, refusal->first, std::nullopt, refusal->second));
+    co_return;
   }
   KESTROW_AWAIT(answer(request, 200, Json::object()));
-  if (text.empty() || !_deps.effects) co_return;
-  std::vector<std::string> args;
-  try {
-    const Json body = Json::parse(text);
-    if (!body.is_object()) co_return;
-    if (const auto it = body.find("args"); it != body.end() && !it->is_null()) {
-      args = it->get<std::vector<std::string>>();
-    }
-  } catch (const std::exception&) {
-    co_return;  // not such an object: ignored
-  }
+  if (empty || !_deps.effects) co_return;
   auto load = _deps.effects->loadSelectionFromArgs(std::move(args));
   if (co_await std::move(load)) _deps.effects->changeToSendTab();
 }
@@ -289,7 +300,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
   try {
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
-    std::fputs(("_sendMessageHandler-data:" + text + "\n").c_str(), stdout);
+    std::fputs(("_sendMessageHandler-data:" + escapeLogText(text) + "\n").c_str(), stdout);
     Json message = normalizeMessage(Json::parse(text), request.ip(), _deps.clock->nowMillis());
     if (!_deps.effects) throw std::runtime_error("no chat store");
     auto add = _deps.effects->addChatMessage(std::move(message));
@@ -349,7 +360,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
                                                       : std::get<std::string>(result)) +
                  "; ";
     }
-    std::fputs(("object --- getValidIp --" + printed + "\n").c_str(), stdout);
+    std::fputs(("object --- getValidIp --" + escapeLogText(printed) + "\n").c_str(), stdout);
     const std::string validIp = ServerService::getValidIp(results);
     LogUtil::log("connect validIp：" + validIp);
     if (validIp.empty()) {

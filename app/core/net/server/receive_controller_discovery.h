@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/i18n/translations.h"
 #include "core/model/device.h"
 #include "core/model/device_info_result.h"
 #include "core/model/info_dto.h"
@@ -52,8 +53,8 @@ struct ReceiveDiscoveryDependencies {
   std::function<std::string()> deviceUuid;
   std::function<DeviceInfoResult()> deviceInfo;
   std::function<std::shared_ptr<const HttpClientCollection>()> clients;
-  // The current locale's connection error text.
-  std::function<std::string()> netErrorText;
+  // The current locale's texts (the answer to a peer that cannot be reached back).
+  std::function<std::shared_ptr<const Translations>()> translations;
 };
 
 // The peer routes that are not part of a receive session: device information for discovery probes,

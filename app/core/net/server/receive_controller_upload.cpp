@@ -15,26 +15,36 @@ using receive_detail::logger;
 
 namespace {
 
-// The body of one upload, refused as soon as it carries more than the size the peer offered: the
-// extra bytes never reach the disk. A body that ends before its announced length fails in the read.
+// The body of one upload, which must carry exactly the size the peer offered. A longer one is refused
+// as soon as it passes the offer (the extra bytes never reach the disk); a shorter one, even when its
+// Content-Length says so, fails when it ends, so that the saver never completes a truncated file. A
+// body that ends before its announced length fails in the read.
 class UploadBodyStream final : public ByteStream {
  public:
   UploadBodyStream(HttpRequest& request, std::uint64_t offeredSize)
       : _request(request), _limit(offeredSize) {}
 
   asio::awaitable<std::size_t> read(char* data, std::size_t size) override {
-    if (_read == 0 && _request.contentLength() && *_request.contentLength() > _limit) throw tooLong();
+    if (_read == 0 && _request.contentLength()) {
+      if (*_request.contentLength() > _limit) throw tooLong();
+      if (*_request.contentLength() < _limit) throw tooShort(*_request.contentLength());
+    }
     // One byte past the offer is enough to tell that the body is too long.
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, _limit - _read + 1));
     const std::size_t n = co_await _request.readChunk(data, want);
     _read += n;
     if (_read > _limit) throw tooLong();
+    // A short chunk is the end of the body.
+    if (n < want && _read < _limit) throw tooShort(_read);
     co_return n;
   }
 
  private:
   std::runtime_error tooLong() const {
     return std::runtime_error(fmt::format("The upload is longer than the {} bytes offered", _limit));
+  }
+  std::runtime_error tooShort(std::uint64_t got) const {
+    return std::runtime_error(fmt::format("The upload ended after {} of the {} bytes offered", got, _limit));
   }
 
   HttpRequest& _request;
@@ -153,11 +163,11 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   std::optional<std::string> failure;
   bool invalidState = false;
   ++_runningUploads;
+  touch();
   try {
     auto prepare = _saver.digestFilePathAndPrepareDirectory(createdDirectories, desiredName, destination);
     SaveTarget target = co_await std::move(prepare);
     logger().info("Saving " + offered.fileName + " to " + target.path);
-    const std::string path = target.path;
     UploadBodyStream body(request, static_cast<std::uint64_t>(std::max<std::int64_t>(offered.size, 0)));
     std::function<void(std::uint64_t)> onProgress;
     if (offered.size > 0 && _ports.setProgress) {
@@ -166,7 +176,8 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
       };
     }
     auto save = _saver.saveFile(std::move(target), body, std::move(onProgress));
-    co_await std::move(save);
+    const SaveStats saved = co_await std::move(save);
+    const std::string& path = saved.path;
 
     const ReceiveSessionState* after = session();
     if (!after || after->sessionId != sessionKey || !openForUpload(after->status)) {
@@ -202,6 +213,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     failure = "Unknown error";
   }
   --_runningUploads;
+  touch();
   if (invalidState) {
     KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
     co_return;
@@ -225,7 +237,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt,
                                  "Could not save file. Check receiving device for more information."));
   }
-  if (quickSave) quickSaveFinish(isChat, std::move(files));
+  if (quickSave) quickSaveFinish(sessionKey, isChat, std::move(files));
 }
 
 }  // namespace kestrow

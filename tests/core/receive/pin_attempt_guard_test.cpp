@@ -1,0 +1,67 @@
+#include "core/net/server/pin_attempt_guard.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrow {
+namespace {
+
+using Verdict = PinAttemptGuard::Verdict;
+
+class PinAttemptGuardTest : public ::testing::Test {
+ protected:
+  Verdict guess(const std::string& ip, const std::string& pin = "0000") {
+    return guard.check("4711", pin, ip, attempts);
+  }
+  static std::string address(int i) {
+    return "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+  }
+
+  FakeClock clock;
+  PinAttemptGuard guard{clock};
+  OrderedMap<std::int64_t> attempts;
+};
+
+TEST_F(PinAttemptGuardTest, a_device_rotating_through_many_addresses_is_stopped_by_the_total_budget) {
+  // Four wrong PINs per address never reach the per-address limit; 300 addresses used to mean 1,200
+  // guesses without a single refusal.
+  int refused = 0;
+  bool locked = false;
+  for (int i = 0; i < 300 && !locked; ++i) {
+    for (int j = 0; j < 4 && !locked; ++j) {
+      locked = guess(address(i)) == Verdict::coolingDown;
+      if (!locked) ++refused;
+    }
+  }
+  EXPECT_TRUE(locked);
+  EXPECT_EQ(refused, 20);
+  // Every PIN check is refused now, the right one from an unknown address too, until the cool-down ends.
+  EXPECT_EQ(guess("10.9.9.9", "4711"), Verdict::coolingDown);
+  clock.advance(std::chrono::minutes(4));
+  EXPECT_EQ(guess("10.9.9.9", "4711"), Verdict::coolingDown);
+  clock.advance(std::chrono::minutes(1));
+  EXPECT_EQ(guess("10.9.9.9", "4711"), Verdict::allowed);
+}
+
+TEST_F(PinAttemptGuardTest, wrong_pins_spread_over_time_stay_within_the_total_budget) {
+  // A handful of typing errors a minute, for an hour, from many devices: never a lock-out.
+  for (int minute = 0; minute < 60; ++minute) {
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(guess(address(minute * 10 + i)), Verdict::refused);
+    clock.advance(std::chrono::minutes(1));
+  }
+  EXPECT_EQ(guess("10.9.9.9", "4711"), Verdict::allowed);
+}
+
+TEST_F(PinAttemptGuardTest, a_full_table_never_forgets_an_attackers_count) {
+  PinAttemptGuard small(clock, {.maxAddresses = 4, .maxTotalFailures = 1000});
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(small.check("4711", "0000", "10.0.0.1", attempts), Verdict::refused);
+  // Other addresses fill the table and go on guessing; none of them pushes the first one out.
+  for (int i = 2; i < 40; ++i) small.check("4711", "0000", address(i), attempts);
+  const std::int64_t* kept = attempts.find("10.0.0.1");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(*kept, 4);
+  EXPECT_EQ(small.check("4711", "0000", "10.0.0.1", attempts), Verdict::refused);
+  EXPECT_EQ(small.check("4711", "4711", "10.0.0.1", attempts), Verdict::coolingDown);
+}
+
+}  // namespace
+}  // namespace kestrow
