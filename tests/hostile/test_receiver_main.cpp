@@ -7,6 +7,7 @@
 //          [--head-timeout-ms N] [--io-timeout-ms N] [--body-timeout-ms N] [--session-stall-ms N]
 // The time-outs default to the app's own; tests shorten them to see hostile peers dropped quickly.
 
+#include <algorithm>
 #include <signal.h>
 
 #include <boost/asio/io_context.hpp>
@@ -95,27 +96,6 @@ Arguments parse(int argc, char** argv) {
   return out;
 }
 
-// The whole-body deadline and the stalled-session time-out are set only by builds whose options have
-// them, so that this program builds against every branch of the server; a flag that finds no field
-// says so, and the test that needs it fails on its own symptom.
-template <class Options>
-bool setBodyTimeout(Options& options, Millis value) {
-  if constexpr (requires { options.bodyTimeout = value; }) {
-    options.bodyTimeout = value;
-    return true;
-  }
-  return false;
-}
-
-template <class Options>
-bool setSessionStall(Options& options, Millis value) {
-  if constexpr (requires { options.sessionStallTimeout = value; }) {
-    options.sessionStallTimeout = value;
-    return true;
-  }
-  return false;
-}
-
 int run(const Arguments& args) {
   fs::create_directories(args.destination);
   CoreLoop loop;
@@ -152,14 +132,14 @@ int run(const Arguments& args) {
     deps.bindAddress = "127.0.0.1";
     if (args.headTimeout) deps.serverOptions.headerTimeout = *args.headTimeout;
     if (args.ioTimeout) deps.serverOptions.ioTimeout = *args.ioTimeout;
-    if (args.bodyTimeout && !setBodyTimeout(deps.serverOptions, *args.bodyTimeout)) {
-      std::cerr << "kestrow_test_receiver: this build has no whole-body deadline\n";
-    }
+    // A body must bring its minimum rate in each window: a byte a second fails at the first one.
+    if (args.bodyTimeout) deps.serverOptions.bodyRateWindow = *args.bodyTimeout;
     server = std::make_unique<ServerService>(std::move(deps));
 
     ReceiveOptions receiveOptions;
-    if (args.sessionStall && !setSessionStall(receiveOptions, *args.sessionStall)) {
-      std::cerr << "kestrow_test_receiver: this build has no stalled-session time-out\n";
+    if (args.sessionStall) {
+      receiveOptions.idleTimeout = *args.sessionStall;
+      receiveOptions.idleCheckInterval = std::max(Millis(50), *args.sessionStall / 4);
     }
     ReceivePorts ports;
     const std::string destination = args.destination.string();
