@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,20 @@ double peakMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double residentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+// Makes the peak start again from what is resident now, so that building the input is not counted.
+void resetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double mib(std::size_t bytes) {
@@ -52,19 +67,21 @@ void figure(const std::string& name, const std::function<std::string()>& makeInp
   const pid_t child = ::fork();
   if (child == 0) {
     const std::string input = makeInput();
-    const double before = peakMiB();
     const auto copyStart = std::chrono::steady_clock::now();
     std::string copy = input;
     const double copyMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - copyStart).count();
     copy.clear();
     copy.shrink_to_fit();
+    resetPeak();
+    const double before = residentMiB();
     const auto start = std::chrono::steady_clock::now();
     const std::string outcome = work(input);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     fmt::print(
-        "{} ({:.1f} MiB): {:.1f} ms, peak memory {:.1f} MiB (input alone {:.1f} MiB); {} "
+        "{} ({:.1f} MiB): {:.1f} ms, peak memory {:.1f} MiB ({:.1f} MiB before reading, the input included); "
+        "{} "
         "(baseline: copying the bytes {:.2f} ms)\n",
         name, mib(input.size()), ms, peakMiB(), before, outcome, copyMs);
     std::fflush(stdout);
