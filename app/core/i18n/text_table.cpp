@@ -4,6 +4,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/model/bounded_json.h"
+
 namespace kestrow {
 
 PluralForms TextEntry::forms() const {
@@ -120,14 +122,12 @@ TextTable TextTable::parse(std::string_view json, std::string_view origin) {
   if (json.size() > kMaxFileBytes) throw TextTableError(std::string(origin) + ": file too large");
   nlohmann::ordered_json document;
   try {
-    // Depth is checked while parsing, so a hostile file cannot exhaust the stack.
-    document = nlohmann::ordered_json::parse(json, [](int depth, auto, auto&) {
-      if (depth > kMaxDepth + 2) throw TextTableError("nesting too deep");
-      return true;
-    });
-  } catch (const TextTableError&) {
-    throw TextTableError(std::string(origin) + ": nesting too deep");
-  } catch (const nlohmann::json::exception& error) {
+    // Sections, plus a plural object and its list, so deeper text is refused before it is built.
+    document = readBoundedJson(json, JsonLimits{.maxDepth = kMaxDepth + 3});
+  } catch (const JsonReadError& error) {
+    if (error.reason() == JsonReadError::Reason::tooDeep) {
+      throw TextTableError(std::string(origin) + ": nesting too deep");
+    }
     throw TextTableError(std::string(origin) + ": " + error.what());
   }
   if (!document.is_object()) throw TextTableError(std::string(origin) + ": the table must be a JSON object");

@@ -152,8 +152,8 @@ std::optional<DateTime> DateTime::tryParse(std::string_view text) {
       second > 59) {
     return std::nullopt;
   }
-  // Six-digit years reach past what 64 bits of microseconds hold.
-  if (year > 275760 || year < -271820) return std::nullopt;
+  // Six-digit years reach past what 64 bits of microseconds hold; the exact range is checked below.
+  if (year > 275760 || year < -271821) return std::nullopt;
   std::int64_t seconds = 0;
   if (!m[8].matched) {
     seconds = localSecondsOf(year, month, day, hour, minute, second);
@@ -164,8 +164,11 @@ std::optional<DateTime> DateTime::tryParse(std::string_view text) {
       seconds -= (m[9].str() == "-" ? -1 : 1) * offsetMinutes * 60;
     }
   }
-  if (seconds > maxMilliseconds / 1000 || seconds < -maxMilliseconds / 1000) return std::nullopt;
-  return DateTime(seconds * microsPerSecond + micro, m[8].matched);
+  // The same range as the readers of milliseconds, so that every value they accept reads back from
+  // its own text, and none past it does.
+  const std::int64_t micros = seconds * microsPerSecond + micro;
+  if (micros > maxMilliseconds * 1000 || micros < -maxMilliseconds * 1000) return std::nullopt;
+  return DateTime(micros, m[8].matched);
 }
 
 std::int64_t DateTime::millisecondsSinceEpoch() const {

@@ -37,6 +37,17 @@ std::optional<double> parseReal(std::string_view text) {
   return value;
 }
 
+// A short, printable form of a value for an error message. Text read from files or built from file
+// names may be invalid UTF-8, which nlohmann's strict dump throws on.
+std::string shown(const Json& value) {
+  std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (text.size() <= 64) return text;
+  std::size_t cut = 64;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text;
+}
+
 }  // namespace
 
 std::string missingParameter(std::string_view key) {
@@ -54,7 +65,8 @@ std::string readText(const Json& value) {
     case Json::value_t::boolean:
       return value.get<bool>() ? "true" : "false";
     default:
-      return value.dump();
+      // Values from outside come from the bounded reader, so this dump recurses a bounded depth.
+      return value.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
 }
 
@@ -70,7 +82,7 @@ std::int64_t readInteger(const Json& value) {
       return static_cast<std::int64_t>(number);
     }
     case Json::value_t::number_float:
-      return roundToInteger(value.get<double>(), value.dump());
+      return roundToInteger(value.get<double>(), shown(value));
     case Json::value_t::string: {
       const std::string& text = value.get_ref<const std::string&>();
       const std::string_view body = trimmed(text);
@@ -78,10 +90,10 @@ std::int64_t readInteger(const Json& value) {
       const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), whole);
       if (error == std::errc() && end == body.data() + body.size() && !body.empty()) return whole;
       if (auto real = parseReal(body)) return roundToInteger(*real, text);
-      throw DecodeError(fmt::format("\"{}\" is not a number", text.substr(0, 64)));
+      throw DecodeError(fmt::format("{} is not a number", shown(value)));
     }
     default:
-      throw DecodeError(fmt::format("{} is not a number", value.dump().substr(0, 64)));
+      throw DecodeError(fmt::format("{} is not a number", shown(value)));
   }
 }
 
@@ -90,7 +102,7 @@ double readReal(const Json& value) {
   if (value.is_string()) {
     if (auto real = parseReal(value.get_ref<const std::string&>())) return *real;
   }
-  throw DecodeError(fmt::format("{} is not a number", value.dump().substr(0, 64)));
+  throw DecodeError(fmt::format("{} is not a number", shown(value)));
 }
 
 bool readBool(const Json& value) {
@@ -103,11 +115,11 @@ bool readBool(const Json& value) {
 DateTime readDateTime(const Json& value) {
   if (value.is_string()) {
     if (auto parsed = DateTime::tryParse(value.get_ref<const std::string&>())) return *parsed;
-    throw DecodeError(fmt::format("{} is not an ISO-8601 date-time", value.dump().substr(0, 64)));
+    throw DecodeError(fmt::format("{} is not an ISO-8601 date-time", shown(value)));
   }
   if (value.is_number()) {
     const std::int64_t millis =
-        value.is_number_float() ? roundToInteger(value.get<double>(), value.dump()) : readInteger(value);
+        value.is_number_float() ? roundToInteger(value.get<double>(), shown(value)) : readInteger(value);
     if (millis > DateTime::maxMilliseconds || millis < -DateTime::maxMilliseconds) {
       throw DecodeError(fmt::format("{} is out of range", millis));
     }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "core/model/bounded_json.h"
 #include "core/persistence/atomic_file.h"
 #include "core/runtime/logger.h"
 
@@ -30,9 +31,9 @@ FileCredentialStore::FileCredentialStore(std::filesystem::path file) : _file(std
   }
   if (!text) return;
 
-  auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded() || !json.is_object()) throw unreadable(_file, "the content is not a JSON object");
-  for (const auto& [key, value] : json.items()) {
+  const auto json = tryReadBoundedJson(*text);
+  if (!json || !json->is_object()) throw unreadable(_file, "the content is not a JSON object");
+  for (const auto& [key, value] : json->items()) {
     if (!value.is_string()) throw unreadable(_file, fmt::format("the item {} is not a text", key));
     _items.emplace(key, value.get<std::string>());
   }

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/model/bounded_json.h"
 #include "core/net/security/tls_identity.h"
 #include "core/persistence/file_credential_store.h"
 #include "core/persistence/preference_keys.h"
@@ -261,7 +262,7 @@ void PersistenceService::setSendMode(SendMode mode) {
 StoredSecurityContext PersistenceService::getSecurityContext() const {
   const auto text = _prefs->getString(Keys::securityContext);
   if (!text) throw std::runtime_error("The TLS identity is missing");
-  return fromJson<StoredSecurityContext>(Json::parse(*text));
+  return fromJson<StoredSecurityContext>(readBoundedJson(*text));
 }
 
 template <class T>
@@ -269,7 +270,7 @@ std::vector<T> PersistenceService::readList(const char* key) const {
   std::vector<T> records;
   for (const auto& text : _prefs->getStringList(key).value_or(std::vector<std::string>{})) {
     try {
-      records.push_back(fromJson<T>(Json::parse(text)));
+      records.push_back(fromJson<T>(readBoundedJson(text)));
     } catch (const std::exception& e) {
       logger().warning(fmt::format("Left out an entry of {} that cannot be read", key), e.what());
     }
@@ -321,9 +322,9 @@ void PersistenceService::setSendHistory(const std::vector<ReceiveHistoryEntry>& 
 std::optional<UserInfoBean> PersistenceService::getUserInfo() const {
   auto text = _prefs->getString(Keys::userInfo);
   if (!text) return std::nullopt;
-  auto json = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) throw std::invalid_argument("The stored user is not JSON");
-  return UserInfoBean::fromJson(json);
+  const auto json = tryReadBoundedJson(*text);
+  if (!json) throw std::invalid_argument("The stored user is not JSON");
+  return UserInfoBean::fromJson(*json);
 }
 
 void PersistenceService::setUserInfo(const std::optional<UserInfoBean>& user) {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "core/model/bounded_json.h"
 #include "core/persistence/atomic_file.h"
 #include "core/runtime/logger.h"
 
@@ -117,9 +118,11 @@ nlohmann::ordered_json SharedPreferencesFile::load() {
     return nlohmann::ordered_json::object();
   }
   if (text->find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::ordered_json::object();
-  auto json = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) {
-    moveAside("the content is not JSON");
+  nlohmann::ordered_json json;
+  try {
+    json = readBoundedJson(*text);
+  } catch (const JsonReadError& e) {
+    moveAside(std::string("the content is not JSON: ") + e.what());
     return nlohmann::ordered_json::object();
   }
   if (!json.is_object()) {

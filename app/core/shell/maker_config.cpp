@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/model/bounded_json.h"
 #include "core/runtime/resources.h"
 
 namespace kestrow {
@@ -17,7 +18,7 @@ namespace {
   throw MakerConfigError(fmt::format("{}: {}", origin, what));
 }
 
-std::string text(const nlohmann::json& root, const char* key, std::string_view origin) {
+std::string text(const Json& root, const char* key, std::string_view origin) {
   const auto it = root.find(key);
   if (it == root.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
     fail(origin, fmt::format("\"{}\" must be a non-empty text", key));
@@ -29,13 +30,13 @@ bool isWebAddress(std::string_view value) {
   return value.starts_with("https://") || value.starts_with("http://");
 }
 
-std::string address(const nlohmann::json& root, const char* key, std::string_view origin) {
+std::string address(const Json& root, const char* key, std::string_view origin) {
   auto value = text(root, key, origin);
   if (!isWebAddress(value)) fail(origin, fmt::format("\"{}\" must be an http or https address", key));
   return value;
 }
 
-std::string host(const nlohmann::json& root, const char* key, std::string_view origin) {
+std::string host(const Json& root, const char* key, std::string_view origin) {
   auto value = address(root, key, origin);
   const auto rest = std::string_view(value).substr(value.find("//") + 2);
   if (rest.empty() || rest.find_first_of("/?#") != std::string_view::npos) {
@@ -48,10 +49,10 @@ std::string host(const nlohmann::json& root, const char* key, std::string_view o
 
 MakerConfig MakerConfig::parse(std::string_view json, std::string_view origin) {
   if (json.size() > maxFileBytes) fail(origin, "the file is too large");
-  nlohmann::json root;
+  Json root;
   try {
-    root = nlohmann::json::parse(json);
-  } catch (const nlohmann::json::parse_error& e) {
+    root = readBoundedJson(json);
+  } catch (const JsonReadError& e) {
     fail(origin, e.what());
   }
   if (!root.is_object()) fail(origin, "the file must hold one JSON object");

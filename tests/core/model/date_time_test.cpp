@@ -82,6 +82,29 @@ TEST_F(DateTimeTest, numbers_read_as_local_milliseconds_and_other_kinds_fail) {
   EXPECT_THROW(fromJson<DateTime>(Json("soon")), DecodeError);
 }
 
+TEST_F(DateTimeTest, the_earliest_and_latest_readable_instants_read_back_from_their_own_text) {
+  for (const std::int64_t millis : {-DateTime::maxMilliseconds, DateTime::maxMilliseconds}) {
+    const DateTime value = DateTime::fromMillisecondsSinceEpoch(millis, true);
+    const Json text = toJson(value);
+    ASSERT_NO_THROW(fromJson<DateTime>(text)) << text;
+    EXPECT_EQ(fromJson<DateTime>(text), value) << text;
+    EXPECT_EQ(fromJson<DateTime>(Json(millis)).toUtc(), value) << text;
+  }
+  // Text just past the range is refused as the milliseconds are.
+  for (const char* beyond : {"-271821-04-19T23:59:59.999Z", "-271821-04-20T00:00:00+00:01",
+                             "+275760-09-13T00:00:00.001Z", "+275760-09-13T00:00:00.000001Z"}) {
+    EXPECT_FALSE(DateTime::tryParse(beyond)) << beyond;
+  }
+}
+
+TEST_F(DateTimeTest, text_that_is_not_utf8_fails_as_a_decode_error) {
+  const Json text(std::string("20\xff\xfe-01-01"));
+  EXPECT_THROW(fromJson<DateTime>(text), DecodeError);
+  EXPECT_THROW(fromJson<double>(text), DecodeError);
+  EXPECT_THROW(fromJson<std::int64_t>(text), DecodeError);
+  EXPECT_THROW(fromJson<std::int64_t>(Json::array({text})), DecodeError);
+}
+
 TEST_F(DateTimeTest, the_calendar_form_is_shown_in_the_values_own_zone) {
   EXPECT_EQ(DateTime::local(2024, 7, 1, 12, 0, 0, 5).toString(), "2024-07-01 12:00:00.005");
   EXPECT_EQ(DateTime::utc(2024, 7, 1, 12, 0, 0, 5, 7).toString(), "2024-07-01 12:00:00.005007Z");

@@ -10,6 +10,7 @@
 
 #include "core/net/http/http_client.h"
 #include "core/support/fake_ui_port.h"
+#include "core/support/json_texts.h"
 #include "test_receiver.h"
 
 namespace kestrow {
@@ -253,6 +254,19 @@ TEST_F(SendNotifierTest, refusals_and_failures_of_the_offer_become_the_session_s
     loop.callSync([&] { notifier().closeSession(s.sessionId); });
   }
   EXPECT_EQ(receiver->paths().size(), cases.size());  // offers only, never an upload
+}
+
+TEST_F(SendNotifierTest, a_receiver_answering_with_json_nested_too_deep_fails_the_send_cleanly) {
+  startReceiver();
+  for (const int status : {200, 500}) {
+    receiver->offerStatus = status;
+    receiver->offerBody = testing::deeplyNestedObject(48'000);
+    send({fileItem("a.txt", "x")}, receiver->device());
+    const auto s = only();
+    EXPECT_EQ(s.status, SessionStatus::finishedWithErrors) << status;
+    EXPECT_TRUE(s.errorMessage.has_value()) << status;
+    loop.callSync([&] { notifier().closeSession(s.sessionId); });
+  }
 }
 
 TEST_F(SendNotifierTest, unreachable_peer_ends_the_session_with_the_error_text) {

@@ -1,5 +1,6 @@
 #include "core/net/discovery/http_target_discovery_service.h"
 
+#include "core/model/bounded_json.h"
 #include "core/model/device_conversions.h"
 #include "core/net/discovery/peer_urls.h"
 #include "core/runtime/logger.h"
@@ -20,7 +21,7 @@ boost::asio::awaitable<std::optional<Device>> HttpTargetDiscoveryService::discov
     auto request = _client->get(url, std::move(query));
     const DiscoveryResponse response = co_await std::move(request);
     if (response.body.size() > maxInfoBody) throw std::runtime_error("answer too large");
-    const Json body = Json::parse(response.body);
+    const Json body = readBoundedJson(response.body);
     if (!body.is_object()) throw DecodeError("InfoDto must be a JSON object");
     co_return toDevice(fromJson<InfoDto>(body), ip, port, https);
   } catch (const std::exception& e) {

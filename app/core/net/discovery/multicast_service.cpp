@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/model/bounded_json.h"
 #include "core/model/device_conversions.h"
 #include "core/net/discovery/isolate_container.h"
 #include "core/net/discovery/peer_urls.h"
@@ -173,7 +174,7 @@ void MulticastService::handleDatagram(const Datagram& datagram, const AsyncStrea
   MulticastDto dto;
   try {
     if (!isValidUtf8(datagram.data)) throw std::runtime_error("not UTF-8");
-    const Json json = Json::parse(datagram.data);
+    const Json json = readBoundedJson(datagram.data);
     if (!json.is_object()) throw DecodeError("MulticastDto must be a JSON object");
     dto = fromJson<MulticastDto>(json);
   } catch (const std::exception& e) {

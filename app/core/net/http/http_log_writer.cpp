@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/bounded_json.h"
 #include "core/net/http/url.h"
 
 namespace kestrow {
@@ -38,9 +39,9 @@ std::vector<std::string> HttpLogWriter::answerLines(const std::string& url, cons
   const bool v1Offer = path.ends_with("/v1/send-request");
   if (!v2Offer && !v1Offer) return splitLines(body);
   // The answer to an offer carries one upload token per file.
-  auto json = nlohmann::ordered_json::parse(body, nullptr, false);
-  if (json.is_discarded() || !json.is_object())
-    return {"<answer of " + std::to_string(body.size()) + " bytes>"};
+  auto read = tryReadBoundedJson(body);
+  if (!read || !read->is_object()) return {"<answer of " + std::to_string(body.size()) + " bytes>"};
+  auto& json = *read;
   auto* files = v2Offer ? (json.contains("files") ? &json["files"] : nullptr) : &json;
   if (files && files->is_object()) {
     for (auto& [key, value] : files->items()) value = mask;

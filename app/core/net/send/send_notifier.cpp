@@ -5,6 +5,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "core/model/bounded_json.h"
 #include "core/model/prepare_upload_request_dto.h"
 #include "core/model/prepare_upload_response_dto.h"
 #include "core/net/http/body_source.h"
@@ -69,7 +70,7 @@ InfoRegisterDto ownInfo(const Device& own, const std::optional<std::string>& uui
 OrderedMap<std::string> readTokens(const HttpClientResponse& answer, bool legacy,
                                    std::optional<std::string>& remoteSessionId) {
   if (answer.status == 204) return {};
-  const Json body = Json::parse(answer.body);
+  const Json body = readBoundedJson(answer.body);
   if (legacy) return decodeValue<OrderedMap<std::string>>(body);
   auto dto = fromJson<PrepareUploadResponseDto>(body);
   remoteSessionId = dto.sessionId;
@@ -454,13 +455,11 @@ std::string SendNotifier::humanErrorMessage(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const PeerAnswerError& e) {
     std::string message = e.body();
-    try {
-      const auto body = nlohmann::json::parse(e.body());
-      if (body.is_object() && body.contains("message") && body["message"].is_string()) {
-        message = body["message"].get<std::string>();
+    // Not JSON: the body itself is the message.
+    if (const auto body = tryReadBoundedJson(e.body())) {
+      if (const auto it = body->find("message"); body->is_object() && it != body->end() && it->is_string()) {
+        message = it->get<std::string>();
       }
-    } catch (const std::exception&) {
-      // Not JSON: the body itself is the message.
     }
     if (message.size() > maxShownAnswerBytes) {
       std::size_t cut = maxShownAnswerBytes;

@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/model/bounded_json.h"
 #include "core/model/device_conversions.h"
 #include "core/model/prepare_upload_request_dto.h"
 #include "core/model/prepare_upload_response_dto.h"
@@ -66,7 +67,7 @@ std::int64_t utf16Length(const std::string& text) {
 // The offer, or none when the body is not such an object (or holds more files than allowed).
 std::optional<PrepareUploadRequestDto> parseOffer(const std::string& text, std::size_t maxFiles) {
   try {
-    const Json body = Json::parse(text);
+    const Json body = readBoundedJson(text);
     if (!body.is_object()) return std::nullopt;
     auto dto = fromJson<PrepareUploadRequestDto>(body);
     if (dto.files.size() > maxFiles) return std::nullopt;

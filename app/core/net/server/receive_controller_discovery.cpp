@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/model/bounded_json.h"
 #include "core/model/device_conversions.h"
 #include "core/model/register_dto.h"
 #include "core/net/discovery/discovery_logger.h"
@@ -182,7 +183,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
   try {
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
-    body = Json::parse(text);
+    body = readBoundedJson(text);
     if (!body.is_object()) throw DecodeError("RegisterDto must be a JSON object");
     const RegisterDto dto = fromJson<RegisterDto>(body);
     // A missing scan time is an ordinary registration: the multicast answer carries none.
@@ -273,7 +274,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
     const std::string text = co_await std::move(read);
     empty = text.empty();
     if (!empty) {
-      const Json body = Json::parse(text);
+      const Json body = readBoundedJson(text);
       if (!body.is_object()) throw DecodeError("The hand-over must be a JSON object");
       if (const auto it = body.find("args"); it != body.end() && !it->is_null()) {
         args = it->get<std::vector<std::string>>();
@@ -301,7 +302,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
     std::fputs(("_sendMessageHandler-data:" + escapeLogText(text) + "\n").c_str(), stdout);
-    Json message = normalizeMessage(Json::parse(text), request.ip(), _deps.clock->nowMillis());
+    Json message = normalizeMessage(readBoundedJson(text), request.ip(), _deps.clock->nowMillis());
     if (!_deps.effects) throw std::runtime_error("no chat store");
     auto add = _deps.effects->addChatMessage(std::move(message));
     co_await std::move(add);
@@ -324,8 +325,8 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
   try {
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
-    const Json body = Json::parse(text);
-    object = Json::parse(body.at("device").get<std::string>());
+    const Json body = readBoundedJson(text);
+    object = readBoundedJson(body.at("device").get<std::string>());
     if (!object.is_object()) throw DecodeError("device must be a JSON object");
   } catch (const std::exception&) {
     object = nullptr;

@@ -1,0 +1,52 @@
+#pragma once
+
+// The one reader for JSON that comes from outside this process: peer requests and answers, multicast
+// datagrams, the maker's files and services, and files on disk. nlohmann's own parser builds values
+// of any depth (a later copy or dump then recurses that deep and overflows the stack) and its ordered
+// objects look every new key up linearly, so a few megabytes of hostile text cost minutes or
+// gigabytes. This reader stops at the limits below before it allocates past them and builds objects
+// in linear time.
+//
+// The values it returns equal those of `Json::parse`, key order included. A key repeated within one
+// object keeps its first position and takes its last value, as `Json::parse` does.
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace kestrow {
+
+using Json = nlohmann::ordered_json;
+
+struct JsonLimits {
+  // Containers open at once. Copying, printing and comparing values recurse once per level.
+  std::size_t maxDepth = 64;
+  // Every value counts, containers included. An offer of 10,000 files holds about 120,000.
+  std::size_t maxElements = 1'000'000;
+  // Distinct keys of one object. An offer keeps all its files in one object.
+  std::size_t maxObjectKeys = 50'000;
+};
+
+class JsonReadError : public std::runtime_error {
+ public:
+  enum class Reason { malformed, tooDeep, tooManyElements, tooManyKeys };
+
+  JsonReadError(Reason reason, const std::string& message) : std::runtime_error(message), _reason(reason) {}
+  Reason reason() const { return _reason; }
+
+ private:
+  Reason _reason;
+};
+
+// The value of `text`, which must be exactly one JSON value (surrounding blanks allowed). Throws
+// JsonReadError when the text is not JSON or goes past a limit.
+Json readBoundedJson(std::string_view text, const JsonLimits& limits = {});
+
+// The same, or none instead of the error.
+std::optional<Json> tryReadBoundedJson(std::string_view text, const JsonLimits& limits = {});
+
+}  // namespace kestrow
