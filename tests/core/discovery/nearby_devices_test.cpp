@@ -4,6 +4,7 @@
 
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/discovery/scan_facade.h"
+#include "core/shell/home_tab.h"
 #include "core/persistence/persistence_fixture.h"
 #include "discovery_test_support.h"
 #include "fake_multicast_bus.h"
@@ -46,7 +47,7 @@ class NearbyDevicesTest : public ::testing::Test {
                                           ScanFacade::Sources{
                                               .settings = [] { return SettingsState{}; },
                                               .favorites = [this] { return *favorites->state(); },
-                                              .currentTab = [this] { return tab; },
+                                              .sendTabShown = [this] { return tab == HomeTab::send; },
                                               .network =
                                                   [this] {
                                                     return NetworkState{localIps, true};

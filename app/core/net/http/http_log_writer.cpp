@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/net/http/url.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 

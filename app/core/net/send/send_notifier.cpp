@@ -12,8 +12,8 @@
 #include "core/net/http/http_client.h"
 #include "core/net/send/bytes_body_source.h"
 #include "core/net/send/progress_throttle.h"
-#include "core/net/server/api_route.h"
-#include "core/persistence/uuid.h"
+#include "core/protocol/api_route.h"
+#include "core/util/uuid.h"
 #include "core/runtime/await_ui.h"
 #include "core/runtime/logger.h"
 
