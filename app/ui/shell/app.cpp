@@ -14,6 +14,7 @@
 #include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
 #include "bridge/ui_port_impl.h"
+#include "core/features/splash/splash_controller.h"
 #include "core/net/discovery/network_interfaces.h"
 #include "core/persistence/window_dimensions_controller.h"
 #include "core/runtime/build_info.h"
@@ -22,7 +23,6 @@
 #include "core/shell/app_core.h"
 #include "core/shell/configs.h"
 #include "core/shell/network_core.h"
-#include "core/shell/splash_controller.h"
 #include "i18n/tr.h"
 #include "pages/home/home_page_view_model.h"
 #include "shell/native/main_delegate_channel.h"
@@ -82,9 +82,9 @@ int showInitErrorApp(const std::string& error) {
   QQuickStyle::setStyle("Material");
   QQmlApplicationEngine engine;
   engine.rootContext()->setContextProperty(
-      "errorText",
-      QStringLiteral("Kestrow %1 (%2)\n\nError: %3\n\n")
-          .arg(QString::fromUtf8(buildVersion().data(), qsizetype(buildVersion().size())), QStringLiteral("1"), QString::fromStdString(error)));
+      "errorText", QStringLiteral("Kestrow %1 (%2)\n\nError: %3\n\n")
+                       .arg(QString::fromUtf8(buildVersion().data(), qsizetype(buildVersion().size())),
+                            QStringLiteral("1"), QString::fromStdString(error)));
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/ErrorApp.qml")));
   if (!engine.rootObjects().isEmpty())
     scheduleScreenshot(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));

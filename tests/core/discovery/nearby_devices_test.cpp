@@ -2,9 +2,9 @@
 
 #include <boost/asio/detached.hpp>
 
+#include "core/features/home/home_tab.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/discovery/scan_facade.h"
-#include "core/shell/home_tab.h"
 #include "core/persistence/persistence_fixture.h"
 #include "discovery_test_support.h"
 #include "fake_multicast_bus.h"
