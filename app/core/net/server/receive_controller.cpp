@@ -72,14 +72,6 @@ std::optional<PrepareUploadRequestDto> parseOffer(const std::string& text, std::
   }
 }
 
-OrderedMap<std::string> selectionFromAnswer(const nlohmann::json& answer) {
-  OrderedMap<std::string> selection;
-  for (const auto& [id, name] : answer.items()) {
-    if (name.is_string()) selection.insertOrAssign(id, name.get<std::string>());
-  }
-  return selection;
-}
-
 asio::awaitable<void> notifySender(std::shared_ptr<const HttpClient> client, std::string url,
                                    std::optional<std::string> fingerprint) {
   try {
@@ -94,13 +86,13 @@ asio::awaitable<void> notifySender(std::shared_ptr<const HttpClient> client, std
 }  // namespace
 
 ReceiveController::ReceiveController(ServerService& server, Notifier<SettingsState>& settings,
-                                     ReceivePorts ports, UiPort& ui, FileIoPool& pool,
+                                     ReceivePorts ports, ReceiveFlowPort& flow, FileIoPool& pool,
                                      boost::asio::any_io_executor executor, const Clock& clock,
                                      ReceiveOptions options)
     : _server(server),
       _settings(settings),
       _ports(std::move(ports)),
-      _ui(ui),
+      _flow(flow),
       _saver(pool, clock, options.saver),
       _executor(std::move(executor)),
       _clock(clock),
@@ -205,10 +197,7 @@ void ReceiveController::cancelSession() {
 void ReceiveController::cancelBySender() {
   const ReceiveSessionState* current = session();
   if (!current) return;
-  if (current->status == SessionStatus::waiting) {
-    // A dialog opened over the receive page goes; the page itself shows the cancel.
-    _ui.popUntil(receivePage);
-  }
+  if (current->status == SessionStatus::waiting) _flow.senderCancelledWhileWaiting();
   const std::int64_t now = _clock.nowMillis();
   updateSession([now](ReceiveSessionState& s) {
     s.status = SessionStatus::canceledBySender;
@@ -327,7 +316,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     for (const auto& file : offered) all.insertOrAssign(file.id, file.fileName);
     outcome = ReceiveResponseChannel::Selection(std::move(all));
   } else {
-    _ui.showWindow();
+    _flow.bringWindowForward();
     if (!message) {
       if (_ports.setReceiveSelection) _ports.setReceiveSelection(offered);
     } else if (_ports.addReceiveHistory) {
@@ -344,17 +333,14 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
       });
     }
     _waiting = channel;
-    nlohmann::json args = nlohmann::json::object();
-    args["sessionId"] = sessionId;
-    if (autoFinish) args["autoFinish"] = *autoFinish;
     std::weak_ptr<ReceiveController> weak = weak_from_this();
-    _ui.showDialog(receivePage, std::move(args), [weak, sessionId](nlohmann::json reply) {
+    _flow.offerAwaitsDecision(sessionId, autoFinish, [weak, sessionId](OfferDecision decision) {
       auto self = weak.lock();
       if (!self) return;
       const ReceiveSessionState* current = self->session();
       if (!current || current->sessionId != sessionId) return;
-      if (reply.is_object()) {
-        self->acceptFileRequest(selectionFromAnswer(reply));
+      if (decision) {
+        self->acceptFileRequest(std::move(*decision));
       } else {
         self->declineFileRequest();
       }
@@ -403,14 +389,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     s.files = std::move(files);
   });
 
-  if (quickSave) {
-    nlohmann::json args = nlohmann::json::object();
-    args["appBarVisible"] = false;
-    args["closeOnExit"] = true;
-    args["sessionId"] = sessionId;
-    if (autoFinish) args["autoFinish"] = *autoFinish;
-    _ui.pushPage(progressPage, std::move(args));
-  }
+  if (quickSave) _flow.quickSaveStarted(sessionId, autoFinish);
 
   Json body;
   if (version == 2) {
@@ -464,14 +443,7 @@ asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int versio
 void ReceiveController::quickSaveFinish(bool chat, std::vector<FileDto> files) {
   try {
     closeSession();
-    if (!chat) {
-      _ui.popUntil(homePage);
-      if (_ports.showHistoryTab) _ports.showHistoryTab();
-      if (_ports.fireEvent) _ports.fireEvent(AnyEvent{events::showHistoryPage, std::move(files)});
-    } else {
-      if (_ports.fireEvent) _ports.fireEvent(AnyEvent{events::refreshChatPage, {}});
-      _ui.closePage(progressPage);
-    }
+    _flow.quickSaveFinished(chat, std::move(files));
   } catch (const std::exception& e) {
     LogUtil::log(std::string("quickSave error:") + e.what());
   }
