@@ -11,6 +11,11 @@ JOBS=${JOBS:-$(nproc)}
 if command -v ccache >/dev/null; then
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
   ccache --max-size=5G >/dev/null 2>&1 || true
+  # Hits across checkouts and with the precompiled header: paths relative to the checkout, the build
+  # folder left out of the hash (debug info then names a relative folder), and the precompiled
+  # header's own time stamps and macros accepted.
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@" >/dev/null

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/features/transfer/receive_flow.h"
+#include "core/support/tab_recorder.h"
 #include "core/net/files/file_io_pool.h"
 #include "core/net/server/receive_controller.h"
 #include "core/net/server/server_service.h"
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
   loop.start();
   FileIoPool pool(2);
   bench::SilentUi ui;
+  testing::TabRecorder tabs;
+  ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
   SettingsState initial;
   initial.https = false;
   initial.port = 0;
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
     server = std::make_unique<ServerService>(std::move(deps));
     ReceivePorts ports;
     ports.defaultDestination = [&] { return work.string(); };
-    controller = std::make_shared<ReceiveController>(*server, settings, std::move(ports), ui, pool,
+    controller = std::make_shared<ReceiveController>(*server, settings, std::move(ports), flow, pool,
                                                      loop.context().get_executor());
     server->addRouteInstaller(ReceiveController::installer(controller));
     return static_cast<int>(server->startServerFromSettings()->port);

@@ -17,11 +17,13 @@
 #include <random>
 #include <string>
 
+#include "core/features/transfer/receive_flow.h"
 #include "core/net/files/file_io_pool.h"
 #include "core/net/server/receive_controller.h"
 #include "core/net/server/server_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "core/support/tab_recorder.h"
 #include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
   loop.start();
   FileIoPool pool(2);
   SilentUi ui;
+  testing::TabRecorder tabs;
+  ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
   SettingsState initial;
   initial.https = false;
   initial.port = 0;
@@ -94,7 +98,7 @@ int main(int argc, char** argv) {
     server = std::make_unique<ServerService>(std::move(deps));
     ReceivePorts ports;
     ports.defaultDestination = [&] { return (work / "in").string(); };
-    controller = std::make_shared<ReceiveController>(*server, settings, std::move(ports), ui, pool,
+    controller = std::make_shared<ReceiveController>(*server, settings, std::move(ports), flow, pool,
                                                      loop.context().get_executor());
     server->addRouteInstaller(ReceiveController::installer(controller));
     return static_cast<int>(server->startServerFromSettings()->port);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/features/transfer/receive_flow.h"
 #include "core/net/files/file_io_pool.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/send/progress_notifier.h"
@@ -17,6 +18,7 @@
 #include "core/persistence/receive_history_service.h"
 #include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
+#include "core/support/tab_recorder.h"
 #include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +38,8 @@ int runBenchReceiver(const std::string& destination, bool https, bool keepHistor
   loop.start();
   FileIoPool pool;
   SilentUi ui;
+  testing::TabRecorder tabs;
+  ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
   std::shared_ptr<PersistenceService> persistence;
   std::shared_ptr<SettingsService> settings;
   std::shared_ptr<ReceiveHistoryService> history;
@@ -80,7 +84,7 @@ int runBenchReceiver(const std::string& destination, bool https, bool keepHistor
     ports.defaultDestination = [destination] { return destination; };
     ports.cacheDirectory = [home] { return (home / "cache").string(); };
     ports.discoveryClient = [&] { return clients->discoveryClient; };
-    receive = std::make_shared<ReceiveController>(*server, *settings, std::move(ports), ui, pool,
+    receive = std::make_shared<ReceiveController>(*server, *settings, std::move(ports), flow, pool,
                                                   loop.context().get_executor());
     server->addRouteInstaller(ReceiveController::installer(receive));
     const auto state = server->startServer("Bench Receiver", https, 0);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench_receiver.h"
+#include "core/features/transfer/send_flow.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/security/tls_identity.h"
 #include "core/net/send/progress_notifier.h"
@@ -38,6 +39,7 @@
 #include "core/persistence/send_history_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "core/support/tab_recorder.h"
 #include "core/support/word_tables.h"
 #include "support/silent_ui.h"
 
@@ -205,7 +207,7 @@ class Sender {
       if (keepHistory) _history->dispatch(entry);
       _finishedAt.push_back(SteadyClock::now());
     };
-    _notifier = std::make_unique<SendNotifier>(_loop.context().get_executor(), std::move(ports), _ui);
+    _notifier = std::make_unique<SendNotifier>(_loop.context().get_executor(), std::move(ports), _flow);
   }
   ~Sender() {
     _loop.callSync([this] { _notifier->clearAllSessions(); });
@@ -252,6 +254,8 @@ class Sender {
   ProgressNotifier _progress;
   // The notifier opens no page for a background session; nothing asks the user anything.
   bench::SilentUi _ui;
+  testing::TabRecorder _tabs;
+  SendFlow _flow{_ui, _tabs, [](AnyEvent) {}};
   std::shared_ptr<HttpClientCollection> _clients;
   std::unique_ptr<SendNotifier> _notifier;
   std::vector<SteadyClock::time_point> _finishedAt;

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "core/features/transfer/receive_flow.h"
+#include "core/support/tab_recorder.h"
 #include "core/net/files/file_io_pool.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/server/receive_controller.h"
@@ -102,6 +104,8 @@ int run(const Arguments& args) {
   loop.start();
   FileIoPool pool;
   UnattendedUi ui;
+  testing::TabRecorder tabs;
+  ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
   std::shared_ptr<PersistenceService> persistence;
   std::shared_ptr<SettingsService> settings;
   std::shared_ptr<HttpClientCollection> clients;
@@ -147,7 +151,7 @@ int run(const Arguments& args) {
     ports.cacheDirectory = [home = args.home] { return (home / "cache").string(); };
     ports.discoveryClient = [&] { return clients->discoveryClient; };
     receive =
-        std::make_shared<ReceiveController>(*server, *settings, std::move(ports), ui, pool,
+        std::make_shared<ReceiveController>(*server, *settings, std::move(ports), flow, pool,
                                             loop.context().get_executor(), Clock::system(), receiveOptions);
     server->addRouteInstaller(ReceiveController::installer(receive));
     const auto state = server->startServer("Test Receiver", false, args.port);

@@ -1,6 +1,6 @@
 #include "core/persistence/favorite_device.h"
 
-#include "core/persistence/uuid.h"
+#include "core/util/uuid.h"
 
 namespace kestrow {
 

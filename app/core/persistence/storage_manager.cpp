@@ -1,7 +1,7 @@
 #include "core/persistence/storage_manager.h"
 
 #include "core/persistence/preference_keys.h"
-#include "core/persistence/uuid.h"
+#include "core/util/uuid.h"
 
 namespace kestrow {
 

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/runtime/route_id.h"
+
 namespace kestrow {
 
 // What the core asks of the user interface: open pages, show dialogs and hear their answers, toasts,
@@ -32,6 +34,20 @@ class UiPort {
   virtual void hideWindow() = 0;
   // Ends the application with this exit code.
   virtual void quit(int exitCode) = 0;
+
+  // The same by a feature's route id; argument records go through the typed helpers of
+  // core/model/typed_route.h.
+  void pushPage(const RouteId& route, nlohmann::json args = nlohmann::json::object()) {
+    pushPage(route.str(), std::move(args));
+  }
+  void replacePage(const RouteId& route, nlohmann::json args = nlohmann::json::object()) {
+    replacePage(route.str(), std::move(args));
+  }
+  void popUntil(const RouteId& route) { popUntil(route.str()); }
+  void closePage(const RouteId& route) { closePage(route.str()); }
+  void showDialog(const RouteId& route, nlohmann::json args, Answer onAnswer) {
+    showDialog(route.str(), std::move(args), std::move(onAnswer));
+  }
 };
 
 }  // namespace kestrow

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/features/home/home_page_controller.h"
 #include "core/i18n/locale_settings.h"
 #include "core/maker/analytics_recorder.h"
 #include "core/persistence/favorites_service.h"
@@ -16,7 +17,6 @@
 #include "core/persistence/storage_manager.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/service_registry.h"
-#include "core/shell/home_page_controller.h"
 
 namespace kestrow {
 

@@ -9,7 +9,7 @@
 
 #include "core/model/device.h"
 #include "core/model/file_type.h"
-#include "core/shell/text_source.h"
+#include "core/util/text_source.h"
 
 namespace kestrow {
 

@@ -61,6 +61,9 @@ NetworkCore::~NetworkCore() = default;
 void NetworkCore::buildTransfers() {
   auto executor = _core.loop().context().get_executor();
   auto& ui = *_core.ui();
+  auto fireEvent = [](AnyEvent event) { EventBusUtil::getInstance().fire(std::move(event)); };
+  _sendFlow = std::make_unique<SendFlow>(ui, _core.homeController(), fireEvent);
+  _receiveFlow = std::make_unique<ReceiveFlow>(ui, _core.homeController(), fireEvent);
 
   SendPorts sendPorts;
   sendPorts.transferClient = [this] { return _clients->collection()->transferClient; };
@@ -75,9 +78,7 @@ void NetworkCore::buildTransfers() {
   sendPorts.removeAllProgress = [this] { _progress.removeAllSessions(); };
   sendPorts.addSendHistory = [this](const AddSendHistoryEntryAction& a) { _core.sendHistory().dispatch(a); };
   sendPorts.clearSelection = [this] { _sendSelection->dispatch(ClearSelectionAction{}); };
-  sendPorts.showSendTab = [this] { changeToSendTab(); };
-  sendPorts.fireEvent = [](AnyEvent event) { EventBusUtil::getInstance().fire(std::move(event)); };
-  _sender = std::make_unique<SendNotifier>(executor, std::move(sendPorts), ui);
+  _sender = std::make_unique<SendNotifier>(executor, std::move(sendPorts), *_sendFlow);
 
   ReceivePorts receivePorts;
   receivePorts.favorites = [this] { return *_core.favorites().state(); };
@@ -102,12 +103,8 @@ void NetworkCore::buildTransfers() {
   receivePorts.cancelSendSessionByReceiver = [this](const std::string& id) {
     _sender->cancelSessionByReceiver(id);
   };
-  receivePorts.showHistoryTab = [this] {
-    _core.homeController().dispatch(ChangeTabAction{HomeTab::history});
-  };
-  receivePorts.fireEvent = [](AnyEvent event) { EventBusUtil::getInstance().fire(std::move(event)); };
-  _receiver = std::make_shared<ReceiveController>(*_server, _core.settings(), std::move(receivePorts), ui,
-                                                  _filePool, executor);
+  _receiver = std::make_shared<ReceiveController>(*_server, _core.settings(), std::move(receivePorts),
+                                                  *_receiveFlow, _filePool, executor);
   _server->addRouteInstaller(ReceiveController::installer(_receiver));
 }
 

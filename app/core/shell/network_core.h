@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/features/transfer/receive_flow.h"
+#include "core/features/transfer/send_flow.h"
 #include "core/model/device_info_result.h"
 #include "core/net/discovery/discovery_logger.h"
 #include "core/net/discovery/isolate_controller.h"
@@ -90,6 +92,8 @@ class NetworkCore : public PeerRouteEffects {
   SelectedReceivingFilesNotifier _receiveSelection;
   ProgressNotifier _progress;
   FileIoPool _filePool;
+  std::unique_ptr<SendFlow> _sendFlow;
+  std::unique_ptr<ReceiveFlow> _receiveFlow;
   std::unique_ptr<SendNotifier> _sender;
   std::shared_ptr<ReceiveController> _receiver;
   std::unique_ptr<IsolateController> _isolates;

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/net/http/http_client.h"
-#include "core/net/http/url.h"
-#include "core/net/server/api_route.h"
+#include "core/util/url.h"
+#include "core/protocol/api_route.h"
 #include "core/net/server/receive_controller_discovery.h"
 #include "core/runtime/logger.h"
 

@@ -5,7 +5,7 @@
 #include "core/model/record_mapper.h"
 #include "core/shell/asset_images.h"
 #include "core/shell/common_utils.h"
-#include "core/shell/readable_file_size.h"
+#include "core/util/readable_file_size.h"
 #include "core/shell/sizing_information.h"
 
 namespace kestrow {

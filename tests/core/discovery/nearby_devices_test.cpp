@@ -2,6 +2,7 @@
 
 #include <boost/asio/detached.hpp>
 
+#include "core/features/home/home_tab.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/discovery/scan_facade.h"
 #include "core/persistence/persistence_fixture.h"
@@ -46,7 +47,7 @@ class NearbyDevicesTest : public ::testing::Test {
                                           ScanFacade::Sources{
                                               .settings = [] { return SettingsState{}; },
                                               .favorites = [this] { return *favorites->state(); },
-                                              .currentTab = [this] { return tab; },
+                                              .sendTabShown = [this] { return tab == HomeTab::send; },
                                               .network =
                                                   [this] {
                                                     return NetworkState{localIps, true};

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/features/transfer/receive_flow.h"
+#include "core/features/transfer/send_flow.h"
+#include "core/features/transfer/transfer_routes.h"
 #include "core/model/cross_file.h"
 #include "core/net/files/cross_file_converters.h"
 #include "core/net/files/file_io_pool.h"
@@ -29,6 +32,7 @@
 #include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/support/fake_ui_port.h"
+#include "core/support/tab_recorder.h"
 #include "core/support/word_tables.h"
 
 namespace kestrow::e2e {
@@ -205,6 +209,9 @@ class KestrowInstance {
   std::unique_ptr<SelectedSendingFilesNotifier> selection;
   std::unique_ptr<FileIoPool> pool;
   std::unique_ptr<ServerService> server;
+  testing::TabRecorder tabs;
+  std::unique_ptr<SendFlow> sendFlow;
+  std::unique_ptr<ReceiveFlow> receiveFlow;
   std::shared_ptr<ReceiveController> receive;
   std::unique_ptr<SendNotifier> sender;
 
@@ -256,8 +263,8 @@ class KestrowInstance {
     sendPorts.removeAllProgress = [this] { progress->removeAllSessions(); };
     sendPorts.addSendHistory = [this](const AddSendHistoryEntryAction& a) { sendHistory->dispatch(a); };
     sendPorts.clearSelection = [this] { selection->dispatch(ClearSelectionAction{}); };
-    sendPorts.fireEvent = [](AnyEvent) {};
-    sender = std::make_unique<SendNotifier>(loop.context().get_executor(), std::move(sendPorts), ui);
+    sendFlow = std::make_unique<SendFlow>(ui, tabs, [](AnyEvent) {});
+    sender = std::make_unique<SendNotifier>(loop.context().get_executor(), std::move(sendPorts), *sendFlow);
 
     ReceivePorts receivePorts;
     receivePorts.favorites = [] { return std::vector<FavoriteDevice>{}; };
@@ -280,15 +287,14 @@ class KestrowInstance {
     receivePorts.cancelSendSessionByReceiver = [this](const std::string& id) {
       sender->cancelSessionByReceiver(id);
     };
-    receivePorts.showHistoryTab = [] {};
-    receivePorts.fireEvent = [](AnyEvent) {};
-    receive = std::make_shared<ReceiveController>(*server, *settings, std::move(receivePorts), ui, *pool,
-                                                  loop.context().get_executor());
+    receiveFlow = std::make_unique<ReceiveFlow>(ui, tabs, [](AnyEvent) {});
+    receive = std::make_shared<ReceiveController>(*server, *settings, std::move(receivePorts), *receiveFlow,
+                                                  *pool, loop.context().get_executor());
     server->addRouteInstaller(ReceiveController::installer(receive));
 
     // The receive page: the user answers the offer once it is shown.
     ui.onDialog = [this](const std::string& name, UiPort::Answer& answer) {
-      if (name != ReceiveController::receivePage) return false;
+      if (name != transferRoutes::receivePage.id.name()) return false;
       nlohmann::json reply;  // null: declined
       if (offerAnswer == OfferAnswer::acceptAll) {
         // A text message is taken in with an empty choice, as the receive page does.

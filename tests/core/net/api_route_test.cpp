@@ -1,4 +1,4 @@
-#include "core/net/server/api_route.h"
+#include "core/protocol/api_route.h"
 
 #include <gtest/gtest.h>
 

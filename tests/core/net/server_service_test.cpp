@@ -6,8 +6,8 @@
 
 #include "core/net/http/http_request.h"
 #include "core/net/security/tls_identity.h"
-#include "core/net/server/api_route.h"
-#include "core/shell/ip_compressor.h"
+#include "core/protocol/api_route.h"
+#include "core/util/ip_compressor.h"
 #include "test_support.h"
 
 namespace kestrow {

@@ -13,12 +13,14 @@
 #include <memory>
 #include <thread>
 
+#include "core/features/transfer/receive_flow.h"
 #include "core/net/http/http_client.h"
 #include "core/net/send/progress_notifier.h"
 #include "core/net/send/selected_receiving_files_notifier.h"
 #include "core/net/server/receive_controller.h"
 #include "core/net/server/server_service.h"
 #include "core/support/fake_ui_port.h"
+#include "core/support/tab_recorder.h"
 #include "receive_test_support.h"
 
 namespace kestrow::receivetest {
@@ -78,12 +80,11 @@ class ReceiveSessionTest : public ::testing::Test {
     ports.sendFileMsg = [this](const std::string& path, const std::string& name, const Device&) {
       chatFiles.push_back(path + "|" + name);
     };
-    ports.showHistoryTab = [this] { ++historyTabShown; };
-    ports.fireEvent = [this](AnyEvent event) { events.push_back(event.name); };
+    flow = std::make_unique<ReceiveFlow>(ui, tabs, [this](AnyEvent event) { events.push_back(event.name); });
     // Idle sessions are looked at often; whether one is idle is up to the fake clock.
     ReceiveOptions options;
     options.idleCheckInterval = std::chrono::milliseconds(10);
-    controller = std::make_shared<ReceiveController>(*server, *settings, std::move(ports), ui, pool,
+    controller = std::make_shared<ReceiveController>(*server, *settings, std::move(ports), *flow, pool,
                                                      loop.context().get_executor(), clock, options);
     server->addRouteInstaller(ReceiveController::installer(controller));
     port = onLoop([&] { return static_cast<int>(server->startServerFromSettings()->port); });
@@ -222,7 +223,8 @@ class ReceiveSessionTest : public ::testing::Test {
   std::vector<std::string> events;
   StoredSecurityContext identity{.certificateHash = "OWNHASH"};
   std::string scheme = "http";
-  int historyTabShown = 0;
+  testing::TabRecorder tabs;
+  std::unique_ptr<ReceiveFlow> flow;
   std::atomic<bool> provenFingerprints{false};
   int port = 0;
 

@@ -242,7 +242,7 @@ TEST_F(ReceiveSessionTest, quick_save_accepts_everything_at_once_and_shows_the_h
   waitUntil([&] { return !(*server->state())->session; });
   // Two files of one name both survive.
   EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"same.txt", "same-2.txt"}));
-  EXPECT_EQ(historyTabShown, 1);
+  EXPECT_EQ(tabs.count(HomeTab::history), 1);
   EXPECT_EQ(events, (std::vector<std::string>{"SHOW_HISTORY_PAGE"}));
   EXPECT_EQ(ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
 }

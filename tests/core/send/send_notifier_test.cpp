@@ -8,9 +8,11 @@
 #include <chrono>
 #include <future>
 
+#include "core/features/transfer/send_flow.h"
 #include "core/net/http/http_client.h"
 #include "core/support/fake_ui_port.h"
 #include "core/support/json_texts.h"
+#include "core/support/tab_recorder.h"
 #include "test_receiver.h"
 
 namespace kestrow {
@@ -88,10 +90,9 @@ class SendNotifierTest : public ::testing::Test {
     ports.removeAllProgress = [] {};
     ports.addSendHistory = [this](const AddSendHistoryEntryAction& a) { history.push_back(a); };
     ports.clearSelection = [this] { ++selectionCleared; };
-    ports.showSendTab = [this] { ++sendTabShown; };
-    ports.fireEvent = [this](AnyEvent e) { events.push_back(e.name); };
-    _notifier =
-        std::make_unique<SendNotifier>(loop.context().get_executor(), std::move(ports), ui, clock, options);
+    _flow = std::make_unique<SendFlow>(ui, tabs, [this](AnyEvent e) { events.push_back(e.name); });
+    _notifier = std::make_unique<SendNotifier>(loop.context().get_executor(), std::move(ports), *_flow, clock,
+                                               options);
     return *_notifier;
   }
 
@@ -143,9 +144,10 @@ class SendNotifierTest : public ::testing::Test {
   std::vector<AddSendHistoryEntryAction> history;
   std::vector<std::string> events;
   int selectionCleared = 0;
-  int sendTabShown = 0;
+  testing::TabRecorder tabs;
 
  private:
+  std::unique_ptr<SendFlow> _flow;
   std::unique_ptr<SendNotifier> _notifier;
 };
 
@@ -319,7 +321,7 @@ TEST_F(SendNotifierTest, a_receiver_that_accepts_nothing_brings_back_the_send_ta
     send({fileItem("a.txt", "x")}, receiver->device());
     EXPECT_TRUE(loop.callSync([&] { return notifier().state()->empty(); })) << status;
   }
-  EXPECT_EQ(sendTabShown, 2);
+  EXPECT_EQ(tabs.count(HomeTab::send), 2);
   EXPECT_EQ(selectionCleared, 2);
   EXPECT_EQ(ui.names("popUntil"), (std::vector<std::string>{"/HomePage", "/HomePage"}));
   EXPECT_EQ(ui.names("push"), (std::vector<std::string>{"/SendPage", "/SendPage"}));

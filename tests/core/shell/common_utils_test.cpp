@@ -13,7 +13,7 @@
 #include "core/net/http/http_client.h"
 #include "core/shell/image_type.h"
 #include "core/shell/platform_checks.h"
-#include "core/shell/user_agent_analyzer.h"
+#include "core/util/user_agent_analyzer.h"
 
 namespace kestrow {
 namespace {

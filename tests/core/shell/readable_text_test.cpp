@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/shell/readable_file_size.h"
-#include "core/shell/time_utils.h"
+#include "core/util/readable_file_size.h"
+#include "core/util/time_utils.h"
 
 namespace kestrow {
 namespace {

@@ -10,12 +10,12 @@
 #include <QTest>
 
 #include "bridge/navigator.h"
+#include "core/features/home/home_page_controller.h"
 #include "core/i18n/locale_settings.h"
+#include "core/runtime/build_info.h"
 #include "core/runtime/clock.h"
-#include "core/shell/home_page_controller.h"
 #include "i18n/tr.h"
 #include "pages/home/home_page_view_model.h"
-#include "core/runtime/build_info.h"
 
 namespace kestrow {
 namespace {

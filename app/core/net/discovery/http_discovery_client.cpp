@@ -4,7 +4,7 @@
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/security_service.h"
-#include "core/net/http/url.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/net/discovery/isolate_container.h"
 #include "core/net/discovery/peer_urls.h"
 #include "core/net/discovery/spawn.h"
-#include "core/net/http/utf8.h"
+#include "core/util/utf8.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {

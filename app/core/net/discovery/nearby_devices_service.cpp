@@ -5,7 +5,7 @@
 
 #include "core/net/discovery/peer_urls.h"
 #include "core/net/http/http_client.h"
-#include "core/net/http/url.h"
+#include "core/util/url.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {

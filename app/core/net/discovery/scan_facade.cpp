@@ -48,7 +48,7 @@ boost::asio::awaitable<void> ScanFacade::runSmartScan(std::vector<FavoriteDevice
   auto favoriteScan = _nearby.dispatch(StartFavoriteScan{std::move(favorites), https});
   co_await std::move(favoriteScan);
   co_await sleepAsync(_fallbackDelayMillis);
-  if (!_nearby.state()->devices.empty() || _sources.currentTab() != HomeTab::send) co_return;
+  if (!_nearby.state()->devices.empty() || !_sources.sendTabShown()) co_return;
   const NetworkState network = _sources.network();
   if (network.localIps.empty()) co_return;
   auto subnetScan = dispatch(StartLegacySubnetScan{{network.localIps.front()}});

@@ -9,7 +9,6 @@
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/persistence/favorites_service.h"
 #include "core/persistence/settings_state.h"
-#include "core/shell/home_tab.h"
 
 namespace kestrow {
 
@@ -26,7 +25,7 @@ class ScanFacade {
   struct Sources {
     std::function<SettingsState()> settings;
     std::function<std::vector<FavoriteDevice>()> favorites;
-    std::function<HomeTab()> currentTab;
+    std::function<bool()> sendTabShown;  // the smart scan only runs for a person looking at devices
     std::function<NetworkState()> network;
   };
 

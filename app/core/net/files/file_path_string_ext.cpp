@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "core/net/http/url.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 

@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "core/net/files/file_path_string_ext.h"
-#include "core/persistence/uuid.h"
+#include "core/util/uuid.h"
 #include "core/runtime/logger.h"
 
 namespace asio = boost::asio;

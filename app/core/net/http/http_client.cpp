@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/net/http/tls_util.h"
-#include "core/net/http/url.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 

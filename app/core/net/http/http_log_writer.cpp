@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/model/bounded_json.h"
-#include "core/net/http/url.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 

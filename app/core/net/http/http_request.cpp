@@ -7,8 +7,8 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/net/http/request_channel.h"
-#include "core/net/http/utf8.h"
-#include "core/shell/user_agent_analyzer.h"
+#include "core/util/utf8.h"
+#include "core/util/user_agent_analyzer.h"
 
 namespace kestrow {
 

@@ -8,7 +8,7 @@
 
 #include "core/net/files/cross_file_converters.h"
 #include "core/net/files/file_path_string_ext.h"
-#include "core/persistence/uuid.h"
+#include "core/util/uuid.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {

@@ -13,10 +13,10 @@
 #include "core/net/http/http_client.h"
 #include "core/net/send/bytes_body_source.h"
 #include "core/net/send/progress_throttle.h"
-#include "core/net/server/api_route.h"
-#include "core/persistence/uuid.h"
+#include "core/protocol/api_route.h"
 #include "core/runtime/await_ui.h"
 #include "core/runtime/logger.h"
+#include "core/util/uuid.h"
 
 namespace kestrow {
 
@@ -77,17 +77,6 @@ OrderedMap<std::string> readTokens(const HttpClientResponse& answer, bool legacy
   return dto.files;
 }
 
-nlohmann::json pageArgs(const std::string& sessionId, bool appBarVisible, bool closeOnExit,
-                        std::optional<bool> autoFinish) {
-  nlohmann::json args = nlohmann::json::object();
-  args["sessionId"] = sessionId;
-  args["appBarVisible"] = appBarVisible;
-  args["closeOnExit"] = closeOnExit;
-  if (autoFinish) args["autoFinish"] = *autoFinish;
-  args["transition"] = "fade";
-  return args;
-}
-
 }  // namespace
 
 PeerAnswerError::PeerAnswerError(int status, std::string body)
@@ -95,9 +84,13 @@ PeerAnswerError::PeerAnswerError(int status, std::string body)
       _status(status),
       _body(std::move(body)) {}
 
-SendNotifier::SendNotifier(asio::any_io_executor executor, SendPorts ports, UiPort& ui, const Clock& clock,
-                           SendOptions options)
-    : _executor(std::move(executor)), _ports(std::move(ports)), _ui(ui), _clock(clock), _options(options) {}
+SendNotifier::SendNotifier(asio::any_io_executor executor, SendPorts ports, SendFlowPort& flow,
+                           const Clock& clock, SendOptions options)
+    : _executor(std::move(executor)),
+      _ports(std::move(ports)),
+      _flow(flow),
+      _clock(clock),
+      _options(options) {}
 
 template <class Change>
 bool SendNotifier::updateSession(const std::string& sessionId, Change&& change) {
@@ -132,9 +125,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, created); });
   const Json offerJson = toJson(offer);
 
-  if (!background) {
-    _ui.pushPage(sendPage, pageArgs(sessionId, false, true, std::nullopt));
-  }
+  if (!background) _flow.sessionOpened(sessionId);
 
   auto fail = [&](SessionStatus status, std::optional<std::string> message) {
     updateSession(sessionId, [&](SendSessionState& s) {
@@ -166,19 +157,16 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
 
     co_await sleepAsync(static_cast<int>(_options.pinDialogDelay.count()));
     if (!session(sessionId)) co_return;
-    nlohmann::json dialogArgs = nlohmann::json::object();
-    dialogArgs["invalidPinShown"] = !firstAttempt;
-    dialogArgs["hideDigits"] = true;
-    std::string dialogName = pinDialog;
-    const auto typed = co_await awaitDialog(_ui, std::move(dialogName), std::move(dialogArgs));
+    auto asked = _flow.askPin(!firstAttempt);
+    const std::optional<std::string> typed = co_await std::move(asked);
     firstAttempt = false;
     if (!session(sessionId)) co_return;
-    if (!typed.is_string()) {
+    if (!typed) {
       updateSession(sessionId, [](SendSessionState& s) { s.status = SessionStatus::canceledBySender; });
-      if (_ports.fireEvent) _ports.fireEvent(AnyEvent{events::closeTransferPage, {}});
+      _flow.pinEntryAbandoned();
       co_return;
     }
-    pin = typed.get<std::string>();
+    pin = *typed;
   }
 
   switch (answer.status) {
@@ -215,10 +203,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   if (!anyAccepted) {
     const bool exists =
         updateSession(sessionId, [](SendSessionState& s) { s.status = SessionStatus::finished; });
-    if (exists && !background) {
-      _ui.popUntil(homeRoute);
-      if (_ports.showSendTab) _ports.showSendTab();
-    }
+    if (exists && !background) _flow.transferEndedWithoutFiles();
     closeSession(sessionId);
     co_return;
   }
@@ -241,12 +226,8 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   // A diagnostic line only; a session of thousands of files is long, so it is built only when logged.
   if (LogRoot::isLoggable(LogLevel::fine)) log().fine("sessionId1=" + toString(accepted));
 
-  if (!background) {
-    const bool multiple = _ports.sendMode && _ports.sendMode() == SendMode::multiple;
-    auto args = pageArgs(sessionId, multiple, !multiple, autoFinish);
-    if (!autoFinish) _ui.popUntil(homeRoute);
-    _ui.pushPage(progressPage, std::move(args));
-  }
+  if (!background)
+    _flow.transferStarted(sessionId, _ports.sendMode ? _ports.sendMode() : SendMode::single, autoFinish);
   updateSession(sessionId, [&](SendSessionState& s) {
     s.remoteSessionId = remoteSessionId;
     s.files = files;

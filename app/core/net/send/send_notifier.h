@@ -13,10 +13,10 @@
 #include "core/model/device.h"
 #include "core/model/ordered_map.h"
 #include "core/model/send_session_state.h"
+#include "core/net/send/send_flow_port.h"
 #include "core/net/send/send_ports.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/notifier.h"
-#include "core/runtime/ui_port.h"
 
 namespace kestrow {
 
@@ -47,12 +47,8 @@ struct SendOptions {
 // held as whole records; every change publishes a new map. Used on the core loop only.
 class SendNotifier : public Notifier<SendSessions> {
  public:
-  static constexpr const char* sendPage = "/SendPage";
-  static constexpr const char* progressPage = "/ProgressPage";
-  static constexpr const char* pinDialog = "PinDialog";
-  static constexpr const char* homeRoute = "/HomePage";
-
-  SendNotifier(boost::asio::any_io_executor executor, SendPorts ports, UiPort& ui,
+  // `flow` shows the session to the user and asks for the peer's PIN.
+  SendNotifier(boost::asio::any_io_executor executor, SendPorts ports, SendFlowPort& flow,
                const Clock& clock = Clock::system(), SendOptions options = {});
 
   // Offers `files` to `target` and, once some are accepted, uploads them. Completes when the offer
@@ -86,7 +82,7 @@ class SendNotifier : public Notifier<SendSessions> {
 
   boost::asio::any_io_executor _executor;
   SendPorts _ports;
-  UiPort& _ui;
+  SendFlowPort& _flow;
   const Clock& _clock;
   SendOptions _options;
 };

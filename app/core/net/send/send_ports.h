@@ -9,15 +9,15 @@
 #include "core/model/device.h"
 #include "core/model/send_mode.h"
 #include "core/persistence/history_actions.h"
-#include "core/runtime/event_bus_util.h"
 
 namespace kestrow {
 
 class HttpClient;
 
 // What the sending side needs of the rest of the system. The composition root binds each hook to
-// the real holder (client collection, own device, settings, progress, send history, selection, home
-// page); tests bind only what they look at. Every hook is called on the core loop.
+// the real holder (client collection, own device, settings, progress, send history, selection); tests
+// bind only what they look at. What the user sees goes through SendFlowPort instead. Every hook is
+// called on the core loop.
 struct SendPorts {
   // The client for offers and uploads (long time-outs) and the one for short notices (cancel, chat).
   std::function<std::shared_ptr<const HttpClient>()> transferClient;
@@ -34,9 +34,6 @@ struct SendPorts {
   std::function<void(const AddSendHistoryEntryAction&)> addSendHistory;
   // ClearSelectionAction on the sending selection.
   std::function<void()> clearSelection;
-  // ChangeTabAction for the send tab on the home page.
-  std::function<void()> showSendTab;
-  std::function<void(AnyEvent)> fireEvent;
 };
 
 }  // namespace kestrow

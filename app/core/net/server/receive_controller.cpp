@@ -13,10 +13,10 @@
 #include "core/model/prepare_upload_response_dto.h"
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_request.h"
-#include "core/net/server/api_route.h"
+#include "core/protocol/api_route.h"
 #include "core/net/server/receive_controller_internal.h"
 #include "core/net/server/receive_response_channel.h"
-#include "core/persistence/uuid.h"
+#include "core/util/uuid.h"
 #include "core/runtime/log_util.h"
 
 namespace asio = boost::asio;
@@ -83,14 +83,6 @@ bool hasEnded(SessionStatus status) {
          status == SessionStatus::declined;
 }
 
-OrderedMap<std::string> selectionFromAnswer(const nlohmann::json& answer) {
-  OrderedMap<std::string> selection;
-  for (const auto& [id, name] : answer.items()) {
-    if (name.is_string()) selection.insertOrAssign(id, name.get<std::string>());
-  }
-  return selection;
-}
-
 asio::awaitable<void> notifySender(std::shared_ptr<const HttpClient> client, std::string url,
                                    std::optional<std::string> fingerprint) {
   try {
@@ -105,13 +97,13 @@ asio::awaitable<void> notifySender(std::shared_ptr<const HttpClient> client, std
 }  // namespace
 
 ReceiveController::ReceiveController(ServerService& server, Notifier<SettingsState>& settings,
-                                     ReceivePorts ports, UiPort& ui, FileIoPool& pool,
+                                     ReceivePorts ports, ReceiveFlowPort& flow, FileIoPool& pool,
                                      boost::asio::any_io_executor executor, const Clock& clock,
                                      ReceiveOptions options)
     : _server(server),
       _settings(settings),
       _ports(std::move(ports)),
-      _ui(ui),
+      _flow(flow),
       _saver(pool, clock, options.saver),
       _executor(std::move(executor)),
       _clock(clock),
@@ -217,10 +209,7 @@ void ReceiveController::cancelSession() {
 void ReceiveController::cancelBySender() {
   const ReceiveSessionState* current = session();
   if (!current) return;
-  if (current->status == SessionStatus::waiting) {
-    // A dialog opened over the receive page goes; the page itself shows the cancel.
-    _ui.popUntil(receivePage);
-  }
+  if (current->status == SessionStatus::waiting) _flow.senderCancelledWhileWaiting();
   const std::int64_t now = _clock.nowMillis();
   updateSession([now](ReceiveSessionState& s) {
     s.status = SessionStatus::canceledBySender;
@@ -234,8 +223,7 @@ bool ReceiveController::closeIfEndedAndUnshown() {
   if (!current) return true;
   if (!hasEnded(current->status) || _shownSession == current->sessionId) return false;
   closeSession();
-  // The quick-save progress page has nothing left to show.
-  _ui.closePage(progressPage);
+  _flow.unshownSessionEnded();
   return true;
 }
 
@@ -396,7 +384,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     for (const auto& file : offered) all.insertOrAssign(file.id, file.fileName);
     outcome = ReceiveResponseChannel::Selection(std::move(all));
   } else {
-    _ui.showWindow();
+    _flow.bringWindowForward();
     if (!message) {
       if (_ports.setReceiveSelection) _ports.setReceiveSelection(offered);
     } else if (_ports.addReceiveHistory) {
@@ -414,17 +402,14 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     }
     _waiting = channel;
     _shownSession = sessionId;
-    nlohmann::json args = nlohmann::json::object();
-    args["sessionId"] = sessionId;
-    if (autoFinish) args["autoFinish"] = *autoFinish;
     std::weak_ptr<ReceiveController> weak = weak_from_this();
-    _ui.showDialog(receivePage, std::move(args), [weak, sessionId](nlohmann::json reply) {
+    _flow.offerAwaitsDecision(sessionId, autoFinish, [weak, sessionId](OfferDecision decision) {
       auto self = weak.lock();
       if (!self) return;
       const ReceiveSessionState* current = self->session();
       if (!current || current->sessionId != sessionId) return;
-      if (reply.is_object()) {
-        self->acceptFileRequest(selectionFromAnswer(reply));
+      if (decision) {
+        self->acceptFileRequest(std::move(*decision));
       } else {
         self->declineFileRequest();
       }
@@ -474,14 +459,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   });
 
   watchIdle(sessionId);
-  if (quickSave) {
-    nlohmann::json args = nlohmann::json::object();
-    args["appBarVisible"] = false;
-    args["closeOnExit"] = true;
-    args["sessionId"] = sessionId;
-    if (autoFinish) args["autoFinish"] = *autoFinish;
-    _ui.pushPage(progressPage, std::move(args));
-  }
+  if (quickSave) _flow.quickSaveStarted(sessionId, autoFinish);
 
   Json body;
   if (version == 2) {
@@ -539,14 +517,7 @@ void ReceiveController::quickSaveFinish(const std::string& sessionId, bool chat,
     const ReceiveSessionState* current = session();
     if (!current || current->sessionId != sessionId) return;
     closeSession();
-    if (!chat) {
-      _ui.popUntil(homePage);
-      if (_ports.showHistoryTab) _ports.showHistoryTab();
-      if (_ports.fireEvent) _ports.fireEvent(AnyEvent{events::showHistoryPage, std::move(files)});
-    } else {
-      if (_ports.fireEvent) _ports.fireEvent(AnyEvent{events::refreshChatPage, {}});
-      _ui.closePage(progressPage);
-    }
+    _flow.quickSaveFinished(chat, std::move(files));
   } catch (const std::exception& e) {
     LogUtil::log(std::string("quickSave error:") + e.what());
   }

@@ -18,15 +18,14 @@
 #include "core/net/files/file_io_pool.h"
 #include "core/net/files/file_saver.h"
 #include "core/net/server/pin_attempt_guard.h"
+#include "core/net/server/receive_flow_port.h"
 #include "core/net/server/server_service.h"
 #include "core/persistence/favorite_device.h"
 #include "core/persistence/history_actions.h"
 #include "core/persistence/settings_state.h"
 #include "core/runtime/clock.h"
-#include "core/runtime/event_bus_util.h"
 #include "core/runtime/notifier.h"
 #include "core/runtime/subscription.h"
-#include "core/runtime/ui_port.h"
 
 namespace kestrow {
 
@@ -34,7 +33,8 @@ class HttpClient;
 class HttpRequest;
 
 // What the receive session needs of the rest of the system. The composition root binds each hook to
-// its real holder; tests bind what they look at. Every hook is called on the core loop.
+// its real holder; tests bind what they look at. What the user sees and decides goes through
+// ReceiveFlowPort instead. Every hook is called on the core loop.
 struct ReceivePorts {
   std::function<std::vector<FavoriteDevice>()> favorites;
   // True when the request proves that the peer holds the fingerprint it claims (its client
@@ -57,9 +57,6 @@ struct ReceivePorts {
   std::function<void(const std::string& sessionId)> cancelSendSessionByReceiver;
   // Records a file received from the chat view in the sender's chat (sendFileMsg).
   std::function<void(const std::string& path, const std::string& fileName, const Device& sender)> sendFileMsg;
-  // ChangeTabAction with the history tab.
-  std::function<void()> showHistoryTab;
-  std::function<void(AnyEvent)> fireEvent;
 };
 
 struct ReceiveOptions {
@@ -85,12 +82,9 @@ struct ReceiveOptions {
 // one no page shows (quick save) is closed as soon as it ends. Lives on the core loop.
 class ReceiveController : public std::enable_shared_from_this<ReceiveController> {
  public:
-  static constexpr const char* receivePage = "/ReceivePage";
-  static constexpr const char* progressPage = "/ProgressPage";
-  static constexpr const char* homePage = "/HomePage";
-
-  ReceiveController(ServerService& server, Notifier<SettingsState>& settings, ReceivePorts ports, UiPort& ui,
-                    FileIoPool& pool, boost::asio::any_io_executor executor,
+  // `flow` shows offers to the user and hears the answers.
+  ReceiveController(ServerService& server, Notifier<SettingsState>& settings, ReceivePorts ports,
+                    ReceiveFlowPort& flow, FileIoPool& pool, boost::asio::any_io_executor executor,
                     const Clock& clock = Clock::system(), ReceiveOptions options = {});
   ~ReceiveController();
 
@@ -131,7 +125,7 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   ServerService& _server;
   Notifier<SettingsState>& _settings;
   ReceivePorts _ports;
-  UiPort& _ui;
+  ReceiveFlowPort& _flow;
   FileSaver _saver;
   boost::asio::any_io_executor _executor;
   const Clock& _clock;

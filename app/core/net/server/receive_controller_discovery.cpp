@@ -14,7 +14,7 @@
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/http_request.h"
-#include "core/persistence/uuid.h"
+#include "core/util/uuid.h"
 #include "core/runtime/event_bus_util.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/logger.h"

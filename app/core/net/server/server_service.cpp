@@ -6,10 +6,10 @@
 #include <cctype>
 
 #include "core/net/http/security_service.h"
-#include "core/net/server/api_route.h"
+#include "core/protocol/api_route.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/logger.h"
-#include "core/shell/ip_compressor.h"
+#include "core/util/ip_compressor.h"
 
 namespace kestrow {
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "bridge/state_mirror.h"
+#include "core/features/home/home_page_controller.h"
 #include "core/runtime/clock.h"
-#include "core/shell/home_page_controller.h"
 
 namespace kestrow {
 

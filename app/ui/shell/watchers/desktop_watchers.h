@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "bridge/state_mirror.h"
+#include "core/features/home/home_page_controller.h"
 #include "core/persistence/settings_state.h"
 #include "core/persistence/window_dimensions_controller.h"
-#include "core/shell/home_page_controller.h"
 
 namespace kestrow {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/model/device.h"
-#include "core/net/http/url.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 

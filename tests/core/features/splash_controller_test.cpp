@@ -1,4 +1,4 @@
-#include "core/shell/splash_controller.h"
+#include "core/features/splash/splash_controller.h"
 
 #include <gtest/gtest.h>
 

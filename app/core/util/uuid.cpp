@@ -1,4 +1,4 @@
-#include "core/persistence/uuid.h"
+#include "core/util/uuid.h"
 
 #include <fmt/format.h>
 #include <openssl/rand.h>

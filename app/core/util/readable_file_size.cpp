@@ -1,4 +1,4 @@
-#include "core/shell/readable_file_size.h"
+#include "core/util/readable_file_size.h"
 
 #include <fmt/format.h>
 

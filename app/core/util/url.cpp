@@ -1,4 +1,4 @@
-#include "core/net/http/url.h"
+#include "core/util/url.h"
 
 #include <algorithm>
 #include <cctype>

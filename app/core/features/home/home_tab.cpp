@@ -1,4 +1,4 @@
-#include "core/shell/home_tab.h"
+#include "core/features/home/home_tab.h"
 
 namespace kestrow {
 

@@ -1,4 +1,4 @@
-#include "core/shell/time_utils.h"
+#include "core/util/time_utils.h"
 
 #include <fmt/format.h>
 

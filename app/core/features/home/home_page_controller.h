@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/features/home/home_tab.h"
+#include "core/features/home/home_tab_switch.h"
 #include "core/maker/analytics_recorder.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/event_bus_util.h"
 #include "core/runtime/notifier.h"
 #include "core/runtime/scheduler.h"
-#include "core/shell/home_tab.h"
 
 namespace kestrow {
 
@@ -22,12 +23,13 @@ enum class AppLifecycleState { detached, resumed, inactive, hidden, paused };
 
 // Owns the current tab of the home page; the one place through which screens, server handlers and
 // the sending side switch tabs. Lives on the core loop.
-class HomePageController : public Notifier<HomePageVm> {
+class HomePageController : public Notifier<HomePageVm>, public HomeTabSwitch {
  public:
   HomePageController(AnalyticsRecorder& analytics, EventBusUtil& bus, Executor executor, Scheduler scheduler);
 
   // Runs in full even when the tab is already current (both analytics clicks are recorded).
   void dispatch(const ChangeTabAction& action);
+  void showTab(HomeTab tab) override { dispatch(ChangeTabAction{tab}); }
   void onLifecycle(AppLifecycleState state);
 
  private:

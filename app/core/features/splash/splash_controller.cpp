@@ -1,5 +1,6 @@
-#include "core/shell/splash_controller.h"
+#include "core/features/splash/splash_controller.h"
 
+#include "core/features/home/home_routes.h"
 #include "core/runtime/await_ui.h"
 #include "core/runtime/logger.h"
 
@@ -13,12 +14,12 @@ const Logger& log() {
 boost::asio::awaitable<bool> SplashController::showAgreementDialog() {
   for (;;) {
     if (_consent.isAgreed()) co_return true;
-    auto answer = co_await awaitDialog(_ui, agreementDialog);
+    auto answer = co_await awaitDialog(_ui, agreementDialog.str());
     if (answer == true) {
       _consent.setAgreed();
       co_return true;
     }
-    auto again = co_await awaitDialog(_ui, agreementEnsureDialog);
+    auto again = co_await awaitDialog(_ui, agreementEnsureDialog.str());
     if (again != true) co_return false;
   }
 }
@@ -39,7 +40,7 @@ boost::asio::awaitable<void> SplashController::run() {
     _ui.showToast(e.what());
   }
   if (agreedBefore) co_await sleepAsync(1000);
-  _ui.replacePage(homeRoute);
+  _ui.replacePage(homeRoutes::homePage);
 }
 
 }  // namespace kestrow

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/runtime/clock.h"
-#include "core/shell/text_source.h"
+#include "core/util/text_source.h"
 
 namespace kestrow {
 

@@ -1,4 +1,4 @@
-#include "core/shell/user_agent_analyzer.h"
+#include "core/util/user_agent_analyzer.h"
 
 #include <array>
 #include <utility>

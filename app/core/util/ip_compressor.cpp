@@ -1,4 +1,4 @@
-#include "core/shell/ip_compressor.h"
+#include "core/util/ip_compressor.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "core/net/http/utf8.h"
+#include "core/util/utf8.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "core/shell/home_page_controller.h"
+#include "core/features/home/home_page_controller.h"
 
 namespace kestrow {
 

@@ -3,6 +3,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <functional>
 
+#include "core/runtime/route_id.h"
 #include "core/runtime/ui_port.h"
 
 namespace kestrow {
@@ -20,9 +21,8 @@ class ConsentStore {
 // the initial synchronised state and the discovery workers), then the home page.
 class SplashController {
  public:
-  static constexpr const char* agreementDialog = "AgreementDialog";
-  static constexpr const char* agreementEnsureDialog = "AgreementEnsureDialog";
-  static constexpr const char* homeRoute = "/HomePage";
+  static constexpr RouteId agreementDialog{"AgreementDialog"};
+  static constexpr RouteId agreementEnsureDialog{"AgreementEnsureDialog"};
 
   SplashController(UiPort& ui, ConsentStore& consent,
                    std::function<boost::asio::awaitable<void>()> initConfig)

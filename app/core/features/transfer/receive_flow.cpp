@@ -1,0 +1,65 @@
+#include "core/features/transfer/receive_flow.h"
+
+#include <stdexcept>
+
+#include "core/features/home/home_routes.h"
+#include "core/features/transfer/transfer_routes.h"
+
+namespace kestrow {
+
+ReceiveFlow::ReceiveFlow(UiPort& ui, HomeTabSwitch& tabs, std::function<void(AnyEvent)> fireEvent)
+    : _ui(ui), _tabs(tabs), _fireEvent(std::move(fireEvent)) {
+  if (!_fireEvent) throw std::invalid_argument("ReceiveFlow needs a way to fire events");
+}
+
+OfferDecision ReceiveFlow::decisionFromAnswer(const nlohmann::json& answer) {
+  if (!answer.is_object()) return std::nullopt;
+  // Entries that are not names are not chosen files; the rest of the choice still counts.
+  OrderedMap<std::string> selection;
+  for (const auto& [id, name] : answer.items()) {
+    if (name.is_string()) selection.insertOrAssign(id, name.get<std::string>());
+  }
+  return selection;
+}
+
+void ReceiveFlow::bringWindowForward() {
+  _ui.showWindow();
+}
+
+void ReceiveFlow::offerAwaitsDecision(const std::string& sessionId, std::optional<bool> autoFinish,
+                                      std::function<void(OfferDecision)> decide) {
+  showDialog(_ui, transferRoutes::receivePage,
+             ReceivePageArgs{.sessionId = sessionId, .autoFinish = autoFinish},
+             [decide = std::move(decide)](nlohmann::json reply) { decide(decisionFromAnswer(reply)); });
+}
+
+void ReceiveFlow::senderCancelledWhileWaiting() {
+  // A dialog opened over the receive page goes; the page itself shows the cancel.
+  _ui.popUntil(transferRoutes::receivePage.id);
+}
+
+void ReceiveFlow::quickSaveStarted(const std::string& sessionId, std::optional<bool> autoFinish) {
+  pushPage(_ui, transferRoutes::progressPage,
+           TransferPageArgs{.sessionId = sessionId,
+                            .appBarVisible = false,
+                            .closeOnExit = true,
+                            .autoFinish = autoFinish,
+                            .transition = std::nullopt});
+}
+
+void ReceiveFlow::quickSaveFinished(bool chat, std::vector<FileDto> files) {
+  if (!chat) {
+    _ui.popUntil(homeRoutes::homePage);
+    _tabs.showTab(HomeTab::history);
+    _fireEvent(AnyEvent{events::showHistoryPage, std::move(files)});
+  } else {
+    _fireEvent(AnyEvent{events::refreshChatPage, {}});
+    _ui.closePage(transferRoutes::progressPage.id);
+  }
+}
+
+void ReceiveFlow::unshownSessionEnded() {
+  _ui.closePage(transferRoutes::progressPage.id);
+}
+
+}  // namespace kestrow
