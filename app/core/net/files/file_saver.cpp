@@ -117,9 +117,10 @@ FileSaver::FileSaver(FileIoPool& pool, const Clock& clock, FileSaverOptions opti
     : _pool(pool), _clock(clock), _options(options) {}
 
 std::string FileSaver::legalFileName(std::string_view name) {
-  std::string legal = cleanSegment(name);
+  // Checked after the cut: a name that is not UTF-8 can be cut down to nothing, or to "..".
+  std::string legal = cutUtf8(cleanSegment(name), maxNameBytes);
   if (legal.empty() || legal == "." || legal == "..") return "untitled";
-  return cutUtf8(legal, maxNameBytes);
+  return legal;
 }
 
 std::vector<std::string> FileSaver::folderSegments(std::string_view offeredName, std::size_t maxDepth) {
@@ -128,10 +129,10 @@ std::vector<std::string> FileSaver::folderSegments(std::string_view offeredName,
   for (;;) {
     const auto slash = offeredName.find('/', start);
     if (slash == std::string_view::npos) break;  // the rest is the file's own name
-    const auto segment = offeredName.substr(start, slash - start);
+    std::string segment = cutUtf8(cleanSegment(offeredName.substr(start, slash - start)), maxNameBytes);
     start = slash + 1;
     if (segment.empty() || segment == "." || segment == "..") continue;
-    segments.push_back(cutUtf8(cleanSegment(segment), maxNameBytes));
+    segments.push_back(std::move(segment));
     if (segments.size() > maxDepth) {
       throw std::runtime_error(fmt::format("Folders nested deeper than {} levels", maxDepth));
     }
