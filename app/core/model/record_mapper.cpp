@@ -23,6 +23,12 @@ std::int64_t roundToInteger(double value, std::string_view shown) {
   return static_cast<std::int64_t>(rounded);
 }
 
+// A value as JSON text. Values built in memory may hold text that is not UTF-8; it is shown replaced,
+// so that a reader fails with its own DecodeError and never with the writer's error.
+std::string shown(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::optional<double> parseReal(std::string_view text) {
   text = trimmed(text);
   if (text.empty() || text.size() > 64) return std::nullopt;
@@ -54,7 +60,7 @@ std::string readText(const Json& value) {
     case Json::value_t::boolean:
       return value.get<bool>() ? "true" : "false";
     default:
-      return value.dump();
+      return shown(value);
   }
 }
 
@@ -81,7 +87,7 @@ std::int64_t readInteger(const Json& value) {
       throw DecodeError(fmt::format("\"{}\" is not a number", text.substr(0, 64)));
     }
     default:
-      throw DecodeError(fmt::format("{} is not a number", value.dump().substr(0, 64)));
+      throw DecodeError(fmt::format("{} is not a number", shown(value).substr(0, 64)));
   }
 }
 
@@ -90,7 +96,7 @@ double readReal(const Json& value) {
   if (value.is_string()) {
     if (auto real = parseReal(value.get_ref<const std::string&>())) return *real;
   }
-  throw DecodeError(fmt::format("{} is not a number", value.dump().substr(0, 64)));
+  throw DecodeError(fmt::format("{} is not a number", shown(value).substr(0, 64)));
 }
 
 bool readBool(const Json& value) {
@@ -103,7 +109,7 @@ bool readBool(const Json& value) {
 DateTime readDateTime(const Json& value) {
   if (value.is_string()) {
     if (auto parsed = DateTime::tryParse(value.get_ref<const std::string&>())) return *parsed;
-    throw DecodeError(fmt::format("{} is not an ISO-8601 date-time", value.dump().substr(0, 64)));
+    throw DecodeError(fmt::format("{} is not an ISO-8601 date-time", shown(value).substr(0, 64)));
   }
   if (value.is_number()) {
     const std::int64_t millis =
