@@ -152,8 +152,9 @@ std::optional<DateTime> DateTime::tryParse(std::string_view text) {
       second > 59) {
     return std::nullopt;
   }
-  // Six-digit years reach past what 64 bits of microseconds hold.
-  if (year > 275760 || year < -271820) return std::nullopt;
+  // Six-digit years reach past what 64 bits of microseconds hold. These are the years of the first and
+  // last instants allowed; the exact bound is checked on the seconds below.
+  if (year > 275760 || year < -271821) return std::nullopt;
   std::int64_t seconds = 0;
   if (!m[8].matched) {
     seconds = localSecondsOf(year, month, day, hour, minute, second);
