@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-qpa-plugins libqrencode-dev
   fonts-dejavu-core fonts-wqy-microhei
   iproute2 util-linux curl xauth xvfb
+  # the fuzz targets: clang and its fuzzer runtime (scripts/fuzz.sh)
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

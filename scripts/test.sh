@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest inside a network namespace with
 # only loopback up. Then runs the core tests once more under the address and undefined-behaviour
-# sanitizers (skip with KESTROW_SKIP_SANITIZERS=1).
+# sanitizers (skip with KESTROW_SKIP_SANITIZERS=1), and runs every fuzz target over its seed corpus
+# and for ten seconds more (skip with KESTROW_SKIP_FUZZ=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,4 +15,8 @@ jobs=$(nproc)
 
 if [ "${KESTROW_SKIP_SANITIZERS:-0}" != 1 ]; then
   ./scripts/test-sanitizers.sh
+fi
+
+if [ "${KESTROW_SKIP_FUZZ:-0}" != 1 ]; then
+  ./scripts/fuzz.sh 10
 fi

@@ -65,7 +65,10 @@ TEST_F(DateTimeTest, parsing_accepts_iso_forms_with_and_without_zone) {
 TEST_F(DateTimeTest, values_survive_a_json_round_trip_as_the_same_instant) {
   for (const DateTime value :
        {DateTime::utc(2024, 2, 29, 23, 59, 59, 999, 1), DateTime::local(2024, 10, 27, 2, 30),
-        DateTime::fromMicrosecondsSinceEpoch(-123'456'789, false)}) {
+        DateTime::fromMicrosecondsSinceEpoch(-123'456'789, false),
+        // The first and the last instant a reader takes, in the years -271821 and 275760.
+        DateTime::fromMillisecondsSinceEpoch(-DateTime::maxMilliseconds),
+        DateTime::fromMillisecondsSinceEpoch(DateTime::maxMilliseconds)}) {
     const DateTime back = fromJson<DateTime>(toJson(value));
     EXPECT_TRUE(back.isAtSameMomentAs(value)) << value.toIso8601String();
     EXPECT_TRUE(back.isUtc());

@@ -107,6 +107,9 @@ TEST_F(FileSaverTest, hostile_names_never_write_outside_the_destination) {
       {"../..", "untitled"},
       {"./.././", "untitled"},
       {longName, std::string(255, 'x')},
+      // Not UTF-8: cut at 255 bytes on a character boundary, these leave "" and "..".
+      {std::string(300, '\x80'), "untitled"},
+      {".." + std::string(300, '\x80') + "/x", "x"},
   };
   for (const auto& [offered, expected] : cases) {
     TempDir destination;

@@ -39,8 +39,11 @@ AsyncStreamPtr<Device> HttpScanDiscoveryService::getStream(const std::string& ne
 AsyncStreamPtr<Device> HttpScanDiscoveryService::getFavoriteStream(
     const std::vector<std::pair<std::string, std::int64_t>>& favorites, bool https) {
   std::vector<Runner::TaskFn> tasks;
-  for (const auto& [address, port] : favorites) {
-    tasks.push_back([this, address, port, https] { return doRequest(address, port, https); });
+  // Copied by name: clang 14 cannot capture structured bindings.
+  for (const auto& favorite : favorites) {
+    tasks.push_back([this, address = favorite.first, port = favorite.second, https] {
+      return doRequest(address, port, https);
+    });
   }
   return devicesOf(Runner::create(_ref.executor(), maxProbesInFlight, std::move(tasks)));
 }
