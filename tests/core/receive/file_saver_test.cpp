@@ -107,9 +107,10 @@ TEST_F(FileSaverTest, hostile_names_never_write_outside_the_destination) {
       {"../..", "untitled"},
       {"./.././", "untitled"},
       {longName, std::string(255, 'x')},
-      // Not UTF-8: cut at 255 bytes on a character boundary, these leave "" and "..".
-      {std::string(300, '\x80'), "untitled"},
-      {".." + std::string(300, '\x80') + "/x", "x"},
+      // Not UTF-8: there is no character boundary to cut at, and the cut to 255 bytes must not leave
+      // an empty name or a ".." folder.
+      {std::string(300, '\x80'), std::string(255, '\x80')},
+      {".." + std::string(300, '\x80') + "/x", ".." + std::string(253, '\x80') + "/x"},
   };
   for (const auto& [offered, expected] : cases) {
     TempDir destination;
