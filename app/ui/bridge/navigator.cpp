@@ -1,5 +1,8 @@
 #include "bridge/navigator.h"
 
+#include <QQmlEngine>
+#include <algorithm>
+
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -9,38 +12,78 @@ const Logger& log() {
 }
 }  // namespace
 
-Navigator::Navigator(QObject* parent) : QObject(parent) {}
+Navigator::Navigator(const RouteTable& routes, QObject* parent) : QObject(parent), _routes(routes) {}
 
-void Navigator::registerPage(const QString& name, const QUrl& url) {
-  _pages[name] = url;
-}
-
-void Navigator::registerDialog(const QString& name, const QUrl& url) {
-  _dialogs[name] = url;
-}
+Navigator::~Navigator() = default;
 
 QString Navigator::topRouteName() const {
-  return _stack.empty() ? QString() : _stack.back();
+  return _stack.empty() ? QString() : _stack.back().name;
 }
 
 QStringList Navigator::routeNames() const {
-  return QStringList(_stack.begin(), _stack.end());
+  QStringList out;
+  for (const auto& entry : _stack) out << entry.name;
+  return out;
+}
+
+QVariantMap Navigator::open(const RouteTable::Route& route, const QVariantMap& args,
+                            QPointer<QObject>& viewModel) {
+  QVariantMap properties = args;
+  if (!route.viewModel) return properties;
+  auto made = route.viewModel(args);
+  if (!made) return properties;
+  // QML never collects it: it belongs to us, then to its view.
+  QQmlEngine::setObjectOwnership(made.get(), QQmlEngine::CppOwnership);
+  viewModel = made.get();
+  properties.insert(QStringLiteral("vm"), QVariant::fromValue(made.get()));
+  _unadopted.push_back(std::move(made));
+  return properties;
+}
+
+void Navigator::adoptViewModel(QObject* view) {
+  if (!view) return;
+  auto* viewModel = view->property("vm").value<QObject*>();
+  auto it = std::find_if(_unadopted.begin(), _unadopted.end(),
+                         [viewModel](const auto& held) { return held.get() == viewModel; });
+  if (it == _unadopted.end()) return;
+  it->release()->setParent(view);
+  _unadopted.erase(it);
+}
+
+void Navigator::dropUnadopted(QObject* viewModel) {
+  if (!viewModel) return;
+  std::erase_if(_unadopted, [viewModel](const auto& held) { return held.get() == viewModel; });
+}
+
+void Navigator::reclaim(QObject* viewModel) {
+  // One without a parent was never adopted and is still held here.
+  if (!viewModel || !viewModel->parent()) return;
+  viewModel->setParent(nullptr);
+  _unadopted.emplace_back(viewModel);
+}
+
+void Navigator::dropEntries(std::size_t from) {
+  for (auto i = from; i < _stack.size(); ++i) dropUnadopted(_stack[i].viewModel);
+  _stack.resize(from);
 }
 
 void Navigator::push(const QString& name, const QVariantMap& args) {
-  auto it = _pages.find(name);
-  if (it == _pages.end()) {
+  const auto* route = _routes.page(name);
+  if (!route) {
     log().warning("Unknown page " + name.toStdString());
     return;
   }
-  _stack.push_back(name);
-  emit pushRequested(it->second, name, args);
+  Entry entry{name, {}, {}};
+  auto properties = open(*route, args, entry.viewModel);
+  entry.properties = properties;
+  _stack.push_back(std::move(entry));
+  emit pushRequested(route->qml, name, properties);
   emit stackChanged();
 }
 
 void Navigator::replace(const QString& name, const QVariantMap& args) {
-  auto it = _pages.find(name);
-  if (it == _pages.end()) {
+  const auto* route = _routes.page(name);
+  if (!route) {
     log().warning("Unknown page " + name.toStdString());
     return;
   }
@@ -48,16 +91,20 @@ void Navigator::replace(const QString& name, const QVariantMap& args) {
     push(name, args);
     return;
   }
-  _stack.back() = name;
-  emit replaceRequested(it->second, name, args);
+  Entry entry{name, {}, {}};
+  auto properties = open(*route, args, entry.viewModel);
+  entry.properties = properties;
+  dropUnadopted(_stack.back().viewModel);
+  _stack.back() = std::move(entry);
+  emit replaceRequested(route->qml, name, properties);
   emit stackChanged();
 }
 
 void Navigator::popUntil(const QString& name) {
   for (auto i = _stack.size(); i-- > 0;) {
-    if (_stack[i] != name) continue;
+    if (_stack[i].name != name) continue;
     if (i + 1 == _stack.size()) return;
-    _stack.resize(i + 1);
+    dropEntries(i + 1);
     emit popRequested(static_cast<int>(_stack.size()));
     emit stackChanged();
     return;
@@ -67,39 +114,49 @@ void Navigator::popUntil(const QString& name) {
 void Navigator::pop() {
   // The root page is never popped: the window would be left empty.
   if (_stack.size() <= 1) return;
-  _stack.pop_back();
+  dropEntries(_stack.size() - 1);
   emit popRequested(static_cast<int>(_stack.size()));
   emit stackChanged();
 }
 
 void Navigator::closePage(const QString& name) {
   for (auto i = _stack.size(); i-- > 1;) {
-    if (_stack[i] != name) continue;
+    if (_stack[i].name != name) continue;
+    dropUnadopted(_stack[i].viewModel);
     _stack.erase(_stack.begin() + static_cast<std::ptrdiff_t>(i));
-    emit removeRequested(static_cast<int>(i));
+    QVariantList above;
+    for (auto j = i; j < _stack.size(); ++j) {
+      reclaim(_stack[j].viewModel);
+      above << QVariantMap{{QStringLiteral("url"), _routes.page(_stack[j].name)->qml},
+                           {QStringLiteral("properties"), _stack[j].properties}};
+    }
+    emit removeRequested(static_cast<int>(i), above);
     emit stackChanged();
     return;
   }
 }
 
 void Navigator::showDialog(const QString& name, const QVariantMap& args, DialogAnswer onAnswer) {
-  auto it = _dialogs.find(name);
-  if (it == _dialogs.end()) {
+  const auto* route = _routes.dialog(name);
+  if (!route) {
     log().warning("Unknown dialog " + name.toStdString());
     if (onAnswer) onAnswer(QVariant());
     return;
   }
   const int id = _nextDialogId++;
-  _pendingDialogs[id] = std::move(onAnswer);
-  emit dialogRequested(id, it->second, args);
+  PendingDialog pending{std::move(onAnswer), {}};
+  auto properties = open(*route, args, pending.viewModel);
+  _pendingDialogs[id] = std::move(pending);
+  emit dialogRequested(id, route->qml, properties);
 }
 
 void Navigator::answerDialog(int id, const QVariant& answer) {
   auto it = _pendingDialogs.find(id);
   if (it == _pendingDialogs.end()) return;  // each dialog answers once
-  auto callback = std::move(it->second);
+  auto pending = std::move(it->second);
   _pendingDialogs.erase(it);
-  if (callback) callback(answer);
+  dropUnadopted(pending.viewModel);
+  if (pending.onAnswer) pending.onAnswer(answer);
 }
 
 void Navigator::toast(const QString& text) {

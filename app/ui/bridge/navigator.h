@@ -1,17 +1,26 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
+
+#include "bridge/route_table.h"
 
 namespace kestrow {
 
 // The navigator that logic drives: a stack of named pages shown by the root StackView, modal dialogs
 // with answers, and toasts. Lives on the GUI thread; the core reaches it through UiPortImpl.
+//
+// Each opening of a page or dialog gets a fresh view model from the route table, passed to the view
+// as the property `vm`. The root view hands the created view back through adoptViewModel(), and from
+// then on the view owns its view model: it goes when the page is popped, replaced or removed, after
+// its leaving transition, so no binding ever sees it vanish while the page is still on screen.
 class Navigator : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString topRouteName READ topRouteName NOTIFY stackChanged)
@@ -20,12 +29,11 @@ class Navigator : public QObject {
  public:
   using DialogAnswer = std::function<void(const QVariant& answer)>;
 
-  explicit Navigator(QObject* parent = nullptr);
+  // The table must outlive the navigator.
+  explicit Navigator(const RouteTable& routes, QObject* parent = nullptr);
+  ~Navigator() override;
 
-  // Pages and dialogs are QML files under the app's resources, found by name.
-  void registerPage(const QString& name, const QUrl& url);
-  void registerDialog(const QString& name, const QUrl& url);
-
+  const RouteTable& routes() const { return _routes; }
   QString topRouteName() const;
   int depth() const { return static_cast<int>(_stack.size()); }
   QStringList routeNames() const;
@@ -40,21 +48,47 @@ class Navigator : public QObject {
   Q_INVOKABLE void answerDialog(int id, const QVariant& answer);
   Q_INVOKABLE void toast(const QString& text);
 
+  // For the root view: `view` was created for the latest request and takes ownership of the view model
+  // in its `vm` property. A null view (the QML failed to load) leaves the view model with the navigator
+  // until its page leaves the stack or its dialog is answered.
+  Q_INVOKABLE void adoptViewModel(QObject* view);
+
  signals:
   void stackChanged();
-  // For the root view: perform these on the StackView.
-  void pushRequested(const QUrl& url, const QString& name, const QVariantMap& args);
-  void replaceRequested(const QUrl& url, const QString& name, const QVariantMap& args);
+  // For the root view: perform these on the StackView. `properties` holds the arguments and, for
+  // routes with one, the view model as `vm`.
+  void pushRequested(const QUrl& url, const QString& name, const QVariantMap& properties);
+  void replaceRequested(const QUrl& url, const QString& name, const QVariantMap& properties);
   void popRequested(int newDepth);
-  void removeRequested(int index);
-  void dialogRequested(int id, const QUrl& url, const QVariantMap& args);
+  // StackView cannot drop a page from the middle: pop down to the page below `index`, then push again
+  // the pages of `pagesAbove` (each {url, properties}), whose view models carry their state over.
+  void removeRequested(int index, const QVariantList& pagesAbove);
+  void dialogRequested(int id, const QUrl& url, const QVariantMap& properties);
   void toastRequested(const QString& text);
 
  private:
-  std::map<QString, QUrl> _pages;
-  std::map<QString, QUrl> _dialogs;
-  std::vector<QString> _stack;
-  std::map<int, DialogAnswer> _pendingDialogs;
+  struct Entry {
+    QString name;
+    QVariantMap properties;  // to open the page again
+    QPointer<QObject> viewModel;
+  };
+  struct PendingDialog {
+    DialogAnswer onAnswer;
+    QPointer<QObject> viewModel;
+  };
+
+  // Builds the route's view model (held here until a view adopts it) and the view's properties.
+  QVariantMap open(const RouteTable::Route& route, const QVariantMap& args, QPointer<QObject>& viewModel);
+  // Destroys a view model no view has adopted; one that was adopted goes with its view.
+  void dropUnadopted(QObject* viewModel);
+  void dropEntries(std::size_t from);
+  // Takes an adopted view model back from its view, which is about to go.
+  void reclaim(QObject* viewModel);
+
+  const RouteTable& _routes;
+  std::vector<Entry> _stack;
+  std::vector<std::unique_ptr<QObject>> _unadopted;
+  std::map<int, PendingDialog> _pendingDialogs;
   int _nextDialogId = 1;
 };
 

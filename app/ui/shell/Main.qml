@@ -21,6 +21,7 @@ ApplicationWindow {
 
     StackView {
         id: stack
+        objectName: "pageStack"
         anchors.fill: parent
         focus: true
         // Popping a page takes the focus away from whatever text field had it.
@@ -29,24 +30,31 @@ ApplicationWindow {
 
     Connections {
         target: navigator
-        function onPushRequested(url, name, args) { stack.push(url, args) }
-        function onReplaceRequested(url, name, args) { stack.replace(stack.currentItem, url, args) }
-        function onPopRequested(newDepth) { stack.pop(stack.get(newDepth - 1)) }
-        function onRemoveRequested(index) {
-            // StackView cannot drop a page from the middle; rebuild the pages above it.
-            const above = []
-            for (let i = stack.depth - 1; i > index; --i) above.unshift(stack.get(i))
-            stack.pop(stack.get(index - 1), StackView.Immediate)
-            for (const item of above) stack.push(item, {}, StackView.Immediate)
+        // Each page owns the view model it was opened with, and takes it along when it goes.
+        function onPushRequested(url, name, properties) {
+            navigator.adoptViewModel(stack.push(url, properties))
         }
-        function onDialogRequested(id, url, args) {
+        function onReplaceRequested(url, name, properties) {
+            navigator.adoptViewModel(stack.replace(stack.currentItem, url, properties))
+        }
+        function onPopRequested(newDepth) { stack.pop(stack.get(newDepth - 1)) }
+        function onRemoveRequested(index, pagesAbove) {
+            // StackView cannot drop a page from the middle, and the pages it pops are deleted: open
+            // the pages above again, with the view models they had.
+            stack.pop(stack.get(index - 1), StackView.Immediate)
+            for (const page of pagesAbove)
+                navigator.adoptViewModel(stack.push(page.url, page.properties, StackView.Immediate))
+        }
+        function onDialogRequested(id, url, properties) {
             const component = Qt.createComponent(url)
-            if (component.status !== Component.Ready) {
+            const dialog = component.status === Component.Ready
+                         ? component.createObject(window.contentItem, properties) : null
+            if (!dialog) {
                 console.warn(component.errorString())
                 navigator.answerDialog(id, null)
                 return
             }
-            const dialog = component.createObject(window.contentItem, args)
+            navigator.adoptViewModel(dialog)
             dialog.answered.connect(function (answer) {
                 navigator.answerDialog(id, answer)
                 dialog.close()

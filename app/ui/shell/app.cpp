@@ -13,6 +13,7 @@
 
 #include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
+#include "bridge/route_table.h"
 #include "bridge/ui_port_impl.h"
 #include "core/features/splash/splash_controller.h"
 #include "core/net/discovery/network_interfaces.h"
@@ -24,10 +25,10 @@
 #include "core/shell/configs.h"
 #include "core/shell/network_core.h"
 #include "i18n/tr.h"
-#include "pages/home/home_page_view_model.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
+#include "shell/routes.h"
 #include "shell/shell_kit.h"
 #include "shell/watchers/desktop_watchers.h"
 
@@ -54,14 +55,6 @@ class StoredConsent final : public ConsentStore {
  private:
   StorageManager& _storage;
 };
-
-void registerRoutes(Navigator& navigator) {
-  const QString base = "qrc:/kestrow/";
-  navigator.registerPage("/SplashPage", QUrl(base + "pages/splash/SplashPage.qml"));
-  navigator.registerPage("/HomePage", QUrl(base + "pages/home/HomePage.qml"));
-  navigator.registerDialog("AgreementDialog", QUrl(base + "dialogs/AgreementDialog.qml"));
-  navigator.registerDialog("AgreementEnsureDialog", QUrl(base + "dialogs/AgreementEnsureDialog.qml"));
-}
 
 // For screenshots of real screens: KESTROW_SCREENSHOT=file.png[,delay-ms] grabs the window once
 // and quits.
@@ -156,8 +149,9 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   // flushes what is left.
   core->persistence().preferences()->storeChangesEvery(coreLoop.scheduler(), std::chrono::milliseconds(500));
 
-  Navigator navigator;
-  registerRoutes(navigator);
+  // Filled below, before anything navigates; view models are only built when their pages open.
+  RouteTable routes;
+  Navigator navigator(routes);
   UiPortImpl uiPort(coreLoop, navigator);
   // Before the loop starts this thread still owns the whole core: the UI port is attached and the
   // stored window placement read without waiting for (or racing with) the loop.
@@ -168,18 +162,19 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   MainDelegateChannel hostChannel(messenger);
   Tr tr(core->locales());
 
-  HomePageViewModel homeVm(coreLoop, core->homeController(), navigator,
-                           [locales = core->localesPtr()](const char* key) {
-                             return QString::fromUtf8(locales->currentTranslations()->text(key));
-                           },
-                           {.firstFrame = [&] { postInit(coreLoop, *core, uiPort, hostChannel); },
-                            .dropped =
-                                [&coreLoop, &network](std::vector<std::string> paths) {
-                                  coreLoop.post([&network, paths = std::move(paths)]() mutable {
-                                    network.addPathsToSelection(std::move(paths), true);
-                                  });
-                                },
-                            .quit = [] { QCoreApplication::exit(0); }});
+  registerRoutes(routes,
+                 {.home = {.loop = coreLoop,
+                           .controller = core->homeController(),
+                           .navigator = navigator,
+                           .tr = tr,
+                           .hooks = {.firstFrame = [&] { postInit(coreLoop, *core, uiPort, hostChannel); },
+                                     .dropped =
+                                         [&coreLoop, &network](std::vector<std::string> paths) {
+                                           coreLoop.post([&network, paths = std::move(paths)]() mutable {
+                                             network.addPathsToSelection(std::move(paths), true);
+                                           });
+                                         },
+                                     .quit = [] { QCoreApplication::exit(0); }}}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));
@@ -231,10 +226,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   QQmlApplicationEngine engine;
   tr.attach(engine);
   shell.registerShellTypes(engine);
-  QObject::connect(&tr, &Tr::changed, &homeVm, &HomePageViewModel::refreshTexts);
   auto* context = engine.rootContext();
   context->setContextProperty("navigator", &navigator);
-  context->setContextProperty("homeVm", &homeVm);
   context->setContextProperty("watchers", &watchers);
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/Main.qml")));
   auto* window =

@@ -15,14 +15,14 @@
 #include "core/runtime/build_info.h"
 #include "core/runtime/clock.h"
 #include "i18n/tr.h"
-#include "pages/home/home_page_view_model.h"
+#include "pages/home/home/home_page_view_model.h"
 
 namespace kestrow {
 namespace {
 
 QGuiApplication& application() {
   static int argc = 1;
-  static char name[] = "kestrow_tests_ui_home";
+  static char name[] = "kestrow_tests_ui_pages";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
@@ -58,12 +58,12 @@ class HomePageTest : public ::testing::Test {
                                  .dropped = [this](auto paths) { dropped = paths; },
                                  .quit = [this] { ++quits; }},
         clock);
-    engine->rootContext()->setContextProperty("homeVm", vm.get());
     engine->rootContext()->setContextProperty("navigator", &navigator);
-    QQmlComponent component(engine, QUrl("qrc:/kestrow/pages/home/HomePage.qml"));
+    QQmlComponent component(engine, QUrl("qrc:/kestrow/pages/home/home/HomePage.qml"));
     window = std::make_unique<QQuickWindow>();
     window->resize(1080, 740);
-    page = qobject_cast<QQuickItem*>(component.create());
+    page = qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{"vm", QVariant::fromValue(vm.get())}}));
     ASSERT_NE(page, nullptr) << component.errorString().toStdString();
     page->setParentItem(window->contentItem());
     page->setSize(QSizeF(1080, 740));
@@ -99,7 +99,8 @@ class HomePageTest : public ::testing::Test {
   EventBusUtil bus;
   CoreLoop loop;
   FakeClock clock;
-  Navigator navigator;
+  RouteTable routes;
+  Navigator navigator{routes};
   std::shared_ptr<HomePageController> controller;
   std::unique_ptr<HomePageViewModel> vm;
   std::unique_ptr<QQuickWindow> window;

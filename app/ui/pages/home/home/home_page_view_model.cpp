@@ -1,4 +1,4 @@
-#include "pages/home/home_page_view_model.h"
+#include "pages/home/home/home_page_view_model.h"
 
 #include <QFileInfo>
 
@@ -18,7 +18,7 @@ HomePageViewModel::HomePageViewModel(CoreLoop& loop, HomePageController& control
       _backGate(clock),
       _mirror(loop, controller) {
   for (int i = 0; i < static_cast<int>(homeTabs().size()); ++i)
-    _tabPages << "qrc:/kestrow/pages/home/EmptyTab.qml";
+    _tabPages << "qrc:/kestrow/pages/home/home/EmptyTab.qml";
   connect(&_mirror, &StateMirrorBase::changed, this, &HomePageViewModel::currentTabChanged);
 }
 

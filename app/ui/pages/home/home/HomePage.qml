@@ -7,16 +7,18 @@ import QtQuick.Layouts
 // The main screen: the navigation rail on the left and the page of the current tab.
 Item {
     id: page
+    // This page's view model, made by the navigator when the page was opened.
+    required property QtObject vm
     property bool dragging: false
     property int hoveredTab: -1
 
     // Escape on the home page never pops it: a second press within 2 s quits.
     function handleBack() {
-        homeVm.back()
+        page.vm.back()
         return true
     }
 
-    Component.onCompleted: Qt.callLater(homeVm.firstFrame)
+    Component.onCompleted: Qt.callLater(page.vm.firstFrame)
 
     RowLayout {
         anchors.fill: parent
@@ -47,12 +49,12 @@ Item {
                 Item { Layout.preferredHeight: 60 }
 
                 Repeater {
-                    model: homeVm.railTabs
+                    model: page.vm.railTabs
                     delegate: Rectangle {
                         id: item
                         required property var modelData
                         required property int index
-                        readonly property bool current: homeVm.currentTab === index
+                        readonly property bool current: page.vm.currentTab === index
                         readonly property bool hovered: page.hoveredTab === index
                         objectName: "railItem" + index
                         Layout.alignment: Qt.AlignHCenter
@@ -82,16 +84,16 @@ Item {
                         }
 
                         Rectangle {
-                            visible: index === 2 && homeVm.badgeText !== ""
+                            visible: index === 2 && page.vm.badgeText !== ""
                             x: 58
                             y: 0
                             height: 20
-                            width: homeVm.badgeWidth
+                            width: page.vm.badgeWidth
                             radius: 20
                             color: "#EA4349"
                             Text {
                                 anchors.centerIn: parent
-                                text: homeVm.badgeText
+                                text: page.vm.badgeText
                                 color: "white"
                                 font.pixelSize: 12
                             }
@@ -103,7 +105,7 @@ Item {
                             cursorShape: Qt.PointingHandCursor
                             onEntered: page.hoveredTab = index
                             onExited: if (page.hoveredTab === index) page.hoveredTab = -1
-                            onClicked: homeVm.tapTab(index)
+                            onClicked: page.vm.tapTab(index)
                         }
                     }
                 }
@@ -137,7 +139,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: homeVm.openSettings()
+                        onClicked: page.vm.openSettings()
                     }
                 }
             }
@@ -152,9 +154,9 @@ Item {
                 id: tabs
                 objectName: "tabPages"
                 anchors.fill: parent
-                currentIndex: homeVm.currentTab
+                currentIndex: page.vm.currentTab
                 Repeater {
-                    model: homeVm.tabPages
+                    model: page.vm.tabPages
                     delegate: Loader {
                         required property string modelData
                         source: modelData
@@ -193,7 +195,7 @@ Item {
         onExited: page.dragging = false
         onDropped: function (drop) {
             page.dragging = false
-            if (drop.hasUrls) homeVm.dropUrls(drop.urls)
+            if (drop.hasUrls) page.vm.dropUrls(drop.urls)
         }
     }
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/runtime/clock.h"
+#include "pages/home/home/home_page_view_model.h"
+
+namespace kestrow {
+
+class CoreLoop;
+class Navigator;
+class RouteTable;
+class Tr;
+
+// What the home page's view model needs from the running app; built once by the entry routine and
+// copied into the route, so everything named here must outlive the navigator.
+struct HomePageDeps {
+  CoreLoop& loop;
+  HomePageController& controller;
+  Navigator& navigator;
+  Tr& tr;
+  HomePageViewModel::Hooks hooks;
+  const Clock& clock = Clock::system();
+};
+
+// "/HomePage": the rail and the tabs.
+void registerHomePage(RouteTable& routes, HomePageDeps deps);
+
+}  // namespace kestrow

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <memory>
+#include <stdexcept>
+
+#include "bridge/navigator.h"
+#include "bridge/route_table.h"
+#include "core/runtime/core_loop.h"
+#include "core/shell/home_page_controller.h"
+#include "shell/app_qml.h"
+#include "shell/routes.h"
+
+namespace kestrow {
+namespace {
+
+// The app's own route table, over real controllers on a running core loop.
+class AppRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loop.start();
+    controller = std::make_shared<HomePageController>(analytics, bus, loop.executor(), loop.scheduler());
+    registerRoutes(
+        routes,
+        {.home = {
+             .loop = loop, .controller = *controller, .navigator = navigator, .tr = qml.tr, .hooks = {}}});
+    window.resize(1080, 740);
+    qml.warnings.clear();
+  }
+
+  void TearDown() override { loop.stop(); }
+
+  // Creates the route's view as the root view would, with a view model from the route's own factory.
+  void expectOpensCleanly(const QString& id, const RouteTable::Route& route) {
+    SCOPED_TRACE(id.toStdString());
+    std::unique_ptr<QObject> vm = route.viewModel ? route.viewModel({}) : nullptr;
+    QVariantMap properties{{"parent", QVariant::fromValue(window.contentItem())}};
+    if (vm) properties.insert("vm", QVariant::fromValue(vm.get()));
+    QQmlComponent component(&qml.engine, route.qml);
+    std::unique_ptr<QObject> view(component.createWithInitialProperties(properties));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    EXPECT_TRUE(component.errors().isEmpty()) << component.errorString().toStdString();
+    if (vm) {
+      EXPECT_EQ(view->property("vm").value<QObject*>(), vm.get());
+    }
+    if (view->metaObject()->indexOfMethod("open()") >= 0) QMetaObject::invokeMethod(view.get(), "open");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+    qml.warnings.clear();
+    view.reset();
+  }
+
+  AppQml& qml = appQml();
+  NullAnalytics analytics;
+  EventBusUtil bus;
+  CoreLoop loop;
+  std::shared_ptr<HomePageController> controller;
+  RouteTable routes;
+  Navigator navigator{routes};
+  QQuickWindow window;
+};
+
+TEST_F(AppRoutesTest, every_page_and_dialog_opens_without_qml_errors) {
+  ASSERT_TRUE(routes.pageIds().contains("/HomePage"));
+  ASSERT_TRUE(routes.dialogIds().contains("AgreementDialog"));
+  for (const auto& id : routes.pageIds()) expectOpensCleanly(id, *routes.page(id));
+  for (const auto& id : routes.dialogIds()) expectOpensCleanly(id, *routes.dialog(id));
+}
+
+TEST_F(AppRoutesTest, a_route_registered_twice_is_refused) {
+  EXPECT_THROW(routes.addPage("/HomePage", RouteTable::resource("pages/splash/splash/SplashPage.qml")),
+               std::logic_error);
+  EXPECT_THROW(
+      routes.addDialog("AgreementDialog", RouteTable::resource("dialogs/splash/AgreementDialog.qml")),
+      std::logic_error);
+}
+
+}  // namespace
+}  // namespace kestrow
