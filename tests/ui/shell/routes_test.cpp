@@ -10,7 +10,7 @@
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
 #include "core/runtime/core_loop.h"
-#include "core/shell/home_page_controller.h"
+#include "core/features/home/home_page_controller.h"
 #include "shell/app_qml.h"
 #include "shell/routes.h"
 
