@@ -26,7 +26,7 @@
 #include "core/net/server/receive_controller_discovery.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "support/silent_ui.h"
+#include "core/support/silent_ui.h"
 
 using namespace kestrow;
 using Millis = std::chrono::milliseconds;
@@ -80,7 +80,7 @@ T await(CoreLoop& loop, std::function<boost::asio::awaitable<T>()> body) {
   return boost::asio::co_spawn(loop.context(), std::move(body), boost::asio::use_future).get();
 }
 
-using bench::SilentUi;
+using testing::SilentUi;
 
 // A core with its server (the discovery routes) and its three workers.
 struct Instance {

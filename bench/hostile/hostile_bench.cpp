@@ -24,7 +24,7 @@
 #include "core/net/server/server_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "support/silent_ui.h"
+#include "core/support/silent_ui.h"
 
 namespace fs = std::filesystem;
 namespace asio = boost::asio;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   CoreLoop loop;
   loop.start();
   FileIoPool pool(2);
-  bench::SilentUi ui;
+  testing::SilentUi ui;
   testing::TabRecorder tabs;
   ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
   SettingsState initial;

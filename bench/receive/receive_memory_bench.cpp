@@ -24,14 +24,14 @@
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
 #include "core/support/tab_recorder.h"
-#include "support/silent_ui.h"
+#include "core/support/silent_ui.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
 
 namespace {
 
-using bench::SilentUi;
+using testing::SilentUi;
 
 double residentMiB() {
   std::ifstream status("/proc/self/status");

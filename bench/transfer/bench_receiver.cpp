@@ -19,14 +19,14 @@
 #include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/support/tab_recorder.h"
-#include "support/silent_ui.h"
+#include "core/support/silent_ui.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
 
 namespace {
 
-using bench::SilentUi;
+using testing::SilentUi;
 
 }  // namespace
 

@@ -41,7 +41,7 @@
 #include "core/runtime/logger.h"
 #include "core/support/tab_recorder.h"
 #include "core/support/word_tables.h"
-#include "support/silent_ui.h"
+#include "core/support/silent_ui.h"
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
@@ -253,7 +253,7 @@ class Sender {
   std::shared_ptr<SendHistoryService> _history;
   ProgressNotifier _progress;
   // The notifier opens no page for a background session; nothing asks the user anything.
-  bench::SilentUi _ui;
+  testing::SilentUi _ui;
   testing::TabRecorder _tabs;
   SendFlow _flow{_ui, _tabs, [](AnyEvent) {}};
   std::shared_ptr<HttpClientCollection> _clients;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/features/transfer/receive_flow.h"
+#include "core/support/silent_ui.h"
 #include "core/support/tab_recorder.h"
 #include "core/net/files/file_io_pool.h"
 #include "core/net/http/http_client_collection.h"
@@ -36,20 +37,6 @@ using namespace kestrow;
 using Millis = std::chrono::milliseconds;
 
 namespace {
-
-// Nobody sits in front of this receiver: nothing is shown and every question is dismissed.
-class UnattendedUi final : public UiPort {
- public:
-  void pushPage(const std::string&, nlohmann::json) override {}
-  void replacePage(const std::string&, nlohmann::json) override {}
-  void popUntil(const std::string&) override {}
-  void closePage(const std::string&) override {}
-  void showDialog(const std::string&, nlohmann::json, Answer onAnswer) override { onAnswer(nullptr); }
-  void showToast(const std::string&) override {}
-  void showWindow() override {}
-  void hideWindow() override {}
-  void quit(int) override {}
-};
 
 struct Arguments {
   fs::path destination;
@@ -103,7 +90,7 @@ int run(const Arguments& args) {
   CoreLoop loop;
   loop.start();
   FileIoPool pool;
-  UnattendedUi ui;
+  testing::SilentUi ui;
   testing::TabRecorder tabs;
   ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
   std::shared_ptr<PersistenceService> persistence;

@@ -2,10 +2,11 @@
 
 #include "core/runtime/ui_port.h"
 
-namespace kestrow::bench {
+namespace kestrow::testing {
 
-// The screens of a benchmark: nothing is shown, and a dialog is answered as if dismissed. The flows
-// measured (quick save, background sends, discovery) ask the user nothing.
+// Nobody sits in front of this side (benchmarks, the hostile-peer receiver): nothing is shown, and a
+// dialog is answered as if dismissed. The flows run this way (quick save, background sends,
+// discovery) ask the user nothing.
 class SilentUi final : public UiPort {
  public:
   void pushPage(const std::string&, nlohmann::json) override {}
@@ -19,4 +20,4 @@ class SilentUi final : public UiPort {
   void quit(int) override {}
 };
 
-}  // namespace kestrow::bench
+}  // namespace kestrow::testing
