@@ -1,5 +1,7 @@
 #include "core/runtime/core_loop_thread.h"
 
+#include "core/runtime/core_loop_ownership.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +11,17 @@ namespace {
 
 std::atomic<int> runningLoops{0};
 thread_local bool isCoreLoopThread = false;
+std::atomic<bool> enforced{false};
 
 }  // namespace
 
 bool onCoreLoopOrNoLoopRunning() {
-  return isCoreLoopThread || runningLoops.load(std::memory_order_acquire) == 0;
+  return !enforced.load(std::memory_order_acquire) || isCoreLoopThread ||
+         runningLoops.load(std::memory_order_acquire) == 0;
+}
+
+void enforceCoreLoopOwnership(bool on) {
+  enforced.store(on, std::memory_order_release);
 }
 
 namespace detail {

@@ -19,6 +19,7 @@
 #include "core/net/discovery/network_interfaces.h"
 #include "core/persistence/window_dimensions_controller.h"
 #include "core/runtime/build_info.h"
+#include "core/runtime/core_loop_ownership.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
@@ -157,6 +158,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   // stored window placement read without waiting for (or racing with) the loop.
   core->attachUi(uiPort);
   const auto storedPlacement = WindowDimensionsController::storedPlacement(core->persistence());
+  // From here on only the core loop touches core state; debug builds stop at a breach.
+  enforceCoreLoopOwnership(true);
   coreLoop.start();
   auto& network = core->network();
   MainDelegateChannel hostChannel(messenger);

@@ -120,7 +120,8 @@ TEST(LocalIpService, addresses_are_read_again_on_every_timer_tick_after_a_repeat
   boost::asio::io_context context;
   auto reader = std::make_shared<FakeInterfaces>();
   auto listener = std::make_shared<RecordingListener>();
-  LocalIpService service(context.get_executor(), reader, std::chrono::milliseconds(1));
+  // Ticks far apart enough that none falls inside the first poll, even under a sanitizer.
+  LocalIpService service(context.get_executor(), reader, std::chrono::milliseconds(200));
   service.setListener(listener);
   service.init();
   service.init();  // a resume: replaces the timer of the first init
