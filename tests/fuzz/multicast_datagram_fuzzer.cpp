@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::checkRecordRoundTrip(*dto);
 
   const std::string source = "192.168.1.30";
-  const Device device = toDevice(*dto, source, 53317, false);
+  const Device device = toDevice(*dto, source, 7826, false);
   FUZZ_CHECK(device.ip == source);
   FUZZ_CHECK(device.fingerprint == dto->fingerprint);
   fuzz::checkRecordRoundTrip(device);

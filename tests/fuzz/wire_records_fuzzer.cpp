@@ -36,15 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto offer = decodeWire<PrepareUploadRequestDto>(text)) {
     checkRecordRoundTrip(*offer);
     for (const auto& entry : offer->files) (void)entry.second.lookupMime();
-    checkPeer(toDevice(offer->info, peerIp, 53317, false));
+    checkPeer(toDevice(offer->info, peerIp, 7826, false));
   }
   if (auto registration = decodeWire<RegisterDto>(text)) {
     checkRecordRoundTrip(*registration);
-    checkPeer(toDevice(*registration, peerIp, 53317, true, "id", 0));
+    checkPeer(toDevice(*registration, peerIp, 7826, true, "id", 0));
   }
   if (auto info = decodeWire<InfoDto>(text)) {
     checkRecordRoundTrip(*info);
-    checkPeer(toDevice(*info, peerIp, 53317, false));
+    checkPeer(toDevice(*info, peerIp, 7826, false));
   }
   if (auto info = decodeWire<InfoRegisterDto>(text)) checkRecordRoundTrip(*info);
   if (auto answer = decodeWire<PrepareUploadResponseDto>(text)) checkRecordRoundTrip(*answer);
