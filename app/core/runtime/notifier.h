@@ -24,6 +24,9 @@ class Notifier {
   Notifier& operator=(const Notifier&) = delete;
 
   const std::shared_ptr<const T>& state() const { return _state; }
+  // False once this notifier is gone: objects that may outlive it (a coroutine, a request handler)
+  // look here before they touch it.
+  std::shared_ptr<const bool> aliveFlag() const { return _alive; }
 
   // The last published state, readable from any thread: a mirror starts from it instead of waiting
   // for the core loop. The state itself is immutable, so sharing the pointer is enough.

@@ -92,7 +92,7 @@ class ReceiveSessionTest : public ::testing::Test {
 
   void TearDown() override {
     onLoop([&] {
-      server->stopServer();
+      if (server) server->stopServer();
       controller.reset();
       server.reset();
     });

@@ -291,6 +291,22 @@ TEST_F(ReceiveSessionTest,
   EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}})).status, 403);
 }
 
+TEST_F(ReceiveSessionTest, a_controller_outliving_its_server_service_touches_nothing_of_it) {
+  // An upload still in flight can keep the controller alive after the service is gone.
+  setSettings([](SettingsState& s) { s.quickSave = true; });
+  const Json answer = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}})).json();
+  ASSERT_TRUE(answer.contains("sessionId"));
+  onLoop([&] { server.reset(); });
+  // The idle watcher keeps ticking past the idle time; nothing it does may reach the old service.
+  clock.advance(std::chrono::seconds(181));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  onLoop([&] {
+    controller->closeSession();
+    controller->cancelSession();
+    controller->acceptFileRequest({});
+  });
+}
+
 TEST_F(ReceiveSessionTest, a_text_message_is_never_quick_saved_and_goes_to_the_history_when_it_arrives) {
   setSettings([](SettingsState& s) { s.quickSave = true; });
   ui.answers.push_back(Json::object());

@@ -101,6 +101,7 @@ ReceiveController::ReceiveController(ServerService& server, Notifier<SettingsSta
                                      boost::asio::any_io_executor executor, const Clock& clock,
                                      ReceiveOptions options)
     : _server(server),
+      _serverAlive(server.aliveFlag()),
       _settings(settings),
       _ports(std::move(ports)),
       _flow(flow),
@@ -133,11 +134,13 @@ void ReceiveController::installRoutes(SimpleServerRouteBuilder& routes, const Se
 }
 
 const ReceiveSessionState* ReceiveController::session() const {
+  if (!*_serverAlive) return nullptr;
   const ServerState* state = _server.serverUtils().currentStateOrNull();
   return state && state->session ? &*state->session : nullptr;
 }
 
 void ReceiveController::updateSession(const std::function<void(ReceiveSessionState&)>& change) {
+  if (!*_serverAlive) return;
   _server.serverUtils().updateState([&change](const std::optional<ServerState>& current) {
     if (!current || !current->session) return current;
     ServerState next = *current;
@@ -274,6 +277,7 @@ void ReceiveController::watchIdle(const std::string& sessionId) {
 
 asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int version,
                                                        ServerRouteContext context) {
+  if (!*_serverAlive) co_return;
   if (const ReceiveSessionState* current = session()) failIfIdle(current->sessionId);
   if (!closeIfEndedAndUnshown()) {
     KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));
@@ -308,6 +312,8 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   } catch (const std::exception&) {
     offer.reset();
   }
+  // The server may have stopped for good while the body was read.
+  if (!*_serverAlive) co_return;
   if (!offer) {
     KESTROW_RECEIVE_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
     co_return;

@@ -123,6 +123,8 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   void touch() { _lastActivity = _clock.steadyNow(); }
 
   ServerService& _server;
+  // The server service may go before this controller while a request or a watcher still holds it.
+  std::shared_ptr<const bool> _serverAlive;
   Notifier<SettingsState>& _settings;
   ReceivePorts _ports;
   ReceiveFlowPort& _flow;
