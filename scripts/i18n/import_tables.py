@@ -4,9 +4,9 @@
 Usage:
   import_tables.py [TABLES_DIR] [--out DIR] [--locale TAG]... [--check]
 
-TABLES_DIR is a folder of Markdown files (default: ../shared/spec beside the repository); every
-file in it is read. A language's texts stand
-under a heading that ends in "<Language> texts" (for example "# ...: Arabic texts"):
+TABLES_DIR is a folder of Markdown files (default: shared/spec beside the repository); every file
+in it is read. A language's texts stand under a heading that ends in "<Language> texts" (for
+example "# ...: Arabic texts"):
 
   | key | text |
   |---|---|
@@ -29,8 +29,9 @@ is written as the same link after checking that the table's text is the text it 
 Keys already in a file that the tables do not give (the language names, the account texts, the
 texts written by hand) are kept; keys come out in the order of the English table.
 
-The importer is run by hand after the tables change; its output is committed. With --check it
-writes nothing and exits with 1 when a file would change.
+The importer is run by hand after the tables change; its output is committed. It writes nothing
+and exits with 1 when a text does not fit the English key (another kind, other arguments, a key
+English lacks). With --check it writes nothing and exits with 1 when a file would change.
 """
 
 import argparse
@@ -382,8 +383,9 @@ def resolve(key, own, english, depth=0):
     return value
 
 
-def build_locale(tag, imported, existing, english, problems):
-    """The locale's keys: the imported texts over the file's own, in the English order."""
+def build_locale(tag, imported, existing, english, problems, notes):
+    """The locale's keys: the imported texts over the file's own, in the English order. Texts
+    that cannot go in are added to `problems`, remarks to `notes`."""
     merged = OrderedDict(existing)
     for key, value in imported.items():
         base = english.get(key)
@@ -398,7 +400,7 @@ def build_locale(tag, imported, existing, english, problems):
                             f"English {sorted(placeholders(base))}")
             continue
         if key in existing and existing[key] != value and key not in linked_keys(english):
-            problems.append(f"{tag}: {key} differs from the text already in the file; the table's text is used")
+            notes.append(f"{tag}: {key} differs from the text already in the file; the table's text is used")
         merged[key] = value
     # A linked key keeps its link when the table gives the text it links to.
     for key in linked_keys(english):
@@ -407,7 +409,7 @@ def build_locale(tag, imported, existing, english, problems):
             if resolve(target, merged, english) == imported[key]:
                 merged[key] = english[key]
             else:
-                problems.append(f"{tag}: {key} is {imported[key]!r}, not the text of {target}; kept as a text")
+                notes.append(f"{tag}: {key} is {imported[key]!r}, not the text of {target}; kept as a text")
     ordered = OrderedDict((key, merged[key]) for key in english if key in merged)
     for key in merged:
         if key not in english:
@@ -453,22 +455,32 @@ def main(argv=None):
         return 2
 
     problems = []
-    changed = []
+    notes = []
+    results = OrderedDict()
     out = Path(args.out)
     for tag in wanted:
         file = out / f"{tag}.json"
         existing = flatten(load_json(file)) if file.exists() else OrderedDict()
-        keys = build_locale(tag, per_locale[tag], existing, english, problems)
-        text = dump_json(nest(keys))
-        old = file.read_text(encoding="utf-8") if file.exists() else None
-        if old != text:
-            changed.append(file.name)
-            if not args.check:
-                out.mkdir(parents=True, exist_ok=True)
-                file.write_text(text, encoding="utf-8")
+        keys = build_locale(tag, per_locale[tag], existing, english, problems, notes)
+        results[file] = dump_json(nest(keys))
         print(f"{tag}: {len(per_locale[tag])} texts from the tables, {len(keys)} keys in {file.name}")
-    for problem in problems:
-        print(f"import_tables: {problem}", file=sys.stderr)
+    for note in notes:
+        print(f"import_tables: {note}", file=sys.stderr)
+    if problems:
+        for problem in problems:
+            print(f"import_tables: {problem}", file=sys.stderr)
+        print("import_tables: nothing written", file=sys.stderr)
+        return 1
+
+    changed = []
+    for file, text in results.items():
+        old = file.read_text(encoding="utf-8") if file.exists() else None
+        if old == text:
+            continue
+        changed.append(file.name)
+        if not args.check:
+            out.mkdir(parents=True, exist_ok=True)
+            file.write_text(text, encoding="utf-8")
     if args.check and changed:
         print(f"import_tables: would change {', '.join(changed)}", file=sys.stderr)
         return 1
