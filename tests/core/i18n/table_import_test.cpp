@@ -45,8 +45,8 @@ std::string quoted(const fs::path& path) {
 }
 
 int runImporter(const fs::path& tables, const fs::path& out, const std::string& extra) {
-  const std::string command = "python3 " + quoted(repository() / "scripts" / "i18n" / "import_tables.py") + " " +
-                              quoted(tables) + " --out " + quoted(out) + " " + extra + " >/dev/null";
+  const std::string command = "python3 " + quoted(repository() / "scripts" / "i18n" / "import_tables.py") +
+                              " " + quoted(tables) + " --out " + quoted(out) + " " + extra + " >/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -70,7 +70,8 @@ class TableImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto tables = translatorTables();
-    if (!tables) GTEST_SKIP() << "no translators' tables beside the repository; set KESTROW_TRANSLATOR_TABLES";
+    if (!tables)
+      GTEST_SKIP() << "no translators' tables beside the repository; set KESTROW_TRANSLATOR_TABLES";
     _tables = *tables;
     _out = fs::temp_directory_path() / ("kestrow-table-import-" + std::to_string(::getpid()));
     fs::remove_all(_out);
@@ -87,12 +88,14 @@ class TableImportTest : public ::testing::Test {
 TEST_F(TableImportTest, importing_into_the_hand_written_texts_gives_the_committed_files) {
   const std::vector<std::string> locales{"ar", "pt-BR"};
   for (const auto& tag : locales) {
-    const auto committed = nlohmann::ordered_json::parse(readFile(i18ntest::tablesDirectory() / (tag + ".json")));
+    const auto committed =
+        nlohmann::ordered_json::parse(readFile(i18ntest::tablesDirectory() / (tag + ".json")));
     std::ofstream(_out / (tag + ".json")) << handWritten(committed).dump(2);
   }
   ASSERT_EQ(runImporter(_tables, _out, "--locale ar --locale pt-BR"), 0);
   for (const auto& tag : locales) {
-    EXPECT_EQ(readFile(_out / (tag + ".json")), readFile(i18ntest::tablesDirectory() / (tag + ".json"))) << tag;
+    EXPECT_EQ(readFile(_out / (tag + ".json")), readFile(i18ntest::tablesDirectory() / (tag + ".json")))
+        << tag;
   }
 }
 

@@ -68,18 +68,18 @@ std::vector<AppLocale> furtherLocales() {
 // The alias word lists: adjectives and flowers per locale; every table not named has 38 of each.
 std::pair<std::size_t, std::size_t> wordListLengths(AppLocale locale) {
   static const std::map<AppLocale, std::pair<std::size_t, std::size_t>> lengths{
-      {AppLocale::ar, {37, 38}},   {AppLocale::bn, {32, 34}},     {AppLocale::ca, {38, 35}},
-      {AppLocale::cs, {37, 34}},   {AppLocale::da, {38, 36}},     {AppLocale::de, {37, 38}},
-      {AppLocale::esEs, {38, 33}}, {AppLocale::eu, {38, 38}},     {AppLocale::fa, {35, 32}},
-      {AppLocale::fi, {38, 34}},   {AppLocale::filPh, {34, 38}},  {AppLocale::fr, {38, 37}},
-      {AppLocale::gu, {33, 34}},   {AppLocale::he, {29, 35}},     {AppLocale::hi, {28, 32}},
-      {AppLocale::hu, {38, 32}},   {AppLocale::id, {38, 36}},     {AppLocale::it, {37, 35}},
-      {AppLocale::ja, {38, 38}},   {AppLocale::km, {31, 37}},     {AppLocale::ko, {38, 38}},
-      {AppLocale::ne, {34, 35}},   {AppLocale::nl, {38, 38}},     {AppLocale::pl, {29, 35}},
-      {AppLocale::ptBr, {37, 37}}, {AppLocale::ptPt, {37, 37}},   {AppLocale::ro, {38, 35}},
-      {AppLocale::ru, {38, 34}},   {AppLocale::sr, {28, 35}},     {AppLocale::srCyrl, {28, 35}},
-      {AppLocale::sv, {31, 36}},   {AppLocale::th, {38, 36}},     {AppLocale::tr, {29, 36}},
-      {AppLocale::uk, {38, 35}},   {AppLocale::ur, {36, 37}},     {AppLocale::vi, {38, 38}},
+      {AppLocale::ar, {37, 38}},   {AppLocale::bn, {32, 34}},    {AppLocale::ca, {38, 35}},
+      {AppLocale::cs, {37, 34}},   {AppLocale::da, {38, 36}},    {AppLocale::de, {37, 38}},
+      {AppLocale::esEs, {38, 33}}, {AppLocale::eu, {38, 38}},    {AppLocale::fa, {35, 32}},
+      {AppLocale::fi, {38, 34}},   {AppLocale::filPh, {34, 38}}, {AppLocale::fr, {38, 37}},
+      {AppLocale::gu, {33, 34}},   {AppLocale::he, {29, 35}},    {AppLocale::hi, {28, 32}},
+      {AppLocale::hu, {38, 32}},   {AppLocale::id, {38, 36}},    {AppLocale::it, {37, 35}},
+      {AppLocale::ja, {38, 38}},   {AppLocale::km, {31, 37}},    {AppLocale::ko, {38, 38}},
+      {AppLocale::ne, {34, 35}},   {AppLocale::nl, {38, 38}},    {AppLocale::pl, {29, 35}},
+      {AppLocale::ptBr, {37, 37}}, {AppLocale::ptPt, {37, 37}},  {AppLocale::ro, {38, 35}},
+      {AppLocale::ru, {38, 34}},   {AppLocale::sr, {28, 35}},    {AppLocale::srCyrl, {28, 35}},
+      {AppLocale::sv, {31, 36}},   {AppLocale::th, {38, 36}},    {AppLocale::tr, {29, 36}},
+      {AppLocale::uk, {38, 35}},   {AppLocale::ur, {36, 37}},    {AppLocale::vi, {38, 38}},
   };
   auto it = lengths.find(locale);
   return it == lengths.end() ? std::pair<std::size_t, std::size_t>{38, 38} : it->second;
@@ -131,7 +131,8 @@ TEST(TableValidation, locale_tables_only_hold_english_keys_of_the_same_kind_and_
       }
       if (own.kind == TextEntry::Kind::list) {
         const auto [adjectives, flowers] = wordListLengths(locale);
-        EXPECT_EQ(own.list.size(), key == "aliasGenerator.adjectives" ? adjectives : flowers) << tag << ": " << key;
+        EXPECT_EQ(own.list.size(), key == "aliasGenerator.adjectives" ? adjectives : flowers)
+            << tag << ": " << key;
       }
       if (own.kind == TextEntry::Kind::link) {
         EXPECT_NE(en.find(own.text), nullptr) << tag << ": " << key << " links to nothing";
@@ -255,14 +256,16 @@ TEST(TableValidation, further_locales_translate_the_report_dialog_the_shared_tex
   const std::vector<AppLocale> further = furtherLocales();
   const std::map<std::string, std::set<AppLocale>> keepEnglish{
       {"supplement.device_offline",
-       {AppLocale::cs, AppLocale::da, AppLocale::de, AppLocale::filPh, AppLocale::hu, AppLocale::id, AppLocale::it,
-        AppLocale::nl, AppLocale::pl, AppLocale::ptBr, AppLocale::ptPt, AppLocale::ro, AppLocale::sv}},
+       {AppLocale::cs, AppLocale::da, AppLocale::de, AppLocale::filPh, AppLocale::hu, AppLocale::id,
+        AppLocale::it, AppLocale::nl, AppLocale::pl, AppLocale::ptBr, AppLocale::ptPt, AppLocale::ro,
+        AppLocale::sv}},
       {"supplement.device_online",
-       {AppLocale::cs, AppLocale::da, AppLocale::de, AppLocale::filPh, AppLocale::hu, AppLocale::id, AppLocale::it,
-        AppLocale::nl, AppLocale::pl, AppLocale::ptBr, AppLocale::ptPt, AppLocale::ro, AppLocale::sv}},
+       {AppLocale::cs, AppLocale::da, AppLocale::de, AppLocale::filPh, AppLocale::hu, AppLocale::id,
+        AppLocale::it, AppLocale::nl, AppLocale::pl, AppLocale::ptBr, AppLocale::ptPt, AppLocale::ro,
+        AppLocale::sv}},
       {"supplement.msg",
-       {AppLocale::cs, AppLocale::da, AppLocale::de, AppLocale::esEs, AppLocale::filPh, AppLocale::fr, AppLocale::hu,
-        AppLocale::it, AppLocale::nl}},
+       {AppLocale::cs, AppLocale::da, AppLocale::de, AppLocale::esEs, AppLocale::filPh, AppLocale::fr,
+        AppLocale::hu, AppLocale::it, AppLocale::nl}},
       {"supplement.wechat_login", std::set<AppLocale>(further.begin(), further.end())},
   };
   std::vector<std::string> keys{"general.cancel", "general.close", "privacy.read", "web.size"};

@@ -114,7 +114,8 @@ TEST_F(TranslationsTest, offer_subtitle_is_singular_only_for_exactly_one_file) {
       {AppLocale::zhCn, 1, "想要发送给你一个文件..."}, {AppLocale::zhCn, 12, "想要发送给你 12 个文件..."},
       {AppLocale::zhHk, 1, "想要發送給你一個文件..."}, {AppLocale::zhTw, 0, "想要發送給你 0 個文件..."},
       {AppLocale::ru, 3, "Кто-то хочет отправить вам 3 файлов..."},
-      {AppLocale::de, 1, "möchte dir eine Datei senden..."},   {AppLocale::de, 0, "möchte dir 0 Dateien senden..."},
+      {AppLocale::de, 1, "möchte dir eine Datei senden..."},
+      {AppLocale::de, 0, "möchte dir 0 Dateien senden..."},
   };
   _settings.initI18n();
   for (const auto& c : cases) {
