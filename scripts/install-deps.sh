@@ -12,7 +12,9 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtqml
   qt6-qpa-plugins libqrencode-dev
-  fonts-dejavu-core fonts-wqy-microhei
+  # fonts for the scripts of every interface language: Latin, Greek and Cyrillic (DejaVu), Chinese,
+  # Japanese and Korean (WenQuanYi), Arabic, Hebrew, Bengali, Devanagari, Gujarati, Khmer and Thai (Noto)
+  fonts-dejavu-core fonts-wqy-microhei fonts-noto-core
   iproute2 util-linux curl xauth xvfb
   # the fuzz targets: clang and its fuzzer runtime (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev

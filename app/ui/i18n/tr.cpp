@@ -1,6 +1,8 @@
 #include "i18n/tr.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QQmlEngine>
 
 #include "core/i18n/locale_settings.h"
@@ -41,6 +43,7 @@ Tr::Tr(LocaleSettings& settings, QObject* parent)
     // Runs directly when the change comes from the GUI thread, else queued onto it.
     QMetaObject::invokeMethod(this, [this, table] { show(table); });
   });
+  applyLayoutDirection();
 }
 
 Tr::~Tr() {
@@ -72,6 +75,7 @@ void Tr::show(std::shared_ptr<const Translations> table) {
   if (table == _table) return;
   _table = std::move(table);
   ++_revision;
+  applyLayoutDirection();
   emit changed();
   if (_engine) _engine->retranslate();
 }
@@ -84,6 +88,14 @@ QString Tr::imageLanguage() const {
 }
 QString Tr::appName() const {
   return toQString(_table->appName());
+}
+
+bool Tr::rightToLeft() const {
+  return QLocale(toQString(languageTag(_table->locale()))).textDirection() == Qt::RightToLeft;
+}
+
+void Tr::applyLayoutDirection() const {
+  QGuiApplication::setLayoutDirection(rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 QString Tr::text(const QString& key, const QVariantMap& args) const {

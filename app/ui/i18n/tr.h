@@ -27,7 +27,8 @@ class LocaleSettings;
 // `t` is a property holding a function rather than a method, so that every binding that calls it
 // depends on the property and re-evaluates when the locale changes; a plain method call would leave
 // the screen in the old language. qsTr bindings are refreshed through QQmlEngine::retranslate().
-// Lives on the GUI thread; locale changes may come from any thread and are carried over to it.
+// Lives on the GUI thread; locale changes may come from any thread and are carried over to it. The
+// application's layout direction (QGuiApplication::layoutDirection) follows the language.
 class Tr : public QObject {
   Q_OBJECT
   Q_PROPERTY(QJSValue t READ t NOTIFY changed)
@@ -35,6 +36,9 @@ class Tr : public QObject {
   Q_PROPERTY(QString language READ language NOTIFY changed)
   Q_PROPERTY(QString imageLanguage READ imageLanguage NOTIFY changed)
   Q_PROPERTY(QString appName READ appName NOTIFY changed)
+  // True for the right-to-left languages (Arabic, Persian, Hebrew, Urdu): the root window mirrors
+  // its whole layout through LayoutMirroring while this holds.
+  Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
 
  public:
   explicit Tr(LocaleSettings& settings, QObject* parent = nullptr);
@@ -49,6 +53,7 @@ class Tr : public QObject {
   QString language() const;
   QString imageLanguage() const;
   QString appName() const;
+  bool rightToLeft() const;
 
   // What `t` calls. A plural key takes its count from args.count.
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
@@ -60,6 +65,8 @@ class Tr : public QObject {
 
  private:
   void show(std::shared_ptr<const Translations> table);
+  // The application's layout direction follows the language shown.
+  void applyLayoutDirection() const;
 
   LocaleSettings& _settings;
   std::shared_ptr<const Translations> _table;

@@ -18,6 +18,9 @@ ApplicationWindow {
     Material.accent: AppTheme.primary
     Material.background: AppTheme.background
     Material.foreground: AppTheme.onSurface
+    // Right-to-left languages mirror the whole interface, dialogs and overlays included.
+    LayoutMirroring.enabled: Tr.rightToLeft
+    LayoutMirroring.childrenInherit: true
 
     StackView {
         id: stack

@@ -56,6 +56,35 @@ const TextTable& english() {
   return *i18ntest::shippedTables().at(AppLocale::en);
 }
 
+// The 37 locales whose tables come from the translators (all but English and Chinese).
+std::vector<AppLocale> furtherLocales() {
+  std::vector<AppLocale> result;
+  for (AppLocale locale : allAppLocales()) {
+    if (languageCode(locale) != "en" && languageCode(locale) != "zh") result.push_back(locale);
+  }
+  return result;
+}
+
+// The alias word lists: adjectives and flowers per locale; every table not named has 38 of each.
+std::pair<std::size_t, std::size_t> wordListLengths(AppLocale locale) {
+  static const std::map<AppLocale, std::pair<std::size_t, std::size_t>> lengths{
+      {AppLocale::ar, {37, 38}},   {AppLocale::bn, {32, 34}},    {AppLocale::ca, {38, 35}},
+      {AppLocale::cs, {37, 34}},   {AppLocale::da, {38, 36}},    {AppLocale::de, {37, 38}},
+      {AppLocale::esEs, {38, 33}}, {AppLocale::eu, {38, 38}},    {AppLocale::fa, {35, 32}},
+      {AppLocale::fi, {38, 34}},   {AppLocale::filPh, {34, 38}}, {AppLocale::fr, {38, 37}},
+      {AppLocale::gu, {33, 34}},   {AppLocale::he, {29, 35}},    {AppLocale::hi, {28, 32}},
+      {AppLocale::hu, {38, 32}},   {AppLocale::id, {38, 36}},    {AppLocale::it, {37, 35}},
+      {AppLocale::ja, {38, 38}},   {AppLocale::km, {31, 37}},    {AppLocale::ko, {38, 38}},
+      {AppLocale::ne, {34, 35}},   {AppLocale::nl, {38, 38}},    {AppLocale::pl, {29, 35}},
+      {AppLocale::ptBr, {37, 37}}, {AppLocale::ptPt, {37, 37}},  {AppLocale::ro, {38, 35}},
+      {AppLocale::ru, {38, 34}},   {AppLocale::sr, {28, 35}},    {AppLocale::srCyrl, {28, 35}},
+      {AppLocale::sv, {31, 36}},   {AppLocale::th, {38, 36}},    {AppLocale::tr, {29, 36}},
+      {AppLocale::uk, {38, 35}},   {AppLocale::ur, {36, 37}},    {AppLocale::vi, {38, 38}},
+  };
+  auto it = lengths.find(locale);
+  return it == lengths.end() ? std::pair<std::size_t, std::size_t>{38, 38} : it->second;
+}
+
 std::set<std::string> placeholderSet(std::string_view text) {
   auto names = TextTemplate::placeholders(text);
   return {names.begin(), names.end()};
@@ -101,7 +130,9 @@ TEST(TableValidation, locale_tables_only_hold_english_keys_of_the_same_kind_and_
         EXPECT_TRUE(own.pluralForms[5].has_value()) << tag << ": " << key << " has no other form";
       }
       if (own.kind == TextEntry::Kind::list) {
-        EXPECT_EQ(own.list.size(), base->list.size()) << tag << ": " << key;
+        const auto [adjectives, flowers] = wordListLengths(locale);
+        EXPECT_EQ(own.list.size(), key == "aliasGenerator.adjectives" ? adjectives : flowers)
+            << tag << ": " << key;
       }
       if (own.kind == TextEntry::Kind::link) {
         EXPECT_NE(en.find(own.text), nullptr) << tag << ": " << key << " links to nothing";
@@ -218,6 +249,53 @@ TEST(TableValidation, browser_page_numbers_and_repeated_qr_texts_hold_in_every_t
   EXPECT_EQ(numbers["2"], 6);
   EXPECT_EQ(numbers["28"], 2);
   EXPECT_EQ(numbers.count("29"), 0u);
+}
+
+TEST(TableValidation, further_locales_translate_the_report_dialog_the_shared_texts_and_the_supplement) {
+  // Locales whose supplement shows the English text of a key.
+  const std::vector<AppLocale> further = furtherLocales();
+  const std::map<std::string, std::set<AppLocale>> keepEnglish{
+      {"supplement.device_offline",
+       {AppLocale::cs, AppLocale::da, AppLocale::de, AppLocale::filPh, AppLocale::hu, AppLocale::id,
+        AppLocale::it, AppLocale::nl, AppLocale::pl, AppLocale::ptBr, AppLocale::ptPt, AppLocale::ro,
+        AppLocale::sv}},
+      {"supplement.device_online",
+       {AppLocale::cs, AppLocale::da, AppLocale::de, AppLocale::filPh, AppLocale::hu, AppLocale::id,
+        AppLocale::it, AppLocale::nl, AppLocale::pl, AppLocale::ptBr, AppLocale::ptPt, AppLocale::ro,
+        AppLocale::sv}},
+      {"supplement.msg",
+       {AppLocale::cs, AppLocale::da, AppLocale::de, AppLocale::esEs, AppLocale::filPh, AppLocale::fr,
+        AppLocale::hu, AppLocale::it, AppLocale::nl}},
+      {"supplement.wechat_login", std::set<AppLocale>(further.begin(), further.end())},
+  };
+  std::vector<std::string> keys{"general.cancel", "general.close", "privacy.read", "web.size"};
+  for (const std::string& key : english().keys()) {
+    if (key.starts_with("report_dialog.") || key.starts_with("supplement.")) keys.push_back(key);
+  }
+  LocaleSettings settings(i18ntest::shippedTables(), [] { return std::vector<PlatformLocale>{}; });
+  const auto en = settings.translations(AppLocale::en);
+  for (AppLocale locale : further) {
+    const auto table = settings.translations(locale);
+    for (const std::string& key : keys) {
+      const bool keepsEnglish = keepEnglish.count(key) && keepEnglish.at(key).count(locale);
+      EXPECT_EQ(table->translates(key), !keepsEnglish) << languageTag(locale) << ": " << key;
+      if (!keepsEnglish && table->kind(key) == TextEntry::Kind::text) {
+        EXPECT_NE(table->text(key), en->text(key)) << languageTag(locale) << ": " << key << " is English";
+      }
+    }
+  }
+  // Brazilian Portuguese carries the European Portuguese texts of these sections.
+  const auto ptPt = settings.translations(AppLocale::ptPt);
+  const auto ptBr = settings.translations(AppLocale::ptBr);
+  for (const std::string& key : keys) {
+    if (ptPt->kind(key) == TextEntry::Kind::text) {
+      EXPECT_EQ(ptBr->text(key), ptPt->text(key)) << key;
+    }
+  }
+  // Japanese asks for the alias and the password with the words of the empty-field hints.
+  const auto ja = settings.translations(AppLocale::ja);
+  EXPECT_EQ(ja->text("supplement.dlg_alias_title"), ja->text("supplement.dlg_alias_empty_hint"));
+  EXPECT_EQ(ja->text("supplement.dlg_pwd_title"), ja->text("supplement.dlg_pwd_empty_hint"));
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ TEST_F(TranslationsTest, offer_subtitle_is_singular_only_for_exactly_one_file) {
       {AppLocale::en, 2, "wants to send you 2 files"}, {AppLocale::enAu, 1, "wants to send you a file"},
       {AppLocale::zhCn, 1, "想要发送给你一个文件..."}, {AppLocale::zhCn, 12, "想要发送给你 12 个文件..."},
       {AppLocale::zhHk, 1, "想要發送給你一個文件..."}, {AppLocale::zhTw, 0, "想要發送給你 0 個文件..."},
-      {AppLocale::ru, 3, "wants to send you 3 files"},
+      {AppLocale::ru, 3, "Кто-то хочет отправить вам 3 файлов..."},
+      {AppLocale::de, 1, "möchte dir eine Datei senden..."},
+      {AppLocale::de, 0, "möchte dir 0 Dateien senden..."},
   };
   _settings.initI18n();
   for (const auto& c : cases) {
@@ -166,7 +168,7 @@ TEST_F(TranslationsTest, text_functions_insert_their_arguments_unchanged) {
 }
 
 TEST_F(TranslationsTest, a_random_alias_is_made_from_38_adjectives_and_38_flowers) {
-  for (AppLocale locale : {AppLocale::en, AppLocale::enUs, AppLocale::zhCn, AppLocale::zhTw, AppLocale::de}) {
+  for (AppLocale locale : {AppLocale::en, AppLocale::enUs, AppLocale::zhCn, AppLocale::zhTw, AppLocale::el}) {
     EXPECT_EQ(table(locale)->list("aliasGenerator.adjectives").size(), 38u) << languageTag(locale);
     EXPECT_EQ(table(locale)->list("aliasGenerator.fruits").size(), 38u) << languageTag(locale);
   }

@@ -47,6 +47,10 @@ class TrTest : public ::testing::Test {
         property string pluralViaQsTr: qsTr("receivePage.subTitle", "", 2)
         property string qtOwn: qsTr("Not one of ours")
         property string images: "img/" + Tr.imageLanguage + "/splash_bg_pc.png"
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        property bool childMirrored: child.LayoutMirroring.enabled
+        Item { id: child }
       })",
                       QUrl());
     view = component.create();
@@ -91,6 +95,22 @@ TEST_F(TrTest, screens_flip_to_simplified_chinese_and_back_without_a_restart) {
   settings->setLocale(AppLocale::en);
   EXPECT_EQ(shown("cancel"), "Cancel");
   EXPECT_EQ(shown("viaQsTr"), "Cancel");
+}
+
+TEST_F(TrTest, right_to_left_languages_mirror_the_layout) {
+  auto mirrored = [] { return view->property("childMirrored").toBool(); };
+  EXPECT_FALSE(tr->rightToLeft());
+  EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+  for (AppLocale locale : {AppLocale::ar, AppLocale::fa, AppLocale::he, AppLocale::ur}) {
+    settings->setLocale(locale);
+    EXPECT_TRUE(tr->rightToLeft()) << languageTag(locale);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft) << languageTag(locale);
+  }
+  EXPECT_TRUE(mirrored());
+  settings->setLocale(AppLocale::ja);
+  EXPECT_FALSE(tr->rightToLeft());
+  EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+  EXPECT_FALSE(mirrored());
 }
 
 TEST_F(TrTest, qt_own_strings_are_left_to_qt) {
