@@ -2,10 +2,10 @@
 """Imports the translators' Markdown tables into Kestrow's locale files.
 
 Usage:
-  import_tables.py [TABLES_DIR] [--out DIR] [--locale TAG]... [--check]
+  import_tables.py TABLES_DIR [--out DIR] [--locale TAG]... [--check]
 
-TABLES_DIR is a folder of Markdown files (default: shared/spec beside the repository); every file
-in it is read. A language's texts stand under a heading that ends in "<Language> texts" (for
+TABLES_DIR is the folder of the translators' Markdown files (KESTROW_TRANSLATOR_TABLES when not
+given); every file in it is read. A language's texts stand under a heading that ends in "<Language> texts" (for
 example "# ...: Arabic texts"):
 
   | key | text |
@@ -36,13 +36,13 @@ English lacks). With --check it writes nothing and exits with 1 when a file woul
 
 import argparse
 import json
+import os
 import re
 import sys
 from collections import OrderedDict
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-DEFAULT_TABLES = REPO.parent / "shared" / "spec"
 DEFAULT_OUT = REPO / "app" / "resources" / "i18n"
 
 # The heading name of a language, and the locales whose tables it gives: the first one is the
@@ -423,12 +423,15 @@ def linked_keys(english):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Imports the translators' Markdown tables into the locale files.")
-    parser.add_argument("tables", nargs="?", default=str(DEFAULT_TABLES), help="folder of Markdown tables")
+    parser.add_argument("tables", nargs="?", default=os.environ.get("KESTROW_TRANSLATOR_TABLES"),
+                        help="folder of Markdown tables (default: $KESTROW_TRANSLATOR_TABLES)")
     parser.add_argument("--out", default=str(DEFAULT_OUT), help="folder of the locale files (default: %(default)s)")
     parser.add_argument("--english", default=str(DEFAULT_OUT / "en.json"), help="the English table")
     parser.add_argument("--locale", action="append", help="import only this locale (repeatable)")
     parser.add_argument("--check", action="store_true", help="write nothing; exit 1 if a file would change")
     args = parser.parse_args(argv)
+    if not args.tables:
+        parser.error("give the folder of the tables or set KESTROW_TRANSLATOR_TABLES")
 
     try:
         languages, counts = read_tables(args.tables)

@@ -24,12 +24,9 @@ fs::path repository() {
   return fs::path(kestrow::builtResourcesDir()).parent_path().parent_path();
 }
 
-// The folder of the translators' tables: KESTROW_TRANSLATOR_TABLES, else the shared folder beside the
-// repository.
+// The folder of the translators' tables (KESTROW_TRANSLATOR_TABLES); they live outside the repository.
 std::optional<fs::path> translatorTables() {
   if (const char* dir = std::getenv("KESTROW_TRANSLATOR_TABLES"); dir && *dir) return fs::path(dir);
-  const fs::path beside = repository().parent_path() / "shared" / "spec";
-  if (fs::is_directory(beside)) return beside;
   return std::nullopt;
 }
 
@@ -71,7 +68,7 @@ class TableImportTest : public ::testing::Test {
   void SetUp() override {
     auto tables = translatorTables();
     if (!tables)
-      GTEST_SKIP() << "no translators' tables beside the repository; set KESTROW_TRANSLATOR_TABLES";
+      GTEST_SKIP() << "the translators' tables are not here; set KESTROW_TRANSLATOR_TABLES";
     _tables = *tables;
     _out = fs::temp_directory_path() / ("kestrow-table-import-" + std::to_string(::getpid()));
     fs::remove_all(_out);
