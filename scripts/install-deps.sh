@@ -14,6 +14,9 @@ PACKAGES=(
   qt6-qpa-plugins libqrencode-dev
   fonts-dejavu-core fonts-wqy-microhei
   iproute2 util-linux curl xauth xvfb
+  # the browser test of the web share page: Debian's chromium driven by playwright-core from npm
+  # (tests/browser/install.sh puts it in tests/browser/node_modules)
+  chromium nodejs npm
   # the fuzz targets: clang and its fuzzer runtime (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev
 )
