@@ -4,7 +4,7 @@
 // page cache, and the best run of each counts. nginx is Debian's, started by this program with a
 // temporary configuration (one worker, sendfile on, as Debian ships it) and stopped by its own pid.
 //
-//   kestrow_bench_webshare [size in MiB, default 1024]
+//   kestrow_bench_webshare [size in MiB, default 1024] [piece size in KiB, default the controller's]
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -110,7 +111,10 @@ int main(int argc, char** argv) {
   deps.ownDevice = [] { return Device{}; };
   deps.bindAddress = "127.0.0.1";
   ServerService server(std::move(deps));
-  server.attachWebSend(std::make_shared<SendController>(server, settings, SendControllerPorts{}, pool));
+  SendControllerOptions options;
+  if (argc > 2) options.chunkSize = std::stoull(argv[2]) * 1024;
+  server.attachWebSend(
+      std::make_shared<SendController>(server, settings, SendControllerPorts{}, pool, Clock::system(), options));
   const int port = loop.callSync([&] { return static_cast<int>(server.startServerFromSettings()->port); });
   CrossFile item;
   item.name = "shared.bin";
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(dir);
 
-  fmt::print("file_mib {}\n", mib);
+  fmt::print("file_mib {} piece_kib {}\n", mib, options.chunkSize / 1024);
   fmt::print("webshare_download_mib_per_s {:.0f}\n", webShare);
   fmt::print("nginx_download_mib_per_s {:.0f}\n", nginx);
   fmt::print("webshare_to_nginx_ratio {:.2f}\n", nginx > 0 ? webShare / nginx : 0.0);
