@@ -23,9 +23,9 @@
 #include <thread>
 
 #include "core/net/files/file_io_pool.h"
+#include "core/net/security/tls_identity.h"
 #include "core/net/server/send_controller.h"
 #include "core/net/server/server_service.h"
-#include "core/net/security/tls_identity.h"
 #include "core/runtime/core_loop.h"
 
 namespace fs = std::filesystem;
@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   ServerService server(std::move(deps));
   SendControllerOptions options;
   if (argc > 2) options.chunkSize = std::stoull(argv[2]) * 1024;
-  server.attachWebSend(
-      std::make_shared<SendController>(server, settings, SendControllerPorts{}, pool, Clock::system(), options));
+  server.attachWebSend(std::make_shared<SendController>(server, settings, SendControllerPorts{}, pool,
+                                                        Clock::system(), options));
   const int port = loop.callSync([&] { return static_cast<int>(server.startServerFromSettings()->port); });
   CrossFile item;
   item.name = "shared.bin";
@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
   loop.callSync([&] { server.initializeWebSend({item}); });
   const std::string base = fmt::format("http://127.0.0.1:{}", port);
   run("curl -s -X POST -o /dev/null '" + base + "/api/Zephrin/v2/prepare-download'");
-  const std::string fileId = loop.callSync([&] { return server.state()->value().webSendState->files.keys().at(0); });
+  const std::string fileId =
+      loop.callSync([&] { return server.state()->value().webSendState->files.keys().at(0); });
   const double idlePeak = peakMiB();
 
   const double webShare =
@@ -156,7 +157,8 @@ int main(int argc, char** argv) {
       std::_Exit(127);
     }
     const std::string url = fmt::format("http://127.0.0.1:{}/shared.bin", nginxPort);
-    for (int i = 0; i < 100 && run("curl -s -o /dev/null -w '%{http_code}' -r 0-0 '" + url + "'") != "206"; ++i) {
+    for (int i = 0; i < 100 && run("curl -s -o /dev/null -w '%{http_code}' -r 0-0 '" + url + "'") != "206";
+         ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     nginx = bestSpeed(url, size);

@@ -173,8 +173,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   auto createWebSharePage = [&coreLoop, &core, &network, &webShareServer] {
     const auto wifi = wifiAddress(SystemNetworkInterfaceReader().list());
     return std::make_shared<WebSharePageVm>(
-        WebSharePageDeps{webShareServer, core->settings(), network.localIps(), coreLoop.context().get_executor(),
-                         coreLoop.scheduler(),
+        WebSharePageDeps{webShareServer, core->settings(), network.localIps(),
+                         coreLoop.context().get_executor(), coreLoop.scheduler(),
                          [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); }},
         *network.sendSelection().published());
   };

@@ -63,10 +63,12 @@ class FakeWebShareServer final : public WebShareServer {
   }
   void initializeWebSend(const std::vector<CrossFile>& files) override {
     calls.push_back("initializeWebSend " + std::to_string(files.size()));
-    change([&](WebSendState& share) {
-      share = WebSendState{};
-      share.autoAccept = _settings.state()->shareViaLinkAutoAccept;
-    }, true);
+    change(
+        [&](WebSendState& share) {
+          share = WebSendState{};
+          share.autoAccept = _settings.state()->shareViaLinkAutoAccept;
+        },
+        true);
   }
   void setWebSendAutoAccept(bool on) override {
     calls.push_back(std::string("autoAccept ") + (on ? "on" : "off"));
@@ -86,7 +88,8 @@ class FakeWebShareServer final : public WebShareServer {
   void addSession(const std::string& ip, const std::string& deviceInfo, bool waiting) {
     change([&](WebSendState& share) {
       share.sessions.insertOrAssign(
-          ip, WebSendSession{ip, waiting ? std::make_shared<WebSendResponseChannel>() : nullptr, ip, deviceInfo});
+          ip,
+          WebSendSession{ip, waiting ? std::make_shared<WebSendResponseChannel>() : nullptr, ip, deviceInfo});
     });
   }
 
@@ -143,7 +146,8 @@ TEST_F(WebSharePageVmTest, the_start_restarts_without_tls_after_half_a_second_an
   timers.advance(499ms);
   EXPECT_TRUE(server.calls.empty());
   timers.advance(1ms);
-  EXPECT_EQ(server.calls, (std::vector<std::string>{"restart Quiet Fox http 7826", "initializeWebSend 2", "pin none"}));
+  EXPECT_EQ(server.calls,
+            (std::vector<std::string>{"restart Quiet Fox http 7826", "initializeWebSend 2", "pin none"}));
   const auto& state = stateOf(vm);
   EXPECT_EQ(state.phase, WebSharePhase::running);
   ASSERT_EQ(state.addresses.size(), 2u);

@@ -47,9 +47,8 @@ const StoredSecurityContext& identity() {
 
 std::shared_ptr<const Translations> englishTexts() {
   static const std::shared_ptr<const Translations> texts = [] {
-    LocaleSettings locales(LocaleSettings::loadTables(resourcesDir() / "i18n"), [] {
-      return std::vector<PlatformLocale>{};
-    });
+    LocaleSettings locales(LocaleSettings::loadTables(resourcesDir() / "i18n"),
+                           [] { return std::vector<PlatformLocale>{}; });
     locales.setLocale(AppLocale::en);
     return locales.currentTranslations();
   }();
@@ -87,10 +86,12 @@ class SendControllerTest : public ::testing::Test {
     server = std::make_unique<ServerService>(std::move(deps));
     server->attachWebSend(std::make_shared<SendController>(
         *server, *settings,
-        SendControllerPorts{
-            .deviceInfo = [] { return DeviceInfoResult{DeviceType::desktop, std::string("Linux")}; },
-            .deviceUuid = [] { return std::string("own-uuid"); },
-            .translations = [] { return englishTexts(); }},
+        SendControllerPorts{.deviceInfo =
+                                [] {
+                                  return DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
+                                },
+                            .deviceUuid = [] { return std::string("own-uuid"); },
+                            .translations = [] { return englishTexts(); }},
         pool, clock));
     port = onLoop([&] { return static_cast<int>(server->startServerFromSettings()->port); });
   }
@@ -152,15 +153,16 @@ class SendControllerTest : public ::testing::Test {
   }
 
   // One request through curl, from `from` as the source address; the body goes to `output` when given.
-  Answer fetch(const std::string& method, const std::string& pathAndQuery, const std::string& from = "127.0.0.1",
-               const std::string& output = "") {
-    const std::string stem = (dir.path() / ("r" + std::to_string(::gettid()) + "-" +
-                                            std::to_string(_requests.fetch_add(1))))
-                                 .string();
+  Answer fetch(const std::string& method, const std::string& pathAndQuery,
+               const std::string& from = "127.0.0.1", const std::string& output = "") {
+    const std::string stem =
+        (dir.path() / ("r" + std::to_string(::gettid()) + "-" + std::to_string(_requests.fetch_add(1))))
+            .string();
     const std::string bodyFile = output.empty() ? stem + ".body" : output;
-    const std::string command = "curl -s -m 60 --interface " + from + " -X " + method + " -A 'Mozilla/5.0 (X11; Linux x86_64) Chrome/120.0'" +
-                                " -D " + stem + ".head -o " + bodyFile + " -w '%{http_code}' 'http://127.0.0.1:" +
-                                std::to_string(port) + pathAndQuery + "'";
+    const std::string command =
+        "curl -s -m 60 --interface " + from + " -X " + method +
+        " -A 'Mozilla/5.0 (X11; Linux x86_64) Chrome/120.0'" + " -D " + stem + ".head -o " + bodyFile +
+        " -w '%{http_code}' 'http://127.0.0.1:" + std::to_string(port) + pathAndQuery + "'";
     Answer answer;
     answer.status = std::atoi(runCommand(command).output.c_str());
     std::ifstream head(stem + ".head");
@@ -275,10 +277,10 @@ TEST_F(SendControllerTest, page_scripts_images_and_texts_are_served_with_a_stric
   std::vector<std::string> keys;
   for (const auto& [key, value] : json.items()) keys.push_back(key);
   const std::vector<std::string> expected = {
-      "waiting",      "enterPin",     "invalidPin",   "tooManyAttempts", "rejected",     "files",
-      "fileName",     "size",         "srcollTitle1", "srcollDesc1",     "srcollTitle2", "srcollDesc2",
-      "srcollTitle3", "srcollDesc3",  "qrcodeText1",  "qrcodeText2",     "qrcodeText3",  "qrcodeText4",
-      "tipDesc1",     "tipDesc2",     "sureBtn",      "sureFiles",       "language"};
+      "waiting",      "enterPin",    "invalidPin",   "tooManyAttempts", "rejected",     "files",
+      "fileName",     "size",        "srcollTitle1", "srcollDesc1",     "srcollTitle2", "srcollDesc2",
+      "srcollTitle3", "srcollDesc3", "qrcodeText1",  "qrcodeText2",     "qrcodeText3",  "qrcodeText4",
+      "tipDesc1",     "tipDesc2",    "sureBtn",      "sureFiles",       "language"};
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(json["waiting"], "Waiting for response...");  // a link to another section, resolved
   EXPECT_EQ(json["enterPin"], "Enter PWD");
@@ -417,7 +419,8 @@ TEST_F(SendControllerTest, download_checks_the_session_the_address_and_the_file)
     const char* message;
   } refusals[] = {
       {base + "&fileId=" + ids[0], "127.0.0.2", 403, "Invalid sessionId."},
-      {"/api/Zephrin/v2/download?sessionId=127.0.0.2&fileId=" + ids[0], "127.0.0.2", 403, "Invalid sessionId."},
+      {"/api/Zephrin/v2/download?sessionId=127.0.0.2&fileId=" + ids[0], "127.0.0.2", 403,
+       "Invalid sessionId."},
       {base, "127.0.0.1", 400, "Missing fileId."},
       {base + "&fileId=nope", "127.0.0.1", 403, "Invalid fileId."},
   };
@@ -455,7 +458,8 @@ TEST_F(SendControllerTest, a_shared_text_is_previewed_only_when_it_is_shared_alo
   setAutoAccept(true);
   files = prepare().json()["files"];
   ASSERT_EQ(files.size(), 2u);
-  for (const auto& [id2, file] : files.items()) EXPECT_FALSE(file.contains("preview") && !file["preview"].is_null());
+  for (const auto& [id2, file] : files.items())
+    EXPECT_FALSE(file.contains("preview") && !file["preview"].is_null());
 }
 
 TEST_F(SendControllerTest, a_file_of_one_gib_downloads_byte_exact_with_flat_memory) {
@@ -479,8 +483,8 @@ TEST_F(SendControllerTest, a_file_of_one_gib_downloads_byte_exact_with_flat_memo
 
   const std::size_t before = peakResidentBytes();
   const fs::path copy = dir.path() / "copy.bin";
-  const auto answer =
-      fetch("GET", "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileIds()[0], "127.0.0.1", copy.string());
+  const auto answer = fetch("GET", "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileIds()[0],
+                            "127.0.0.1", copy.string());
   const std::size_t after = peakResidentBytes();
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.header("content-length"), std::to_string(1LL << 30));

@@ -108,7 +108,8 @@ void WebSharePageVm::onLifecycle(AppLifecycleState state) {
 void WebSharePageVm::checkInForeground() {
   if (!_started || _phase == WebSharePhase::stopping) return;
   const auto generation = _generation;
-  auto check = [](std::weak_ptr<WebSharePageVm> weak, std::uint64_t generation) -> boost::asio::awaitable<void> {
+  auto check = [](std::weak_ptr<WebSharePageVm> weak,
+                  std::uint64_t generation) -> boost::asio::awaitable<void> {
     auto self = weak.lock();
     if (!self) co_return;
     bool alive = false;
@@ -119,7 +120,8 @@ void WebSharePageVm::checkInForeground() {
       log().info(std::string("Heartbeat of the own server failed: ") + e.what());
     }
     // Nothing to do when the page went away or moved on meanwhile.
-    if (alive || self->_disposed || generation != self->_generation || self->_phase == WebSharePhase::stopping) {
+    if (alive || self->_disposed || generation != self->_generation ||
+        self->_phase == WebSharePhase::stopping) {
       co_return;
     }
     self->runStartSequence();
@@ -201,8 +203,8 @@ void WebSharePageVm::refresh() {
       next.addresses.push_back(std::move(address));
     }
     for (const auto& [id, session] : share.sessions) {
-      WebShareRequest request{session.sessionId, session.deviceInfo, session.ip, session.responseHandler != nullptr,
-                              devicePicture(session.deviceInfo)};
+      WebShareRequest request{session.sessionId, session.deviceInfo, session.ip,
+                              session.responseHandler != nullptr, devicePicture(session.deviceInfo)};
       if (request.waiting) ++next.pendingRequests;
       next.requests.push_back(std::move(request));
     }

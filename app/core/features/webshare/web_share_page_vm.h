@@ -75,7 +75,8 @@ struct WebSharePageDeps {
 // A web share never outlives its page: a start still waiting when the page goes away (or when a newer
 // start or the back navigation took over) does nothing, and the disposal's restart with TLS follows
 // every restart this page made, because all of them run on the core loop in order.
-class WebSharePageVm : public Notifier<WebSharePageState>, public std::enable_shared_from_this<WebSharePageVm> {
+class WebSharePageVm : public Notifier<WebSharePageState>,
+                       public std::enable_shared_from_this<WebSharePageVm> {
  public:
   static constexpr std::chrono::milliseconds startDelay{500};
   static constexpr std::chrono::milliseconds leaveDelay{250};

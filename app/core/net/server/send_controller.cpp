@@ -34,10 +34,10 @@ constexpr const char* scriptType = "text/javascript; charset=utf-8";
 
 // The keys of "/i18n.json", in the order the page expects them.
 constexpr const char* pageTextKeys[] = {
-    "waiting",      "enterPin",     "invalidPin",   "tooManyAttempts", "rejected",     "files",
-    "fileName",     "size",         "srcollTitle1", "srcollDesc1",     "srcollTitle2", "srcollDesc2",
-    "srcollTitle3", "srcollDesc3",  "qrcodeText1",  "qrcodeText2",     "qrcodeText3",  "qrcodeText4",
-    "tipDesc1",     "tipDesc2",     "sureBtn",      "sureFiles",       "language"};
+    "waiting",      "enterPin",    "invalidPin",   "tooManyAttempts", "rejected",     "files",
+    "fileName",     "size",        "srcollTitle1", "srcollDesc1",     "srcollTitle2", "srcollDesc2",
+    "srcollTitle3", "srcollDesc3", "qrcodeText1",  "qrcodeText2",     "qrcodeText3",  "qrcodeText4",
+    "tipDesc1",     "tipDesc2",    "sureBtn",      "sureFiles",       "language"};
 
 // Headers of everything the page itself loads: nothing may be framed, sniffed into another type,
 // cached beyond the share, or leak the address (and a PIN in it) to another site.
@@ -77,8 +77,9 @@ std::string percentEncodeComponent(std::string_view text) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   for (const unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
+    const bool unreserved =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos;
     if (unreserved) {
       out += static_cast<char>(c);
     } else {
@@ -110,10 +111,10 @@ SendController::~SendController() {
 
 const std::vector<std::string>& SendController::imagePaths() {
   static const std::vector<std::string> paths = {
-      "/img/logo.png",   "/img/1.png",     "/img/2.png",      "/img/3.png",     "/img/btn1.png",
-      "/img/btn2.png",   "/img/btn3.png",  "/img/btn4.png",   "/img/file.png",  "/img/load.png",
+      "/img/logo.png",    "/img/1.png",       "/img/2.png",     "/img/3.png",     "/img/btn1.png",
+      "/img/btn2.png",    "/img/btn3.png",    "/img/btn4.png",  "/img/file.png",  "/img/load.png",
       "/img/loadBtn.png", "/img/loading.gif", "/img/btn11.png", "/img/btn21.png", "/img/btn31.png",
-      "/img/btn41.png",  "/img/got.png",   "/img/load1.png",  "/img/logo2.png"};
+      "/img/btn41.png",   "/img/got.png",     "/img/load1.png", "/img/logo2.png"};
   return paths;
 }
 
@@ -164,7 +165,8 @@ void SendController::initializeWebSend(const std::vector<CrossFile>& items) {
       const auto& bytes = item.bytes->vector();
       dto.preview = std::string(bytes.begin(), bytes.end());
     }
-    if (item.lastModified || item.lastAccessed) dto.metadata = FileMetadata{item.lastModified, item.lastAccessed};
+    if (item.lastModified || item.lastAccessed)
+      dto.metadata = FileMetadata{item.lastModified, item.lastAccessed};
     const std::string id = dto.id;
     share.files.insertOrAssign(id, WebSendFile{std::move(dto), item.asset, item.path, item.bytes});
   }
@@ -218,8 +220,8 @@ asio::awaitable<void> SendController::servePage(HttpRequest& request, std::strin
   if (!bytes) throw std::runtime_error("Missing web asset " + name);
   const bool html = name.ends_with(".html");
   auto headers = pageHeaders(html ? std::optional(WebAssets::securityPolicy(*bytes)) : std::nullopt);
-  KESTROW_WEB_AWAIT(request.respond(on ? 200 : 403, on ? contentType : htmlType, std::string(*bytes),
-                                    std::move(headers)));
+  KESTROW_WEB_AWAIT(
+      request.respond(on ? 200 : 403, on ? contentType : htmlType, std::string(*bytes), std::move(headers)));
 }
 
 asio::awaitable<void> SendController::serveImage(HttpRequest& request, std::string asset) {
@@ -305,7 +307,8 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
   _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
     if (!state || !state->webSendState) return state;
     ServerState next = *state;
-    if (const WebSendSession* earlier = next.webSendState->sessions.find(ip)) replaced = earlier->responseHandler;
+    if (const WebSendSession* earlier = next.webSendState->sessions.find(ip))
+      replaced = earlier->responseHandler;
     next.webSendState->sessions.insertOrAssign(ip, WebSendSession{ip, channel, ip, deviceInfo});
     return std::optional<ServerState>(std::move(next));
   });

@@ -152,7 +152,8 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
   const std::size_t chunk = std::max<std::size_t>(_options.chunkSize, 4096);
   // Two pieces: the pool fills one while the other goes out.
   std::shared_ptr<Piece> pieces[2] = {std::make_shared<Piece>(), std::make_shared<Piece>()};
-  for (auto& piece : pieces) piece->data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(chunk, size)));
+  for (auto& piece : pieces)
+    piece->data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(chunk, size)));
 
   const auto startRead = [&](int index, std::uint64_t offset) {
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, size - offset));

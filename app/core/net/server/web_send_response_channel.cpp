@@ -23,7 +23,8 @@ struct WebSendResponseChannel::State {
       auto handler = std::move(*waiter);
       waiter.reset();
       // Resumed on a later turn: outcomes are given from inside a screen's call or a state change.
-      asio::post(waiterExecutor, [handler = std::move(handler), value]() mutable { std::move(handler)(value); });
+      asio::post(waiterExecutor,
+                 [handler = std::move(handler), value]() mutable { std::move(handler)(value); });
     }
     return true;
   }

@@ -15,8 +15,8 @@ std::vector<bool> QrCodeItem::encode(const QByteArray& text, int& size) {
   size = 0;
   if (text.isEmpty()) return {};
   std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-      QRcode_encodeData(static_cast<int>(text.size()), reinterpret_cast<const unsigned char*>(text.constData()), 0,
-                        QR_ECLEVEL_M),
+      QRcode_encodeData(static_cast<int>(text.size()),
+                        reinterpret_cast<const unsigned char*>(text.constData()), 0, QR_ECLEVEL_M),
       &QRcode_free);
   if (!code) return {};
   size = code->width;
