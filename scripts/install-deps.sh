@@ -16,6 +16,9 @@ PACKAGES=(
   # Japanese and Korean (WenQuanYi), Arabic, Hebrew, Bengali, Devanagari, Gujarati, Khmer and Thai (Noto)
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-core
   iproute2 util-linux curl xauth xvfb
+  # the browser test of the web share page: Debian's chromium driven by playwright-core from npm
+  # (tests/browser/install.sh puts it in tests/browser/node_modules)
+  chromium nodejs npm
   # the fuzz targets: clang and its fuzzer runtime (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev
 )

@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
+# Before the loopback-only namespace: the browser test's playwright-core comes from npm.
+./tests/browser/install.sh
 ./scripts/build.sh
 
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software

@@ -6,6 +6,7 @@
 
 #include "core/net/files/cross_file_converters.h"
 #include "core/net/files/file_path_string_ext.h"
+#include "core/net/server/send_controller.h"
 #include "core/runtime/logger.h"
 #include "core/shell/app_core.h"
 
@@ -106,6 +107,14 @@ void NetworkCore::buildTransfers() {
   _receiver = std::make_shared<ReceiveController>(*_server, _core.settings(), std::move(receivePorts),
                                                   *_receiveFlow, _filePool, executor);
   _server->addRouteInstaller(ReceiveController::installer(_receiver));
+
+  // The web share's routes follow the receive routes on every start; the server service keeps it.
+  _server->attachWebSend(std::make_shared<SendController>(
+      *_server, _core.settings(),
+      SendControllerPorts{.deviceInfo = [this] { return *_deviceInfo.state(); },
+                          .deviceUuid = [this] { return _core.deviceUuid(); },
+                          .translations = [this] { return _core.locales().currentTranslations(); }},
+      _filePool));
 }
 
 boost::asio::awaitable<void> NetworkCore::startWorkers(std::optional<std::string> wifiIp) {

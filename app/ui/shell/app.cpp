@@ -16,6 +16,7 @@
 #include "bridge/route_table.h"
 #include "bridge/ui_port_impl.h"
 #include "core/features/splash/splash_controller.h"
+#include "core/features/webshare/web_share_page_vm.h"
 #include "core/net/discovery/network_interfaces.h"
 #include "core/persistence/window_dimensions_controller.h"
 #include "core/runtime/build_info.h"
@@ -23,6 +24,7 @@
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
+#include "core/shell/common_utils.h"
 #include "core/shell/configs.h"
 #include "core/shell/network_core.h"
 #include "i18n/tr.h"
@@ -165,6 +167,18 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   MainDelegateChannel hostChannel(messenger);
   Tr tr(core->locales());
 
+  // The web share page runs its own flow over the server service; it shares the send selection as
+  // it is when the page opens.
+  ServerServiceWebShare webShareServer(network.server());
+  auto createWebSharePage = [&coreLoop, &core, &network, &webShareServer] {
+    const auto wifi = wifiAddress(SystemNetworkInterfaceReader().list());
+    return std::make_shared<WebSharePageVm>(
+        WebSharePageDeps{webShareServer, core->settings(), network.localIps(),
+                         coreLoop.context().get_executor(), coreLoop.scheduler(),
+                         [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); }},
+        *network.sendSelection().published());
+  };
+
   registerRoutes(routes,
                  {.home = {.loop = coreLoop,
                            .controller = core->homeController(),
@@ -177,7 +191,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                              network.addPathsToSelection(std::move(paths), true);
                                            });
                                          },
-                                     .quit = [] { QCoreApplication::exit(0); }}}});
+                                     .quit = [] { QCoreApplication::exit(0); }}},
+                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

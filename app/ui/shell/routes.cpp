@@ -10,6 +10,7 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerSplashPage(routes);
   registerAgreementDialogs(routes);
   registerHomePage(routes, deps.home);
+  registerWebSharePage(routes, deps.webShare);
 }
 
 }  // namespace kestrow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/home/home/home_page_route.h"
+#include "pages/webshare/web_share/web_share_page_route.h"
 
 namespace kestrow {
 
@@ -10,6 +11,7 @@ class RouteTable;
 // needs of its own.
 struct RouteDeps {
   HomePageDeps home;
+  WebSharePageRouteDeps webShare = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "core/net/http/security_service.h"
+#include "core/net/server/send_controller.h"
 #include "core/protocol/api_route.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/logger.h"
@@ -243,6 +244,29 @@ void ServerService::setWebSendAutoAccept(bool autoAccept) {
   auto next = *current;
   next.webSendState->autoAccept = autoAccept;
   setState(std::optional<ServerState>(std::move(next)));
+}
+
+void ServerService::attachWebSend(std::shared_ptr<SendController> controller) {
+  if (_webSend) throw std::logic_error("The web share is attached already");
+  _webSend = controller;
+  addRouteInstaller(SendController::installer(std::move(controller)));
+}
+
+SendController& ServerService::webSend() {
+  if (!_webSend) throw std::logic_error("No web share controller is attached");
+  return *_webSend;
+}
+
+void ServerService::initializeWebSend(const std::vector<CrossFile>& items) {
+  webSend().initializeWebSend(items);
+}
+
+void ServerService::acceptWebSendRequest(const std::string& sessionId) {
+  webSend().acceptRequest(sessionId);
+}
+
+void ServerService::declineWebSendRequest(const std::string& sessionId) {
+  webSend().declineRequest(sessionId);
 }
 
 }  // namespace kestrow

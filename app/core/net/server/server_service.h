@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/model/cross_file.h"
 #include "core/model/device.h"
 #include "core/model/server_state.h"
 #include "core/model/stored_security_context.h"
@@ -20,6 +21,8 @@
 #include "core/runtime/notifier.h"
 
 namespace kestrow {
+
+class SendController;
 
 // The values that the routes announce, fixed for one run of the server.
 struct ServerRouteContext {
@@ -95,12 +98,21 @@ class ServerService : public Notifier<std::optional<ServerState>> {
   void setWebSendPin(std::optional<std::string> pin);
   void setWebSendAutoAccept(bool autoAccept);
 
+  // The web share: its controller is attached once, after the receive routes, and its routes join
+  // every start. The three calls below throw std::logic_error when none is attached.
+  void attachWebSend(std::shared_ptr<SendController> controller);
+  void initializeWebSend(const std::vector<CrossFile>& items);
+  void acceptWebSendRequest(const std::string& sessionId);
+  void declineWebSendRequest(const std::string& sessionId);
+
  private:
   const SettingsState& settings() const { return *_deps.settings->state(); }
+  SendController& webSend();
 
   ServerServiceDependencies _deps;
   ServerUtils _serverUtils;
   std::vector<RouteInstaller> _installers;
+  std::shared_ptr<SendController> _webSend;
 };
 
 }  // namespace kestrow

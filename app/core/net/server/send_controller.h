@@ -1,0 +1,96 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/i18n/translations.h"
+#include "core/model/cross_file.h"
+#include "core/model/device_info_result.h"
+#include "core/net/files/file_io_pool.h"
+#include "core/net/server/pin_attempt_guard.h"
+#include "core/net/server/server_service.h"
+#include "core/persistence/settings_state.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/notifier.h"
+#include "core/runtime/subscription.h"
+
+namespace kestrow {
+
+class HttpRequest;
+class WebSendResponseChannel;
+
+// What the web share reads of the rest of the system; every hook is called on the core loop.
+struct SendControllerPorts {
+  std::function<DeviceInfoResult()> deviceInfo;
+  std::function<std::string()> deviceUuid;
+  // The texts of the current locale; "/i18n.json" follows the application's language.
+  std::function<std::shared_ptr<const Translations>()> translations;
+};
+
+struct SendControllerOptions {
+  // The same limit as the receive PIN: 5 wrong PINs from one address, then a minute's wait.
+  PinAttemptGuard::Limits pinLimits;
+  // A download reads the next piece from disk while the previous one is written to the socket.
+  std::size_t chunkSize = 1024 * 1024;
+  // Each running download holds two pieces; beyond this many at once a download is refused (503).
+  std::size_t maxConcurrentDownloads = 16;
+};
+
+// The web share: lets a browser on the LAN download the shared items without the application. Serves
+// the browser page with its scripts, images and texts, the session request (PIN, the user's answer or
+// auto-accept) and the download of each file, on the same server as the receive routes. One session
+// per browser address; all state lives in the server state's `webSendState`, which a server restart
+// drops. Lives on the core loop.
+class SendController : public std::enable_shared_from_this<SendController> {
+ public:
+  SendController(ServerService& server, Notifier<SettingsState>& settings, SendControllerPorts ports,
+                 FileIoPool& pool, const Clock& clock = Clock::system(), SendControllerOptions options = {});
+  ~SendController();
+
+  // Shares the items (replacing any earlier share) on the running server; nothing without one.
+  void initializeWebSend(const std::vector<CrossFile>& items);
+  // The user's answer to a waiting browser; nothing unless that session still waits.
+  void acceptRequest(const std::string& sessionId);
+  void declineRequest(const std::string& sessionId);
+
+  void installRoutes(SimpleServerRouteBuilder& routes, const ServerRouteContext& context);
+  static RouteInstaller installer(std::shared_ptr<SendController> controller);
+
+  // The paths of the images the page may load, in registration order.
+  static const std::vector<std::string>& imagePaths();
+
+  // The "content-disposition" value for a shared file name: "/" becomes "-", control characters go,
+  // and the rest is percent-encoded as a URI component.
+  static std::string contentDisposition(const std::string& fileName);
+
+ private:
+  boost::asio::awaitable<void> servePage(HttpRequest& request, std::string asset, std::string contentType);
+  boost::asio::awaitable<void> serveImage(HttpRequest& request, std::string asset);
+  boost::asio::awaitable<void> serveTexts(HttpRequest& request);
+  boost::asio::awaitable<void> prepareDownload(HttpRequest& request, ServerRouteContext context);
+  boost::asio::awaitable<void> download(HttpRequest& request);
+  boost::asio::awaitable<void> streamFile(HttpRequest& request, WebSendFile file);
+
+  void answer(const std::string& sessionId, bool accepted);
+  // Ends the waits that lost their session (declined elsewhere, replaced, or the share went away).
+  void onServerState();
+  Json sessionAnswer(const ServerRouteContext& context, const std::string& sessionId,
+                     const WebSendState& share) const;
+
+  ServerService& _server;
+  Notifier<SettingsState>& _settings;
+  SendControllerPorts _ports;
+  FileIoPool& _pool;
+  SendControllerOptions _options;
+  PinAttemptGuard _pins;
+  std::vector<std::shared_ptr<WebSendResponseChannel>> _waiting;
+  std::size_t _runningDownloads = 0;
+  Subscription _serverSubscription;
+};
+
+}  // namespace kestrow

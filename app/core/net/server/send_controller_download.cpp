@@ -1,0 +1,187 @@
+// The download route of the web share: checks the session and the file, then streams the file's bytes
+// from disk in large pieces, reading the next piece on the file pool while the last one is written.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/this_coro.hpp>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "core/net/http/http_request.h"
+#include "core/net/server/send_controller.h"
+#include "core/runtime/logger.h"
+
+namespace asio = boost::asio;
+
+#define KESTROW_DOWNLOAD_AWAIT(expr) \
+  do {                               \
+    auto awaited_ = (expr);          \
+    co_await std::move(awaited_);    \
+  } while (false)
+
+namespace kestrow {
+
+namespace {
+
+const Logger& log() {
+  return Logger::named("SendController");
+}
+
+asio::awaitable<void> refuse(HttpRequest& request, int status, std::string message) {
+  try {
+    auto respond = request.respondJson(status, std::nullopt, std::move(message));
+    co_await std::move(respond);
+  } catch (const std::exception& e) {
+    log().fine(std::string("Could not answer: ") + e.what());
+  }
+}
+
+// An open file, shared by the download and the read that may still run on the pool when the
+// download ends early.
+struct OpenFile {
+  int fd = -1;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// One piece read on the pool: what it read, or the error, is looked at only after the job ended.
+struct Piece {
+  std::vector<char> data;
+  std::size_t filled = 0;
+};
+
+void readPiece(const OpenFile& file, Piece& piece, std::uint64_t offset, std::size_t wanted) {
+  piece.filled = 0;
+  while (piece.filled < wanted) {
+    const auto n = ::pread(file.fd, piece.data.data() + piece.filled, wanted - piece.filled,
+                           static_cast<off_t>(offset + piece.filled));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "Cannot read the shared file");
+    }
+    if (n == 0) throw std::runtime_error("The shared file became shorter than announced");
+    piece.filled += static_cast<std::size_t>(n);
+  }
+}
+
+// Keeps the count of running downloads right however the download ends.
+class DownloadSlot {
+ public:
+  explicit DownloadSlot(std::size_t& running) : _running(running) { ++_running; }
+  ~DownloadSlot() { --_running; }
+  DownloadSlot(const DownloadSlot&) = delete;
+  DownloadSlot& operator=(const DownloadSlot&) = delete;
+
+ private:
+  std::size_t& _running;
+};
+
+}  // namespace
+
+asio::awaitable<void> SendController::download(HttpRequest& request) {
+  const auto sessionId = request.queryParameter("sessionId");
+  if (!sessionId) {
+    KESTROW_DOWNLOAD_AWAIT(refuse(request, 400, "Missing sessionId."));
+    co_return;
+  }
+  const ServerState* state = _server.serverUtils().currentStateOrNull();
+  const WebSendState* share = state && state->webSendState ? &*state->webSendState : nullptr;
+  const WebSendSession* session = share ? share->sessions.find(*sessionId) : nullptr;
+  if (!session || session->responseHandler || session->ip != request.ip()) {
+    KESTROW_DOWNLOAD_AWAIT(refuse(request, 403, "Invalid sessionId."));
+    co_return;
+  }
+  const auto fileId = request.queryParameter("fileId");
+  if (!fileId) {
+    KESTROW_DOWNLOAD_AWAIT(refuse(request, 400, "Missing fileId."));
+    co_return;
+  }
+  const WebSendFile* file = share->files.find(*fileId);
+  if (!file) {
+    KESTROW_DOWNLOAD_AWAIT(refuse(request, 403, "Invalid fileId."));
+    co_return;
+  }
+  if (_runningDownloads >= _options.maxConcurrentDownloads) {
+    KESTROW_DOWNLOAD_AWAIT(refuse(request, 503, "Too many downloads at once."));
+    co_return;
+  }
+  // A copy: the share may be replaced while the file streams.
+  KESTROW_DOWNLOAD_AWAIT(streamFile(request, *file));
+}
+
+asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFile file) {
+  DownloadSlot slot(_runningDownloads);
+  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file.file.size, 0));
+  const HeaderList headers{{"Content-Disposition", contentDisposition(file.file.fileName)},
+                           {"X-Content-Type-Options", "nosniff"}};
+
+  if (file.bytes) {
+    // In memory: the announced size, never more; fewer bytes leave the response short.
+    const auto& bytes = *file.bytes;
+    const auto sent = std::min<std::uint64_t>(size, bytes.size());
+    KESTROW_DOWNLOAD_AWAIT(request.startResponse(200, "application/octet-stream", size, headers));
+    KESTROW_DOWNLOAD_AWAIT(
+        request.writeBody(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(sent)));
+    if (sent < size) throw std::runtime_error("The shared text is shorter than announced");
+    co_return;
+  }
+  if (!file.path) {
+    KESTROW_DOWNLOAD_AWAIT(refuse(request, 500, "The file cannot be read."));
+    co_return;
+  }
+
+  auto open = std::make_shared<OpenFile>();
+  open->fd = ::open(file.path->c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (open->fd < 0 || ::fstat(open->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    log().warning("Cannot open the shared file " + file.file.fileName, std::strerror(errno));
+    KESTROW_DOWNLOAD_AWAIT(refuse(request, 500, "The file cannot be read."));
+    co_return;
+  }
+  ::posix_fadvise(open->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  KESTROW_DOWNLOAD_AWAIT(request.startResponse(200, "application/octet-stream", size, headers));
+  if (size == 0) co_return;
+
+  auto executor = co_await asio::this_coro::executor;
+  const std::size_t chunk = std::max<std::size_t>(_options.chunkSize, 4096);
+  // Two pieces: the pool fills one while the other goes out.
+  std::shared_ptr<Piece> pieces[2] = {std::make_shared<Piece>(), std::make_shared<Piece>()};
+  for (auto& piece : pieces)
+    piece->data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(chunk, size)));
+
+  const auto startRead = [&](int index, std::uint64_t offset) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, size - offset));
+    return _pool.start(executor, [open, piece = pieces[index], offset, wanted] {
+      readPiece(*open, *piece, offset, wanted);
+    });
+  };
+
+  std::uint64_t readOffset = 0;
+  auto job = startRead(0, readOffset);
+  readOffset += std::min<std::uint64_t>(chunk, size);
+  int current = 0;
+  for (;;) {
+    auto wait = job->wait();
+    co_await std::move(wait);
+    std::shared_ptr<FileIoPool::Job> next;
+    if (readOffset < size) {
+      next = startRead(1 - current, readOffset);
+      readOffset += std::min<std::uint64_t>(chunk, size - readOffset);
+    }
+    // A connection that drops ends the download here; a read still on the pool owns its piece and
+    // the open file, so nothing it touches goes away under it.
+    auto write = request.writeBody(pieces[current]->data.data(), pieces[current]->filled);
+    co_await std::move(write);
+    if (!next) break;
+    job = std::move(next);
+    current = 1 - current;
+  }
+}
+
+}  // namespace kestrow

@@ -1,0 +1,77 @@
+import QtQuick
+import Kestrow
+import Kestrow.WebShare
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The QR code of one share address, with the browsers still waiting for an answer and the PIN.
+// A tap outside closes it.
+Dialog {
+    id: dialog
+    property string qrData
+    property string label
+    property string pin
+    property int pendingRequests: 0
+    property bool hasShare: false
+
+    function show(qrData, address, sharePin) {
+        dialog.qrData = qrData
+        dialog.label = address
+        dialog.pin = sharePin
+        dialog.open()
+    }
+
+    modal: true
+    anchors.centerIn: parent
+    width: 320
+    padding: 24
+    title: Tr.t("dialogs.qr.title")
+
+    background: Rectangle {
+        color: Material.dialogColor
+        radius: 12
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+        QrCode {
+            objectName: "qrCode"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 200
+            Layout.preferredHeight: 200
+            text: dialog.qrData
+            color: AppTheme.onSurface
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: dialog.label
+            textFormat: Text.PlainText
+            color: AppTheme.onSurface
+        }
+        Text {
+            objectName: "pendingRequests"
+            Layout.alignment: Qt.AlignHCenter
+            visible: dialog.hasShare && dialog.pendingRequests > 0
+            text: Tr.t("webSharePage.pendingRequests", {count: dialog.pendingRequests})
+            color: "#F39C12"
+        }
+        Text {
+            objectName: "pin"
+            Layout.alignment: Qt.AlignHCenter
+            visible: dialog.pin !== ""
+            text: "\uD83D\uDD11 " + dialog.pin
+            textFormat: Text.PlainText
+            color: AppTheme.onSurface
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            text: Tr.t("general.close")
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        onRejected: dialog.close()
+    }
+}

@@ -1,0 +1,135 @@
+#include "pages/webshare/web_share/web_share_page_view_model.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include "bridge/gui_executor.h"
+#include "bridge/navigator.h"
+#include "core/runtime/core_loop.h"
+
+namespace kestrow {
+
+WebSharePageViewModel::WebSharePageViewModel(CoreLoop* loop, Navigator* navigator,
+                                             std::shared_ptr<WebSharePageVm> vm, QObject* parent)
+    : QObject(parent),
+      _loop(loop),
+      _navigator(navigator),
+      _vm(std::move(vm)),
+      _state(std::make_shared<const WebSharePageState>()) {
+  if (_loop && _vm) {
+    _mirror = std::make_unique<StateMirror<WebSharePageState>>(*_loop, *_vm);
+    _state = _mirror->state();
+    connect(_mirror.get(), &StateMirrorBase::changed, this, [this] {
+      _state = _mirror->state();
+      emit changed();
+    });
+  }
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(app, &QGuiApplication::applicationStateChanged, this, &WebSharePageViewModel::onApplicationState);
+  }
+}
+
+WebSharePageViewModel::~WebSharePageViewModel() {
+  _mirror.reset();
+  if (_loop && _vm && _loop->running()) _loop->post([vm = _vm] { vm->dispose(); });
+}
+
+QString WebSharePageViewModel::phase() const {
+  switch (_state->phase) {
+    case WebSharePhase::initializing:
+      return QStringLiteral("initializing");
+    case WebSharePhase::running:
+      return QStringLiteral("running");
+    case WebSharePhase::stopping:
+      return QStringLiteral("stopping");
+    case WebSharePhase::error:
+      return QStringLiteral("error");
+  }
+  return {};
+}
+
+QString WebSharePageViewModel::errorText() const {
+  return QString::fromStdString(_state->errorText.value_or(""));
+}
+
+QVariantList WebSharePageViewModel::addresses() const {
+  QVariantList out;
+  for (const auto& a : _state->addresses) {
+    out << QVariantMap{{"ip", QString::fromStdString(a.ip)},
+                       {"url", QString::fromStdString(a.url)},
+                       {"qrData", QString::fromStdString(a.qrData)},
+                       {"wifi", a.wifi}};
+  }
+  return out;
+}
+
+QVariantList WebSharePageViewModel::requests() const {
+  QVariantList out;
+  for (const auto& r : _state->requests) {
+    out << QVariantMap{{"sessionId", QString::fromStdString(r.sessionId)},
+                       {"deviceInfo", QString::fromStdString(r.deviceInfo)},
+                       {"ip", QString::fromStdString(r.ip)},
+                       {"waiting", r.waiting},
+                       {"picture", QString::fromStdString(r.devicePicture.value_or(""))}};
+  }
+  return out;
+}
+
+void WebSharePageViewModel::post(std::function<void(WebSharePageVm&)> call) {
+  if (!_loop || !_vm) return;
+  _loop->post([vm = _vm, call = std::move(call)] { call(*vm); });
+}
+
+void WebSharePageViewModel::firstFrame() {
+  post([](WebSharePageVm& vm) { vm.start(); });
+}
+
+void WebSharePageViewModel::back() {
+  QPointer<Navigator> navigator(_navigator);
+  post([navigator](WebSharePageVm& vm) {
+    vm.back([navigator] {
+      guiExecutor()([navigator] {
+        if (navigator) navigator->pop();
+      });
+    });
+  });
+}
+
+void WebSharePageViewModel::toggleAutoAccept() {
+  post([](WebSharePageVm& vm) { vm.toggleAutoAccept(); });
+}
+
+void WebSharePageViewModel::accept(const QString& sessionId) {
+  post([id = sessionId.toStdString()](WebSharePageVm& vm) { vm.accept(id); });
+}
+
+void WebSharePageViewModel::decline(const QString& sessionId) {
+  post([id = sessionId.toStdString()](WebSharePageVm& vm) { vm.decline(id); });
+}
+
+void WebSharePageViewModel::copy(const QString& url, const QString& toast) {
+  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(url);
+  if (_navigator) _navigator->toast(toast);
+}
+
+void WebSharePageViewModel::onApplicationState(Qt::ApplicationState state) {
+  AppLifecycleState lifecycle = AppLifecycleState::inactive;
+  switch (state) {
+    case Qt::ApplicationActive:
+      lifecycle = AppLifecycleState::resumed;
+      break;
+    case Qt::ApplicationInactive:
+      lifecycle = AppLifecycleState::inactive;
+      break;
+    case Qt::ApplicationHidden:
+      lifecycle = AppLifecycleState::hidden;
+      break;
+    case Qt::ApplicationSuspended:
+      lifecycle = AppLifecycleState::paused;
+      break;
+  }
+  post([lifecycle](WebSharePageVm& vm) { vm.onLifecycle(lifecycle); });
+}
+
+}  // namespace kestrow
