@@ -75,10 +75,10 @@ int freeLoopbackPort() {
 std::pair<fs::path, fs::path> makeCertificate(const fs::path& dir) {
   const fs::path cert = dir / "cert.pem", key = dir / "key.pem";
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t pid = spawn({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                           "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key.string(), "-out",
-                           cert.string()},
-                          devNull, devNull);
+  const pid_t pid =
+      spawn({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key.string(), "-out", cert.string()},
+            devNull, devNull);
   ::close(devNull);
   if (waitFor(pid) != 0) throw std::runtime_error("openssl could not make a certificate");
   return {cert, key};
@@ -92,7 +92,8 @@ NginxServer::NginxServer(const std::string& binary, const fs::path& dir, const f
   // One worker, no access log, bodies buffered on the destination's file system (so that a PUT
   // ends in a rename, as Kestrow's own files do), and enough requests per connection for the
   // largest session.
-  std::ofstream(dir / "nginx.conf") << fmt::format(R"(
+  std::ofstream(dir / "nginx.conf") << fmt::format(
+      R"(
 user root root;
 worker_processes 1;
 daemon off;
@@ -125,9 +126,8 @@ http {{
   }}
 }}
 )",
-                                                   fmt::arg("dir", dir.string()), fmt::arg("http", httpPort),
-                                                   fmt::arg("https", httpsPort), fmt::arg("cert", cert.string()),
-                                                   fmt::arg("key", key.string()), fmt::arg("root", root.string()));
+      fmt::arg("dir", dir.string()), fmt::arg("http", httpPort), fmt::arg("https", httpsPort),
+      fmt::arg("cert", cert.string()), fmt::arg("key", key.string()), fmt::arg("root", root.string()));
   const int log = ::open((dir / "stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   _pid = spawn({binary, "-p", dir.string(), "-c", (dir / "nginx.conf").string()}, log, log);
   ::close(log);

@@ -32,10 +32,9 @@
 #include <vector>
 
 #include "bench_receiver.h"
-#include "reference_peers.h"
+#include "core/features/transfer/send_flow.h"
 #include "core/model/prepare_upload_request_dto.h"
 #include "core/model/prepare_upload_response_dto.h"
-#include "core/features/transfer/send_flow.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/security/tls_identity.h"
 #include "core/net/send/progress_notifier.h"
@@ -45,9 +44,10 @@
 #include "core/persistence/send_history_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "core/support/silent_ui.h"
 #include "core/support/tab_recorder.h"
 #include "core/support/word_tables.h"
-#include "core/support/silent_ui.h"
+#include "reference_peers.h"
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
@@ -342,8 +342,8 @@ std::string offerFor(const std::vector<fs::path>& files, std::vector<std::string
 }
 
 // curl to Kestrow: the offer, then every upload over one connection. Seconds from the offer on.
-CurlRun curlToKestrow(const std::vector<fs::path>& files, const ReceiverProcess& receiver, bool https,
-                      const fs::path& work) {
+bench::CurlRun curlToKestrow(const std::vector<fs::path>& files, const ReceiverProcess& receiver, bool https,
+                             const fs::path& work) {
   const std::string base = fmt::format("{}://127.0.0.1:{}", https ? "https" : "http", receiver.port);
   std::vector<std::string> ids;
   const std::string offer = offerFor(files, ids);
@@ -359,7 +359,7 @@ CurlRun curlToKestrow(const std::vector<fs::path>& files, const ReceiverProcess&
                        files[i]});
   }
   const double offered = seconds(SteadyClock::now() - start);
-  CurlRun run = bench::runCurl(uploads, true, work);
+  bench::CurlRun run = bench::runCurl(uploads, true, work);
   run.seconds += offered;
   for (auto& t : run.finishTimes) t += offered;
   return run;
@@ -415,8 +415,8 @@ int runSender(const std::string& self, const Options& options) {
   for (const bool https : {false, true}) {
     const char* scheme = https ? "https" : "http";
     ::sync();
-    const auto toNginx =
-        bench::runCurl(nginxUploads({big}, https ? nginx.httpsPort : nginx.httpPort, https, "."), false, work);
+    const auto toNginx = bench::runCurl(
+        nginxUploads({big}, https ? nginx.httpsPort : nginx.httpPort, https, "."), false, work);
     const bool nginxSame = toNginx.failed == 0 && sameContent(big, destination / "big.bin");
     fs::remove(destination / "big.bin");
     const double nginxRate = mb / toNginx.seconds;
@@ -430,8 +430,8 @@ int runSender(const std::string& self, const Options& options) {
       const bool same = run.failed == 0 && sameContent(big, destination / "big.bin");
       fs::remove(destination / "big.bin");
       receiver.stop();
-      fmt::print("{}_{}MiB_curl_to_kestrow: {:.1f} MB/s ({}){}\n", scheme, options.sizeMiB,
-                 mb / run.seconds, ratio(mb / run.seconds, nginxRate), same ? "" : " BYTES DIFFER");
+      fmt::print("{}_{}MiB_curl_to_kestrow: {:.1f} MB/s ({}){}\n", scheme, options.sizeMiB, mb / run.seconds,
+                 ratio(mb / run.seconds, nginxRate), same ? "" : " BYTES DIFFER");
     }
     {
       ReceiverProcess receiver(self, destination, https);
@@ -461,15 +461,16 @@ int runSender(const std::string& self, const Options& options) {
           "small_4KiB_x{}_{}: {:.0f} files/s ({}; first quarter {:.0f}/s, last quarter {:.0f}/s, {:.2f}x the "
           "first){}\n",
           count, way, rate.perSecond, reference > 0 ? ratio(rate.perSecond, reference) : "the reference",
-          rate.firstQuarter, rate.lastQuarter, rate.firstQuarter > 0 ? rate.lastQuarter / rate.firstQuarter : 0,
+          rate.firstQuarter, rate.lastQuarter,
+          rate.firstQuarter > 0 ? rate.lastQuarter / rate.firstQuarter : 0,
           rate.intact ? "" : " SOME FAILED OR DIFFER");
       std::fflush(stdout);
     };
 
     ::sync();
     const fs::path nginxFolder = destination / fmt::format("small-{}", count);
-    const auto toNginx = bench::runCurl(nginxUploads(small, nginx.httpPort, false, nginxFolder.filename()),
-                                        false, work);
+    const auto toNginx =
+        bench::runCurl(nginxUploads(small, nginx.httpPort, false, nginxFolder.filename()), false, work);
     const Rate nginxRate = smallRate(count, toNginx.seconds, toNginx.finishTimes,
                                      toNginx.failed == 0 && allSame(small, nginxFolder) == count);
     fs::remove_all(nginxFolder);
@@ -481,7 +482,8 @@ int runSender(const std::string& self, const Options& options) {
       const auto run = curlToKestrow(small, receiver, false, work);
       receiver.stop();
       print("curl_to_kestrow",
-            smallRate(count, run.seconds, run.finishTimes, run.failed == 0 && allSame(small, destination) == count),
+            smallRate(count, run.seconds, run.finishTimes,
+                      run.failed == 0 && allSame(small, destination) == count),
             nginxRate.perSecond);
     }
     {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <compare>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>

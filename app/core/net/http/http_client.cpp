@@ -1,8 +1,8 @@
 #include "core/net/http/http_client.h"
 
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <openssl/x509.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <boost/asio/as_tuple.hpp>
@@ -38,9 +38,9 @@ enum class Phase { connecting, sending, receiving };
 }  // namespace
 
 struct KeptConnection::Stream {
-  std::string peer;  // scheme, host and port
+  std::string peer;                        // scheme, host and port
   std::optional<std::string> fingerprint;  // the one the peer's certificate was checked against
-  std::shared_ptr<ssl::context> tls;  // outlives the stream made from it
+  std::shared_ptr<ssl::context> tls;       // outlives the stream made from it
   std::unique_ptr<beast::tcp_stream> plain;
   std::unique_ptr<beast::ssl_stream<beast::tcp_stream>> secure;
 
@@ -84,7 +84,8 @@ class Exchange {
   asio::awaitable<HttpClientResponse> run(const std::shared_ptr<ssl::context>& tls) {
     auto executor = co_await asio::this_coro::executor;
     KeptConnection* kept = _request.connection.get();
-    const std::string peer = (_url.https() ? "https://" : "http://") + _url.host + ":" + std::to_string(_url.port);
+    const std::string peer =
+        (_url.https() ? "https://" : "http://") + _url.host + ":" + std::to_string(_url.port);
     std::unique_ptr<KeptConnection::Stream> stream;
     if (kept) stream = kept->take();
     if (stream) {

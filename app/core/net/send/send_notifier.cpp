@@ -361,7 +361,7 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
     auto throttle = std::make_shared<ProgressThrottle>(_clock, _options.progressInterval);
     if (uploads) request.connection = uploads->connection;
     request.onSendProgress = [this, throttle, fileId, sessionId, uploads](std::uint64_t sent,
-                                                                           std::uint64_t total) {
+                                                                          std::uint64_t total) {
       // The whole body is out: the next file is made ready while the peer stores this one.
       if (sent == total && uploads) prepareNext(sessionId, *uploads);
       if (total > 0 && throttle->due() && _ports.setProgress) {

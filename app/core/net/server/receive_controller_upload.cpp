@@ -190,11 +190,13 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     SaveTarget target = co_await std::move(prepare);
     // Per-file lines are details: a session of thousands of small files would spend more on them
     // than on the files.
-    if (LogRoot::isLoggable(LogLevel::fine)) logger().fine("Saving " + offered.fileName + " to " + target.path);
+    if (LogRoot::isLoggable(LogLevel::fine))
+      logger().fine("Saving " + offered.fileName + " to " + target.path);
     UploadBodyStream body(request, static_cast<std::uint64_t>(std::max<std::int64_t>(offered.size, 0)));
     std::function<void(std::uint64_t)> onProgress;
     if (offered.size > 0 && _ports.setProgress) {
-      onProgress = [this, id, sessionKey, size = static_cast<std::uint64_t>(offered.size)](std::uint64_t written) {
+      onProgress = [this, id, sessionKey,
+                    size = static_cast<std::uint64_t>(offered.size)](std::uint64_t written) {
         // The end is published once the file has its name.
         if (written >= size) return;
         _ports.setProgress(id, sessionKey, static_cast<double>(written) / static_cast<double>(size));
