@@ -16,9 +16,9 @@
 
 #include "core/net/http/request_channel.h"
 #include "core/net/http/tls_util.h"
-#include "core/runtime/logger.h"
-#include "core/runtime/resources.h"
 #include "core/util/url.h"
+#include "core/runtime/resources.h"
+#include "core/runtime/logger.h"
 
 namespace kestrow {
 

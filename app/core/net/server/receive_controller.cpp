@@ -13,11 +13,11 @@
 #include "core/model/prepare_upload_response_dto.h"
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_request.h"
+#include "core/protocol/api_route.h"
 #include "core/net/server/receive_controller_internal.h"
 #include "core/net/server/receive_response_channel.h"
-#include "core/protocol/api_route.h"
-#include "core/runtime/log_util.h"
 #include "core/util/uuid.h"
+#include "core/runtime/log_util.h"
 
 namespace asio = boost::asio;
 
