@@ -18,8 +18,8 @@
 #include "core/persistence/receive_history_service.h"
 #include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
-#include "core/support/tab_recorder.h"
 #include "core/support/silent_ui.h"
+#include "core/support/tab_recorder.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
@@ -30,8 +30,8 @@ using testing::SilentUi;
 
 }  // namespace
 
-int runBenchReceiver(const std::string& destination, bool https, bool keepHistory,
-                     double (*peakMemoryMiB)()) {
+int runBenchReceiver(const std::string& destination, bool https, bool keepHistory, double (*peakMemoryMiB)(),
+                     double (*markMemoryMiB)()) {
   const fs::path home =
       fs::path(destination).parent_path() / fmt::format("receiver-{}", https ? "https" : "http");
   CoreLoop loop;
@@ -92,7 +92,9 @@ int runBenchReceiver(const std::string& destination, bool https, bool keepHistor
   });
   std::cout << started.first << "\n" << started.second << std::endl;
 
+  // "mark" starts the peak memory anew and answers with the memory in use now.
   for (std::string line; std::getline(std::cin, line);) {
+    if (line == "mark") std::cout << fmt::format("{:.1f}", markMemoryMiB()) << std::endl;
   }
   loop.callSync([&] {
     server->stopServer();

@@ -1,12 +1,14 @@
-// Transfer throughput between two processes on 127.0.0.1: this process sends through the real
-// sending notifier, a child process of the same program receives. One run measures:
-//   - a plain read/write copy of the same bytes to the same destination disk (the baseline),
-//   - one large file over HTTP and over HTTPS,
-//   - many small files over HTTP (rate, and the last quarter's rate against the first's), as the app
-//     runs (send and receive history written per file) and without the histories,
-//   - the peak memory of both processes.
-// Usage: transfer_bench [--size-mib N] [--files N] [--dir PATH]
-// Prints one line per figure.
+// Transfer throughput on 127.0.0.1, Kestrow next to a reference peer in the same run: curl sending to
+// nginx (WebDAV PUT, one worker), curl sending to Kestrow's receiving side, and Kestrow to Kestrow
+// (this process sends through the real sending notifier, a child process of the same program
+// receives through the real server, receive routes and file saver). One run measures:
+//   - a plain read/write copy of the large file to the same destination disk (the baseline),
+//   - one large file over HTTP and over HTTPS, each way,
+//   - sessions of many small files over one kept-alive connection, each way (rate, and the rate of
+//     the last quarter against the first), Kestrow to Kestrow with both histories written,
+//   - how much the receiver's and the sender's memory grows during the largest small-file session.
+// Run it through bench/transfer/run_reference.sh, which installs nginx and runs it in a
+// loopback-only network namespace. Prints one line per figure.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,11 +27,14 @@
 #include <future>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_receiver.h"
 #include "core/features/transfer/send_flow.h"
+#include "core/model/prepare_upload_request_dto.h"
+#include "core/model/prepare_upload_response_dto.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/security/tls_identity.h"
 #include "core/net/send/progress_notifier.h"
@@ -39,9 +44,10 @@
 #include "core/persistence/send_history_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "core/support/silent_ui.h"
 #include "core/support/tab_recorder.h"
 #include "core/support/word_tables.h"
-#include "core/support/silent_ui.h"
+#include "reference_peers.h"
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
@@ -56,13 +62,23 @@ double seconds(SteadyClock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-double peakMemoryMiB() {
+double statusMiB(const std::string& field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
   }
   return -1;
+}
+
+double peakMemoryMiB() {
+  return statusMiB("VmHWM");
+}
+
+// Starts a new peak from now on and returns the memory in use now.
+double markMemoryMiB() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return statusMiB("VmRSS");
 }
 
 void writePattern(const fs::path& path, std::uint64_t size, std::uint32_t seed) {
@@ -137,6 +153,15 @@ class ReceiverProcess {
     _fromChild = ::fdopen(fromChild[0], "r");
     port = std::stoi(readLine());
     fingerprint = readLine();
+  }
+
+  // Starts the receiver's peak memory anew and returns its memory in use now, in MiB.
+  double mark() {
+    const std::string line = "mark\n";
+    if (::write(_toChild, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      throw std::runtime_error("the receiver ended early");
+    }
+    return std::stod(readLine());
   }
 
   // Tells the receiver to stop and returns its peak memory in MiB.
@@ -274,86 +299,228 @@ Device peerAt(const ReceiverProcess& receiver, bool https) {
   return peer;
 }
 
-int runSender(const std::string& self, std::uint64_t sizeMiB, int smallFiles, fs::path dir) {
-  dir /= fmt::format("kestrow-bench-{}", ::getpid());
-  const fs::path source = dir / "source", destination = dir / "destination";
-  fs::create_directories(source / "small");
+struct Options {
+  std::uint64_t sizeMiB = 1024;
+  std::vector<int> smallFiles{2000, 20000};
+  fs::path dir = fs::temp_directory_path();
+  std::string nginx = "/usr/sbin/nginx";
+};
+
+struct Rate {
+  double perSecond = 0;
+  double firstQuarter = 0;  // files/s
+  double lastQuarter = 0;
+  bool intact = true;
+};
+
+Rate smallRate(int files, double took, const std::vector<double>& times, bool intact) {
+  Rate rate{files / took, 0, 0, intact && static_cast<int>(times.size()) == files};
+  const std::size_t quarter = times.size() / 4;
+  if (quarter > 1) {
+    rate.firstQuarter = static_cast<double>(quarter) / times[quarter - 1];
+    rate.lastQuarter = static_cast<double>(quarter) / (times.back() - times[times.size() - quarter - 1]);
+  }
+  return rate;
+}
+
+// The offer curl makes to Kestrow: the same record the app sends.
+std::string offerFor(const std::vector<fs::path>& files, std::vector<std::string>& ids) {
+  PrepareUploadRequestDto offer;
+  offer.info.alias = "curl";
+  offer.info.version = "2.1";
+  offer.info.protocol = ProtocolType::http;
+  offer.info.port = 7826;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    FileDto dto;
+    dto.id = fmt::format("f{}", i);
+    dto.fileName = files[i].filename().string();
+    dto.size = static_cast<std::int64_t>(fs::file_size(files[i]));
+    offer.files.insertOrAssign(dto.id, dto);
+    ids.push_back(dto.id);
+  }
+  return toJson(offer).dump();
+}
+
+// curl to Kestrow: the offer, then every upload over one connection. Seconds from the offer on.
+bench::CurlRun curlToKestrow(const std::vector<fs::path>& files, const ReceiverProcess& receiver, bool https,
+                             const fs::path& work) {
+  const std::string base = fmt::format("{}://127.0.0.1:{}", https ? "https" : "http", receiver.port);
+  std::vector<std::string> ids;
+  const std::string offer = offerFor(files, ids);
+  const auto start = SteadyClock::now();
+  const auto answer = fromJson<PrepareUploadResponseDto>(
+      nlohmann::ordered_json::parse(bench::curlPost(base + "/api/Zephrin/v2/prepare-upload", offer, work)));
+  std::vector<bench::CurlUpload> uploads;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string* token = answer.files.find(ids[i]);
+    if (!token) throw std::runtime_error("Kestrow did not accept " + ids[i]);
+    uploads.push_back({fmt::format("{}/api/Zephrin/v2/upload?sessionId={}&fileId={}&token={}", base,
+                                   answer.sessionId, ids[i], *token),
+                       files[i]});
+  }
+  const double offered = seconds(SteadyClock::now() - start);
+  bench::CurlRun run = bench::runCurl(uploads, true, work);
+  run.seconds += offered;
+  for (auto& t : run.finishTimes) t += offered;
+  return run;
+}
+
+std::vector<bench::CurlUpload> nginxUploads(const std::vector<fs::path>& files, int port, bool https,
+                                            const std::string& folder) {
+  std::vector<bench::CurlUpload> uploads;
+  for (const auto& file : files) {
+    uploads.push_back({fmt::format("{}://127.0.0.1:{}/{}/{}", https ? "https" : "http", port, folder,
+                                   file.filename().string()),
+                       file});
+  }
+  return uploads;
+}
+
+int allSame(const std::vector<fs::path>& files, const fs::path& folder) {
+  int same = 0;
+  for (const auto& path : files) {
+    same += sameContent(path, folder / path.filename()) ? 1 : 0;
+    fs::remove(folder / path.filename());
+  }
+  return same;
+}
+
+std::string ratio(double value, double reference) {
+  return reference > 0 ? fmt::format("{:.2f}x nginx", value / reference) : "no reference";
+}
+
+int runSender(const std::string& self, const Options& options) {
+  const fs::path dir = options.dir / fmt::format("kestrow-bench-{}", ::getpid());
+  const fs::path source = dir / "source", destination = dir / "destination", work = dir / "work";
+  fs::create_directories(source);
   fs::create_directories(destination);
-  const std::uint64_t size = sizeMiB << 20;
+  fs::create_directories(work);
+  const std::uint64_t size = options.sizeMiB << 20;
   const double mb = static_cast<double>(size) / 1e6;
   const fs::path big = source / "big.bin";
   writePattern(big, size, 1);
+  bench::NginxServer nginx(options.nginx, dir / "nginx", destination);
 
-  // The disk's speed drifts while its cache fills and drains, so the copy is measured before each
-  // transfer and once after them, and the transfers are compared with the best of those copies.
-  // Every measurement starts with no dirty pages left by the one before.
-  std::vector<double> baselines;
-  auto measureBaseline = [&] {
+  // The disk's speed drifts while its cache fills and drains: the three ways of each figure run back
+  // to back, each starting with no dirty pages left by the one before.
+  const double baseline = [&] {
     ::sync();
-    baselines.push_back(mb / rawCopySeconds(big, destination / "baseline.bin"));
+    const double rate = mb / rawCopySeconds(big, destination / "baseline.bin");
     fs::remove(destination / "baseline.bin");
-  };
+    return rate;
+  }();
+  fmt::print("baseline_copy_{}MiB: {:.1f} MB/s\n", options.sizeMiB, baseline);
 
   Sender sender(dir / "sender");
-  double receiverPeak = 0;
-  std::vector<std::string> lines;
-  std::vector<double> rates;
   for (const bool https : {false, true}) {
-    measureBaseline();
-    ReceiverProcess receiver(self, destination, https);
+    const char* scheme = https ? "https" : "http";
     ::sync();
-    const auto [took, ok] = sender.send({big}, peerAt(receiver, https));
-    const bool same = ok && sameContent(big, destination / "big.bin");
+    const auto toNginx = bench::runCurl(
+        nginxUploads({big}, https ? nginx.httpsPort : nginx.httpPort, https, "."), false, work);
+    const bool nginxSame = toNginx.failed == 0 && sameContent(big, destination / "big.bin");
     fs::remove(destination / "big.bin");
-    receiverPeak = std::max(receiverPeak, receiver.stop());
-    rates.push_back(mb / took);
-    lines.push_back(same ? "" : " BYTES DIFFER");
-  }
-  measureBaseline();
-  const double baseline = *std::max_element(baselines.begin(), baselines.end());
-  fmt::print("baseline_copy_{}MiB: {:.1f} MB/s (best of {:.1f}, {:.1f}, {:.1f})\n", sizeMiB, baseline,
-             baselines[0], baselines[1], baselines[2]);
-  for (std::size_t i = 0; i < 2; ++i) {
-    fmt::print("{}_{}MiB: {:.1f} MB/s ({:.0f}% of baseline){}\n", i ? "https" : "http", sizeMiB, rates[i],
-               100 * rates[i] / baseline, lines[i]);
-  }
-  std::fflush(stdout);
+    const double nginxRate = mb / toNginx.seconds;
+    fmt::print("{}_{}MiB_curl_to_nginx: {:.1f} MB/s{}\n", scheme, options.sizeMiB, nginxRate,
+               nginxSame ? "" : " BYTES DIFFER");
 
-  std::vector<fs::path> small;
-  for (int i = 0; i < smallFiles; ++i) {
-    small.push_back(source / "small" / fmt::format("f{:05}.bin", i));
-    writePattern(small.back(), 4096, static_cast<std::uint32_t>(i + 2));
-  }
-  // Once as the app runs (both histories written per file), once for the transfer path alone.
-  for (const bool histories : {true, false}) {
-    sender.keepHistory = histories;
-    ReceiverProcess receiver(self, destination, false, histories);
-    ::sync();
-    const auto [took, ok] = sender.send(small, peerAt(receiver, false));
-    receiverPeak = std::max(receiverPeak, receiver.stop());
-    int same = 0;
-    for (const auto& path : small) {
-      same += sameContent(path, destination / path.filename()) ? 1 : 0;
-      fs::remove(destination / path.filename());
+    {
+      ReceiverProcess receiver(self, destination, https);
+      ::sync();
+      const auto run = curlToKestrow({big}, receiver, https, work);
+      const bool same = run.failed == 0 && sameContent(big, destination / "big.bin");
+      fs::remove(destination / "big.bin");
+      receiver.stop();
+      fmt::print("{}_{}MiB_curl_to_kestrow: {:.1f} MB/s ({}){}\n", scheme, options.sizeMiB, mb / run.seconds,
+                 ratio(mb / run.seconds, nginxRate), same ? "" : " BYTES DIFFER");
     }
-    const auto times = sender.finishTimes();
-    const std::size_t quarter = times.size() / 4;
-    double ratio = 0;
-    if (quarter > 1) {
-      const double first = static_cast<double>(quarter) / times[quarter - 1];
-      const double last = static_cast<double>(quarter) / (times.back() - times[times.size() - quarter - 1]);
-      ratio = last / first;
+    {
+      ReceiverProcess receiver(self, destination, https);
+      ::sync();
+      const auto [took, ok] = sender.send({big}, peerAt(receiver, https));
+      const bool same = ok && sameContent(big, destination / "big.bin");
+      fs::remove(destination / "big.bin");
+      receiver.stop();
+      fmt::print("{}_{}MiB_kestrow_to_kestrow: {:.1f} MB/s ({}){}\n", scheme, options.sizeMiB, mb / took,
+                 ratio(mb / took, nginxRate), same ? "" : " BYTES DIFFER");
     }
-    const char* label = histories ? "small_files_4KiB_http" : "small_files_4KiB_http_without_histories";
-    fmt::print(
-        "{}: {:.0f} files/s ({} files, {} arrived intact, last quarter's rate {:.2f}x the first's){}\n",
-        label, smallFiles / took, smallFiles, same, ratio, ok ? "" : " SOME FAILED");
     std::fflush(stdout);
   }
-  fmt::print("receiver_peak_memory: {:.1f} MiB\n", receiverPeak);
-  fmt::print("sender_peak_memory: {:.1f} MiB\n", peakMemoryMiB());
+  fs::remove(big);
+
+  const int largest = *std::max_element(options.smallFiles.begin(), options.smallFiles.end());
+  for (const int count : options.smallFiles) {
+    const fs::path folder = source / fmt::format("small-{}", count);
+    fs::create_directories(folder);
+    std::vector<fs::path> small;
+    for (int i = 0; i < count; ++i) {
+      small.push_back(folder / fmt::format("f{:05}.bin", i));
+      writePattern(small.back(), 4096, static_cast<std::uint32_t>(i + 2));
+    }
+    auto print = [&](const char* way, const Rate& rate, double reference) {
+      fmt::print(
+          "small_4KiB_x{}_{}: {:.0f} files/s ({}; first quarter {:.0f}/s, last quarter {:.0f}/s, {:.2f}x the "
+          "first){}\n",
+          count, way, rate.perSecond, reference > 0 ? ratio(rate.perSecond, reference) : "the reference",
+          rate.firstQuarter, rate.lastQuarter,
+          rate.firstQuarter > 0 ? rate.lastQuarter / rate.firstQuarter : 0,
+          rate.intact ? "" : " SOME FAILED OR DIFFER");
+      std::fflush(stdout);
+    };
+
+    ::sync();
+    const fs::path nginxFolder = destination / fmt::format("small-{}", count);
+    const auto toNginx =
+        bench::runCurl(nginxUploads(small, nginx.httpPort, false, nginxFolder.filename()), false, work);
+    const Rate nginxRate = smallRate(count, toNginx.seconds, toNginx.finishTimes,
+                                     toNginx.failed == 0 && allSame(small, nginxFolder) == count);
+    fs::remove_all(nginxFolder);
+    print("curl_to_nginx", nginxRate, 0);
+
+    {
+      ReceiverProcess receiver(self, destination, false);
+      ::sync();
+      const auto run = curlToKestrow(small, receiver, false, work);
+      receiver.stop();
+      print("curl_to_kestrow",
+            smallRate(count, run.seconds, run.finishTimes,
+                      run.failed == 0 && allSame(small, destination) == count),
+            nginxRate.perSecond);
+    }
+    {
+      // As the app runs: both histories written for every file.
+      ReceiverProcess receiver(self, destination, false, true);
+      ::sync();
+      const double receiverIdle = receiver.mark();
+      const double senderIdle = markMemoryMiB();
+      const auto [took, ok] = sender.send(small, peerAt(receiver, false));
+      const double senderPeak = peakMemoryMiB();
+      const double receiverPeak = receiver.stop();
+      print("kestrow_to_kestrow_with_histories",
+            smallRate(count, took, sender.finishTimes(), ok && allSame(small, destination) == count),
+            nginxRate.perSecond);
+      if (count == largest) {
+        fmt::print("memory_growth_x{}_receiver: {:.1f} MiB (idle {:.1f}, peak {:.1f})\n", count,
+                   receiverPeak - receiverIdle, receiverIdle, receiverPeak);
+        fmt::print("memory_growth_x{}_sender: {:.1f} MiB (idle {:.1f}, peak {:.1f})\n", count,
+                   senderPeak - senderIdle, senderIdle, senderPeak);
+        std::fflush(stdout);
+      }
+    }
+    fs::remove_all(folder);
+  }
   fs::remove_all(dir);
   return 0;
+}
+
+void printUsage() {
+  std::puts(
+      "usage: transfer_bench [--size-mib N] [--files N[,N...]] [--dir PATH] [--nginx PATH]\n"
+      "  Sends one large file (default 1024 MiB) over HTTP and HTTPS, then sessions of 4 KiB files\n"
+      "  (default 2000,20000) over one kept-alive connection: curl to nginx, curl to Kestrow, and\n"
+      "  Kestrow to Kestrow, all on 127.0.0.1 in the same run. Files go under --dir (default the\n"
+      "  temporary folder). --nginx names the nginx binary (default /usr/sbin/nginx); it needs the\n"
+      "  WebDAV module. Run it through bench/transfer/run_reference.sh, which installs nginx and\n"
+      "  runs it inside a loopback-only network namespace.");
 }
 
 }  // namespace
@@ -363,20 +530,38 @@ int main(int argc, char** argv) {
   const std::string self = fs::canonical("/proc/self/exe").string();
   if (argc >= 5 && std::string(argv[1]) == "--receiver") {
     return runBenchReceiver(argv[2], std::string(argv[3]) == "https", std::string(argv[4]) == "history",
-                            peakMemoryMiB);
+                            peakMemoryMiB, markMemoryMiB);
   }
-  std::uint64_t sizeMiB = 1024;
-  int files = 2000;
-  fs::path dir = fs::temp_directory_path();
-  for (int i = 1; i + 1 < argc; i += 2) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    if (flag == "--size-mib") sizeMiB = std::stoull(argv[i + 1]);
-    if (flag == "--files") files = std::stoi(argv[i + 1]);
-    if (flag == "--dir") dir = argv[i + 1];
+    if (flag == "--help" || flag == "-h") {
+      printUsage();
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      printUsage();
+      return 2;
+    }
+    const std::string value = argv[++i];
+    if (flag == "--size-mib") {
+      options.sizeMiB = std::stoull(value);
+    } else if (flag == "--files") {
+      options.smallFiles.clear();
+      std::stringstream list(value);
+      for (std::string item; std::getline(list, item, ',');) options.smallFiles.push_back(std::stoi(item));
+    } else if (flag == "--dir") {
+      options.dir = value;
+    } else if (flag == "--nginx") {
+      options.nginx = value;
+    } else {
+      printUsage();
+      return 2;
+    }
   }
   LogRoot::setThreshold(LogLevel::warning);
   try {
-    return runSender(self, sizeMiB, files, dir);
+    return runSender(self, options);
   } catch (const std::exception& e) {
     std::cerr << "transfer_bench: " << e.what() << "\n";
     return 1;

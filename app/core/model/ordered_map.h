@@ -2,15 +2,17 @@
 
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "core/model/persistent_array.h"
 
 namespace kestrow {
 
@@ -21,8 +23,6 @@ namespace kestrow {
 template <class V>
 class OrderedMap {
   using Entry = std::shared_ptr<const std::pair<std::string, V>>;
-  using Entries = std::vector<Entry>;
-  using Index = std::unordered_map<std::string, std::size_t>;
 
  public:
   using mapped_type = V;
@@ -38,35 +38,36 @@ class OrderedMap {
     using reference = const value_type&;
 
     const_iterator() = default;
-    explicit const_iterator(typename Entries::const_iterator it) : _it(it) {}
-    reference operator*() const { return **_it; }
-    pointer operator->() const { return _it->get(); }
+    const_iterator(const OrderedMap* map, difference_type position) : _map(map), _position(position) {}
+    reference operator*() const { return *_map->_entries[static_cast<std::size_t>(_position)]; }
+    pointer operator->() const { return &**this; }
     const_iterator& operator++() {
-      ++_it;
+      ++_position;
       return *this;
     }
-    const_iterator operator++(int) { return const_iterator(_it++); }
+    const_iterator operator++(int) { return const_iterator(_map, _position++); }
     const_iterator& operator--() {
-      --_it;
+      --_position;
       return *this;
     }
     const_iterator& operator+=(difference_type n) {
-      _it += n;
+      _position += n;
       return *this;
     }
     const_iterator& operator-=(difference_type n) {
-      _it -= n;
+      _position -= n;
       return *this;
     }
-    const_iterator operator+(difference_type n) const { return const_iterator(_it + n); }
-    const_iterator operator-(difference_type n) const { return const_iterator(_it - n); }
-    difference_type operator-(const const_iterator& other) const { return _it - other._it; }
-    reference operator[](difference_type n) const { return *_it[n]; }
+    const_iterator operator+(difference_type n) const { return const_iterator(_map, _position + n); }
+    const_iterator operator-(difference_type n) const { return const_iterator(_map, _position - n); }
+    difference_type operator-(const const_iterator& other) const { return _position - other._position; }
+    reference operator[](difference_type n) const { return *(*this + n); }
     bool operator==(const const_iterator&) const = default;
     auto operator<=>(const const_iterator&) const = default;
 
    private:
-    typename Entries::const_iterator _it;
+    const OrderedMap* _map = nullptr;
+    difference_type _position = 0;
   };
 
   OrderedMap() = default;
@@ -74,111 +75,136 @@ class OrderedMap {
     for (const auto& entry : entries) insertOrAssign(entry.first, entry.second);
   }
 
-  std::size_t size() const { return _entries ? _entries->size() : 0; }
+  std::size_t size() const { return _entries.size(); }
   bool empty() const { return size() == 0; }
-  const_iterator begin() const { return const_iterator(entries().begin()); }
-  const_iterator end() const { return const_iterator(entries().end()); }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, static_cast<std::ptrdiff_t>(size())); }
 
-  bool contains(const std::string& key) const { return _index && _index->count(key) != 0; }
+  bool contains(const std::string& key) const { return _index.find(key).has_value(); }
   const V* find(const std::string& key) const {
-    const auto position = positionOf(key);
-    return position ? &entries()[*position]->second : nullptr;
+    const auto position = _index.find(key);
+    return position ? &_entries[*position]->second : nullptr;
   }
   // The value to change in place. Only this map sees the change: copies of it keep their own.
   V* find(const std::string& key) {
-    const auto position = positionOf(key);
+    const auto position = _index.find(key);
     return position ? &ownEntry(*position).second : nullptr;
   }
   // Throws std::out_of_range for an unknown key.
   const V& at(const std::string& key) const {
-    const auto position = positionOf(key);
-    if (!position) throw std::out_of_range("OrderedMap::at: unknown key " + key);
-    return entries()[*position]->second;
+    const V* value = find(key);
+    if (!value) throw std::out_of_range("OrderedMap::at: unknown key " + key);
+    return *value;
   }
 
   void insertOrAssign(const std::string& key, V value) {
-    if (const auto position = positionOf(key)) {
-      ownEntries()[*position] = std::make_shared<value_type>(key, std::move(value));
+    if (const auto position = _index.find(key)) {
+      _entries.mutableAt(*position) = std::make_shared<value_type>(key, std::move(value));
       return;
     }
-    auto& entries = ownEntries();
-    ownIndex().emplace(key, entries.size());
-    entries.push_back(std::make_shared<value_type>(key, std::move(value)));
+    _index.insert(key, _entries.size());
+    _entries.pushBack(std::make_shared<value_type>(key, std::move(value)));
   }
 
+  // Rebuilds the map without the key: a removal costs the whole map, unlike every other change.
+  // Sessions and offers only ever lose entries as a whole.
   bool erase(const std::string& key) {
-    const auto found = positionOf(key);
-    if (!found) return false;
-    const std::size_t position = *found;
-    auto& entries = ownEntries();
-    auto& index = ownIndex();
-    index.erase(key);
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(position));
-    for (std::size_t i = position; i < entries.size(); ++i) index[entries[i]->first] = i;
+    const auto removed = _index.find(key);
+    if (!removed) return false;
+    OrderedMap rest;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (i != *removed) rest.insertShared(_entries[i]);
+    }
+    *this = std::move(rest);
     return true;
   }
 
   void clear() {
-    _entries.reset();
-    _index.reset();
+    _entries.clear();
+    _index = KeyIndex();
   }
 
   std::vector<std::string> keys() const {
     std::vector<std::string> result;
     result.reserve(size());
-    for (const auto& entry : entries()) result.push_back(entry->first);
+    for (const auto& entry : *this) result.push_back(entry.first);
     return result;
   }
 
   friend bool operator==(const OrderedMap& a, const OrderedMap& b) {
     if (a.size() != b.size()) return false;
-    for (const auto& entry : a.entries()) {
-      const V* other = b.find(entry->first);
-      if (other == nullptr || !(*other == entry->second)) return false;
+    for (const auto& entry : a) {
+      const V* other = b.find(entry.first);
+      if (other == nullptr || !(*other == entry.second)) return false;
     }
     return true;
   }
 
  private:
-  // State records are copied on every change, and a session may hold thousands of files: copies
-  // share the entries and the index, and a change copies only what it touches (the list of entry
-  // handles, and the one entry changed). Shared parts are never changed, so a copy handed to another
-  // thread stays as it was.
-  const Entries& entries() const {
-    static const Entries none;
-    return _entries ? *_entries : none;
-  }
-  std::optional<std::size_t> positionOf(const std::string& key) const {
-    if (!_index) return std::nullopt;
-    const auto it = _index->find(key);
-    if (it == _index->end()) return std::nullopt;
-    return it->second;
-  }
-  Entries& ownEntries() {
-    if (!_entries) {
-      _entries = std::make_shared<Entries>();
-    } else if (_entries.use_count() > 1) {
-      _entries = std::make_shared<Entries>(*_entries);
+  // Key to position: a hash table whose buckets live in a persistent array, so that copies share it
+  // and an insertion copies one small bucket and its path. It doubles (rebuilt whole) when it holds
+  // twice as many keys as buckets, which keeps insertion constant on average.
+  class KeyIndex {
+    struct Slot {
+      std::string key;
+      std::size_t position;
+    };
+    using Bucket = std::vector<Slot>;
+
+   public:
+    std::optional<std::size_t> find(const std::string& key) const {
+      if (_buckets.empty()) return std::nullopt;
+      const auto& bucket = _buckets[bucketOf(key, _buckets.size())];
+      if (!bucket) return std::nullopt;
+      for (const auto& slot : *bucket) {
+        if (slot.key == key) return slot.position;
+      }
+      return std::nullopt;
     }
-    return *_entries;
-  }
-  Index& ownIndex() {
-    if (!_index) {
-      _index = std::make_shared<Index>();
-    } else if (_index.use_count() > 1) {
-      _index = std::make_shared<Index>(*_index);
+    void insert(const std::string& key, std::size_t position) {
+      if (_count + 1 > 2 * _buckets.size()) grow();
+      auto& bucket = _buckets.mutableAt(bucketOf(key, _buckets.size()));
+      auto next = bucket ? std::make_shared<Bucket>(*bucket) : std::make_shared<Bucket>();
+      next->push_back(Slot{key, position});
+      bucket = std::move(next);
+      ++_count;
     }
-    return *_index;
+
+   private:
+    static std::size_t bucketOf(const std::string& key, std::size_t buckets) {
+      return std::hash<std::string>{}(key) & (buckets - 1);
+    }
+    void grow() {
+      const std::size_t buckets = _buckets.empty() ? 8 : 2 * _buckets.size();
+      std::vector<Bucket> spread(buckets);
+      for (std::size_t b = 0; b < _buckets.size(); ++b) {
+        if (!_buckets[b]) continue;
+        for (const auto& slot : *_buckets[b]) spread[bucketOf(slot.key, buckets)].push_back(slot);
+      }
+      PersistentArray<std::shared_ptr<const Bucket>> next;
+      for (auto& bucket : spread) {
+        next.pushBack(bucket.empty() ? nullptr : std::make_shared<const Bucket>(std::move(bucket)));
+      }
+      _buckets = std::move(next);
+    }
+
+    PersistentArray<std::shared_ptr<const Bucket>> _buckets;
+    std::size_t _count = 0;
+  };
+
+  void insertShared(Entry entry) {
+    _index.insert(entry->first, _entries.size());
+    _entries.pushBack(std::move(entry));
   }
   value_type& ownEntry(std::size_t position) {
-    auto& entry = ownEntries()[position];
+    auto& entry = _entries.mutableAt(position);
     if (entry.use_count() > 1) entry = std::make_shared<value_type>(*entry);
     // The entry is this map's alone now; it is shared as const only so copies cannot change it.
     return const_cast<value_type&>(*entry);
   }
 
-  std::shared_ptr<Entries> _entries;
-  std::shared_ptr<Index> _index;
+  PersistentArray<Entry> _entries;
+  KeyIndex _index;
 };
 
 }  // namespace kestrow

@@ -220,6 +220,9 @@ TEST_F(FileSaverTest, a_name_taken_while_the_file_arrives_is_never_overwritten) 
   EXPECT_EQ(runOn(loop, saver.saveFile(target, stream, nullptr)).path, (dir.path() / "a-2.txt").string());
   EXPECT_EQ(readFile(dir.path() / "a.txt"), "mine");
   EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"a.txt", "a-2.txt"}));
+  // The received file is one inode under one name: no placeholder, no second link left behind.
+  EXPECT_EQ(fs::hard_link_count(dir.path() / "a-2.txt"), 1u);
+  EXPECT_EQ(fs::hard_link_count(dir.path() / "a.txt"), 1u);
 }
 
 TEST_F(FileSaverTest, a_destination_that_cannot_be_made_fails_without_leaving_files) {

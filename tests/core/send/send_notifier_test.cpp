@@ -181,6 +181,22 @@ TEST_P(SendOverBothSchemes, chosen_files_and_a_text_arrive_byte_for_byte_and_ent
   EXPECT_EQ(upload.query.at("sessionId"), "remote-session");
   EXPECT_EQ(upload.query.at("isChat"), "false");
 }
+TEST_P(SendOverBothSchemes, the_uploads_of_a_session_share_one_connection) {
+  startReceiver(GetParam());
+  std::vector<CrossFile> items;
+  for (int i = 0; i < 12; ++i)
+    items.push_back(fileItem("f" + std::to_string(i) + ".bin", std::string(100 + i, 'x')));
+  send(items, receiver->device());
+
+  EXPECT_EQ(only().status, SessionStatus::finished);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(testing::readFile(inbox.path() / ("f" + std::to_string(i) + ".bin")),
+              std::string(100 + i, 'x'));
+  }
+  // One for the offer, one for all twelve uploads.
+  EXPECT_EQ(receiver->acceptedConnections(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(HttpAndHttps, SendOverBothSchemes, ::testing::Values(false, true));
 
 // A clock whose every reading is 60 ms after the one before.

@@ -126,6 +126,10 @@ class TestReceiver {
     });
   }
 
+  std::uint64_t acceptedConnections() const {
+    return _loop.callSync([this] { return _server->acceptedConnections(); });
+  }
+
   // The peer record a sender knows this receiver by.
   Device device(const std::string& version = "2.0") const {
     Device d;

@@ -38,7 +38,31 @@ FileBodySource::~FileBodySource() {
   if (_fd >= 0) ::close(_fd);
 }
 
+void FileBodySource::readAhead(std::size_t bytes) {
+  if (!_head.empty() || bytes == 0) return;
+  _head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, _size)));
+  std::size_t filled = 0;
+  while (filled < _head.size()) {
+    const auto n = ::read(_fd, _head.data() + filled, _head.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "Cannot read " + _name);
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  _head.resize(filled);
+}
+
 boost::asio::awaitable<std::size_t> FileBodySource::read(char* data, std::size_t size) {
+  if (_headOffset < _head.size()) {
+    const std::size_t n = std::min(size, _head.size() - _headOffset);
+    std::memcpy(data, _head.data() + _headOffset, n);
+    _headOffset += n;
+    if (_headOffset == _head.size()) {
+      std::string().swap(_head);
+      _headOffset = 0;
+    }
+    co_return n;
+  }
   for (;;) {
     const auto n = ::read(_fd, data, size);
     if (n >= 0) co_return static_cast<std::size_t>(n);

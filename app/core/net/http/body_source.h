@@ -54,10 +54,16 @@ class FileBodySource final : public BodySource {
   boost::asio::awaitable<std::size_t> read(char* data, std::size_t size) override;
   std::string describe() const override;
 
+  // Reads up to `bytes` of the start now, before the body is sent: a body made ready while another
+  // request waits for its answer then costs no disk read in its own turn. Throws like read.
+  void readAhead(std::size_t bytes);
+
  private:
   int _fd = -1;
   std::uint64_t _size = 0;
   std::string _name;
+  std::string _head;  // read ahead, handed out before the rest
+  std::size_t _headOffset = 0;
 };
 
 }  // namespace kestrow

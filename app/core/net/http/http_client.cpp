@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <boost/asio/as_tuple.hpp>
@@ -36,6 +37,35 @@ enum class Phase { connecting, sending, receiving };
 
 }  // namespace
 
+struct KeptConnection::Stream {
+  std::string peer;                        // scheme, host and port
+  std::optional<std::string> fingerprint;  // the one the peer's certificate was checked against
+  std::shared_ptr<ssl::context> tls;       // outlives the stream made from it
+  std::unique_ptr<beast::tcp_stream> plain;
+  std::unique_ptr<beast::ssl_stream<beast::tcp_stream>> secure;
+
+  beast::tcp_stream& lowest() { return secure ? beast::get_lowest_layer(*secure) : *plain; }
+  // Between answers the peer has nothing to say: a connection that reads as ready has been closed
+  // by the peer (or carries bytes nobody asked for) and is not used again.
+  bool idle() {
+    auto& socket = lowest().socket();
+    if (!socket.is_open()) return false;
+    pollfd ready{socket.native_handle(), POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 0;
+  }
+};
+
+KeptConnection::KeptConnection() = default;
+KeptConnection::~KeptConnection() = default;
+
+std::unique_ptr<KeptConnection::Stream> KeptConnection::take() {
+  return std::move(_stream);
+}
+
+void KeptConnection::putBack(std::unique_ptr<Stream> stream) {
+  _stream = std::move(stream);
+}
+
 struct HttpClient::Impl {
   HttpClientOptions options;
   std::shared_ptr<ssl::context> tls;
@@ -53,21 +83,61 @@ class Exchange {
 
   asio::awaitable<HttpClientResponse> run(const std::shared_ptr<ssl::context>& tls) {
     auto executor = co_await asio::this_coro::executor;
-    if (_url.https()) {
-      beast::ssl_stream<beast::tcp_stream> stream(executor, *tls);
-      CancelRegistration registration{*this};  // ends before the stream it closes
-      co_await connect(beast::get_lowest_layer(stream));
-      _phase = Phase::connecting;
-      beast::get_lowest_layer(stream).expires_at(limit(_options.connectTimeout));
-      auto [ec] = co_await stream.async_handshake(ssl::stream_base::client, asTuple);
-      check(ec);
-      verifyFingerprint(stream.native_handle());
-      co_return co_await transact(stream);
+    KeptConnection* kept = _request.connection.get();
+    const std::string peer =
+        (_url.https() ? "https://" : "http://") + _url.host + ":" + std::to_string(_url.port);
+    std::unique_ptr<KeptConnection::Stream> stream;
+    if (kept) stream = kept->take();
+    if (stream) {
+      if (stream->peer != peer || stream->fingerprint != _request.expectedFingerprint || !stream->idle()) {
+        stream.reset();
+      }
     }
-    beast::tcp_stream stream(executor);
-    CancelRegistration registration{*this};
-    co_await connect(stream);
-    co_return co_await transact(stream);
+    const bool reused = stream != nullptr;
+    if (!stream) {
+      stream = std::make_unique<KeptConnection::Stream>();
+      stream->peer = peer;
+      stream->fingerprint = _request.expectedFingerprint;
+      if (_url.https()) {
+        stream->tls = tls;
+        stream->secure = std::make_unique<beast::ssl_stream<beast::tcp_stream>>(executor, *tls);
+      } else {
+        stream->plain = std::make_unique<beast::tcp_stream>(executor);
+      }
+    }
+    beast::tcp_stream& lowest = stream->lowest();
+    CancelRegistration registration{*this};  // ends before the stream it closes
+    if (_request.cancelToken) {
+      _cancelId = _request.cancelToken->onCancel([&lowest] { lowest.close(); });
+      check({});
+    }
+    if (!reused) {
+      auto connecting = connect(lowest);
+      co_await std::move(connecting);
+      if (kept) kept->countOpened();
+      if (stream->secure) {
+        _phase = Phase::connecting;
+        lowest.expires_at(limit(_options.connectTimeout));
+        auto [ec] = co_await stream->secure->async_handshake(ssl::stream_base::client, asTuple);
+        check(ec);
+        verifyFingerprint(stream->secure->native_handle());
+      }
+    }
+    HttpClientResponse response;
+    if (stream->secure) {
+      auto exchange = transact(*stream->secure, kept != nullptr);
+      response = co_await std::move(exchange);
+    } else {
+      auto exchange = transact(*stream->plain, kept != nullptr);
+      response = co_await std::move(exchange);
+    }
+    if (kept && _keepAlive) {
+      kept->putBack(std::move(stream));
+    } else {
+      boost::system::error_code ignored;
+      lowest.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    }
+    co_return response;
   }
 
  private:
@@ -121,10 +191,6 @@ class Exchange {
 
   asio::awaitable<void> connect(beast::tcp_stream& stream) {
     _phase = Phase::connecting;
-    if (_request.cancelToken) {
-      _cancelId = _request.cancelToken->onCancel([&stream] { stream.close(); });
-      check({});
-    }
     tcp::resolver resolver(stream.get_executor());
     auto [resolveError, endpoints] = co_await resolver.async_resolve(_url.host, std::to_string(_url.port),
                                                                      tcp::resolver::numeric_service, asTuple);
@@ -151,7 +217,7 @@ class Exchange {
   }
 
   template <class Stream>
-  asio::awaitable<HttpClientResponse> transact(Stream& stream) {
+  asio::awaitable<HttpClientResponse> transact(Stream& stream, bool keepOpen) {
     auto& lowest = beast::get_lowest_layer(stream);
     _phase = Phase::sending;
 
@@ -163,8 +229,9 @@ class Exchange {
     const bool v6 = _url.host.find(':') != std::string::npos;
     head.set(http::field::host,
              (v6 ? "[" + _url.host + "]" : _url.host) + (defaultPort ? "" : ":" + std::to_string(_url.port)));
-    // One connection per request: the server may close as soon as it has answered.
-    head.set(http::field::connection, "close");
+    // Without a kept connection, one connection per request: the server may close as soon as it has
+    // answered.
+    head.set(http::field::connection, keepOpen ? "keep-alive" : "close");
     const std::uint64_t total = _request.body ? _request.body->size() : 0;
     if (_request.body || _request.method == HttpMethod::post) head.content_length(total);
     if (_request.body && _request.body->contentType())
@@ -215,8 +282,7 @@ class Exchange {
       response.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
     response.body = std::move(message.body());
-    boost::system::error_code ignored;
-    lowest.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    _keepAlive = message.keep_alive();
     co_return response;
   }
 
@@ -226,6 +292,7 @@ class Exchange {
   std::optional<Clock::time_point> _deadlineAt;
   Phase _phase = Phase::connecting;
   std::uint64_t _cancelId = 0;
+  bool _keepAlive = false;
 };
 
 }  // namespace

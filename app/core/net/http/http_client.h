@@ -51,6 +51,31 @@ class HttpClientError : public std::runtime_error {
   HttpClientErrorKind _kind;
 };
 
+// A connection kept open between the requests of one caller to one peer (the uploads of a session):
+// requests that carry the same one reuse its socket and TLS session instead of connecting anew, as
+// long as the peer keeps it open. Requests that share one run one after another, never at once.
+class KeptConnection {
+ public:
+  KeptConnection();
+  ~KeptConnection();
+  KeptConnection(const KeptConnection&) = delete;
+  KeptConnection& operator=(const KeptConnection&) = delete;
+
+  // How many connections were opened through it: 1 when every request went over the first.
+  int opened() const { return _opened; }
+
+  // For the client: the open stream is taken out while a request uses it and put back after an
+  // answer that leaves it open.
+  struct Stream;
+  std::unique_ptr<Stream> take();
+  void putBack(std::unique_ptr<Stream> stream);
+  void countOpened() { ++_opened; }
+
+ private:
+  std::unique_ptr<Stream> _stream;
+  int _opened = 0;
+};
+
 struct HttpClientRequest {
   HttpMethod method = HttpMethod::get;
   std::string url;
@@ -63,6 +88,9 @@ struct HttpClientRequest {
   std::shared_ptr<CancelToken> cancelToken;
   // Called after each piece of the body has been sent: bytes sent so far and the total.
   std::function<void(std::uint64_t sent, std::uint64_t total)> onSendProgress;
+  // When given, the request goes over this connection if it is still open to the same peer, and
+  // leaves it open for the next one; else it opens one of its own and closes it after the answer.
+  std::shared_ptr<KeptConnection> connection;
 };
 
 struct HttpClientResponse {
@@ -83,8 +111,9 @@ class HttpInterceptor {
   virtual void onError(const HttpClientRequest& request, const HttpClientError& error) = 0;
 };
 
-// An HTTP and HTTPS client. Each request uses a connection of its own, made on the executor of the
-// calling coroutine (the core loop); one client carries any number of requests at once.
+// An HTTP and HTTPS client. Each request uses a connection of its own (or the kept connection it
+// carries), made on the executor of the calling coroutine (the core loop); one client carries any
+// number of requests at once.
 class HttpClient {
  public:
   // Throws std::runtime_error when the identity's PEM texts are unusable.

@@ -525,6 +525,9 @@ int SimpleServer::port() const {
 bool SimpleServer::https() const {
   return _core->tls != nullptr;
 }
+std::uint64_t SimpleServer::acceptedConnections() const {
+  return _core->nextId - 1;
+}
 bool SimpleServer::closed() const {
   return _core->closed;
 }

@@ -84,6 +84,8 @@ class SimpleServer {
   bool https() const;
   bool closed() const;
   std::size_t openConnections() const;
+  // Connections taken since the start (refused ones not counted).
+  std::uint64_t acceptedConnections() const;
   // Bytes of the text body budget held right now by bodies still arriving.
   std::size_t heldTextMemory() const;
   // Stops accepting and drops every open connection at once, running uploads included. Handlers that

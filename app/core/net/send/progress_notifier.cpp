@@ -7,7 +7,7 @@ void ProgressNotifier::setProgress(const std::string& fileId, const std::string&
   auto& files = next.sessions[sessionId];
   auto changed = files ? std::make_shared<ProgressState::FileProgress>(*files)
                        : std::make_shared<ProgressState::FileProgress>();
-  (*changed)[fileId] = progress;
+  changed->insertOrAssign(fileId, progress);
   files = std::move(changed);
   setState(std::move(next));
 }
@@ -16,8 +16,8 @@ double ProgressNotifier::getProgress(const std::string& fileId, const std::strin
   const auto& sessions = state()->sessions;
   const auto session = sessions.find(sessionId);
   if (session == sessions.end() || !session->second) return 0;
-  const auto file = session->second->find(fileId);
-  return file == session->second->end() ? 0 : file->second;
+  const double* file = session->second->find(fileId);
+  return file ? *file : 0;
 }
 
 int ProgressNotifier::getFinishedCount(const std::string& sessionId) const {

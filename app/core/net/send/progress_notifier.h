@@ -4,15 +4,16 @@
 #include <memory>
 #include <string>
 
+#include "core/model/ordered_map.h"
 #include "core/runtime/notifier.h"
 
 namespace kestrow {
 
 // The progress (0 to 1) of every file of every running transfer, by session id and file id. Outgoing
-// and incoming sessions share it. Each session's map is shared between snapshots and copied only when
-// that session changes, so a publish costs one session, not every transfer.
+// and incoming sessions share it. Each session's map is shared between snapshots, and so are the parts
+// of it that a change leaves alone: a publish costs one file, however many files a session has.
 struct ProgressState {
-  using FileProgress = std::map<std::string, double>;
+  using FileProgress = OrderedMap<double>;
   std::map<std::string, std::shared_ptr<const FileProgress>> sessions;
 
   bool operator==(const ProgressState&) const = default;

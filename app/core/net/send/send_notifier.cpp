@@ -77,7 +77,17 @@ OrderedMap<std::string> readTokens(const HttpClientResponse& answer, bool legacy
   return dto.files;
 }
 
+// The start of a prepared body that is read ahead: all of a small file, the first piece of a large one.
+constexpr std::size_t readAheadBytes = 64 * 1024;
+
 }  // namespace
+
+struct SendNotifier::SessionUploads {
+  std::shared_ptr<KeptConnection> connection = std::make_shared<KeptConnection>();
+  std::optional<std::string> nextFileId;
+  std::string preparedFileId;
+  std::shared_ptr<FileBodySource> prepared;
+};
 
 PeerAnswerError::PeerAnswerError(int status, std::string body)
     : std::runtime_error(fmt::format("The peer answered {}", status)),
@@ -242,8 +252,12 @@ asio::awaitable<void> SendNotifier::uploadAll(std::string sessionId) {
     s.startTime = _clock.nowMillis();
     for (const auto& [fileId, file] : s.files) fileIds.push_back(fileId);
   });
-  for (const auto& fileId : fileIds) {
-    if (!co_await sendFile(fileId, sessionId)) break;
+  SessionUploads uploads;
+  for (std::size_t i = 0; i < fileIds.size(); ++i) {
+    uploads.nextFileId.reset();
+    if (i + 1 < fileIds.size()) uploads.nextFileId = fileIds[i + 1];
+    auto upload = uploadFile(fileIds[i], sessionId, &uploads);
+    if (!co_await std::move(upload)) break;
   }
 
   const SendSessionState* current = session(sessionId);
@@ -268,6 +282,27 @@ asio::awaitable<void> SendNotifier::uploadAll(std::string sessionId) {
 }
 
 asio::awaitable<bool> SendNotifier::sendFile(std::string fileId, std::string sessionId) {
+  auto upload = uploadFile(std::move(fileId), std::move(sessionId), nullptr);
+  co_return co_await std::move(upload);
+}
+
+void SendNotifier::prepareNext(const std::string& sessionId, SessionUploads& uploads) const {
+  if (!uploads.nextFileId || uploads.preparedFileId == *uploads.nextFileId) return;
+  const SendSessionState* current = session(sessionId);
+  const SendingFile* next = current ? current->files.find(*uploads.nextFileId) : nullptr;
+  if (!next || !next->token || !next->path || next->path->starts_with("content://")) return;
+  try {
+    auto body = std::make_shared<FileBodySource>(*next->path);
+    body->readAhead(readAheadBytes);
+    uploads.prepared = std::move(body);
+    uploads.preparedFileId = *uploads.nextFileId;
+  } catch (const std::exception&) {
+    // Opened again in its own turn, which reports the failure.
+  }
+}
+
+asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string sessionId,
+                                               SessionUploads* uploads) {
   const SendSessionState* current = session(sessionId);
   if (!current) co_return false;
   const SendingFile* found = current->files.find(fileId);
@@ -280,7 +315,9 @@ asio::awaitable<bool> SendNotifier::sendFile(std::string fileId, std::string ses
   const Device target = current->target;
   const auto remoteSessionId = current->remoteSessionId;
 
-  log().info("Sending " + file.file.fileName);
+  // A line per file is a detail: sessions of thousands of small files would spend more on it than on
+  // the files.
+  if (LogRoot::isLoggable(LogLevel::fine)) log().fine("Sending " + file.file.fileName);
   const auto cancel = std::make_shared<CancelToken>();
   updateSession(sessionId, [&](SendSessionState& s) {
     if (auto* f = s.files.find(fileId)) f->status = FileStatus::sending;
@@ -292,7 +329,11 @@ asio::awaitable<bool> SendNotifier::sendFile(std::string fileId, std::string ses
     std::shared_ptr<BodySource> body;
     if (file.path) {
       if (file.path->starts_with("content://")) throw std::runtime_error("Content URIs cannot be read here");
-      body = std::make_shared<FileBodySource>(*file.path);
+      if (uploads && uploads->prepared && uploads->preparedFileId == fileId) {
+        body = std::move(uploads->prepared);
+      } else {
+        body = std::make_shared<FileBodySource>(*file.path);
+      }
     } else if (file.bytes) {
       body = std::make_shared<BytesBodySource>(*file.bytes);
     } else {
@@ -318,7 +359,11 @@ asio::awaitable<bool> SendNotifier::sendFile(std::string fileId, std::string ses
     request.expectedFingerprint = pinnedFingerprint(target);
     request.cancelToken = cancel;
     auto throttle = std::make_shared<ProgressThrottle>(_clock, _options.progressInterval);
-    request.onSendProgress = [this, throttle, fileId, sessionId](std::uint64_t sent, std::uint64_t total) {
+    if (uploads) request.connection = uploads->connection;
+    request.onSendProgress = [this, throttle, fileId, sessionId, uploads](std::uint64_t sent,
+                                                                          std::uint64_t total) {
+      // The whole body is out: the next file is made ready while the peer stores this one.
+      if (sent == total && uploads) prepareNext(sessionId, *uploads);
       if (total > 0 && throttle->due() && _ports.setProgress) {
         _ports.setProgress(fileId, sessionId, static_cast<double>(sent) / static_cast<double>(total));
       }

@@ -75,9 +75,15 @@ class SendNotifier : public Notifier<SendSessions> {
   const SendSessionState* session(const std::string& sessionId) const { return state()->find(sessionId); }
 
  private:
+  // What the uploads of one session share: the connection kept open to the peer, and the next
+  // file's body, opened while the current upload waits for its answer.
+  struct SessionUploads;
+
   template <class Change>
   bool updateSession(const std::string& sessionId, Change&& change);
   boost::asio::awaitable<void> uploadAll(std::string sessionId);
+  boost::asio::awaitable<bool> uploadFile(std::string fileId, std::string sessionId, SessionUploads* uploads);
+  void prepareNext(const std::string& sessionId, SessionUploads& uploads) const;
   void notifyPeerOfCancel(const SendSessionState& session);
 
   boost::asio::any_io_executor _executor;

@@ -244,7 +244,7 @@ void ReceiveController::failIfIdle(const std::string& sessionId) {
     for (const auto& id : s.files.keys()) {
       ReceivingFile* file = s.files.find(id);
       if (file->status == FileStatus::queue || file->status == FileStatus::sending) {
-        file->status = FileStatus::failed;
+        setFileStatus(s, *file, FileStatus::failed);
         file->errorMessage = reason;
       }
     }
@@ -444,6 +444,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
 
   OrderedMap<std::string> tokens;
   const OrderedMap<std::string>& chosen = **selection;
+  _tally = FileTally{.sessionId = sessionId};
   updateSession([&](ReceiveSessionState& s) {
     s.status = SessionStatus::sending;
     s.responseHandler.reset();
@@ -452,6 +453,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
       ReceivingFile next = file;
       if (const std::string* name = chosen.find(id)) {
         next.status = FileStatus::queue;
+        ++_tally.open;
         next.token = Uuid::v4();
         next.desiredName = *name;
         tokens.insertOrAssign(id, *next.token);

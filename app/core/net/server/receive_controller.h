@@ -64,7 +64,7 @@ struct ReceiveOptions {
   PinAttemptGuard::Limits pinLimits;
   // An offer is a small JSON object; one with more files than this is refused as malformed.
   std::size_t maxOfferBytes = 16 * 1024 * 1024;
-  std::size_t maxOfferFiles = 10'000;
+  std::size_t maxOfferFiles = 100'000;
   // Each running upload holds two chunk buffers; beyond this many at once an upload is refused.
   std::size_t maxConcurrentUploads = 16;
   // An accepted session in which no upload runs or ends for this long ends as failed (a sender that
@@ -113,6 +113,8 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
                     std::optional<std::string> path, std::optional<std::string> errorMessage);
   // After an upload: finishes the session when no file is open any more; true when it did.
   bool completeIfDone(const std::string& sessionId);
+  // Every change of a file's status goes through here, to keep the tally.
+  void setFileStatus(const ReceiveSessionState& session, ReceivingFile& file, FileStatus status);
   void cancelBySender();
   void onServerState();
   // Closes an ended session that no page shows; true when none is left.
@@ -142,6 +144,14 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   std::optional<std::string> _shownSession;
   std::chrono::steady_clock::time_point _lastActivity;
   Subscription _serverSubscription;
+  // The open (queued or arriving) and failed files of the accepted session, kept as their statuses
+  // change: the end of a session of many thousands of files is seen without a walk over all of them.
+  struct FileTally {
+    std::string sessionId;
+    std::size_t open = 0;
+    std::size_t failed = 0;
+  };
+  FileTally _tally;
 };
 
 }  // namespace kestrow

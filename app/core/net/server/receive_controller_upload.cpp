@@ -65,23 +65,44 @@ void ReceiveController::fileFinished(const std::string& sessionId, const std::st
     if (s.sessionId != sessionId) return;
     ReceivingFile* file = s.files.find(fileId);
     if (!file) return;
-    file->status = status;
+    setFileStatus(s, *file, status);
     file->path = std::move(path);
     file->savedToGallery = false;
     file->errorMessage = std::move(errorMessage);
   });
 }
 
+namespace {
+
+bool isOpen(FileStatus status) {
+  return status != FileStatus::skipped && status != FileStatus::failed && status != FileStatus::finished;
+}
+
+}  // namespace
+
+void ReceiveController::setFileStatus(const ReceiveSessionState& session, ReceivingFile& file,
+                                      FileStatus status) {
+  if (session.sessionId == _tally.sessionId) {
+    if (isOpen(file.status)) --_tally.open;
+    if (isOpen(status)) ++_tally.open;
+    if (file.status == FileStatus::failed) --_tally.failed;
+    if (status == FileStatus::failed) ++_tally.failed;
+  }
+  file.status = status;
+}
+
 bool ReceiveController::completeIfDone(const std::string& sessionId) {
   const ReceiveSessionState* current = session();
   if (!current || current->sessionId != sessionId || !openForUpload(current->status)) return false;
   bool anyFailed = false;
-  for (const auto& [id, file] : current->files) {
-    if (file.status != FileStatus::skipped && file.status != FileStatus::failed &&
-        file.status != FileStatus::finished) {
-      return false;
+  if (_tally.sessionId == sessionId) {
+    if (_tally.open > 0) return false;
+    anyFailed = _tally.failed > 0;
+  } else {
+    for (const auto& [id, file] : current->files) {
+      if (isOpen(file.status)) return false;
+      anyFailed = anyFailed || file.status == FileStatus::failed;
     }
-    anyFailed = anyFailed || file.status == FileStatus::failed;
   }
   const std::int64_t now = _clock.nowMillis();
   updateSession([&](ReceiveSessionState& s) {
@@ -154,7 +175,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   const bool isChat = request.queryParameter("isChat") == "true";
   const std::int64_t now = _clock.nowMillis();
   updateSession([&](ReceiveSessionState& s) {
-    if (ReceivingFile* f = s.files.find(id)) f->status = FileStatus::sending;
+    if (ReceivingFile* f = s.files.find(id)) setFileStatus(s, *f, FileStatus::sending);
     if (!s.startTime) s.startTime = now;
     s.status = SessionStatus::sending;
   });
@@ -167,12 +188,18 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   try {
     auto prepare = _saver.digestFilePathAndPrepareDirectory(createdDirectories, desiredName, destination);
     SaveTarget target = co_await std::move(prepare);
-    logger().info("Saving " + offered.fileName + " to " + target.path);
+    // Per-file lines are details: a session of thousands of small files would spend more on them
+    // than on the files.
+    if (LogRoot::isLoggable(LogLevel::fine))
+      logger().fine("Saving " + offered.fileName + " to " + target.path);
     UploadBodyStream body(request, static_cast<std::uint64_t>(std::max<std::int64_t>(offered.size, 0)));
     std::function<void(std::uint64_t)> onProgress;
     if (offered.size > 0 && _ports.setProgress) {
-      onProgress = [this, id, sessionKey, size = static_cast<double>(offered.size)](std::uint64_t written) {
-        _ports.setProgress(id, sessionKey, static_cast<double>(written) / size);
+      onProgress = [this, id, sessionKey,
+                    size = static_cast<std::uint64_t>(offered.size)](std::uint64_t written) {
+        // The end is published once the file has its name.
+        if (written >= size) return;
+        _ports.setProgress(id, sessionKey, static_cast<double>(written) / static_cast<double>(size));
       };
     }
     auto save = _saver.saveFile(std::move(target), body, std::move(onProgress));
@@ -204,7 +231,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
             .timestamp = DateTime::fromTimePoint(_clock.now(), true),
         });
       }
-      logger().info("Saved " + offered.fileName + ".");
+      if (LogRoot::isLoggable(LogLevel::fine)) logger().fine("Saved " + offered.fileName + ".");
       if (_ports.setProgress) _ports.setProgress(id, sessionKey, 1.0);
     }
   } catch (const std::exception& e) {
