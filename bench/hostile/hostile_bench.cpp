@@ -150,11 +150,10 @@ int main(int argc, char** argv) {
         attack.name, slowest * 1000, offersPerFigure, status, held);
   }
 
-  loop.callSync([&] {
-    app->features->shutdown();
-    app.reset();
-  });
+  loop.callSync([&] { app->features->shutdown(); });
+  // Handlers still under way may hold parts of the app until the loop has stopped.
   loop.stop();
+  app.reset();
   std::error_code ec;
   fs::remove_all(work, ec);
   return allAnswered ? 0 : 1;

@@ -114,11 +114,10 @@ int main(int argc, char** argv) {
   fmt::print("receiver peak RSS while receiving {} MiB: {:.1f} MiB (before the upload: {:.1f} MiB)\n", mib,
              peak, before);
 
-  loop.callSync([&] {
-    app->features->shutdown();
-    app.reset();
-  });
+  loop.callSync([&] { app->features->shutdown(); });
+  // Handlers still under way may hold parts of the app until the loop has stopped.
   loop.stop();
+  app.reset();
   fs::remove_all(work, ec);
   return whole ? 0 : 1;
 }

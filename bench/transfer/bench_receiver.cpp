@@ -71,11 +71,10 @@ int runBenchReceiver(const std::string& destination, bool https, bool keepHistor
 
   for (std::string line; std::getline(std::cin, line);) {
   }
-  loop.callSync([&] {
-    app->features->shutdown();
-    app.reset();
-  });
+  loop.callSync([&] { app->features->shutdown(); });
+  // Handlers still under way may hold parts of the app until the loop has stopped.
   loop.stop();
+  app.reset();
   std::cout << fmt::format("{:.1f}", peakMemoryMiB()) << std::endl;
   return 0;
 }

@@ -107,11 +107,10 @@ int run(const Arguments& args) {
 
   for (std::string line; std::getline(std::cin, line);) {
   }
-  loop.callSync([&] {
-    app->features->shutdown();
-    app.reset();
-  });
+  loop.callSync([&] { app->features->shutdown(); });
+  // Handlers still under way may hold parts of the app until the loop has stopped.
   loop.stop();
+  app.reset();
   return 0;
 }
 

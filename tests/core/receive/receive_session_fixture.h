@@ -82,8 +82,6 @@ class ReceiveSessionTest : public ::testing::Test {
   void TearDown() override {
     onLoop([&] {
       server->stopServer();
-      controller = nullptr;
-      receive.reset();
       server.reset();
     });
     loop.stop();
