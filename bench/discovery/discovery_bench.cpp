@@ -19,11 +19,11 @@
 #include <string>
 #include <thread>
 
+#include "core/features/transfer/peer_route_flow.h"
 #include "core/net/discovery/isolate_controller.h"
 #include "core/net/discovery/isolate_sync_hooks.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/security/tls_identity.h"
-#include "core/features/transfer/peer_route_flow.h"
 #include "core/net/server/receive_controller_discovery.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"

@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
   // The receiving side as the app builds it, with its own store; quick save on, so that no screen has
   // to answer.
   const int port = loop.callSync([&] {
-    app = std::make_unique<testing::HeadlessApp>(loop, ui,
-                                                 testing::HeadlessAppSetup{.home = work / "home", .downloads = work / "in"});
+    app = std::make_unique<testing::HeadlessApp>(
+        loop, ui, testing::HeadlessAppSetup{.home = work / "home", .downloads = work / "in"});
     app->store.settings->setQuickSave(true);
     return static_cast<int>(app->server().startServer("Bench Receiver", false, 0)->port);
   });

@@ -23,7 +23,9 @@ class WithoutHistory final : public ReceivePorts {
     return _app.fingerprintProven(request, fingerprint);
   }
   void addReceiveHistory(const AddHistoryEntryAction&) override {}
-  void setProgress(const std::string& f, const std::string& s, double p) override { _app.setProgress(f, s, p); }
+  void setProgress(const std::string& f, const std::string& s, double p) override {
+    _app.setProgress(f, s, p);
+  }
   void removeProgress(const std::string& s) override { _app.removeProgress(s); }
   void setReceiveSelection(const std::vector<FileDto>& files) override { _app.setReceiveSelection(files); }
   std::string defaultDestination() override { return _app.defaultDestination(); }

@@ -230,7 +230,6 @@ class Sender {
   };
 
  public:
-
   // Sends the files in one background session; returns the seconds it took and whether all arrived.
   std::pair<double, bool> send(const std::vector<fs::path>& files, const Device& peer) {
     std::vector<CrossFile> items;

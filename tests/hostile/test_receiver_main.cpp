@@ -93,11 +93,12 @@ int run(const Arguments& args) {
       options.transfer.receive.idleTimeout = *args.sessionStall;
       options.transfer.receive.idleCheckInterval = std::max(Millis(50), *args.sessionStall / 4);
     }
-    app = std::make_unique<testing::HeadlessApp>(
-        loop, ui,
-        testing::HeadlessAppSetup{.home = args.home, .downloads = args.destination, .aliasAdjective = "Steady",
-                                  .aliasFruit = "Pear"},
-        std::move(options));
+    app = std::make_unique<testing::HeadlessApp>(loop, ui,
+                                                 testing::HeadlessAppSetup{.home = args.home,
+                                                                           .downloads = args.destination,
+                                                                           .aliasAdjective = "Steady",
+                                                                           .aliasFruit = "Pear"},
+                                                 std::move(options));
     app->store.settings->setQuickSave(args.quickSave);
     app->store.settings->setReceivePin(args.pin);
     const auto state = app->server().startServer("Test Receiver", false, args.port);

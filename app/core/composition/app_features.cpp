@@ -36,7 +36,8 @@ AppFeatures::~AppFeatures() = default;
 
 void AppFeatures::homeShown() {
   try {
-    if (!_network.server().startServerFromSettings()) throw std::runtime_error("The server could not be started");
+    if (!_network.server().startServerFromSettings())
+      throw std::runtime_error("The server could not be started");
   } catch (const std::exception& e) {
     _deps.ui.showToast(e.what());
   }

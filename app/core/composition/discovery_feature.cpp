@@ -19,8 +19,8 @@ DiscoveryFeature::~DiscoveryFeature() = default;
 boost::asio::awaitable<void> DiscoveryFeature::start(std::optional<std::string> wifiIp) {
   auto& network = _deps.network;
   network.localIps().init();
-  auto sync = initialSyncState(network.deviceUuid(), *network.identity().state(), *network.deviceInfo().state(),
-                               *_deps.settings.state(), std::move(wifiIp));
+  auto sync = initialSyncState(network.deviceUuid(), *network.identity().state(),
+                               *network.deviceInfo().state(), *_deps.settings.state(), std::move(wifiIp));
   _isolates = std::make_unique<IsolateController>(_deps.executor, DiscoveryEnvironment{},
                                                   ParentIsolateState::initial(std::move(sync)));
   // Named: g++ 12 destroys the temporaries of a co_await expression twice when it throws.

@@ -10,7 +10,8 @@ DeviceInfoResult deviceInfoFrom(const SettingsState& settings) {
 }  // namespace
 
 NetworkFeature::NetworkFeature(boost::asio::any_io_executor executor, SettingsService& settings,
-                               PersistenceService& persistence, std::string deviceUuid, NetworkOptions options)
+                               PersistenceService& persistence, std::string deviceUuid,
+                               NetworkOptions options)
     : _deviceUuid(std::move(deviceUuid)),
       _identity(persistence.getSecurityContext()),
       _deviceInfo(deviceInfoFrom(*settings.state())) {

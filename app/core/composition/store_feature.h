@@ -13,7 +13,8 @@
 namespace kestrow {
 
 // The stored state every other feature reads: the settings, the favourites, both histories and the
-// small stored values (device id, consent), over one preference store. Built on (or before) the core loop; used on it.
+// small stored values (device id, consent), over one preference store. Built on (or before) the
+// core loop; used on it.
 struct StoreFeature {
   std::shared_ptr<PersistenceService> persistence;
   std::shared_ptr<StorageManager> storage;

@@ -14,8 +14,8 @@ void fireOnBus(AnyEvent event) {
 
 ReceiveFeature::ReceiveFeature(ReceiveFeatureDeps deps, const Clock& clock, ReceiveOptions options)
     : _flow(deps.ui, deps.tabs, std::move(deps.fireEvent)),
-      _controller(std::make_shared<ReceiveController>(deps.server, deps.settings, deps.ports, _flow, deps.pool,
-                                                      deps.executor, clock, options)) {
+      _controller(std::make_shared<ReceiveController>(deps.server, deps.settings, deps.ports, _flow,
+                                                      deps.pool, deps.executor, clock, options)) {
   deps.server.addRouteInstaller(ReceiveController::installer(_controller));
 }
 

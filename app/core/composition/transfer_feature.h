@@ -90,7 +90,11 @@ class AppSendPorts final : public SendPorts {
  public:
   AppSendPorts(NetworkFeature& network, SettingsService& settings, ProgressNotifier& progress,
                SendHistoryService& history, SelectedSendingFilesNotifier& selection)
-      : _network(network), _settings(settings), _progress(progress), _history(history), _selection(selection) {}
+      : _network(network),
+        _settings(settings),
+        _progress(progress),
+        _history(history),
+        _selection(selection) {}
 
   std::shared_ptr<const HttpClient> transferClient() override;
   std::shared_ptr<const HttpClient> discoveryClient() override;

@@ -85,7 +85,9 @@ void takePendingFiles(CoreLoop& loop, AppFeatures& features, MainDelegateChannel
     });
   });
   host.listenToPendingFiles([&loop, &features](std::vector<std::string> paths) {
-    loop.post([&features, paths = std::move(paths)]() mutable { features.addPathsToSelection(std::move(paths), true); });
+    loop.post([&features, paths = std::move(paths)]() mutable {
+      features.addPathsToSelection(std::move(paths), true);
+    });
   });
 }
 
@@ -113,7 +115,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   if (core->handedOver()) return core->handOverExitCode();
   // Window moves and settings bursts store the preference file once per burst; the shutdown below
   // flushes what is left.
-  core->store().persistence->preferences()->storeChangesEvery(coreLoop.scheduler(), std::chrono::milliseconds(500));
+  core->store().persistence->preferences()->storeChangesEvery(coreLoop.scheduler(),
+                                                              std::chrono::milliseconds(500));
 
   // Filled below, before anything navigates; view models are only built when their pages open.
   RouteTable routes;
@@ -153,8 +156,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   };
   ShellKit shell({maker, QString::fromStdString(core->options().documentsDir),
                   QCoreApplication::applicationFilePath(), texts});
-  auto placement =
-      std::make_shared<WindowDimensionsController>(core->store().persistence, std::make_shared<QtScreenPort>());
+  auto placement = std::make_shared<WindowDimensionsController>(core->store().persistence,
+                                                                std::make_shared<QtScreenPort>());
   DesktopWatchers watchers(coreLoop, *core->store().settings, placement, shell, core->home().controller(),
                            {.addToSelection =
                                 [&coreLoop, &features](std::vector<std::string> paths) {

@@ -57,9 +57,10 @@ struct Core {
   Core(const fs::path& root, const std::string& name) : home(root / name) {
     loop.start();
     loop.callSync([&] {
-      app = std::make_unique<HeadlessApp>(loop, ui,
-                                          HeadlessAppSetup{.home = home, .downloads = home / "Downloads",
-                                                           .aliasAdjective = name, .aliasFruit = "Fig"});
+      app = std::make_unique<HeadlessApp>(
+          loop, ui,
+          HeadlessAppSetup{
+              .home = home, .downloads = home / "Downloads", .aliasAdjective = name, .aliasFruit = "Fig"});
       app->store.settings->setPort(0);
       app->features->homeShown();
     });
@@ -129,7 +130,8 @@ TEST_F(AppFeaturesTest, a_file_from_a_real_sender_lands_whole_and_a_favourite_na
   const Device target = receiver.asPeer();
   std::promise<void> sent;
   sender.loop.post([&] {
-    boost::asio::co_spawn(sender.loop.context(), sender.app->transfer().sender().startSession(false, {item}, target),
+    boost::asio::co_spawn(sender.loop.context(),
+                          sender.app->transfer().sender().startSession(false, {item}, target),
                           [&sent](std::exception_ptr) { sent.set_value(); });
   });
   ASSERT_EQ(sent.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -149,14 +151,15 @@ TEST_F(AppFeaturesTest, a_file_from_a_real_sender_lands_whole_and_a_favourite_na
       R"(","protocol":"https"},"files":{"t":{"id":"t","fileName":"t.txt","size":2,"fileType":"text/plain","preview":"hi"}}})";
   const fs::path body = root.path() / "offer.json";
   std::ofstream(body) << offer;
-  const std::string command = "curl -s -k -m 10 -o /dev/null -X POST -H 'Content-Type: application/json' "
-                              "--data-binary @" +
-                              body.string() + " https://127.0.0.1:" + std::to_string(target.port) +
-                              "/api/Zephrin/v2/prepare-upload";
+  const std::string command =
+      "curl -s -k -m 10 -o /dev/null -X POST -H 'Content-Type: application/json' "
+      "--data-binary @" +
+      body.string() + " https://127.0.0.1:" + std::to_string(target.port) + "/api/Zephrin/v2/prepare-upload";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_TRUE(receiver.historyReaches(2));
   const auto claimed = receiver.history();
-  const auto message = std::find_if(claimed.begin(), claimed.end(), [](const auto& e) { return e.isMessage; });
+  const auto message =
+      std::find_if(claimed.begin(), claimed.end(), [](const auto& e) { return e.isMessage; });
   ASSERT_NE(message, claimed.end());
   EXPECT_EQ(message->fileName, "hi");
   EXPECT_EQ(message->senderAlias, "Impostor");

@@ -9,11 +9,11 @@
 #include <boost/asio/detached.hpp>
 #include <cstdlib>
 
+#include "core/features/transfer/peer_route_flow.h"
 #include "core/net/discovery/isolate_controller.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/security/tls_identity.h"
-#include "core/features/transfer/peer_route_flow.h"
 #include "core/net/server/receive_controller_discovery.h"
 #include "core/persistence/persistence_fixture.h"
 #include "core/support/fake_ui_port.h"

@@ -63,18 +63,16 @@ class ReceiveSessionTest : public ::testing::Test {
     // Idle sessions are looked at often; whether one is idle is up to the fake clock.
     ReceiveOptions options;
     options.idleCheckInterval = std::chrono::milliseconds(10);
-    receive = std::make_unique<ReceiveFeature>(ReceiveFeatureDeps{.executor = loop.context().get_executor(),
-                                                                  .server = *server,
-                                                                  .settings = *settings,
-                                                                  .ports = ports,
-                                                                  .ui = ui,
-                                                                  .tabs = tabs,
-                                                                  .pool = pool,
-                                                                  .fireEvent =
-                                                                      [this](AnyEvent event) {
-                                                                        events.push_back(event.name);
-                                                                      }},
-                                               clock, options);
+    receive = std::make_unique<ReceiveFeature>(
+        ReceiveFeatureDeps{.executor = loop.context().get_executor(),
+                           .server = *server,
+                           .settings = *settings,
+                           .ports = ports,
+                           .ui = ui,
+                           .tabs = tabs,
+                           .pool = pool,
+                           .fireEvent = [this](AnyEvent event) { events.push_back(event.name); }},
+        clock, options);
     controller = &receive->controller();
     port = onLoop([&] { return static_cast<int>(server->startServerFromSettings()->port); });
   }

@@ -18,8 +18,9 @@ namespace kestrow::testing {
 // The text tables of every headless app in a process: loading them is slow, and nothing here changes
 // the locale.
 inline LocaleSettings& headlessLocales() {
-  static LocaleSettings locales(LocaleSettings::loadTables(std::filesystem::path(builtResourcesDir()) / "i18n"),
-                                [] { return std::vector<PlatformLocale>{}; });
+  static LocaleSettings locales(
+      LocaleSettings::loadTables(std::filesystem::path(builtResourcesDir()) / "i18n"),
+      [] { return std::vector<PlatformLocale>{}; });
   return locales;
 }
 
@@ -56,7 +57,8 @@ class HeadlessApp {
     store = buildStoreFeature(PersistenceService::initialize(persistence), loop.scheduler());
     home = std::make_unique<HomeFeature>(loop);
     if (setup.deviceUuid.empty()) setup.deviceUuid = store.storage->getStoredUUID();
-    if (options.network.bindAddress == NetworkOptions{}.bindAddress) options.network.bindAddress = "127.0.0.1";
+    if (options.network.bindAddress == NetworkOptions{}.bindAddress)
+      options.network.bindAddress = "127.0.0.1";
     features = std::make_unique<AppFeatures>(AppFeaturesDeps{.loop = loop,
                                                              .ui = ui,
                                                              .store = store,

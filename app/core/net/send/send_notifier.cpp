@@ -86,11 +86,7 @@ PeerAnswerError::PeerAnswerError(int status, std::string body)
 
 SendNotifier::SendNotifier(asio::any_io_executor executor, SendPorts& ports, SendFlowPort& flow,
                            const Clock& clock, SendOptions options)
-    : _executor(std::move(executor)),
-      _ports(ports),
-      _flow(flow),
-      _clock(clock),
-      _options(options) {}
+    : _executor(std::move(executor)), _ports(ports), _flow(flow), _clock(clock), _options(options) {}
 
 template <class Change>
 bool SendNotifier::updateSession(const std::string& sessionId, Change&& change) {
@@ -226,8 +222,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   // A diagnostic line only; a session of thousands of files is long, so it is built only when logged.
   if (LogRoot::isLoggable(LogLevel::fine)) log().fine("sessionId1=" + toString(accepted));
 
-  if (!background)
-    _flow.transferStarted(sessionId, _ports.sendMode(), autoFinish);
+  if (!background) _flow.transferStarted(sessionId, _ports.sendMode(), autoFinish);
   updateSession(sessionId, [&](SendSessionState& s) {
     s.remoteSessionId = remoteSessionId;
     s.files = files;

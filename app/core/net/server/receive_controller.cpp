@@ -317,10 +317,9 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     co_return;
   }
 
-  const std::string destination =
-      settings->destination && !settings->destination->empty()
-          ? *settings->destination
-          : _ports.defaultDestination();
+  const std::string destination = settings->destination && !settings->destination->empty()
+                                      ? *settings->destination
+                                      : _ports.defaultDestination();
   const std::string sessionId = Uuid::v4();
   logger().info("Session Id: " + sessionId);
   logger().info("Destination Directory: " + destination);
