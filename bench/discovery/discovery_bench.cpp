@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "core/features/transfer/peer_route_flow.h"
 #include "core/net/discovery/isolate_controller.h"
 #include "core/net/discovery/isolate_sync_hooks.h"
 #include "core/net/http/http_client_collection.h"
@@ -108,7 +109,7 @@ struct Instance {
     server = std::make_unique<ServerService>(std::move(deps));
     routes = std::make_shared<ReceiveDiscoveryRoutes>(ReceiveDiscoveryDependencies{
         .server = server.get(),
-        .ui = &ui,
+        .flow = &peerFlow,
         .deviceUuid = [id = alias + "-id"] { return id; },
         .deviceInfo =
             [] {
@@ -147,6 +148,7 @@ struct Instance {
   std::shared_ptr<const HttpClientCollection> clients;
   std::unique_ptr<ServerService> server;
   SilentUi ui;
+  PeerRouteFlow peerFlow{ui};
   std::shared_ptr<ReceiveDiscoveryRoutes> routes;
   std::unique_ptr<IsolateController> isolates;
 };

@@ -17,13 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/features/transfer/receive_flow.h"
-#include "core/support/tab_recorder.h"
-#include "core/net/files/file_io_pool.h"
-#include "core/net/server/receive_controller.h"
-#include "core/net/server/server_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "core/support/headless_app.h"
 #include "core/support/silent_ui.h"
 
 namespace fs = std::filesystem;
@@ -83,30 +79,15 @@ int main(int argc, char** argv) {
 
   CoreLoop loop;
   loop.start();
-  FileIoPool pool(2);
   testing::SilentUi ui;
-  testing::TabRecorder tabs;
-  ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
-  SettingsState initial;
-  initial.https = false;
-  initial.port = 0;
-  initial.quickSave = true;
-  Notifier<SettingsState> settings(initial);
-  std::unique_ptr<ServerService> server;
-  std::shared_ptr<ReceiveController> controller;
+  std::unique_ptr<testing::HeadlessApp> app;
+  // The receiving side as the app builds it, with its own store; quick save on, so that no screen has
+  // to answer.
   const int port = loop.callSync([&] {
-    ServerServiceDependencies deps;
-    deps.executor = loop.context().get_executor();
-    deps.settings = &settings;
-    deps.identity = [] { return StoredSecurityContext{.certificateHash = "BENCH"}; };
-    deps.bindAddress = "127.0.0.1";
-    server = std::make_unique<ServerService>(std::move(deps));
-    ReceivePorts ports;
-    ports.defaultDestination = [&] { return work.string(); };
-    controller = std::make_shared<ReceiveController>(*server, settings, std::move(ports), flow, pool,
-                                                     loop.context().get_executor());
-    server->addRouteInstaller(ReceiveController::installer(controller));
-    return static_cast<int>(server->startServerFromSettings()->port);
+    app = std::make_unique<testing::HeadlessApp>(
+        loop, ui, testing::HeadlessAppSetup{.home = work / "home", .downloads = work / "in"});
+    app->store.settings->setQuickSave(true);
+    return static_cast<int>(app->server().startServer("Bench Receiver", false, 0)->port);
   });
 
   const std::string offer =
@@ -151,7 +132,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < offersPerFigure; ++i) {
       slowest = std::max(slowest, timeOneOffer(port, offer, status));
       if (status != "HTTP/1.1 200 OK") allAnswered = false;
-      loop.callSync([&] { controller->closeSession(); });
+      loop.callSync([&] { app->transfer().receiver().closeSession(); });
     }
     stop = true;
     trickle.join();
@@ -169,12 +150,10 @@ int main(int argc, char** argv) {
         attack.name, slowest * 1000, offersPerFigure, status, held);
   }
 
-  loop.callSync([&] {
-    server->stopServer();
-    controller.reset();
-    server.reset();
-  });
+  loop.callSync([&] { app->features->shutdown(); });
+  // Handlers still under way may hold parts of the app until the loop has stopped.
   loop.stop();
+  app.reset();
   std::error_code ec;
   fs::remove_all(work, ec);
   return allAnswered ? 0 : 1;

@@ -17,13 +17,9 @@
 #include <random>
 #include <string>
 
-#include "core/features/transfer/receive_flow.h"
-#include "core/net/files/file_io_pool.h"
-#include "core/net/server/receive_controller.h"
-#include "core/net/server/server_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "core/support/tab_recorder.h"
+#include "core/support/headless_app.h"
 #include "core/support/silent_ui.h"
 
 namespace fs = std::filesystem;
@@ -78,30 +74,15 @@ int main(int argc, char** argv) {
 
   CoreLoop loop;
   loop.start();
-  FileIoPool pool(2);
-  SilentUi ui;
-  testing::TabRecorder tabs;
-  ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
-  SettingsState initial;
-  initial.https = false;
-  initial.port = 0;
-  initial.quickSave = true;
-  Notifier<SettingsState> settings(initial);
-  std::unique_ptr<ServerService> server;
-  std::shared_ptr<ReceiveController> controller;
+  testing::SilentUi ui;
+  std::unique_ptr<testing::HeadlessApp> app;
+  // The receiving side as the app builds it, with its own store; quick save on, so that no screen has
+  // to answer.
   const int port = loop.callSync([&] {
-    ServerServiceDependencies deps;
-    deps.executor = loop.context().get_executor();
-    deps.settings = &settings;
-    deps.identity = [] { return StoredSecurityContext{.certificateHash = "BENCH"}; };
-    deps.bindAddress = "127.0.0.1";
-    server = std::make_unique<ServerService>(std::move(deps));
-    ReceivePorts ports;
-    ports.defaultDestination = [&] { return (work / "in").string(); };
-    controller = std::make_shared<ReceiveController>(*server, settings, std::move(ports), flow, pool,
-                                                     loop.context().get_executor());
-    server->addRouteInstaller(ReceiveController::installer(controller));
-    return static_cast<int>(server->startServerFromSettings()->port);
+    app = std::make_unique<testing::HeadlessApp>(
+        loop, ui, testing::HeadlessAppSetup{.home = work / "home", .downloads = work / "in"});
+    app->store.settings->setQuickSave(true);
+    return static_cast<int>(app->server().startServer("Bench Receiver", false, 0)->port);
   });
   const std::string base = fmt::format("http://127.0.0.1:{}/api/Zephrin/v2/", port);
 
@@ -133,12 +114,10 @@ int main(int argc, char** argv) {
   fmt::print("receiver peak RSS while receiving {} MiB: {:.1f} MiB (before the upload: {:.1f} MiB)\n", mib,
              peak, before);
 
-  loop.callSync([&] {
-    server->stopServer();
-    controller.reset();
-    server.reset();
-  });
+  loop.callSync([&] { app->features->shutdown(); });
+  // Handlers still under way may hold parts of the app until the loop has stopped.
   loop.stop();
+  app.reset();
   fs::remove_all(work, ec);
   return whole ? 0 : 1;
 }

@@ -1,32 +1,45 @@
 #include "bench_receiver.h"
-#include "core/support/word_tables.h"
 
 #include <fmt/format.h>
 
-#include <boost/asio/io_context.hpp>
 #include <filesystem>
 #include <iostream>
 
-#include "core/features/transfer/receive_flow.h"
-#include "core/net/files/file_io_pool.h"
-#include "core/net/http/http_client_collection.h"
-#include "core/net/send/progress_notifier.h"
-#include "core/net/server/receive_controller.h"
-#include "core/net/server/server_service.h"
-#include "core/persistence/memory_credential_store.h"
-#include "core/persistence/persistence_service.h"
-#include "core/persistence/receive_history_service.h"
-#include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
+#include "core/support/headless_app.h"
 #include "core/support/silent_ui.h"
-#include "core/support/tab_recorder.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
 
 namespace {
 
-using testing::SilentUi;
+// The app's receive ports, but received files are not written to the receive history.
+class WithoutHistory final : public ReceivePorts {
+ public:
+  explicit WithoutHistory(ReceivePorts& app) : _app(app) {}
+  std::vector<FavoriteDevice> favorites() override { return _app.favorites(); }
+  bool fingerprintProven(const HttpRequest& request, const std::string& fingerprint) override {
+    return _app.fingerprintProven(request, fingerprint);
+  }
+  void addReceiveHistory(const AddHistoryEntryAction&) override {}
+  void setProgress(const std::string& f, const std::string& s, double p) override {
+    _app.setProgress(f, s, p);
+  }
+  void removeProgress(const std::string& s) override { _app.removeProgress(s); }
+  void setReceiveSelection(const std::vector<FileDto>& files) override { _app.setReceiveSelection(files); }
+  std::string defaultDestination() override { return _app.defaultDestination(); }
+  std::string cacheDirectory() override { return _app.cacheDirectory(); }
+  std::shared_ptr<const HttpClient> discoveryClient() override { return _app.discoveryClient(); }
+  std::vector<SendSessionState> sendSessions() override { return _app.sendSessions(); }
+  void cancelSendSessionByReceiver(const std::string& id) override { _app.cancelSendSessionByReceiver(id); }
+  void sendFileMsg(const std::string& path, const std::string& name, const Device& sender) override {
+    _app.sendFileMsg(path, name, sender);
+  }
+
+ private:
+  ReceivePorts& _app;
+};
 
 }  // namespace
 
@@ -36,59 +49,25 @@ int runBenchReceiver(const std::string& destination, bool https, bool keepHistor
       fs::path(destination).parent_path() / fmt::format("receiver-{}", https ? "https" : "http");
   CoreLoop loop;
   loop.start();
-  FileIoPool pool;
-  SilentUi ui;
-  testing::TabRecorder tabs;
-  ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
-  std::shared_ptr<PersistenceService> persistence;
-  std::shared_ptr<SettingsService> settings;
-  std::shared_ptr<ReceiveHistoryService> history;
-  std::shared_ptr<HttpClientCollection> clients;
-  ProgressNotifier progress;
-  std::unique_ptr<ServerService> server;
-  std::shared_ptr<ReceiveController> receive;
+  testing::SilentUi ui;
+  std::unique_ptr<testing::HeadlessApp> app;
 
-  // The receiving half of the app: its own store (identity, settings, receive history), the
-  // transfer server with the receive routes, quick save on.
+  // The receiving half of the app, built as the app builds it, with its own store; quick save on.
   const auto started = loop.callSync([&] {
-    PersistenceOptions options;
-    options.paths.executableDir = home / "bin";
-    options.paths.configDir = home / "config";
-    options.paths.dataDir = home / "data";
-    fs::create_directories(options.paths.executableDir);
-    options.credentials = std::make_shared<MemoryCredentialStore>();
-    options.texts = std::make_shared<testing::WordTables>("Steady", "Pear");
-    persistence = PersistenceService::initialize(options);
-    settings = std::make_shared<SettingsService>(persistence);
-    settings->setQuickSave(true);
-    history = std::make_shared<ReceiveHistoryService>(persistence);
-    history->storeAdditionsEvery(loop.scheduler(), std::chrono::milliseconds(200));  // as the app does
-    clients = std::make_shared<HttpClientCollection>(
-        HttpClientCollection::build(persistence->getSecurityContext(), 2000, nullptr));
-
-    ServerServiceDependencies deps;
-    deps.executor = loop.context().get_executor();
-    deps.settings = settings.get();
-    deps.identity = [&] { return persistence->getSecurityContext(); };
-    deps.clients = [&] { return std::shared_ptr<const HttpClientCollection>(clients); };
-    deps.localIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
-    deps.bindAddress = "127.0.0.1";
-    server = std::make_unique<ServerService>(std::move(deps));
-
-    ReceivePorts ports;
-    if (keepHistory) ports.addReceiveHistory = [&](const AddHistoryEntryAction& a) { history->dispatch(a); };
-    ports.setProgress = [&](const std::string& f, const std::string& s, double p) {
-      progress.setProgress(f, s, p);
-    };
-    ports.removeProgress = [&](const std::string& s) { progress.removeSession(s); };
-    ports.defaultDestination = [destination] { return destination; };
-    ports.cacheDirectory = [home] { return (home / "cache").string(); };
-    ports.discoveryClient = [&] { return clients->discoveryClient; };
-    receive = std::make_shared<ReceiveController>(*server, *settings, std::move(ports), flow, pool,
-                                                  loop.context().get_executor());
-    server->addRouteInstaller(ReceiveController::installer(receive));
-    const auto state = server->startServer("Bench Receiver", https, 0);
-    return std::make_pair(state->port, persistence->getSecurityContext().certificateHash);
+    AppFeaturesOptions options;
+    if (!keepHistory) {
+      options.transfer.decorateReceivePorts = [](ReceivePorts& ports) -> std::unique_ptr<ReceivePorts> {
+        return std::make_unique<WithoutHistory>(ports);
+      };
+    }
+    app = std::make_unique<testing::HeadlessApp>(
+        loop, ui,
+        testing::HeadlessAppSetup{
+            .home = home, .downloads = destination, .aliasAdjective = "Steady", .aliasFruit = "Pear"},
+        std::move(options));
+    app->store.settings->setQuickSave(true);
+    const auto state = app->server().startServer("Bench Receiver", https, 0);
+    return std::make_pair(state->port, app->store.persistence->getSecurityContext().certificateHash);
   });
   std::cout << started.first << "\n" << started.second << std::endl;
 
@@ -96,11 +75,10 @@ int runBenchReceiver(const std::string& destination, bool https, bool keepHistor
   for (std::string line; std::getline(std::cin, line);) {
     if (line == "mark") std::cout << fmt::format("{:.1f}", markMemoryMiB()) << std::endl;
   }
-  loop.callSync([&] {
-    server->stopServer();
-    receive.reset();
-  });
+  loop.callSync([&] { app->features->shutdown(); });
+  // Handlers still under way may hold parts of the app until the loop has stopped.
   loop.stop();
+  app.reset();
   std::cout << fmt::format("{:.1f}", peakMemoryMiB()) << std::endl;
   return 0;
 }

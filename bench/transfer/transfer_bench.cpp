@@ -212,27 +212,7 @@ class Sender {
     });
     _clients = std::make_shared<HttpClientCollection>(
         HttpClientCollection::build(_persistence->getSecurityContext(), 2000, nullptr));
-    SendPorts ports;
-    ports.transferClient = [this] { return _clients->transferClient; };
-    ports.discoveryClient = [this] { return _clients->discoveryClient; };
-    ports.ownDevice = [] {
-      Device own;
-      own.alias = "Bench Sender";
-      own.version = "2.1";
-      own.port = 7826;
-      return own;
-    };
-    ports.deviceUuid = [] { return std::optional<std::string>("bench-sender"); };
-    ports.sendMode = [] { return SendMode::multiple; };
-    ports.setProgress = [this](const std::string& f, const std::string& s, double p) {
-      _progress.setProgress(f, s, p);
-    };
-    ports.removeProgress = [this](const std::string& s) { _progress.removeSession(s); };
-    ports.addSendHistory = [this](const AddSendHistoryEntryAction& entry) {
-      if (keepHistory) _history->dispatch(entry);
-      _finishedAt.push_back(SteadyClock::now());
-    };
-    _notifier = std::make_unique<SendNotifier>(_loop.context().get_executor(), std::move(ports), _flow);
+    _notifier = std::make_unique<SendNotifier>(_loop.context().get_executor(), _ports, _flow);
   }
   ~Sender() {
     _loop.callSync([this] { _notifier->clearAllSessions(); });
@@ -242,6 +222,39 @@ class Sender {
   // Off: the transfer path alone, without the send history's writes.
   bool keepHistory = true;
 
+ private:
+  // The sending side's holders: the client collection, a fixed own device, the progress and the send
+  // history, whose additions also time each finished file.
+  class Ports final : public SendPorts {
+   public:
+    explicit Ports(Sender& sender) : _sender(sender) {}
+    std::shared_ptr<const HttpClient> transferClient() override { return _sender._clients->transferClient; }
+    std::shared_ptr<const HttpClient> discoveryClient() override { return _sender._clients->discoveryClient; }
+    Device ownDevice() override {
+      Device own;
+      own.alias = "Bench Sender";
+      own.version = "2.1";
+      own.port = 7826;
+      return own;
+    }
+    std::optional<std::string> deviceUuid() override { return "bench-sender"; }
+    SendMode sendMode() override { return SendMode::multiple; }
+    void setProgress(const std::string& f, const std::string& s, double p) override {
+      _sender._progress.setProgress(f, s, p);
+    }
+    void removeProgress(const std::string& s) override { _sender._progress.removeSession(s); }
+    void removeAllProgress() override {}
+    void addSendHistory(const AddSendHistoryEntryAction& entry) override {
+      if (_sender.keepHistory) _sender._history->dispatch(entry);
+      _sender._finishedAt.push_back(SteadyClock::now());
+    }
+    void clearSelection() override {}
+
+   private:
+    Sender& _sender;
+  };
+
+ public:
   // Sends the files in one background session; returns the seconds it took and whether all arrived.
   std::pair<double, bool> send(const std::vector<fs::path>& files, const Device& peer) {
     std::vector<CrossFile> items;
@@ -282,6 +295,7 @@ class Sender {
   testing::TabRecorder _tabs;
   SendFlow _flow{_ui, _tabs, [](AnyEvent) {}};
   std::shared_ptr<HttpClientCollection> _clients;
+  Ports _ports{*this};
   std::unique_ptr<SendNotifier> _notifier;
   std::vector<SteadyClock::time_point> _finishedAt;
   SteadyClock::time_point _start;

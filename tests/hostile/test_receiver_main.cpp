@@ -18,19 +18,10 @@
 #include <optional>
 #include <string>
 
-#include "core/features/transfer/receive_flow.h"
-#include "core/support/silent_ui.h"
-#include "core/support/tab_recorder.h"
-#include "core/net/files/file_io_pool.h"
-#include "core/net/http/http_client_collection.h"
-#include "core/net/server/receive_controller.h"
-#include "core/net/server/server_service.h"
-#include "core/persistence/memory_credential_store.h"
-#include "core/persistence/persistence_service.h"
-#include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "core/support/word_tables.h"
+#include "core/support/headless_app.h"
+#include "core/support/silent_ui.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
@@ -89,70 +80,38 @@ int run(const Arguments& args) {
   fs::create_directories(args.destination);
   CoreLoop loop;
   loop.start();
-  FileIoPool pool;
   testing::SilentUi ui;
-  testing::TabRecorder tabs;
-  ReceiveFlow flow(ui, tabs, [](AnyEvent) {});
-  std::shared_ptr<PersistenceService> persistence;
-  std::shared_ptr<SettingsService> settings;
-  std::shared_ptr<HttpClientCollection> clients;
-  std::unique_ptr<ServerService> server;
-  std::shared_ptr<ReceiveController> receive;
+  std::unique_ptr<testing::HeadlessApp> app;
 
   const int port = loop.callSync([&] {
-    PersistenceOptions options;
-    options.paths.executableDir = args.home / "bin";
-    options.paths.configDir = args.home / "config";
-    options.paths.dataDir = args.home / "data";
-    fs::create_directories(options.paths.executableDir);
-    options.credentials = std::make_shared<MemoryCredentialStore>();
-    options.texts = std::make_shared<testing::WordTables>("Steady", "Pear");
-    persistence = PersistenceService::initialize(options);
-    settings = std::make_shared<SettingsService>(persistence);
-    settings->setQuickSave(args.quickSave);
-    settings->setReceivePin(args.pin);
-    clients = std::make_shared<HttpClientCollection>(
-        HttpClientCollection::build(persistence->getSecurityContext(), 2000, nullptr));
-
-    ServerServiceDependencies deps;
-    deps.executor = loop.context().get_executor();
-    deps.settings = settings.get();
-    deps.identity = [&] { return persistence->getSecurityContext(); };
-    deps.clients = [&] { return std::shared_ptr<const HttpClientCollection>(clients); };
-    deps.localIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
-    deps.bindAddress = "127.0.0.1";
-    if (args.headTimeout) deps.serverOptions.headerTimeout = *args.headTimeout;
-    if (args.ioTimeout) deps.serverOptions.ioTimeout = *args.ioTimeout;
+    AppFeaturesOptions options;
+    if (args.headTimeout) options.network.server.headerTimeout = *args.headTimeout;
+    if (args.ioTimeout) options.network.server.ioTimeout = *args.ioTimeout;
     // A body must bring its minimum rate in each window: a byte a second fails at the first one.
-    if (args.bodyTimeout) deps.serverOptions.bodyRateWindow = *args.bodyTimeout;
-    server = std::make_unique<ServerService>(std::move(deps));
-
-    ReceiveOptions receiveOptions;
+    if (args.bodyTimeout) options.network.server.bodyRateWindow = *args.bodyTimeout;
     if (args.sessionStall) {
-      receiveOptions.idleTimeout = *args.sessionStall;
-      receiveOptions.idleCheckInterval = std::max(Millis(50), *args.sessionStall / 4);
+      options.transfer.receive.idleTimeout = *args.sessionStall;
+      options.transfer.receive.idleCheckInterval = std::max(Millis(50), *args.sessionStall / 4);
     }
-    ReceivePorts ports;
-    const std::string destination = args.destination.string();
-    ports.defaultDestination = [destination] { return destination; };
-    ports.cacheDirectory = [home = args.home] { return (home / "cache").string(); };
-    ports.discoveryClient = [&] { return clients->discoveryClient; };
-    receive =
-        std::make_shared<ReceiveController>(*server, *settings, std::move(ports), flow, pool,
-                                            loop.context().get_executor(), Clock::system(), receiveOptions);
-    server->addRouteInstaller(ReceiveController::installer(receive));
-    const auto state = server->startServer("Test Receiver", false, args.port);
+    app = std::make_unique<testing::HeadlessApp>(loop, ui,
+                                                 testing::HeadlessAppSetup{.home = args.home,
+                                                                           .downloads = args.destination,
+                                                                           .aliasAdjective = "Steady",
+                                                                           .aliasFruit = "Pear"},
+                                                 std::move(options));
+    app->store.settings->setQuickSave(args.quickSave);
+    app->store.settings->setReceivePin(args.pin);
+    const auto state = app->server().startServer("Test Receiver", false, args.port);
     return static_cast<int>(state->port);
   });
   std::cout << "ready " << port << std::endl;
 
   for (std::string line; std::getline(std::cin, line);) {
   }
-  loop.callSync([&] {
-    server->stopServer();
-    receive.reset();
-  });
+  loop.callSync([&] { app->features->shutdown(); });
+  // Handlers still under way may hold parts of the app until the loop has stopped.
   loop.stop();
+  app.reset();
   return 0;
 }
 

@@ -8,7 +8,7 @@
 
 namespace kestrow {
 
-// The cached advertising list; a long-lived controller registered by type at start-up.
+// The cached advertising list.
 class PersistenceController {
  public:
   explicit PersistenceController(std::shared_ptr<Preferences> prefs) : _prefs(std::move(prefs)) {}

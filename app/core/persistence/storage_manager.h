@@ -9,7 +9,7 @@
 namespace kestrow {
 
 // The device id, the remembered receive PIN and the consent flag, over the same opened front-end as
-// the persistence service (registered by type at start-up).
+// the persistence service.
 class StorageManager {
  public:
   explicit StorageManager(std::shared_ptr<Preferences> prefs) : _prefs(std::move(prefs)) {}

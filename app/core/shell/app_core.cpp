@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "core/persistence/persistence_controller.h"
 #include "core/runtime/log_util.h"
-#include "core/shell/network_core.h"
 #include "core/shell/single_instance_probe.h"
 
 namespace kestrow {
@@ -19,8 +17,14 @@ AppCore::AppCore(CoreLoop& loop, AppCoreOptions options) : _loop(loop), _options
 AppCore::~AppCore() = default;
 
 void AppCore::attachUi(UiPort& ui) {
-  _ui = &ui;
-  _network = std::make_unique<NetworkCore>(*this);
+  _features = std::make_unique<AppFeatures>(AppFeaturesDeps{.loop = _loop,
+                                                            .ui = ui,
+                                                            .store = _store,
+                                                            .home = *_home,
+                                                            .locales = *_locales,
+                                                            .deviceUuid = _deviceUuid,
+                                                            .documentsDir = _options.documentsDir,
+                                                            .cacheDir = _options.cacheDir});
 }
 
 bool AppCore::startHidden() const {
@@ -47,16 +51,12 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   persistenceOptions.supportsDynamicColors = o.supportsDynamicColors;
   persistenceOptions.enableAutoStart = o.enableAutoStart;
   if (o.generateSecurityContext) persistenceOptions.generateSecurityContext = o.generateSecurityContext;
-  core->_persistence = PersistenceService::initialize(std::move(persistenceOptions));
+  auto persistence = PersistenceService::initialize(std::move(persistenceOptions));
 
-  core->_storage = std::make_shared<StorageManager>(core->_persistence->preferences());
-  core->_deviceUuid = core->_storage->getStoredUUID();
+  core->_deviceUuid = StorageManager(persistence->preferences()).getStoredUUID();
   initLog().info("current device uuid：" + core->_deviceUuid);
 
   LogUtil::initLogger(LogUtil::levelFromArguments(o.arguments));
-
-  core->_registry.add(std::make_shared<PersistenceController>(core->_persistence->preferences()));
-  core->_registry.add(core->_storage);
 
   // The store has already chosen the locale (stored tag or the device's); this adds the plural rules.
   core->_locales->initI18n();
@@ -64,10 +64,10 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   // A second start hands its arguments to the running instance and ends before any window or tray.
   if (o.probeRunningInstance) {
     SingleInstanceProbe probe;
-    probe.port = static_cast<int>(core->_persistence->getPort());
-    probe.https = core->_persistence->isHttps();
-    probe.showToken = core->_persistence->getShowToken();
-    probe.identity = core->_persistence->getSecurityContext();
+    probe.port = static_cast<int>(persistence->getPort());
+    probe.https = persistence->isHttps();
+    probe.showToken = persistence->getShowToken();
+    probe.identity = persistence->getSecurityContext();
     const auto handOver = probe.handOverSync(o.arguments);
     if (handOver != SingleInstanceProbe::Result::noInstance) {
       if (handOver == SingleInstanceProbe::Result::handedOver) {
@@ -81,17 +81,9 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
     }
   }
 
-  core->_settings = std::make_shared<SettingsService>(core->_persistence);
-  core->_favorites = std::make_shared<FavoritesService>(core->_persistence);
-  core->_receiveHistory = std::make_shared<ReceiveHistoryService>(core->_persistence);
-  core->_sendHistory = std::make_shared<SendHistoryService>(core->_persistence);
-  // A folder of small files adds one entry per file: store each history at most every 200 ms.
-  core->_receiveHistory->storeAdditionsEvery(loop.scheduler(), std::chrono::milliseconds(200));
-  core->_sendHistory->storeAdditionsEvery(loop.scheduler(), std::chrono::milliseconds(200));
-  core->_analytics = std::make_unique<NullAnalytics>();
+  core->_store = buildStoreFeature(std::move(persistence), loop.scheduler());
   // The loop has not started yet: nothing runs on it until the user interface is up.
-  core->_homeController = std::make_shared<HomePageController>(*core->_analytics, EventBusUtil::getInstance(),
-                                                               loop.executor(), loop.scheduler());
+  core->_home = std::make_unique<HomeFeature>(loop);
   return core;
 }
 

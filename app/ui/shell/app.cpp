@@ -15,8 +15,6 @@
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
 #include "bridge/ui_port_impl.h"
-#include "core/features/splash/splash_controller.h"
-#include "core/features/webshare/web_share_page_vm.h"
 #include "core/net/discovery/network_interfaces.h"
 #include "core/persistence/window_dimensions_controller.h"
 #include "core/runtime/build_info.h"
@@ -26,7 +24,6 @@
 #include "core/shell/app_core.h"
 #include "core/shell/common_utils.h"
 #include "core/shell/configs.h"
-#include "core/shell/network_core.h"
 #include "i18n/tr.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
@@ -47,17 +44,6 @@ std::vector<std::string> toStd(const QStringList& list) {
   for (const auto& s : list) out.push_back(s.toStdString());
   return out;
 }
-
-// The consent flag in the preference store; read and written on the core loop.
-class StoredConsent final : public ConsentStore {
- public:
-  explicit StoredConsent(StorageManager& storage) : _storage(storage) {}
-  bool isAgreed() const override { return _storage.isAgreePrivacy(); }
-  void setAgreed() override { _storage.setAgreePrivacy(true); }
-
- private:
-  StorageManager& _storage;
-};
 
 // For screenshots of real screens: KESTROW_SCREENSHOT=file.png[,delay-ms] grabs the window once
 // and quits.
@@ -87,43 +73,24 @@ int showInitErrorApp(const std::string& error) {
   return QApplication::exec();
 }
 
-// The home page's first frame finishes the start: the server from the settings (a failure is shown
-// as a toast), the multicast listener, and the files the host program holds for us.
-void postInit(CoreLoop& loop, AppCore& core, UiPort& ui, MainDelegateChannel& host) {
-  loop.post([&core, &ui] {
-    try {
-      core.network().startServerFromSettings();
-    } catch (const std::exception& e) {
-      ui.showToast(e.what());
-    }
-    core.network().startMulticastListener();
-  });
-  host.getPendingFiles([&loop, &core](MainDelegateChannel::PendingFiles pending) {
+// The files the host program holds for us join the send selection once the home page is shown;
+// later batches switch to the send tab whether or not anything could be added.
+void takePendingFiles(CoreLoop& loop, AppFeatures& features, MainDelegateChannel& host) {
+  host.getPendingFiles([&loop, &features](MainDelegateChannel::PendingFiles pending) {
     if (pending.error) {
       initLog().warning("Getting pending files failed", pending.error->message);
       return;
     }
     if (pending.paths.empty()) return;
-    loop.post([&core, paths = std::move(pending.paths)]() mutable {
-      core.network().addPathsToSelection(std::move(paths), false);
+    loop.post([&features, paths = std::move(pending.paths)]() mutable {
+      features.addPathsToSelection(std::move(paths), false);
     });
   });
-  // Later batches switch to the send tab whether or not anything could be added.
-  host.listenToPendingFiles([&loop, &core](std::vector<std::string> paths) {
-    loop.post([&core, paths = std::move(paths)]() mutable {
-      core.network().addPathsToSelection(std::move(paths), true);
+  host.listenToPendingFiles([&loop, &features](std::vector<std::string> paths) {
+    loop.post([&features, paths = std::move(paths)]() mutable {
+      features.addPathsToSelection(std::move(paths), true);
     });
   });
-}
-
-// Back in front: the server is checked (and restarted if needed) and the addresses read again.
-void onLifecycle(AppCore& core, AppLifecycleState state) {
-  core.homeController().onLifecycle(state);
-  if (state == AppLifecycleState::resumed) {
-    boost::asio::co_spawn(core.loop().context(), core.network().server().checkServerStateAndRestart(),
-                          boost::asio::detached);
-    core.network().localIps().fetch();
-  }
 }
 
 }  // namespace
@@ -150,7 +117,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   if (core->handedOver()) return core->handOverExitCode();
   // Window moves and settings bursts store the preference file once per burst; the shutdown below
   // flushes what is left.
-  core->persistence().preferences()->storeChangesEvery(coreLoop.scheduler(), std::chrono::milliseconds(500));
+  core->store().persistence->preferences()->storeChangesEvery(coreLoop.scheduler(),
+                                                              std::chrono::milliseconds(500));
 
   // Filled below, before anything navigates; view models are only built when their pages open.
   RouteTable routes;
@@ -159,36 +127,36 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   // Before the loop starts this thread still owns the whole core: the UI port is attached and the
   // stored window placement read without waiting for (or racing with) the loop.
   core->attachUi(uiPort);
-  const auto storedPlacement = WindowDimensionsController::storedPlacement(core->persistence());
+  const auto storedPlacement = WindowDimensionsController::storedPlacement(*core->store().persistence);
   // From here on only the core loop touches core state; debug builds stop at a breach.
   enforceCoreLoopOwnership(true);
   coreLoop.start();
-  auto& network = core->network();
+  auto& features = core->features();
   MainDelegateChannel hostChannel(messenger);
   Tr tr(core->locales());
 
-  // The web share page runs its own flow over the server service; it shares the send selection as
-  // it is when the page opens.
-  ServerServiceWebShare webShareServer(network.server());
-  auto createWebSharePage = [&coreLoop, &core, &network, &webShareServer] {
+  // The web share page runs its own flow over the server; it shares the send selection as it is when
+  // the page opens.
+  auto createWebSharePage = [&features] {
     const auto wifi = wifiAddress(SystemNetworkInterfaceReader().list());
-    return std::make_shared<WebSharePageVm>(
-        WebSharePageDeps{webShareServer, core->settings(), network.localIps(),
-                         coreLoop.context().get_executor(), coreLoop.scheduler(),
-                         [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); }},
-        *network.sendSelection().published());
+    return features.webShare().createPage(
+        [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); });
   };
 
   registerRoutes(routes,
                  {.home = {.loop = coreLoop,
-                           .controller = core->homeController(),
+                           .controller = core->home().controller(),
                            .navigator = navigator,
                            .tr = tr,
-                           .hooks = {.firstFrame = [&] { postInit(coreLoop, *core, uiPort, hostChannel); },
+                           .hooks = {.firstFrame =
+                                         [&] {
+                                           coreLoop.post([&features] { features.homeShown(); });
+                                           takePendingFiles(coreLoop, features, hostChannel);
+                                         },
                                      .dropped =
-                                         [&coreLoop, &network](std::vector<std::string> paths) {
-                                           coreLoop.post([&network, paths = std::move(paths)]() mutable {
-                                             network.addPathsToSelection(std::move(paths), true);
+                                         [&coreLoop, &features](std::vector<std::string> paths) {
+                                           coreLoop.post([&features, paths = std::move(paths)]() mutable {
+                                             features.addPathsToSelection(std::move(paths), true);
                                            });
                                          },
                                      .quit = [] { QCoreApplication::exit(0); }}},
@@ -199,24 +167,24 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   };
   ShellKit shell({maker, QString::fromStdString(core->options().documentsDir),
                   QCoreApplication::applicationFilePath(), texts});
-  auto placement =
-      std::make_shared<WindowDimensionsController>(core->persistencePtr(), std::make_shared<QtScreenPort>());
-  DesktopWatchers watchers(coreLoop, core->settings(), placement, shell, core->homeController(),
+  auto placement = std::make_shared<WindowDimensionsController>(core->store().persistence,
+                                                                std::make_shared<QtScreenPort>());
+  DesktopWatchers watchers(coreLoop, *core->store().settings, placement, shell, core->home().controller(),
                            {.addToSelection =
-                                [&coreLoop, &network](std::vector<std::string> paths) {
-                                  coreLoop.post([&network, paths = std::move(paths)]() mutable {
-                                    network.addPathsToSelection(std::move(paths), false);
+                                [&coreLoop, &features](std::vector<std::string> paths) {
+                                  coreLoop.post([&features, paths = std::move(paths)]() mutable {
+                                    features.addPathsToSelection(std::move(paths), false);
                                   });
                                 },
                             .lifecycle =
-                                [&coreLoop, &core](AppLifecycleState state) {
-                                  coreLoop.post([&core, state] { onLifecycle(*core, state); });
+                                [&coreLoop, &features](AppLifecycleState state) {
+                                  coreLoop.post([&features, state] { features.onLifecycle(state); });
                                 },
                             .quit = [](int code) { QCoreApplication::exit(code); }});
   watchers.setAsleep(core->startHidden());
 
   // The whole interface follows the colour mode of the settings.
-  StateMirror<SettingsState> settingsMirror(coreLoop, core->settings());
+  StateMirror<SettingsState> settingsMirror(coreLoop, *core->store().settings);
   shell.followSettings(settingsMirror);
   QObject::connect(&shell.native(), &NativeHelpers::toastRequested, &navigator,
                    [&navigator](const QString& text, int, bool) { navigator.toast(text); });
@@ -234,11 +202,6 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
            [locales = core->localesPtr()] { return std::string(languageCode(locales->currentLocale())); },
        .userCode = [] { return std::optional<std::string>(); },
        .deviceModel = [] { return std::optional<std::string>(std::string("Linux")); }});
-
-  StoredConsent consent(core->storage());
-  SplashController splash(uiPort, consent, [&network]() -> boost::asio::awaitable<void> {
-    co_await network.startWorkers(wifiAddress(SystemNetworkInterfaceReader().list()));
-  });
 
   QQuickStyle::setStyle("Material");
   QQmlApplicationEngine engine;
@@ -272,7 +235,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
 
   navigator.push("/SplashPage");
   if (!core->startHidden()) window->show();
-  boost::asio::co_spawn(coreLoop.context(), splash.run(), boost::asio::detached);
+  boost::asio::co_spawn(coreLoop.context(), features.splash().run(), boost::asio::detached);
   scheduleScreenshot(window);
 
   const int code = QApplication::exec();
@@ -280,12 +243,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   // into the preference store, which then writes everything still held behind.
   watchers.flushPlacement();
   window->hide();
-  coreLoop.callSync([&] {
-    network.dispose();
-    core->receiveHistory().flush();
-    core->sendHistory().flush();
-    core->persistence().preferences()->flush();
-  });
+  coreLoop.callSync([&] { features.shutdown(); });
   coreLoop.stop();
   initLog().info("Stopped");
   return code;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/features/transfer/peer_route_flow.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/http/body_source.h"
 #include "core/net/http/http_client.h"
@@ -98,7 +99,7 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
         .nearby = nearby.get(),
         .discoveryLog = &log,
         .pairing = &pairing,
-        .ui = &ui,
+        .flow = &peerFlow,
         .effects = &effects,
         .ownDevice = &ownDevice,
         .clock = &clock,
@@ -155,6 +156,7 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
   Notifier<Device> ownDevice;
   PairingGate pairing;
   FakeUiPort ui;
+  PeerRouteFlow peerFlow{ui};
   FakeEffects effects;
   FakeClock clock;
   std::shared_ptr<ReceiveDiscoveryRoutes> routes;

@@ -9,6 +9,7 @@
 #include <boost/asio/detached.hpp>
 #include <cstdlib>
 
+#include "core/features/transfer/peer_route_flow.h"
 #include "core/net/discovery/isolate_controller.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/http/http_client_collection.h"
@@ -127,7 +128,7 @@ struct Instance {
         .nearby = nearby.get(),
         .discoveryLog = &log,
         .pairing = &pairing,
-        .ui = &ui,
+        .flow = &peerFlow,
         .effects = &effects,
         .ownDevice = &ownDevice,
         .deviceUuid = [id = sync.uuid] { return id; },
@@ -191,6 +192,7 @@ struct Instance {
   Notifier<Device> ownDevice;
   PairingGate pairing;
   FakeUiPort ui;
+  PeerRouteFlow peerFlow{ui};
   NoEffects effects;
   std::shared_ptr<ReceiveDiscoveryRoutes> routes;
 };

@@ -11,29 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/features/transfer/receive_flow.h"
-#include "core/features/transfer/send_flow.h"
 #include "core/features/transfer/transfer_routes.h"
 #include "core/model/cross_file.h"
-#include "core/net/files/cross_file_converters.h"
-#include "core/net/files/file_io_pool.h"
-#include "core/net/http/http_client_collection.h"
 #include "core/net/security/tls_identity.h"
-#include "core/net/send/progress_notifier.h"
-#include "core/net/send/selected_receiving_files_notifier.h"
-#include "core/net/send/selected_sending_files_notifier.h"
-#include "core/net/send/send_notifier.h"
-#include "core/net/server/receive_controller.h"
-#include "core/net/server/server_service.h"
-#include "core/persistence/memory_credential_store.h"
-#include "core/persistence/persistence_service.h"
-#include "core/persistence/receive_history_service.h"
-#include "core/persistence/send_history_service.h"
-#include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/support/fake_ui_port.h"
-#include "core/support/tab_recorder.h"
-#include "core/support/word_tables.h"
+#include "core/support/headless_app.h"
 
 namespace kestrow::e2e {
 
@@ -79,8 +62,8 @@ class InstanceUi final : public testing::FakeUiPort {
   }
 };
 
-// One Kestrow core as the app builds it, with its own loop, data directories, identity, settings,
-// histories, transfer server on 127.0.0.1 and both halves of a transfer.
+// One Kestrow core built as the app builds it (the same feature builders), with its own loop, data
+// directories and identity, and its transfer server on 127.0.0.1.
 class KestrowInstance {
  public:
   enum class OfferAnswer { acceptAll, decline, leaveWaiting };
@@ -92,7 +75,7 @@ class KestrowInstance {
   ~KestrowInstance() {
     loop.callSync([&] {
       sender->clearAllSessions();
-      server->stopServer();
+      app->features->shutdown();
     });
     loop.stop();
   }
@@ -199,98 +182,40 @@ class KestrowInstance {
 
   CoreLoop loop;
   InstanceUi ui;
-  std::shared_ptr<PersistenceService> persistence;
-  std::shared_ptr<SettingsService> settings;
-  std::shared_ptr<SendHistoryService> sendHistory;
-  std::shared_ptr<ReceiveHistoryService> receiveHistory;
-  std::shared_ptr<HttpClientCollection> clients;
-  std::unique_ptr<ProgressNotifier> progress;
-  std::unique_ptr<SelectedReceivingFilesNotifier> receiveSelection;
-  std::unique_ptr<SelectedSendingFilesNotifier> selection;
-  std::unique_ptr<FileIoPool> pool;
-  std::unique_ptr<ServerService> server;
-  testing::TabRecorder tabs;
-  std::unique_ptr<SendFlow> sendFlow;
-  std::unique_ptr<ReceiveFlow> receiveFlow;
-  std::shared_ptr<ReceiveController> receive;
-  std::unique_ptr<SendNotifier> sender;
+  std::unique_ptr<testing::HeadlessApp> app;
+  // What the tests look at, inside the features.
+  PersistenceService* persistence = nullptr;
+  SettingsService* settings = nullptr;
+  SendHistoryService* sendHistory = nullptr;
+  ReceiveHistoryService* receiveHistory = nullptr;
+  FavoritesService* favorites = nullptr;
+  ServerService* server = nullptr;
+  SelectedSendingFilesNotifier* selection = nullptr;
+  SelectedReceivingFilesNotifier* receiveSelection = nullptr;
+  ProgressNotifier* progress = nullptr;
+  SendNotifier* sender = nullptr;
+  ReceiveController* receive = nullptr;
 
  private:
   void build(int identityIndex) {
-    PersistenceOptions options;
-    options.paths.executableDir = _root.path() / "bin";
-    options.paths.configDir = _root.path() / "config";
-    options.paths.dataDir = _root.path() / "data";
-    fs::create_directories(options.paths.executableDir);
-    fs::create_directories(downloads());
     fs::create_directories(outbox());
-    options.credentials = std::make_shared<MemoryCredentialStore>();
-    options.texts = std::make_shared<testing::WordTables>();
-    options.generateSecurityContext = [identityIndex] { return identity(identityIndex); };
-    persistence = PersistenceService::initialize(options);
-    settings = std::make_shared<SettingsService>(persistence);
-    sendHistory = std::make_shared<SendHistoryService>(persistence);
-    receiveHistory = std::make_shared<ReceiveHistoryService>(persistence);
-    clients = std::make_shared<HttpClientCollection>(
-        HttpClientCollection::build(persistence->getSecurityContext(), 2000, nullptr));
-    progress = std::make_unique<ProgressNotifier>();
-    receiveSelection = std::make_unique<SelectedReceivingFilesNotifier>();
-    selection =
-        std::make_unique<SelectedSendingFilesNotifier>(SelectedSendingFilesNotifier::standardHooks({}));
-    pool = std::make_unique<FileIoPool>();
-
-    ServerServiceDependencies deps;
-    deps.executor = loop.context().get_executor();
-    deps.settings = settings.get();
-    deps.identity = [this] { return persistence->getSecurityContext(); };
-    deps.randomAlias = [] { return std::string("Calm Fig"); };
-    deps.clients = [this] { return std::shared_ptr<const HttpClientCollection>(clients); };
-    deps.localIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
-    deps.ownDevice = [this] { return ownDevice(); };
-    deps.bindAddress = "127.0.0.1";
-    server = std::make_unique<ServerService>(std::move(deps));
-
-    SendPorts sendPorts;
-    sendPorts.transferClient = [this] { return clients->transferClient; };
-    sendPorts.discoveryClient = [this] { return clients->discoveryClient; };
-    sendPorts.ownDevice = [this] { return ownDevice(); };
-    sendPorts.deviceUuid = [this] { return std::optional<std::string>(_alias); };
-    sendPorts.sendMode = [this] { return settings->state()->sendMode; };
-    sendPorts.setProgress = [this](const std::string& f, const std::string& s, double p) {
-      progress->setProgress(f, s, p);
-    };
-    sendPorts.removeProgress = [this](const std::string& s) { progress->removeSession(s); };
-    sendPorts.removeAllProgress = [this] { progress->removeAllSessions(); };
-    sendPorts.addSendHistory = [this](const AddSendHistoryEntryAction& a) { sendHistory->dispatch(a); };
-    sendPorts.clearSelection = [this] { selection->dispatch(ClearSelectionAction{}); };
-    sendFlow = std::make_unique<SendFlow>(ui, tabs, [](AnyEvent) {});
-    sender = std::make_unique<SendNotifier>(loop.context().get_executor(), std::move(sendPorts), *sendFlow);
-
-    ReceivePorts receivePorts;
-    receivePorts.favorites = [] { return std::vector<FavoriteDevice>{}; };
-    receivePorts.addReceiveHistory = [this](const AddHistoryEntryAction& a) { receiveHistory->dispatch(a); };
-    receivePorts.setProgress = [this](const std::string& f, const std::string& s, double p) {
-      progress->setProgress(f, s, p);
-    };
-    receivePorts.removeProgress = [this](const std::string& s) { progress->removeSession(s); };
-    receivePorts.setReceiveSelection = [this](const std::vector<FileDto>& files) {
-      receiveSelection->setFiles(files);
-    };
-    receivePorts.defaultDestination = [this] { return downloads().string(); };
-    receivePorts.cacheDirectory = [this] { return (_root.path() / "cache").string(); };
-    receivePorts.discoveryClient = [this] { return clients->discoveryClient; };
-    receivePorts.sendSessions = [this] {
-      std::vector<SendSessionState> sessions;
-      for (const auto& [id, s] : *sender->state()) sessions.push_back(s);
-      return sessions;
-    };
-    receivePorts.cancelSendSessionByReceiver = [this](const std::string& id) {
-      sender->cancelSessionByReceiver(id);
-    };
-    receiveFlow = std::make_unique<ReceiveFlow>(ui, tabs, [](AnyEvent) {});
-    receive = std::make_shared<ReceiveController>(*server, *settings, std::move(receivePorts), *receiveFlow,
-                                                  *pool, loop.context().get_executor());
-    server->addRouteInstaller(ReceiveController::installer(receive));
+    app = std::make_unique<testing::HeadlessApp>(
+        loop, ui,
+        testing::HeadlessAppSetup{.home = _root.path(),
+                                  .downloads = downloads(),
+                                  .identity = [identityIndex] { return identity(identityIndex); },
+                                  .deviceUuid = _alias});
+    persistence = app->store.persistence.get();
+    settings = app->store.settings.get();
+    sendHistory = app->store.sendHistory.get();
+    receiveHistory = app->store.receiveHistory.get();
+    favorites = app->store.favorites.get();
+    server = &app->server();
+    selection = &app->transfer().sendSelection();
+    receiveSelection = &app->transfer().receiveSelection();
+    progress = &app->transfer().progress();
+    sender = &app->transfer().sender();
+    receive = &app->transfer().receiver();
 
     // The receive page: the user answers the offer once it is shown.
     ui.onDialog = [this](const std::string& name, UiPort::Answer& answer) {
@@ -310,20 +235,6 @@ class KestrowInstance {
       }
       return true;
     };
-  }
-
-  Device ownDevice() const {
-    Device own;
-    own.id = _alias;
-    own.alias = _alias;
-    own.version = "2.1";
-    own.ip = "127.0.0.1";
-    own.fingerprint = persistence->getSecurityContext().certificateHash;
-    if (const auto& state = *server->state()) {
-      own.port = state->port;
-      own.https = state->https;
-    }
-    return own;
   }
 
   TempDir _root;

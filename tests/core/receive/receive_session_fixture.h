@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/features/transfer/receive_flow.h"
+#include "core/composition/transfer_feature.h"
 #include "core/net/http/http_client.h"
 #include "core/net/send/progress_notifier.h"
 #include "core/net/send/selected_receiving_files_notifier.h"
@@ -60,40 +60,26 @@ class ReceiveSessionTest : public ::testing::Test {
     deps.bindAddress = "127.0.0.1";
     server = std::make_unique<ServerService>(std::move(deps));
 
-    ReceivePorts ports;
-    ports.favorites = [this] { return favorites; };
-    ports.fingerprintProven = [this](const HttpRequest&, const std::string&) {
-      return provenFingerprints.load();
-    };
-    ports.addReceiveHistory = [this](const AddHistoryEntryAction& entry) { history.push_back(entry); };
-    ports.setProgress = [this](const std::string& f, const std::string& s, double p) {
-      progress.setProgress(f, s, p);
-      progressReports.push_back(p);
-    };
-    ports.removeProgress = [this](const std::string& s) { progress.removeSession(s); };
-    ports.setReceiveSelection = [this](const std::vector<FileDto>& files) { selection.setFiles(files); };
-    ports.defaultDestination = [this] { return destination.path().string(); };
-    ports.cacheDirectory = [this] { return (destination.path() / ".cache").string(); };
-    ports.discoveryClient = [this] { return discoveryClient; };
-    ports.sendSessions = [this] { return sendSessions; };
-    ports.cancelSendSessionByReceiver = [this](const std::string& id) { cancelledSends.push_back(id); };
-    ports.sendFileMsg = [this](const std::string& path, const std::string& name, const Device&) {
-      chatFiles.push_back(path + "|" + name);
-    };
-    flow = std::make_unique<ReceiveFlow>(ui, tabs, [this](AnyEvent event) { events.push_back(event.name); });
     // Idle sessions are looked at often; whether one is idle is up to the fake clock.
     ReceiveOptions options;
     options.idleCheckInterval = std::chrono::milliseconds(10);
-    controller = std::make_shared<ReceiveController>(*server, *settings, std::move(ports), *flow, pool,
-                                                     loop.context().get_executor(), clock, options);
-    server->addRouteInstaller(ReceiveController::installer(controller));
+    receive = std::make_unique<ReceiveFeature>(
+        ReceiveFeatureDeps{.executor = loop.context().get_executor(),
+                           .server = *server,
+                           .settings = *settings,
+                           .ports = ports,
+                           .ui = ui,
+                           .tabs = tabs,
+                           .pool = pool,
+                           .fireEvent = [this](AnyEvent event) { events.push_back(event.name); }},
+        clock, options);
+    controller = &receive->controller();
     port = onLoop([&] { return static_cast<int>(server->startServerFromSettings()->port); });
   }
 
   void TearDown() override {
     onLoop([&] {
       if (server) server->stopServer();
-      controller.reset();
       server.reset();
     });
     loop.stop();
@@ -203,13 +189,43 @@ class ReceiveSessionTest : public ::testing::Test {
     return out;
   }
 
+  // The receive side's other holders: the test's favourites, directories and sending sessions, and
+  // records of what was reported.
+  class RecordingPorts final : public ReceivePorts {
+   public:
+    explicit RecordingPorts(ReceiveSessionTest& test) : _test(test) {}
+    std::vector<FavoriteDevice> favorites() override { return _test.favorites; }
+    bool fingerprintProven(const HttpRequest&, const std::string&) override {
+      return _test.provenFingerprints.load();
+    }
+    void addReceiveHistory(const AddHistoryEntryAction& entry) override { _test.history.push_back(entry); }
+    void setProgress(const std::string& f, const std::string& s, double p) override {
+      _test.progress.setProgress(f, s, p);
+      _test.progressReports.push_back(p);
+    }
+    void removeProgress(const std::string& s) override { _test.progress.removeSession(s); }
+    void setReceiveSelection(const std::vector<FileDto>& files) override { _test.selection.setFiles(files); }
+    std::string defaultDestination() override { return _test.destination.path().string(); }
+    std::string cacheDirectory() override { return (_test.destination.path() / ".cache").string(); }
+    std::shared_ptr<const HttpClient> discoveryClient() override { return _test.discoveryClient; }
+    std::vector<SendSessionState> sendSessions() override { return _test.sendSessions; }
+    void cancelSendSessionByReceiver(const std::string& id) override { _test.cancelledSends.push_back(id); }
+    void sendFileMsg(const std::string& path, const std::string& name, const Device&) override {
+      _test.chatFiles.push_back(path + "|" + name);
+    }
+
+   private:
+    ReceiveSessionTest& _test;
+  };
+
   CoreLoop loop;
   FileIoPool pool{2};
   FakeClock clock;
   TempDir destination;
   std::unique_ptr<Notifier<SettingsState>> settings;
   std::unique_ptr<ServerService> server;
-  std::shared_ptr<ReceiveController> controller;
+  std::unique_ptr<ReceiveFeature> receive;
+  ReceiveController* controller = nullptr;
   std::shared_ptr<const HttpClient> discoveryClient;
   testing::FakeUiPort ui;
   ProgressNotifier progress;
@@ -224,8 +240,8 @@ class ReceiveSessionTest : public ::testing::Test {
   StoredSecurityContext identity{.certificateHash = "OWNHASH"};
   std::string scheme = "http";
   testing::TabRecorder tabs;
-  std::unique_ptr<ReceiveFlow> flow;
   std::atomic<bool> provenFingerprints{false};
+  RecordingPorts ports{*this};
   int port = 0;
 
  private:

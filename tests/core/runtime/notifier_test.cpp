@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/runtime/service_registry.h"
-
 namespace kestrow {
 namespace {
 
@@ -57,18 +55,6 @@ TEST(Notifier, redux_dispatch_runs_the_action_reducer) {
   notifier.dispatch(Increment{3});
   notifier.dispatch(Increment{4});
   EXPECT_EQ(notifier.state()->value, 7);
-}
-
-TEST(ServiceRegistry, first_registration_wins) {
-  struct Service {
-    int id;
-  };
-  ServiceRegistry registry;
-  EXPECT_EQ(registry.find<Service>(), nullptr);
-  registry.add(std::make_shared<Service>(Service{1}));
-  auto kept = registry.add(std::make_shared<Service>(Service{2}));
-  EXPECT_EQ(kept->id, 1);
-  EXPECT_EQ(registry.get<Service>().id, 1);
 }
 
 }  // namespace

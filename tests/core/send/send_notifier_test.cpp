@@ -67,12 +67,14 @@ class SendNotifierTest : public ::testing::Test {
     receiver = std::make_unique<TestReceiver>(loop, inbox.path(), https);
   }
 
-  SendNotifier& notifier(SendOptions options = {0ms, 100ms}, const Clock& clock = Clock::system()) {
-    if (_notifier) return *_notifier;
-    SendPorts ports;
-    ports.transferClient = [this] { return client; };
-    ports.discoveryClient = [this] { return client; };
-    ports.ownDevice = [] {
+  // The other holders of the sending side: the test's client and own device, and records of what was
+  // reported.
+  class RecordingPorts final : public SendPorts {
+   public:
+    explicit RecordingPorts(SendNotifierTest& test) : _test(test) {}
+    std::shared_ptr<const HttpClient> transferClient() override { return _test.client; }
+    std::shared_ptr<const HttpClient> discoveryClient() override { return _test.client; }
+    Device ownDevice() override {
       Device own;
       own.alias = "Bright Owl";
       own.version = "2.0";
@@ -80,19 +82,25 @@ class SendNotifierTest : public ::testing::Test {
       own.https = true;
       own.fingerprint = "OWNFINGERPRINT";
       return own;
-    };
-    ports.deviceUuid = [] { return std::optional<std::string>("own-uuid"); };
-    ports.sendMode = [this] { return sendMode; };
-    ports.setProgress = [this](const std::string& fileId, const std::string&, double value) {
-      progress[fileId].push_back(value);
-    };
-    ports.removeProgress = [this](const std::string& id) { removedProgress.push_back(id); };
-    ports.removeAllProgress = [] {};
-    ports.addSendHistory = [this](const AddSendHistoryEntryAction& a) { history.push_back(a); };
-    ports.clearSelection = [this] { ++selectionCleared; };
+    }
+    std::optional<std::string> deviceUuid() override { return "own-uuid"; }
+    SendMode sendMode() override { return _test.sendMode; }
+    void setProgress(const std::string& fileId, const std::string&, double value) override {
+      _test.progress[fileId].push_back(value);
+    }
+    void removeProgress(const std::string& id) override { _test.removedProgress.push_back(id); }
+    void removeAllProgress() override {}
+    void addSendHistory(const AddSendHistoryEntryAction& a) override { _test.history.push_back(a); }
+    void clearSelection() override { ++_test.selectionCleared; }
+
+   private:
+    SendNotifierTest& _test;
+  };
+
+  SendNotifier& notifier(SendOptions options = {0ms, 100ms}, const Clock& clock = Clock::system()) {
+    if (_notifier) return *_notifier;
     _flow = std::make_unique<SendFlow>(ui, tabs, [this](AnyEvent e) { events.push_back(e.name); });
-    _notifier = std::make_unique<SendNotifier>(loop.context().get_executor(), std::move(ports), *_flow, clock,
-                                               options);
+    _notifier = std::make_unique<SendNotifier>(loop.context().get_executor(), _ports, *_flow, clock, options);
     return *_notifier;
   }
 
@@ -147,6 +155,7 @@ class SendNotifierTest : public ::testing::Test {
   testing::TabRecorder tabs;
 
  private:
+  RecordingPorts _ports{*this};
   std::unique_ptr<SendFlow> _flow;
   std::unique_ptr<SendNotifier> _notifier;
 };

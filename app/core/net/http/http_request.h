@@ -58,6 +58,9 @@ class HttpRequest {
     std::string remoteAddress;
     std::optional<std::uint64_t> contentLength;
     bool chunked = false;
+    // SHA-256 of the certificate the client presented in the TLS handshake (as certificateFingerprint
+    // gives it); none over plain HTTP or when the client presented none.
+    std::optional<std::string> peerFingerprint;
   };
 
   HttpRequest(Head head, std::shared_ptr<RequestChannel> channel);
@@ -76,6 +79,8 @@ class HttpRequest {
   // The remote end of the connection, dotted for IPv4.
   const std::string& ip() const { return _head.remoteAddress; }
   std::optional<std::uint64_t> contentLength() const { return _head.contentLength; }
+  // The fingerprint of the client's own certificate: proof that the peer holds that identity's key.
+  const std::optional<std::string>& peerFingerprint() const { return _head.peerFingerprint; }
 
   // Reads up to `size` body bytes; returns as soon as some have arrived, 0 once the body is complete.
   boost::asio::awaitable<std::size_t> readSome(char* data, std::size_t size);

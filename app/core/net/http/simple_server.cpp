@@ -1,5 +1,8 @@
 #include "core/net/http/simple_server.h"
 
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -293,6 +296,10 @@ class Connection final : public ConnectionBase,
     if constexpr (isTls) {
       auto [ec] = co_await _stream.async_handshake(ssl::stream_base::server, asTuple);
       if (ec) co_return;
+      if (X509* certificate = SSL_get1_peer_certificate(_stream.native_handle())) {
+        _peerFingerprint = certificateFingerprint(certificate);
+        X509_free(certificate);
+      }
     }
     for (bool first = true;; first = false) {
       if (!first) {
@@ -335,6 +342,7 @@ class Connection final : public ConnectionBase,
         head.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
       }
       head.remoteAddress = _remote;
+      head.peerFingerprint = _peerFingerprint;
       if (auto length = _parser->content_length()) head.contentLength = *length;
       head.chunked = message.chunked();
       _direct = !message.chunked() && head.contentLength.has_value();
@@ -405,6 +413,7 @@ class Connection final : public ConnectionBase,
   std::uint64_t _id;
   Stream _stream;
   std::string _remote;
+  std::optional<std::string> _peerFingerprint;
   beast::flat_buffer _buffer;
   std::optional<http::request_parser<http::buffer_body>> _parser;
   bool _keepAlive = false;

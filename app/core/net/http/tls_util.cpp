@@ -30,7 +30,10 @@ std::shared_ptr<ssl::context> makeServerTlsContext(const TlsCredentials& credent
   auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
   context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
-  context->set_verify_mode(ssl::verify_none);
+  // A client may present its own identity; none is required and any is taken (peers are
+  // self-signed). Its fingerprint is what a handler may rely on, never its chain.
+  context->set_verify_mode(ssl::verify_peer);
+  context->set_verify_callback([](bool, ssl::verify_context&) { return true; });
   useIdentity(*context, credentials);
   return context;
 }

@@ -11,8 +11,9 @@ typedef struct x509_st X509;
 
 namespace kestrow {
 
-// A server context with the device's key and certificate; no trusted roots, no client certificate
-// asked. Throws std::runtime_error with OpenSSL's text when the PEM texts cannot be used.
+// A server context with the device's key and certificate; no trusted roots. A client certificate is
+// asked for but not required, and taken whatever signed it. Throws std::runtime_error with OpenSSL's
+// text when the PEM texts cannot be used.
 std::shared_ptr<boost::asio::ssl::context> makeServerTlsContext(const TlsCredentials& credentials);
 // A client context that trusts nothing by itself (peers are self-signed and judged by fingerprint)
 // and offers the device's identity when a server asks for one.

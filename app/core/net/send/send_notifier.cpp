@@ -94,13 +94,9 @@ PeerAnswerError::PeerAnswerError(int status, std::string body)
       _status(status),
       _body(std::move(body)) {}
 
-SendNotifier::SendNotifier(asio::any_io_executor executor, SendPorts ports, SendFlowPort& flow,
+SendNotifier::SendNotifier(asio::any_io_executor executor, SendPorts& ports, SendFlowPort& flow,
                            const Clock& clock, SendOptions options)
-    : _executor(std::move(executor)),
-      _ports(std::move(ports)),
-      _flow(flow),
-      _clock(clock),
-      _options(options) {}
+    : _executor(std::move(executor)), _ports(ports), _flow(flow), _clock(clock), _options(options) {}
 
 template <class Change>
 bool SendNotifier::updateSession(const std::string& sessionId, Change&& change) {
@@ -236,8 +232,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   // A diagnostic line only; a session of thousands of files is long, so it is built only when logged.
   if (LogRoot::isLoggable(LogLevel::fine)) log().fine("sessionId1=" + toString(accepted));
 
-  if (!background)
-    _flow.transferStarted(sessionId, _ports.sendMode ? _ports.sendMode() : SendMode::single, autoFinish);
+  if (!background) _flow.transferStarted(sessionId, _ports.sendMode(), autoFinish);
   updateSession(sessionId, [&](SendSessionState& s) {
     s.remoteSessionId = remoteSessionId;
     s.files = files;
@@ -364,19 +359,17 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
                                                                           std::uint64_t total) {
       // The whole body is out: the next file is made ready while the peer stores this one.
       if (sent == total && uploads) prepareNext(sessionId, *uploads);
-      if (total > 0 && throttle->due() && _ports.setProgress) {
+      if (total > 0 && throttle->due()) {
         _ports.setProgress(fileId, sessionId, static_cast<double>(sent) / static_cast<double>(total));
       }
     };
     const auto answer = co_await _ports.transferClient()->send(std::move(request));
     if (!answer.ok()) throw PeerAnswerError(answer.status, answer.body);
 
-    if (_ports.setProgress) _ports.setProgress(fileId, sessionId, 1.0);
-    if (_ports.addSendHistory) {
-      _ports.addSendHistory(AddSendHistoryEntryAction{Uuid::v4(), file.file.fileName, file.file.fileType,
-                                                      file.path, file.file.size, target.alias,
-                                                      DateTime::fromTimePoint(_clock.now(), true)});
-    }
+    _ports.setProgress(fileId, sessionId, 1.0);
+    _ports.addSendHistory(AddSendHistoryEntryAction{Uuid::v4(), file.file.fileName, file.file.fileType,
+                                                    file.path, file.file.size, target.alias,
+                                                    DateTime::fromTimePoint(_clock.now(), true)});
   } catch (...) {
     error = humanErrorMessage(std::current_exception());
     log().warning("Error while sending file " + file.file.fileName, error);
@@ -438,10 +431,9 @@ void SendNotifier::closeSession(const std::string& sessionId) {
   const SendSessionState* current = session(sessionId);
   if (!current) return;
   const SessionStatus status = current->status;
-  if (_ports.removeProgress) _ports.removeProgress(sessionId);
+  _ports.removeProgress(sessionId);
   update([&](SendSessions& sessions) { sessions.erase(sessionId); });
-  if (status == SessionStatus::finished && _ports.sendMode && _ports.sendMode() == SendMode::single &&
-      _ports.clearSelection) {
+  if (status == SessionStatus::finished && _ports.sendMode() == SendMode::single) {
     _ports.clearSelection();
   }
 }
@@ -453,7 +445,7 @@ void SendNotifier::clearAllSessions() {
   for (const auto& [id, s] : *sessions) {
     if (s.cancelToken) s.cancelToken->cancel();
   }
-  if (_ports.removeAllProgress) _ports.removeAllProgress();
+  _ports.removeAllProgress();
 }
 
 asio::awaitable<bool> SendNotifier::sendMessage(std::string message, Device peer) {

@@ -48,7 +48,7 @@ struct SendOptions {
 class SendNotifier : public Notifier<SendSessions> {
  public:
   // `flow` shows the session to the user and asks for the peer's PIN.
-  SendNotifier(boost::asio::any_io_executor executor, SendPorts ports, SendFlowPort& flow,
+  SendNotifier(boost::asio::any_io_executor executor, SendPorts& ports, SendFlowPort& flow,
                const Clock& clock = Clock::system(), SendOptions options = {});
 
   // Offers `files` to `target` and, once some are accepted, uploads them. Completes when the offer
@@ -87,7 +87,7 @@ class SendNotifier : public Notifier<SendSessions> {
   void notifyPeerOfCancel(const SendSessionState& session);
 
   boost::asio::any_io_executor _executor;
-  SendPorts _ports;
+  SendPorts& _ports;
   SendFlowPort& _flow;
   const Clock& _clock;
   SendOptions _options;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,26 +12,29 @@ namespace kestrow {
 
 class HttpClient;
 
-// What the sending side needs of the rest of the system. The composition root binds each hook to
-// the real holder (client collection, own device, settings, progress, send history, selection); tests
-// bind only what they look at. What the user sees goes through SendFlowPort instead. Every hook is
-// called on the core loop.
-struct SendPorts {
+// What the sending side needs of the rest of the system: the client collection, the own device, the
+// settings, the progress, the send history and the selection. The composition binds each to its real
+// holder; tests implement the ones they look at and leave the others inert. What the user sees goes
+// through SendFlowPort instead. Called on the core loop.
+class SendPorts {
+ public:
+  virtual ~SendPorts() = default;
+
   // The client for offers and uploads (long time-outs) and the one for short notices (cancel, chat).
-  std::function<std::shared_ptr<const HttpClient>()> transferClient;
-  std::function<std::shared_ptr<const HttpClient>()> discoveryClient;
+  virtual std::shared_ptr<const HttpClient> transferClient() = 0;
+  virtual std::shared_ptr<const HttpClient> discoveryClient() = 0;
   // This device as it presents itself to peers, and its id (none before it is known).
-  std::function<Device()> ownDevice;
-  std::function<std::optional<std::string>()> deviceUuid;
-  std::function<SendMode()> sendMode;
+  virtual Device ownDevice() = 0;
+  virtual std::optional<std::string> deviceUuid() = 0;
+  virtual SendMode sendMode() = 0;
   // The progress of one file of one session, 0 to 1.
-  std::function<void(const std::string& fileId, const std::string& sessionId, double progress)> setProgress;
-  std::function<void(const std::string& sessionId)> removeProgress;
-  std::function<void()> removeAllProgress;
+  virtual void setProgress(const std::string& fileId, const std::string& sessionId, double progress) = 0;
+  virtual void removeProgress(const std::string& sessionId) = 0;
+  virtual void removeAllProgress() = 0;
   // Stores the entry before it returns.
-  std::function<void(const AddSendHistoryEntryAction&)> addSendHistory;
+  virtual void addSendHistory(const AddSendHistoryEntryAction& entry) = 0;
   // ClearSelectionAction on the sending selection.
-  std::function<void()> clearSelection;
+  virtual void clearSelection() = 0;
 };
 
 }  // namespace kestrow

@@ -97,13 +97,13 @@ asio::awaitable<void> notifySender(std::shared_ptr<const HttpClient> client, std
 }  // namespace
 
 ReceiveController::ReceiveController(ServerService& server, Notifier<SettingsState>& settings,
-                                     ReceivePorts ports, ReceiveFlowPort& flow, FileIoPool& pool,
+                                     ReceivePorts& ports, ReceiveFlowPort& flow, FileIoPool& pool,
                                      boost::asio::any_io_executor executor, const Clock& clock,
                                      ReceiveOptions options)
     : _server(server),
       _serverAlive(server.aliveFlag()),
       _settings(settings),
-      _ports(std::move(ports)),
+      _ports(ports),
       _flow(flow),
       _saver(pool, clock, options.saver),
       _executor(std::move(executor)),
@@ -155,7 +155,7 @@ void ReceiveController::onServerState() {
   if (_knownSession && (!current || current->sessionId != *_knownSession)) {
     const std::string gone = *_knownSession;
     _knownSession.reset();
-    if (_ports.removeProgress) _ports.removeProgress(gone);
+    _ports.removeProgress(gone);
   }
   if (current) _knownSession = current->sessionId;
   if (!_waiting) return;
@@ -191,13 +191,13 @@ void ReceiveController::closeSession() {
     next.session.reset();
     return std::optional<ServerState>(std::move(next));
   });
-  if (_ports.removeProgress) _ports.removeProgress(sessionId);
+  _ports.removeProgress(sessionId);
 }
 
 void ReceiveController::cancelSession() {
   const ReceiveSessionState* current = session();
   if (!current) return;
-  auto client = _ports.discoveryClient ? _ports.discoveryClient() : nullptr;
+  auto client = _ports.discoveryClient();
   if (client) {
     const Device& sender = current->sender;
     const std::string url =
@@ -323,10 +323,9 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     co_return;
   }
 
-  const std::string destination =
-      settings->destination && !settings->destination->empty()
-          ? *settings->destination
-          : (_ports.defaultDestination ? _ports.defaultDestination() : std::string());
+  const std::string destination = settings->destination && !settings->destination->empty()
+                                      ? *settings->destination
+                                      : _ports.defaultDestination();
   const std::string sessionId = Uuid::v4();
   logger().info("Session Id: " + sessionId);
   logger().info("Destination Directory: " + destination);
@@ -339,8 +338,8 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   created.sender = toDevice(offer->info, request.ip(), port, context.https);
   created.senderAlias = offer->info.alias;
   // A claimed fingerprint alone must not borrow a favourite's name.
-  if (_ports.favorites && offer->info.fingerprint && !offer->info.fingerprint->empty() &&
-      _ports.fingerprintProven && _ports.fingerprintProven(request, *offer->info.fingerprint)) {
+  if (offer->info.fingerprint && !offer->info.fingerprint->empty() &&
+      _ports.fingerprintProven(request, *offer->info.fingerprint)) {
     for (const auto& favorite : _ports.favorites()) {
       if (favorite.fingerprint == *offer->info.fingerprint) {
         created.senderAlias = favorite.alias;
@@ -358,7 +357,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     offered.push_back(std::move(normal));
   }
   created.destinationDirectory = destination;
-  created.cacheDirectory = _ports.cacheDirectory ? _ports.cacheDirectory() : std::string();
+  created.cacheDirectory = _ports.cacheDirectory();
   auto channel = std::make_shared<ReceiveResponseChannel>();
   created.responseHandler = channel;
   const std::optional<std::string> message = created.message();
@@ -392,8 +391,8 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   } else {
     _flow.bringWindowForward();
     if (!message) {
-      if (_ports.setReceiveSelection) _ports.setReceiveSelection(offered);
-    } else if (_ports.addReceiveHistory) {
+      _ports.setReceiveSelection(offered);
+    } else {
       _ports.addReceiveHistory(AddHistoryEntryAction{
           .id = Uuid::v4(),
           .fileName = *message,
@@ -498,7 +497,7 @@ asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int versio
 
   // No incoming session: the peer cancels one of this device's outgoing sessions.
   std::optional<SendSessionState> outgoing;
-  const auto sessions = _ports.sendSessions ? _ports.sendSessions() : std::vector<SendSessionState>{};
+  const auto sessions = _ports.sendSessions();
   if (version == 2) {
     for (const auto& s : sessions) {
       if (sessionId && s.remoteSessionId == sessionId) {
@@ -509,8 +508,7 @@ asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int versio
   } else if (sessions.size() == 1) {
     outgoing = sessions.front();
   }
-  if (outgoing && outgoing->target.ip == request.ip() && outgoing->status == SessionStatus::sending &&
-      _ports.cancelSendSessionByReceiver) {
+  if (outgoing && outgoing->target.ip == request.ip() && outgoing->status == SessionStatus::sending) {
     _ports.cancelSendSessionByReceiver(outgoing->sessionId);
     KESTROW_RECEIVE_AWAIT(answer(request, 200, std::nullopt));
     co_return;

@@ -32,31 +32,35 @@ namespace kestrow {
 class HttpClient;
 class HttpRequest;
 
-// What the receive session needs of the rest of the system. The composition root binds each hook to
-// its real holder; tests bind what they look at. What the user sees and decides goes through
-// ReceiveFlowPort instead. Every hook is called on the core loop.
-struct ReceivePorts {
-  std::function<std::vector<FavoriteDevice>()> favorites;
+// What the receive session needs of the rest of the system: favourites, histories, progress, the
+// selection, the directories, the client and the sending side. The composition binds each to its
+// real holder; tests implement the ones they look at and leave the others inert. What the user sees
+// and decides goes through ReceiveFlowPort instead. Called on the core loop.
+class ReceivePorts {
+ public:
+  virtual ~ReceivePorts() = default;
+
+  virtual std::vector<FavoriteDevice> favorites() = 0;
   // True when the request proves that the peer holds the fingerprint it claims (its client
-  // certificate hashes to it). A favourite's name is shown for an offer only then; without this hook
-  // the peer's own alias is shown.
-  std::function<bool(const HttpRequest& request, const std::string& fingerprint)> fingerprintProven;
+  // certificate hashes to it). A favourite's name is shown for an offer only then; otherwise the
+  // peer's own alias is shown.
+  virtual bool fingerprintProven(const HttpRequest& request, const std::string& fingerprint) = 0;
   // Stores the entry before it returns.
-  std::function<void(const AddHistoryEntryAction&)> addReceiveHistory;
-  std::function<void(const std::string& fileId, const std::string& sessionId, double progress)> setProgress;
-  std::function<void(const std::string& sessionId)> removeProgress;
+  virtual void addReceiveHistory(const AddHistoryEntryAction& entry) = 0;
+  virtual void setProgress(const std::string& fileId, const std::string& sessionId, double progress) = 0;
+  virtual void removeProgress(const std::string& sessionId) = 0;
   // SelectedReceivingFilesNotifier.setFiles with the offered files.
-  std::function<void(const std::vector<FileDto>&)> setReceiveSelection;
+  virtual void setReceiveSelection(const std::vector<FileDto>& files) = 0;
   // Where files go when no destination is set (the documents directory), and the cache directory.
-  std::function<std::string()> defaultDestination;
-  std::function<std::string()> cacheDirectory;
-  // The client for the cancel notice to a sender.
-  std::function<std::shared_ptr<const HttpClient>()> discoveryClient;
+  virtual std::string defaultDestination() = 0;
+  virtual std::string cacheDirectory() = 0;
+  // The client for the cancel notice to a sender; none sends no notice.
+  virtual std::shared_ptr<const HttpClient> discoveryClient() = 0;
   // The sending side: its sessions, and the peer's cancel of one of them.
-  std::function<std::vector<SendSessionState>()> sendSessions;
-  std::function<void(const std::string& sessionId)> cancelSendSessionByReceiver;
+  virtual std::vector<SendSessionState> sendSessions() = 0;
+  virtual void cancelSendSessionByReceiver(const std::string& sessionId) = 0;
   // Records a file received from the chat view in the sender's chat (sendFileMsg).
-  std::function<void(const std::string& path, const std::string& fileName, const Device& sender)> sendFileMsg;
+  virtual void sendFileMsg(const std::string& path, const std::string& fileName, const Device& sender) = 0;
 };
 
 struct ReceiveOptions {
@@ -83,7 +87,7 @@ struct ReceiveOptions {
 class ReceiveController : public std::enable_shared_from_this<ReceiveController> {
  public:
   // `flow` shows offers to the user and hears the answers.
-  ReceiveController(ServerService& server, Notifier<SettingsState>& settings, ReceivePorts ports,
+  ReceiveController(ServerService& server, Notifier<SettingsState>& settings, ReceivePorts& ports,
                     ReceiveFlowPort& flow, FileIoPool& pool, boost::asio::any_io_executor executor,
                     const Clock& clock = Clock::system(), ReceiveOptions options = {});
   ~ReceiveController();
@@ -128,7 +132,7 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // The server service may go before this controller while a request or a watcher still holds it.
   std::shared_ptr<const bool> _serverAlive;
   Notifier<SettingsState>& _settings;
-  ReceivePorts _ports;
+  ReceivePorts& _ports;
   ReceiveFlowPort& _flow;
   FileSaver _saver;
   boost::asio::any_io_executor _executor;

@@ -212,7 +212,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     const auto texts = _deps.translations ? _deps.translations() : nullptr;
     const std::string text(texts ? texts->text("connection.net_error")
                                  : std::string_view("connection.net_error"));
-    if (_deps.ui) _deps.ui->showToast(text);
+    if (_deps.flow) _deps.flow->peerUnreachable(text);
     KESTROW_AWAIT(answer(request, 400, std::nullopt, text));
     co_return;
   }
@@ -260,7 +260,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
     co_return;
   }
   try {
-    if (_deps.ui) _deps.ui->showWindow();
+    if (_deps.flow) _deps.flow->secondStartArrived();
   } catch (const std::exception& e) {
     logger().severe("Failed to show from tray", e.what());
   }

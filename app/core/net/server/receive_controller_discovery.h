@@ -13,10 +13,10 @@
 #include "core/model/device_info_result.h"
 #include "core/model/info_dto.h"
 #include "core/net/server/pairing_gate.h"
+#include "core/net/server/peer_route_flow_port.h"
 #include "core/net/server/server_service.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/notifier.h"
-#include "core/runtime/ui_port.h"
 
 namespace kestrow {
 
@@ -46,7 +46,7 @@ struct ReceiveDiscoveryDependencies {
   NearbyDevicesService* nearby = nullptr;
   DiscoveryLogger* discoveryLog = nullptr;
   PairingGate* pairing = nullptr;
-  UiPort* ui = nullptr;
+  PeerRouteFlowPort* flow = nullptr;
   PeerRouteEffects* effects = nullptr;
   Notifier<Device>* ownDevice = nullptr;
   const Clock* clock = &Clock::system();

@@ -194,7 +194,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
       logger().fine("Saving " + offered.fileName + " to " + target.path);
     UploadBodyStream body(request, static_cast<std::uint64_t>(std::max<std::int64_t>(offered.size, 0)));
     std::function<void(std::uint64_t)> onProgress;
-    if (offered.size > 0 && _ports.setProgress) {
+    if (offered.size > 0) {
       onProgress = [this, id, sessionKey,
                     size = static_cast<std::uint64_t>(offered.size)](std::uint64_t written) {
         // The end is published once the file has its name.
@@ -211,28 +211,26 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
       invalidState = true;
     } else {
       fileFinished(sessionKey, id, FileStatus::finished, path, std::nullopt);
-      if (isChat && _ports.sendFileMsg) {
+      if (isChat) {
         try {
           _ports.sendFileMsg(path, desiredName, sender);
         } catch (const std::exception& e) {
           logger().info(std::string("sendFileMsg error:") + e.what());
         }
       }
-      if (_ports.addReceiveHistory) {
-        _ports.addReceiveHistory(AddHistoryEntryAction{
-            .id = id,
-            .fileName = desiredName,
-            .fileType = offered.fileType,
-            .path = path,
-            .savedToGallery = false,
-            .isMessage = false,
-            .fileSize = offered.size,
-            .senderAlias = senderAlias,
-            .timestamp = DateTime::fromTimePoint(_clock.now(), true),
-        });
-      }
+      _ports.addReceiveHistory(AddHistoryEntryAction{
+          .id = id,
+          .fileName = desiredName,
+          .fileType = offered.fileType,
+          .path = path,
+          .savedToGallery = false,
+          .isMessage = false,
+          .fileSize = offered.size,
+          .senderAlias = senderAlias,
+          .timestamp = DateTime::fromTimePoint(_clock.now(), true),
+      });
       if (LogRoot::isLoggable(LogLevel::fine)) logger().fine("Saved " + offered.fileName + ".");
-      if (_ports.setProgress) _ports.setProgress(id, sessionKey, 1.0);
+      _ports.setProgress(id, sessionKey, 1.0);
     }
   } catch (const std::exception& e) {
     failure = e.what();

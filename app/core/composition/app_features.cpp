@@ -1,0 +1,72 @@
+#include "core/composition/app_features.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <stdexcept>
+
+namespace kestrow {
+
+AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
+    : _deps(std::move(deps)),
+      _network(_deps.loop.context().get_executor(), *_deps.store.settings, *_deps.store.persistence,
+               _deps.deviceUuid, std::move(options.network)),
+      _transfer(TransferFeatureDeps{.executor = _deps.loop.context().get_executor(),
+                                    .ui = _deps.ui,
+                                    .tabs = _deps.home.controller(),
+                                    .network = _network,
+                                    .store = _deps.store,
+                                    .documentsDir = _deps.documentsDir,
+                                    .cacheDir = _deps.cacheDir},
+                std::move(options.transfer)),
+      _webShare(WebShareFeatureDeps{.loop = _deps.loop,
+                                    .network = _network,
+                                    .settings = *_deps.store.settings,
+                                    .locales = _deps.locales,
+                                    .selection = _transfer.sendSelection(),
+                                    .pool = _transfer.pool()}),
+      _peerFlow(_deps.ui),
+      _discovery(DiscoveryFeatureDeps{.executor = _deps.loop.context().get_executor(),
+                                      .network = _network,
+                                      .settings = *_deps.store.settings,
+                                      .favorites = *_deps.store.favorites,
+                                      .locales = _deps.locales,
+                                      .effects = _transfer.effects(),
+                                      .flow = _peerFlow}),
+      _consent(*_deps.store.storage),
+      _splash(_deps.ui, _consent, [this]() -> boost::asio::awaitable<void> {
+        auto start = _discovery.start(wifiAddress(_network.interfaces().list()));
+        co_await std::move(start);
+      }) {}
+
+AppFeatures::~AppFeatures() = default;
+
+void AppFeatures::homeShown() {
+  try {
+    if (!_network.server().startServerFromSettings())
+      throw std::runtime_error("The server could not be started");
+  } catch (const std::exception& e) {
+    _deps.ui.showToast(e.what());
+  }
+  _discovery.startMulticastListener();
+}
+
+void AppFeatures::addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend) {
+  _transfer.effects().addPathsToSelection(std::move(paths), alwaysShowSend);
+}
+
+void AppFeatures::onLifecycle(AppLifecycleState state) {
+  _deps.home.controller().onLifecycle(state);
+  if (state == AppLifecycleState::resumed) {
+    boost::asio::co_spawn(_deps.loop.context(), _network.server().checkServerStateAndRestart(),
+                          boost::asio::detached);
+    _network.localIps().fetch();
+  }
+}
+
+void AppFeatures::shutdown() {
+  _discovery.dispose();
+  _network.server().stopServer();
+  _deps.store.flush();
+}
+
+}  // namespace kestrow

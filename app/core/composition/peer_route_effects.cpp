@@ -1,0 +1,68 @@
+#include "core/composition/peer_route_effects.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <stdexcept>
+
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+namespace {
+
+const Logger& log() {
+  return Logger::named("SelectionEffects");
+}
+
+}  // namespace
+
+void SelectionEffects::addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend) {
+  boost::asio::co_spawn(
+      _executor,
+      [this, paths = std::move(paths), alwaysShowSend]() mutable -> boost::asio::awaitable<void> {
+        bool added = false;
+        try {
+          auto load = loadSelectionFromArgs(std::move(paths));
+          added = co_await std::move(load);
+        } catch (const std::exception& e) {
+          log().warning("Adding files to the selection failed", e.what());
+        }
+        if (added || alwaysShowSend) changeToSendTab();
+      },
+      boost::asio::detached);
+}
+
+boost::asio::awaitable<void> SelectionEffects::addChatDevice(Device) {
+  co_return;
+}
+
+boost::asio::awaitable<void> SelectionEffects::addChatMessage(nlohmann::json) {
+  // The chat store is not part of this build yet: refuse rather than pretend the text was kept.
+  throw std::runtime_error("Chat messages are not stored by this build");
+  co_return;
+}
+
+void SelectionEffects::changeToSendTab() {
+  _tabs.showTab(HomeTab::send);
+}
+
+boost::asio::awaitable<void> SelectionEffects::onDeviceTap(Device device) {
+  auto start = startSendSession(std::move(device));
+  co_await std::move(start);
+}
+
+boost::asio::awaitable<bool> SelectionEffects::loadSelectionFromArgs(std::vector<std::string> args) {
+  // A named action: g++ 12 destroys a temporary aggregate inside a co_await expression twice.
+  LoadSelectionFromArgsAction action{std::move(args)};
+  auto result = co_await _selection.dispatch(std::move(action));
+  co_return result.second;
+}
+
+bool SelectionEffects::sendSelectionEmpty() {
+  return _selection.state()->empty();
+}
+
+boost::asio::awaitable<void> SelectionEffects::startSendSession(Device) {
+  co_return;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <string>
+#include <vector>
+
+#include "core/features/home/home_tab_switch.h"
+#include "core/net/send/selected_sending_files_notifier.h"
+#include "core/net/server/receive_controller_discovery.h"
+
+namespace kestrow {
+
+// What the peer routes and the program around the core (files opened with it, a second start, a
+// drop) do to the send selection and the home tabs. Lives on the core loop.
+class SelectionEffects final : public PeerRouteEffects {
+ public:
+  SelectionEffects(boost::asio::any_io_executor executor, HomeTabSwitch& tabs,
+                   SelectedSendingFilesNotifier& selection)
+      : _executor(std::move(executor)), _tabs(tabs), _selection(selection) {}
+
+  // The paths join the send selection; the send tab shows when something was added, or always when
+  // `alwaysShowSend`. Returns at once; a path that cannot be added is logged.
+  void addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend);
+
+  boost::asio::awaitable<void> addChatDevice(Device device) override;
+  boost::asio::awaitable<void> addChatMessage(nlohmann::json msgInfo) override;
+  void changeToSendTab() override;
+  boost::asio::awaitable<void> onDeviceTap(Device device) override;
+  boost::asio::awaitable<bool> loadSelectionFromArgs(std::vector<std::string> args) override;
+  bool sendSelectionEmpty() override;
+  boost::asio::awaitable<void> startSendSession(Device device) override;
+
+ private:
+  boost::asio::any_io_executor _executor;
+  HomeTabSwitch& _tabs;
+  SelectedSendingFilesNotifier& _selection;
+};
+
+}  // namespace kestrow
