@@ -78,11 +78,12 @@ class ReceiveSessionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    onLoop([&] {
-      server->stopServer();
-      server.reset();
-    });
+    onLoop([&] { server->stopServer(); });
+    // Handlers still under way hold the controller: it goes with the server once the loop has
+    // stopped, before anything it uses.
     loop.stop();
+    receive.reset();
+    server.reset();
   }
 
   template <class Fn>
