@@ -80,9 +80,12 @@ class ReceiveSessionTest : public ::testing::Test {
   void TearDown() override {
     onLoop([&] {
       if (server) server->stopServer();
-      server.reset();
     });
+    // Handlers still under way hold the controller: it goes with the server once the loop has
+    // stopped, before anything it uses.
     loop.stop();
+    receive.reset();
+    server.reset();
   }
 
   template <class Fn>
