@@ -18,6 +18,7 @@
 #include "core/features/splash/splash_controller.h"
 #include "core/net/discovery/network_interfaces.h"
 #include "core/persistence/window_dimensions_controller.h"
+#include "core/runtime/await.h"
 #include "core/runtime/build_info.h"
 #include "core/runtime/core_loop_ownership.h"
 #include "core/runtime/log_util.h"
@@ -222,7 +223,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
 
   StoredConsent consent(core->storage());
   SplashController splash(uiPort, consent, [&network]() -> boost::asio::awaitable<void> {
-    co_await network.startWorkers(wifiAddress(SystemNetworkInterfaceReader().list()));
+    KESTROW_AWAIT(network.startWorkers(wifiAddress(SystemNetworkInterfaceReader().list())));
   });
 
   QQuickStyle::setStyle("Material");
