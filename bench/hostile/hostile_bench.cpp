@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "core/features/transfer/receive_flow.h"
-#include "core/support/tab_recorder.h"
+#include "support/tab_recorder.h"
 #include "core/net/files/file_io_pool.h"
 #include "core/net/server/receive_controller.h"
 #include "core/net/server/server_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "core/support/silent_ui.h"
+#include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
 namespace asio = boost::asio;

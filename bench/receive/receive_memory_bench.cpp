@@ -23,8 +23,8 @@
 #include "core/net/server/server_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "core/support/tab_recorder.h"
-#include "core/support/silent_ui.h"
+#include "support/tab_recorder.h"
+#include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;

@@ -1,5 +1,5 @@
 #include "bench_receiver.h"
-#include "core/support/word_tables.h"
+#include "support/word_tables.h"
 
 #include <fmt/format.h>
 
@@ -18,8 +18,8 @@
 #include "core/persistence/receive_history_service.h"
 #include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
-#include "core/support/tab_recorder.h"
-#include "core/support/silent_ui.h"
+#include "support/tab_recorder.h"
+#include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "core/features/transfer/receive_flow.h"
-#include "core/support/silent_ui.h"
-#include "core/support/tab_recorder.h"
+#include "support/silent_ui.h"
+#include "support/tab_recorder.h"
 #include "core/net/files/file_io_pool.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/server/receive_controller.h"
@@ -30,7 +30,8 @@
 #include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "core/support/word_tables.h"
+#include "support/test_identity.h"
+#include "support/word_tables.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
@@ -107,6 +108,8 @@ int run(const Arguments& args) {
     fs::create_directories(options.paths.executableDir);
     options.credentials = std::make_shared<MemoryCredentialStore>();
     options.texts = std::make_shared<testing::WordTables>("Steady", "Pear");
+    // The test run's identity instead of a new RSA key for every receiver started.
+    options.generateSecurityContext = [] { return testing::sharedIdentity().context; };
     persistence = PersistenceService::initialize(options);
     settings = std::make_shared<SettingsService>(persistence);
     settings->setQuickSave(args.quickSave);

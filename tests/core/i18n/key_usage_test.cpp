@@ -6,7 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "test_tables.h"
+#include "support/shipped_tables.h"
 #include "core/runtime/build_info.h"
 
 namespace kestrow {

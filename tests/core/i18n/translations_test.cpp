@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/i18n/locale_settings.h"
-#include "test_tables.h"
+#include "support/shipped_tables.h"
 
 namespace kestrow {
 namespace {
