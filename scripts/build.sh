@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds Kestrow. BUILD_DIR (default: build) and BUILD_TYPE (default: RelWithDebInfo)
-# may be set; extra arguments go to CMake's configure step.
+# may be set; extra arguments go to CMake's configure step. Under CI (CI set and not "false") the build
+# keeps line tables only as debug information (KESTROW_LIGHT_DEBUG_INFO), which compiles and links
+# faster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,5 +20,8 @@ if command -v ccache >/dev/null; then
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@" >/dev/null
+light=OFF
+if [ -n "${CI:-}" ] && [ "${CI}" != false ]; then light=ON; fi
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKESTROW_LIGHT_DEBUG_INFO="$light" "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"

@@ -25,9 +25,10 @@
 #include "core/net/http/http_client_collection.h"
 #include "core/net/security/tls_identity.h"
 #include "core/net/server/receive_controller_discovery.h"
+#include "core/runtime/await.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "core/support/silent_ui.h"
+#include "support/silent_ui.h"
 
 using namespace kestrow;
 using Millis = std::chrono::milliseconds;
@@ -127,7 +128,7 @@ struct Instance {
   }
   void startWorkers() {
     await<bool>(loop, [this]() -> boost::asio::awaitable<bool> {
-      co_await isolates->dispatch(IsolateSetupAction{});
+      KESTROW_AWAIT(isolates->dispatch(IsolateSetupAction{}));
       co_return true;
     });
   }

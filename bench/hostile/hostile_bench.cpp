@@ -19,8 +19,8 @@
 
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "core/support/headless_app.h"
-#include "core/support/silent_ui.h"
+#include "support/headless_app.h"
+#include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
 namespace asio = boost::asio;

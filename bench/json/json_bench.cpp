@@ -18,7 +18,7 @@
 
 #include "core/model/bounded_json.h"
 #include "core/model/prepare_upload_request_dto.h"
-#include "core/support/json_texts.h"
+#include "support/json_texts.h"
 
 using namespace kestrow;
 

@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "core/runtime/core_loop.h"
-#include "core/support/headless_app.h"
-#include "core/support/silent_ui.h"
+#include "support/headless_app.h"
+#include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;

@@ -44,10 +44,10 @@
 #include "core/persistence/send_history_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "core/support/silent_ui.h"
-#include "core/support/tab_recorder.h"
-#include "core/support/word_tables.h"
 #include "reference_peers.h"
+#include "support/silent_ui.h"
+#include "support/tab_recorder.h"
+#include "support/word_tables.h"
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@ namespace kestrow::hostile {
 
 namespace {
 
-// A new identity and TLS key are made at the first start; a loaded machine may take a while.
+// The first start sets up the receiver's home (settings, stored identity); a loaded machine may take a while.
 constexpr int startLimitMillis = 30'000;
 
 // The first line the child writes, read without waiting past the start limit.

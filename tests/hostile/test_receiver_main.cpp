@@ -7,8 +7,8 @@
 //          [--head-timeout-ms N] [--io-timeout-ms N] [--body-timeout-ms N] [--session-stall-ms N]
 // The time-outs default to the app's own; tests shorten them to see hostile peers dropped quickly.
 
-#include <algorithm>
 #include <signal.h>
+#include <algorithm>
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
@@ -20,8 +20,8 @@
 
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
-#include "core/support/headless_app.h"
-#include "core/support/silent_ui.h"
+#include "support/headless_app.h"
+#include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;

@@ -40,9 +40,9 @@ struct AppFeaturesOptions {
 };
 
 // The features of the running app once the user interface exists, each built by its own builder in a
-// fixed order: networking, transfers, the web share, discovery, the splash routine, and the life cycle that starts
-// and ends them. The app, the end-to-end tests and the benchmarks build exactly this. Build and use
-// it on the core loop (or before the loop runs).
+// fixed order: networking, transfers, the web share, discovery, the splash routine, and the life cycle that
+// starts and ends them. The app, the end-to-end tests and the benchmarks build exactly this. Build and use it
+// on the core loop (or before the loop runs).
 class AppFeatures {
  public:
   explicit AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options = {});

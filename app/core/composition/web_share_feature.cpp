@@ -16,7 +16,8 @@ WebShareFeature::WebShareFeature(WebShareFeatureDeps deps)
       _deps.pool));
 }
 
-std::shared_ptr<WebSharePageVm> WebShareFeature::createPage(std::function<bool(const std::string& ip)> isWifiIp) {
+std::shared_ptr<WebSharePageVm> WebShareFeature::createPage(
+    std::function<bool(const std::string& ip)> isWifiIp) {
   return std::make_shared<WebSharePageVm>(
       WebSharePageDeps{_server, _deps.settings, _deps.network.localIps(), _deps.loop.context().get_executor(),
                        _deps.loop.scheduler(), std::move(isWifiIp)},

@@ -9,8 +9,8 @@
 #include "core/persistence/file_credential_store.h"
 #include "core/persistence/preference_keys.h"
 #include "core/persistence/shared_preferences_file.h"
-#include "core/util/uuid.h"
 #include "core/runtime/logger.h"
+#include "core/util/uuid.h"
 
 namespace kestrow {
 namespace {

@@ -71,7 +71,8 @@ std::string CommonUtils::heartbeatUrl(const Device& device) {
 
 boost::asio::awaitable<bool> CommonUtils::checkServer(Device device, HeartbeatPost post) {
   try {
-    const int status = co_await post(heartbeatUrl(device));
+    auto beat = post(heartbeatUrl(device));
+    const int status = co_await std::move(beat);
     co_return status == 200;
   } catch (const std::exception& e) {
     LogUtil::log(std::string("scan code checkServer error: ") + e.what());

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/net/http/http_client.h"
-#include "core/util/url.h"
-#include "core/protocol/api_route.h"
 #include "core/net/server/receive_controller_discovery.h"
+#include "core/protocol/api_route.h"
 #include "core/runtime/logger.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 namespace {

@@ -5,8 +5,8 @@
 #include "core/model/record_mapper.h"
 #include "core/shell/asset_images.h"
 #include "core/shell/common_utils.h"
-#include "core/util/readable_file_size.h"
 #include "core/shell/sizing_information.h"
+#include "core/util/readable_file_size.h"
 
 namespace kestrow {
 namespace {

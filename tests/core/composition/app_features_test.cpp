@@ -17,8 +17,9 @@
 #include <thread>
 
 #include "core/model/cross_file.h"
-#include "core/support/fake_ui_port.h"
-#include "core/support/headless_app.h"
+#include "support/fake_ui_port.h"
+#include "support/headless_app.h"
+#include "support/test_identity.h"
 
 namespace kestrow {
 namespace {
@@ -54,13 +55,16 @@ std::string readFile(const fs::path& path) {
 // One core on its own loop, started as the app starts it once its home page is shown: the server
 // from the settings (HTTPS, any free port).
 struct Core {
-  Core(const fs::path& root, const std::string& name) : home(root / name) {
+  Core(const fs::path& root, const std::string& name, int identity) : home(root / name) {
     loop.start();
     loop.callSync([&] {
       app = std::make_unique<HeadlessApp>(
           loop, ui,
-          HeadlessAppSetup{
-              .home = home, .downloads = home / "Downloads", .aliasAdjective = name, .aliasFruit = "Fig"});
+          HeadlessAppSetup{.home = home,
+                           .downloads = home / "Downloads",
+                           .identity = [identity] { return testing::testIdentity(identity).context; },
+                           .aliasAdjective = name,
+                           .aliasFruit = "Fig"});
       app->store.settings->setPort(0);
       app->features->homeShown();
     });
@@ -104,8 +108,8 @@ struct Core {
 class AppFeaturesTest : public ::testing::Test {
  protected:
   TempDir root;
-  Core sender{root.path(), "Sender"};
-  Core receiver{root.path(), "Receiver"};
+  Core sender{root.path(), "Sender", 0};
+  Core receiver{root.path(), "Receiver", 1};
 };
 
 TEST_F(AppFeaturesTest, a_file_from_a_real_sender_lands_whole_and_a_favourite_name_needs_proof) {

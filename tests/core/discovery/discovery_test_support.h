@@ -17,37 +17,19 @@
 #include <thread>
 #include <vector>
 
-#include "core/i18n/test_tables.h"
 #include "core/model/device.h"
 #include "core/net/discovery/async_stream.h"
 #include "core/net/discovery/discovery_environment.h"
 #include "core/net/discovery/sync_state.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "support/run_on.h"
+#include "support/shipped_tables.h"
+#include "support/wait.h"
 
 namespace kestrow::testing {
 
 using namespace std::chrono_literals;
-
-// Runs a coroutine on the loop and waits for its result (or its exception), bounded by a time-out.
-template <class T>
-T runOn(CoreLoop& loop, std::function<boost::asio::awaitable<T>()> body,
-        std::chrono::milliseconds limit = std::chrono::milliseconds(20'000)) {
-  auto future = boost::asio::co_spawn(loop.context(), std::move(body), boost::asio::use_future);
-  if (future.wait_for(limit) != std::future_status::ready) throw std::runtime_error("timed out on the loop");
-  return future.get();
-}
-
-// Waits for a condition that another thread makes true; false when it did not within the limit.
-inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(10'000)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // Drains a stream on the loop into a vector.
 inline std::vector<Device> collect(CoreLoop& loop, AsyncStreamPtr<Device> stream,

@@ -1,4 +1,5 @@
 #include "core/net/discovery/isolate_controller.h"
+#include "core/runtime/await.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ class IsolateControllerTest : public ::testing::Test {
 
   void setup() {
     runOn<bool>(loop, [&]() -> boost::asio::awaitable<bool> {
-      co_await controller->dispatch(IsolateSetupAction{});
+      KESTROW_AWAIT(controller->dispatch(IsolateSetupAction{}));
       co_return true;
     });
   }

@@ -20,12 +20,14 @@ class MulticastServiceTest : public ::testing::Test {
   }
 
   void make(SyncState state = testSyncState(),
-            std::vector<NetworkInterfaceInfo> interfaces = {testInterface("eth0", "10.0.0.5")}) {
+            std::vector<NetworkInterfaceInfo> interfaces = {testInterface("eth0", "10.0.0.5")},
+            std::vector<std::int64_t> announcementDelays = {0, 0, 0}) {
     DiscoveryEnvironment environment;
     environment.clientFactory = network->factory();
     environment.socketFactory = bus->factory();
     environment.listInterfaces = [interfaces] { return interfaces; };
-    environment.announcementDelays = {0, 0, 0};
+    environment.announcementDelays = std::move(announcementDelays);
+    environment.clock = &clock;
     container =
         std::make_unique<IsolateContainer>(loop.context().get_executor(), environment, std::move(state));
   }
@@ -52,18 +54,29 @@ class MulticastServiceTest : public ::testing::Test {
     return dto.dump();
   }
 
+  FakeClock clock;
   CoreLoop loop;
   std::shared_ptr<FakePeerNetwork> network = std::make_shared<FakePeerNetwork>();
   std::shared_ptr<FakeMulticastBus> bus = std::make_shared<FakeMulticastBus>();
   std::unique_ptr<IsolateContainer> container;
 };
 
-TEST_F(MulticastServiceTest, listening_announces_three_waves_on_every_interface) {
+TEST_F(MulticastServiceTest, listening_announces_three_waves_on_every_interface_each_after_its_delay) {
   LogCapture logs({"Multicast"});
-  make(testSyncState(), {testInterface("eth0", "10.0.0.5"), testInterface("wlan0", "10.1.0.5"),
-                         testInterface("broken", "10.2.0.5")});
+  const std::vector<std::int64_t> delays = {100, 500, 2000};
+  make(testSyncState(),
+       {testInterface("eth0", "10.0.0.5"), testInterface("wlan0", "10.1.0.5"),
+        testInterface("broken", "10.2.0.5")},
+       delays);
   listen();
-  ASSERT_TRUE(waitUntil([&] { return bus->sent().size() >= 6; }));
+  for (std::size_t wave = 0; wave < delays.size(); ++wave) {
+    ASSERT_TRUE(waitUntil([&] { return clock.sleepers() == 1; })) << "wave " << wave;
+    EXPECT_EQ(bus->sent().size(), 2 * wave) << "a wave came before its delay";
+    clock.advance(std::chrono::milliseconds(delays[wave] - 1));
+    EXPECT_EQ(clock.sleepers(), 1u) << "wave " << wave << " did not wait its delay";
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return bus->sent().size() >= 2 * (wave + 1); })) << "wave " << wave;
+  }
   ASSERT_TRUE(waitUntil([&] { return bus->openSockets() == 1; }))
       << "sending sockets are closed after the waves";
   const auto sent = bus->sent();

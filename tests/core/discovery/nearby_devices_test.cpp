@@ -5,9 +5,10 @@
 #include "core/features/home/home_tab.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/discovery/scan_facade.h"
-#include "core/persistence/persistence_fixture.h"
+#include "core/runtime/await.h"
 #include "discovery_test_support.h"
 #include "fake_multicast_bus.h"
+#include "support/persistence_fixture.h"
 
 namespace kestrow::testing {
 namespace {
@@ -53,7 +54,7 @@ class NearbyDevicesTest : public ::testing::Test {
                                                     return NetworkState{localIps, true};
                                                   },
                                           },
-                                          0);
+                                          fallbackDelayMillis, clock);
   }
   void TearDown() override {
     loop.callSync([&] { isolates->dispatch(IsolateDisposeAction{}); });
@@ -62,7 +63,7 @@ class NearbyDevicesTest : public ::testing::Test {
 
   void setupWorkers() {
     runOn<bool>(loop, [&]() -> boost::asio::awaitable<bool> {
-      co_await isolates->dispatch(IsolateSetupAction{});
+      KESTROW_AWAIT(isolates->dispatch(IsolateSetupAction{}));
       co_return true;
     });
   }
@@ -74,20 +75,25 @@ class NearbyDevicesTest : public ::testing::Test {
       co_return true;
     });
   }
+  // Starts a scan action on the loop; the future is ready when it has ended.
   template <class Action>
-  void runFacade(Action action) {
-    runOn<bool>(loop, [&, action]() mutable -> boost::asio::awaitable<bool> {
-      auto step = facade->dispatch(std::move(action));
-      co_await std::move(step);
-      co_return true;
-    });
+  std::future<void> startFacade(Action action) {
+    return boost::asio::co_spawn(
+        loop.context(),
+        [this, action]() mutable -> boost::asio::awaitable<void> {
+          auto step = facade->dispatch(std::move(action));
+          co_await std::move(step);
+        },
+        boost::asio::use_future);
   }
   std::vector<std::string> addresses() {
     return loop.callSync([&] { return nearby->state()->devices.keys(); });
   }
 
+  static constexpr std::int64_t fallbackDelayMillis = 1000;
+  FakeClock clock;
   CoreLoop loop;
-  test::PersistenceFixture fixture;
+  testing::PersistenceFixture fixture;
   std::shared_ptr<PersistenceService> persistence;
   std::unique_ptr<FavoritesService> favorites;
   std::shared_ptr<FakePeerNetwork> network = std::make_shared<FakePeerNetwork>();
@@ -165,8 +171,8 @@ TEST_F(NearbyDevicesTest, clearing_the_devices_leaves_the_scan_marks) {
 
 TEST_F(NearbyDevicesTest, scans_before_the_workers_are_up_fail_and_mark_nothing) {
   EXPECT_THROW(run(StartLegacyScan{7826, "10.0.0.5", false}), IsolateStateError);
-  EXPECT_THROW(runFacade(StartSmartScan{}), IsolateStateError);
-  EXPECT_THROW(runFacade(StartLegacySubnetScan{{"10.0.0.5"}}), IsolateStateError);
+  EXPECT_THROW(startFacade(StartSmartScan{}).get(), IsolateStateError);
+  EXPECT_THROW(startFacade(StartLegacySubnetScan{{"10.0.0.5"}}).get(), IsolateStateError);
   EXPECT_THROW(run(StartFavoriteScan{{FavoriteDevice::fromValues("F", "10.0.0.9", 1, "F")}, false}),
                IsolateStateError);
   EXPECT_TRUE(nearby->state()->runningIps.empty());
@@ -204,7 +210,7 @@ TEST_F(NearbyDevicesTest, smart_scan_falls_back_to_the_subnet_only_while_nothing
     const char* name;
     HomeTab tab;
     std::vector<std::string> localIps;
-    bool alreadyKnown;
+    bool heardMeanwhile;
     bool scans;
   };
   const Case cases[] = {
@@ -215,11 +221,20 @@ TEST_F(NearbyDevicesTest, smart_scan_falls_back_to_the_subnet_only_while_nothing
   };
   for (const auto& c : cases) {
     loop.callSync([&] { nearby->dispatch(ClearFoundDevicesAction{}); });
-    if (c.alreadyKnown) run(RegisterDeviceAction{device("10.9.9.9", "X")});
     tab = c.tab;
     localIps = c.localIps;
     const auto before = network->probes().size();
-    runFacade(StartSmartScan{});
+    auto scan = startFacade(StartSmartScan{});
+    // The favourite probe is over and the fallback waits on the clock; until its delay has passed,
+    // whatever is heard counts and nothing of the subnet is probed.
+    ASSERT_TRUE(waitUntil([&] { return clock.sleepers() == 1; })) << c.name;
+    if (c.heardMeanwhile) run(RegisterDeviceAction{device("10.9.9.9", "X")});
+    clock.advance(std::chrono::milliseconds(fallbackDelayMillis - 1));
+    EXPECT_EQ(clock.sleepers(), 1u) << c.name << ": the fallback did not wait its delay";
+    EXPECT_EQ(network->probes().size(), before) << c.name;
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(scan.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
+    scan.get();
     const auto probes = network->probes();
     EXPECT_EQ(probes.size() - before, c.scans ? 255u : 0u) << c.name;
     for (std::size_t i = before; i < probes.size(); ++i) {

@@ -9,16 +9,16 @@
 #include "core/net/http/body_source.h"
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_client_collection.h"
-#include "core/net/security/tls_identity.h"
-#include "core/persistence/persistence_fixture.h"
-#include "core/support/fake_ui_port.h"
 #include "discovery_test_support.h"
+#include "support/fake_ui_port.h"
+#include "support/persistence_fixture.h"
+#include "support/test_identity.h"
 
 namespace kestrow::testing {
 namespace {
 
 const StoredSecurityContext& identity() {
-  static const StoredSecurityContext context = generateSecurityContext();
+  static const StoredSecurityContext context = sharedIdentity().context;
   return context;
 }
 
@@ -144,7 +144,7 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
   }
 
   CoreLoop loop;
-  test::PersistenceFixture fixture;
+  testing::PersistenceFixture fixture;
   std::shared_ptr<PersistenceService> persistence;
   std::unique_ptr<FavoritesService> favorites;
   std::unique_ptr<IsolateController> isolates;

@@ -13,11 +13,12 @@
 #include "core/net/discovery/isolate_controller.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/http/http_client_collection.h"
-#include "core/net/security/tls_identity.h"
 #include "core/net/server/receive_controller_discovery.h"
-#include "core/persistence/persistence_fixture.h"
-#include "core/support/fake_ui_port.h"
+#include "core/runtime/await.h"
 #include "discovery_test_support.h"
+#include "support/fake_ui_port.h"
+#include "support/persistence_fixture.h"
+#include "support/test_identity.h"
 
 namespace kestrow::testing {
 namespace {
@@ -88,7 +89,9 @@ struct Instance {
 
   bool start(const std::string& netns, bool multicast, bool https = false) {
     if (!startLoopIn(loop, netns)) return false;
-    identity = generateSecurityContext();
+    // Each instance of a test gets an identity of its own.
+    static int nextIdentity = 0;
+    identity = testIdentity(nextIdentity++ % testIdentityCount).context;
     persistence = fixture.start();
     favorites = std::make_unique<FavoritesService>(persistence);
     SyncState sync;
@@ -142,7 +145,7 @@ struct Instance {
     server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(routes));
     loop.callSync([&] { server->startServerFromSettings(); });
     runOn<bool>(loop, [&]() -> boost::asio::awaitable<bool> {
-      co_await isolates->dispatch(IsolateSetupAction{});
+      KESTROW_AWAIT(isolates->dispatch(IsolateSetupAction{}));
       co_return true;
     });
     return true;
@@ -180,7 +183,7 @@ struct Instance {
   std::int64_t discoveryTimeoutMs = 300;
   CoreLoop loop;
   StoredSecurityContext identity;
-  test::PersistenceFixture fixture;
+  testing::PersistenceFixture fixture;
   std::shared_ptr<PersistenceService> persistence;
   std::unique_ptr<FavoritesService> favorites;
   std::unique_ptr<IsolateController> isolates;

@@ -15,36 +15,20 @@
 #include "core/model/cross_file.h"
 #include "core/net/security/tls_identity.h"
 #include "core/runtime/core_loop.h"
-#include "core/support/fake_ui_port.h"
-#include "core/support/headless_app.h"
+#include "support/fake_ui_port.h"
+#include "support/headless_app.h"
+#include "support/test_identity.h"
 
 namespace kestrow::e2e {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    _path =
-        fs::temp_directory_path() / ("kestrow-e2e-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(_path);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(_path, ignored);
-  }
-  const fs::path& path() const { return _path; }
+using testing::TempDir;
 
- private:
-  fs::path _path;
-};
-
-// The two identities of a test run: key generation is slow.
+// The two identities of a test run.
 inline const StoredSecurityContext& identity(int which) {
-  static const StoredSecurityContext identities[] = {generateSecurityContext(), generateSecurityContext()};
-  return identities[which];
+  return testing::testIdentity(which).context;
 }
 
 // The screens of one instance: records what the core asks, answers PIN dialogs from a queue, and

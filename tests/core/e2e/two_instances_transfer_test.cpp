@@ -9,15 +9,8 @@
 namespace kestrow::e2e {
 namespace {
 
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::readFile;
+using testing::writeFile;
 
 std::string pattern(std::size_t size, unsigned seed) {
   std::string bytes(size, '\0');

@@ -6,7 +6,8 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include "core/support/fake_ui_port.h"
+#include "core/runtime/clock.h"
+#include "support/fake_ui_port.h"
 
 namespace kestrow {
 namespace {
@@ -17,44 +18,62 @@ struct MemoryConsent : ConsentStore {
   void setAgreed() override { agreed = true; }
 };
 
+// Runs the splash routine on a loop of its own, on a clock that moves only when the test says.
 struct SplashRun {
   testing::FakeUiPort ui;
   MemoryConsent consent;
+  FakeClock clock;
   int configured = 0;
   bool failConfig = false;
+  boost::asio::io_context io;
+  SplashController splash{ui, consent,
+                          [this]() -> boost::asio::awaitable<void> {
+                            ++configured;
+                            if (failConfig) throw std::runtime_error("no workers");
+                            co_return;
+                          },
+                          clock};
 
-  std::chrono::steady_clock::duration run() {
-    boost::asio::io_context io;
-    SplashController splash(ui, consent, [this]() -> boost::asio::awaitable<void> {
-      ++configured;
-      if (failConfig) throw std::runtime_error("no workers");
-      co_return;
-    });
-    const auto start = std::chrono::steady_clock::now();
+  void start() {
     boost::asio::co_spawn(io, splash.run(), boost::asio::detached);
-    io.run();
-    return std::chrono::steady_clock::now() - start;
+    settle();
+  }
+  // Runs what is ready; the routine then waits for an answer, the clock, or has ended.
+  void settle() {
+    io.restart();
+    io.poll();
+  }
+  void run() {
+    start();
+    ASSERT_TRUE(io.stopped()) << "the routine waits for something";
   }
 };
 
 TEST(SplashPage, first_start_asks_for_consent_and_goes_home_without_the_pause) {
   SplashRun r;
   r.ui.answers = {true};
-  auto took = r.run();
+  r.run();
   EXPECT_EQ(r.ui.names("dialog"), std::vector<std::string>{"AgreementDialog"});
   EXPECT_TRUE(r.consent.agreed);
   EXPECT_EQ(r.configured, 1);
   EXPECT_EQ(r.ui.names("replace"), std::vector<std::string>{"/HomePage"});
-  EXPECT_LT(took, std::chrono::milliseconds(900));
+  EXPECT_EQ(r.clock.sleepers(), 0u);
 }
 
 TEST(SplashPage, later_start_shows_no_dialog_and_waits_a_second) {
   SplashRun r;
   r.consent.agreed = true;
-  auto took = r.run();
+  r.start();
   EXPECT_TRUE(r.ui.names("dialog").empty());
-  EXPECT_GE(took, std::chrono::milliseconds(1000));
+  EXPECT_EQ(r.configured, 1);
+  EXPECT_TRUE(r.ui.names("replace").empty()) << "the home page came before the pause";
+  r.clock.advance(SplashController::pause - std::chrono::milliseconds(1));
+  r.settle();
+  EXPECT_TRUE(r.ui.names("replace").empty()) << "the pause ended early";
+  r.clock.advance(std::chrono::milliseconds(1));
+  r.settle();
   EXPECT_EQ(r.ui.names("replace"), std::vector<std::string>{"/HomePage"});
+  EXPECT_TRUE(r.io.stopped());
 }
 
 TEST(SplashPage, declining_then_reading_again_loops_until_agreed) {

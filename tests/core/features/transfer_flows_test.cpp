@@ -8,8 +8,8 @@
 
 #include "core/features/transfer/receive_flow.h"
 #include "core/features/transfer/send_flow.h"
-#include "core/support/fake_ui_port.h"
-#include "core/support/tab_recorder.h"
+#include "support/fake_ui_port.h"
+#include "support/tab_recorder.h"
 
 namespace kestrow {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/i18n/locale_settings.h"
-#include "test_tables.h"
+#include "support/shipped_tables.h"
 
 namespace kestrow {
 namespace {

@@ -6,8 +6,8 @@
 #include <regex>
 #include <sstream>
 
-#include "test_tables.h"
 #include "core/runtime/build_info.h"
+#include "support/shipped_tables.h"
 
 namespace kestrow {
 namespace {

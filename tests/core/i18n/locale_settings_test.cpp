@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "test_tables.h"
+#include "support/shipped_tables.h"
 
 namespace kestrow {
 namespace {

@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-#include "test_tables.h"
+#include "support/shipped_tables.h"
 
 namespace kestrow {
 namespace {
@@ -67,8 +67,7 @@ class TableImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto tables = translatorTables();
-    if (!tables)
-      GTEST_SKIP() << "the translators' tables are not here; set KESTROW_TRANSLATOR_TABLES";
+    if (!tables) GTEST_SKIP() << "the translators' tables are not here; set KESTROW_TRANSLATOR_TABLES";
     _tables = *tables;
     _out = fs::temp_directory_path() / ("kestrow-table-import-" + std::to_string(::getpid()));
     fs::remove_all(_out);

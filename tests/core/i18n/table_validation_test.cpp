@@ -8,7 +8,7 @@
 
 #include "core/i18n/locale_settings.h"
 #include "core/i18n/text_template.h"
-#include "test_tables.h"
+#include "support/shipped_tables.h"
 
 namespace kestrow {
 namespace {

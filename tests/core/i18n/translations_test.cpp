@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/i18n/locale_settings.h"
-#include "test_tables.h"
+#include "support/shipped_tables.h"
 
 namespace kestrow {
 namespace {
@@ -109,10 +109,14 @@ TEST_F(TranslationsTest, offer_subtitle_is_singular_only_for_exactly_one_file) {
     std::string_view expected;
   };
   const std::vector<Case> cases{
-      {AppLocale::en, 1, "wants to send you a file"},  {AppLocale::en, 0, "wants to send you 0 files"},
-      {AppLocale::en, 2, "wants to send you 2 files"}, {AppLocale::enAu, 1, "wants to send you a file"},
-      {AppLocale::zhCn, 1, "想要发送给你一个文件..."}, {AppLocale::zhCn, 12, "想要发送给你 12 个文件..."},
-      {AppLocale::zhHk, 1, "想要發送給你一個文件..."}, {AppLocale::zhTw, 0, "想要發送給你 0 個文件..."},
+      {AppLocale::en, 1, "wants to send you a file"},
+      {AppLocale::en, 0, "wants to send you 0 files"},
+      {AppLocale::en, 2, "wants to send you 2 files"},
+      {AppLocale::enAu, 1, "wants to send you a file"},
+      {AppLocale::zhCn, 1, "想要发送给你一个文件..."},
+      {AppLocale::zhCn, 12, "想要发送给你 12 个文件..."},
+      {AppLocale::zhHk, 1, "想要發送給你一個文件..."},
+      {AppLocale::zhTw, 0, "想要發送給你 0 個文件..."},
       {AppLocale::ru, 3, "Кто-то хочет отправить вам 3 файлов..."},
       {AppLocale::de, 1, "möchte dir eine Datei senden..."},
       {AppLocale::de, 0, "möchte dir 0 Dateien senden..."},

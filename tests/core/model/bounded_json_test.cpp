@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/prepare_upload_request_dto.h"
-#include "core/support/json_texts.h"
+#include "support/json_texts.h"
 
 namespace kestrow {
 namespace {

@@ -28,7 +28,7 @@ TEST(LenientDecoding, port_reads_from_numeric_text_and_rounds_fractions_half_awa
     std::int64_t port;
   } cases[] = {
       {Json("7826"), 7826}, {Json(" 8080 "), 8080}, {Json(7826.5), 7827}, {Json(7826.49), 7826},
-      {Json("100.5"), 101},   {Json(-2.5), -3},       {Json("1e3"), 1000},    {Json(7), 7},
+      {Json("100.5"), 101}, {Json(-2.5), -3},       {Json("1e3"), 1000},  {Json(7), 7},
   };
   for (const auto& c : cases) EXPECT_EQ(deviceWith("port", c.raw).port, c.port) << c.raw.dump();
 }

@@ -31,10 +31,9 @@ Device sampleDevice() {
 }
 
 TEST(WireRecords, device_is_written_with_all_eleven_keys_in_table_order) {
-  EXPECT_EQ(
-      toJson(sampleDevice()).dump(),
-      R"({"id":"d-1","ip":"192.168.1.5","version":"2.1","port":7826,"https":true,"fingerprint":"AB12",)"
-      R"("alias":"Desk","deviceModel":null,"deviceType":"headless","download":false,"scanTime":0})");
+  EXPECT_EQ(toJson(sampleDevice()).dump(),
+            R"({"id":"d-1","ip":"192.168.1.5","version":"2.1","port":7826,"https":true,"fingerprint":"AB12",)"
+            R"("alias":"Desk","deviceModel":null,"deviceType":"headless","download":false,"scanTime":0})");
 }
 
 TEST(WireRecords, info_dto_writes_id_last_and_nulls_for_unknown_values) {

@@ -15,6 +15,7 @@
 #include "core/net/http/http_request.h"
 #include "core/net/http/security_service.h"
 #include "core/net/http/simple_server.h"
+#include "core/runtime/await.h"
 #include "core/runtime/logger.h"
 #include "test_support.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
-using test::runOn;
+using testing::runOn;
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -38,17 +39,17 @@ class HttpClientTest : public ::testing::Test {
     auto hits = handled;
     routes.get("/api/Zephrin/v2/info", [hits](HttpRequest& r) -> asio::awaitable<void> {
       ++*hits;
-      co_await r.respond(200, "application/json; charset=utf-8", R"({"alias":"Quiet Fox"})");
+      KESTROW_AWAIT(r.respond(200, "application/json; charset=utf-8", R"({"alias":"Quiet Fox"})"));
     });
     routes.post("/count", [hits](HttpRequest& r) -> asio::awaitable<void> {
       ++*hits;
       std::vector<char> buffer(1 << 20);
       std::uint64_t total = 0;
       while (auto n = co_await r.readChunk(buffer.data(), buffer.size())) total += n;
-      co_await r.respond(200, "text/plain", std::to_string(total));
+      KESTROW_AWAIT(r.respond(200, "text/plain", std::to_string(total)));
     });
     routes.get("/big", [](HttpRequest& r) -> asio::awaitable<void> {
-      co_await r.respond(200, "text/plain", std::string(4096, 'x'));
+      KESTROW_AWAIT(r.respond(200, "text/plain", std::string(4096, 'x')));
     });
     server = loop.callSync([&] {
       return SimpleServer::start(SimpleServer::bind(loop.context().get_executor(), "127.0.0.1", 0, tls),
@@ -94,9 +95,9 @@ TEST_F(HttpClientTest, answers_of_any_status_come_back_as_responses) {
 
 TEST_F(HttpClientTest, file_body_streams_in_pieces_with_progress_up_to_the_total) {
   startServer();
-  test::TempDir dir;
+  testing::TempDir dir;
   const auto path = dir.path() / "payload.bin";
-  test::writeFile(path, std::string(3 * 1024 * 1024 + 17, 'k'));
+  testing::writeFile(path, std::string(3 * 1024 * 1024 + 17, 'k'));
   std::vector<std::uint64_t> progress;
   auto client = createHttpClient(1s, std::nullopt);
   auto response = send(*client, {.method = HttpMethod::post,
@@ -113,9 +114,9 @@ TEST_F(HttpClientTest, file_body_streams_in_pieces_with_progress_up_to_the_total
 }
 
 TEST_F(HttpClientTest, https_request_is_refused_unless_the_certificate_matches_the_expected_fingerprint) {
-  const auto& identity = test::sharedIdentity();
+  const auto& identity = testing::sharedIdentity();
   startServer(identity.credentials);
-  auto client = createHttpClient(1s, test::otherIdentity().credentials);
+  auto client = createHttpClient(1s, testing::otherIdentity().credentials);
 
   auto pinned =
       send(*client, {.url = url("/api/Zephrin/v2/info"), .expectedFingerprint = identity.fingerprint});
@@ -127,7 +128,7 @@ TEST_F(HttpClientTest, https_request_is_refused_unless_the_certificate_matches_t
 
   const int before = handled->load();
   EXPECT_EQ(failureOf(*client, {.url = url("/api/Zephrin/v2/info"),
-                                .expectedFingerprint = test::otherIdentity().fingerprint}),
+                                .expectedFingerprint = testing::otherIdentity().fingerprint}),
             HttpClientErrorKind::badCertificate);
   EXPECT_EQ(failureOf(*client, {.url = url("/api/Zephrin/v2/info"), .expectedFingerprint = ""}),
             HttpClientErrorKind::badCertificate);
@@ -265,9 +266,9 @@ TEST(HttpLogsService, keeps_the_first_200_lines_in_memory_and_logs_every_line) {
 }
 
 TEST(HttpClientProvider, rebuilds_the_clients_only_when_identity_or_discovery_timeout_change) {
-  SecurityService security(StoredSecurityContext{test::sharedIdentity().credentials.privateKeyPem, "",
-                                                 test::sharedIdentity().credentials.certificatePem,
-                                                 test::sharedIdentity().fingerprint});
+  SecurityService security(StoredSecurityContext{testing::sharedIdentity().credentials.privateKeyPem, "",
+                                                 testing::sharedIdentity().credentials.certificatePem,
+                                                 testing::sharedIdentity().fingerprint});
   Notifier<SettingsState> settings;
   HttpClientProvider provider(security, settings, nullptr);
   const auto first = provider.collection();

@@ -5,7 +5,6 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "core/net/http/http_request.h"
-#include "core/net/security/tls_identity.h"
 #include "core/protocol/api_route.h"
 #include "core/util/ip_compressor.h"
 #include "test_support.h"
@@ -14,12 +13,11 @@ namespace kestrow {
 namespace {
 
 namespace asio = boost::asio;
-using test::runCommand;
-using test::runOn;
+using testing::runCommand;
+using testing::runOn;
 
-// One real identity for the whole run: generating RSA keys is slow.
 const StoredSecurityContext& identity() {
-  static const StoredSecurityContext context = generateSecurityContext();
+  static const StoredSecurityContext context = testing::sharedIdentity().context;
   return context;
 }
 

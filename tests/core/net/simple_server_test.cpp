@@ -9,6 +9,7 @@
 #include <future>
 
 #include "core/net/http/http_request.h"
+#include "core/runtime/await.h"
 #include "test_support.h"
 
 namespace kestrow {
@@ -16,8 +17,8 @@ namespace {
 
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
-using test::rawExchange;
-using test::runCommand;
+using testing::rawExchange;
+using testing::runCommand;
 
 class SimpleServerTest : public ::testing::Test {
  protected:
@@ -63,11 +64,11 @@ SimpleServerRouteBuilder infoAndRegisterRoutes(std::string* lastQuery = nullptr)
   SimpleServerRouteBuilder routes;
   routes.get("/api/Zephrin/v2/info", [lastQuery](HttpRequest& request) -> asio::awaitable<void> {
     if (lastQuery) *lastQuery = request.queryParameter("fingerprint").value_or("<none>");
-    co_await request.respondJson(200, object("alias", "Quiet Fox"));
+    KESTROW_AWAIT(request.respondJson(200, object("alias", "Quiet Fox")));
   });
   routes.post("/api/Zephrin/v2/register", [](HttpRequest& request) -> asio::awaitable<void> {
     auto text = co_await request.readAsString();
-    co_await request.respondJson(200, object("echo", text));
+    KESTROW_AWAIT(request.respondJson(200, object("echo", text)));
   });
   return routes;
 }
@@ -115,7 +116,7 @@ TEST_F(SimpleServerTest, respond_json_writes_empty_object_message_or_body_and_re
   SimpleServerRouteBuilder routes;
   routes.get("/empty", [](HttpRequest& r) -> asio::awaitable<void> { co_await r.respondJson(200); });
   routes.get("/message", [](HttpRequest& r) -> asio::awaitable<void> {
-    co_await r.respondJson(403, object("ignored", true), "Invalid token");
+    KESTROW_AWAIT(r.respondJson(403, object("ignored", true), "Invalid token"));
   });
   routes.get("/twice", [secondAnswerError](HttpRequest& r) -> asio::awaitable<void> {
     auto json = object("b", 1);
@@ -147,7 +148,7 @@ TEST_F(SimpleServerTest, text_body_over_the_cap_is_refused_413_and_invalid_utf8_
   SimpleServerRouteBuilder routes;
   routes.post("/text", [](HttpRequest& r) -> asio::awaitable<void> {
     auto text = co_await r.readAsString(16);
-    co_await r.respondJson(200, object("text", text));
+    KESTROW_AWAIT(r.respondJson(200, object("text", text)));
   });
   start(std::move(routes));
   const auto post = [&](const std::string& bodyText, bool announceLength = true) {
@@ -256,7 +257,7 @@ TEST_F(SimpleServerTest, second_server_on_a_port_in_use_fails_to_bind) {
 }
 
 TEST_F(SimpleServerTest, https_serves_the_identity_certificate_to_curl_pinned_by_key) {
-  const auto& identity = test::sharedIdentity();
+  const auto& identity = testing::sharedIdentity();
   start(infoAndRegisterRoutes(), identity.credentials);
   ASSERT_TRUE(server->https());
   const std::string url = "https://127.0.0.1:" + std::to_string(server->port()) + "/api/Zephrin/v2/info";
@@ -265,7 +266,8 @@ TEST_F(SimpleServerTest, https_serves_the_identity_certificate_to_curl_pinned_by
   EXPECT_EQ(pinned.exitCode, 0);
   EXPECT_EQ(pinned.output, R"({"alias":"Quiet Fox"})");
 
-  auto wrongPin = runCommand("curl -s -k --pinnedpubkey '" + test::otherIdentity().publicKeyPin + "' " + url);
+  auto wrongPin =
+      runCommand("curl -s -k --pinnedpubkey '" + testing::otherIdentity().publicKeyPin + "' " + url);
   EXPECT_NE(wrongPin.exitCode, 0) << "a different key must be refused";
 
   auto presented = runCommand("openssl s_client -connect 127.0.0.1:" + std::to_string(server->port()) +
@@ -286,7 +288,7 @@ TEST_F(SimpleServerTest, unusable_tls_identity_fails_the_bind) {
 TEST_F(SimpleServerTest, client_label_names_browser_and_system_or_says_unknown) {
   SimpleServerRouteBuilder routes;
   routes.get("/who", [](HttpRequest& r) -> asio::awaitable<void> {
-    co_await r.respond(200, "text/plain", r.deviceInfo());
+    KESTROW_AWAIT(r.respond(200, "text/plain", r.deviceInfo()));
   });
   start(std::move(routes));
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -308,15 +310,16 @@ namespace {
 
 TEST_F(SimpleServerTest, assets_and_images_are_served_with_their_content_types_and_a_missing_one_is_a_500) {
   SimpleServerRouteBuilder routes;
-  routes.get("/",
-             [](HttpRequest& r) -> asio::awaitable<void> { co_await r.respondAsset(200, "web/index.html"); });
+  routes.get("/", [](HttpRequest& r) -> asio::awaitable<void> {
+    KESTROW_AWAIT(r.respondAsset(200, "web/index.html"));
+  });
   routes.get("/main.js", [](HttpRequest& r) -> asio::awaitable<void> {
-    co_await r.respondAsset(200, "web/main.js", "text/javascript; charset=utf-8");
+    KESTROW_AWAIT(r.respondAsset(200, "web/main.js", "text/javascript; charset=utf-8"));
   });
   routes.get("/img/logo.png",
-             [](HttpRequest& r) -> asio::awaitable<void> { co_await r.respondImage("img/logo.png"); });
+             [](HttpRequest& r) -> asio::awaitable<void> { KESTROW_AWAIT(r.respondImage("img/logo.png")); });
   routes.get("/gone",
-             [](HttpRequest& r) -> asio::awaitable<void> { co_await r.respondImage("img/none.png"); });
+             [](HttpRequest& r) -> asio::awaitable<void> { KESTROW_AWAIT(r.respondImage("img/none.png")); });
   ServerOptions options;
   options.assetLoader = [](const std::string& path) -> std::optional<std::string> {
     if (path == "web/index.html") return "<html></html>";
@@ -347,7 +350,7 @@ TEST_F(SimpleServerTest, client_waiting_for_100_continue_hears_it_only_when_the_
   SimpleServerRouteBuilder routes;
   routes.post("/text", [](HttpRequest& r) -> asio::awaitable<void> {
     auto text = co_await r.readAsString();
-    co_await r.respond(200, "text/plain", text);
+    KESTROW_AWAIT(r.respond(200, "text/plain", text));
   });
   start(std::move(routes));
   const auto readSome = [](asio::ip::tcp::socket& socket) {
@@ -420,11 +423,11 @@ TEST_F(SimpleServerTest, streamed_answer_arrives_whole_and_cannot_exceed_its_ann
     const std::string chunk(64 * 1024, 'd');
     HeaderList headers;  // g++ 12 cannot brace-initialise from string literals inside a coroutine
     headers.emplace_back("Content-Disposition", "attachment; filename=\"a.bin\"");
-    co_await r.startResponse(200, "application/octet-stream", 48 * chunk.size(), std::move(headers));
+    KESTROW_AWAIT(r.startResponse(200, "application/octet-stream", 48 * chunk.size(), std::move(headers)));
     for (int i = 0; i < 48; ++i) co_await r.writeBody(chunk.data(), chunk.size());
     std::string refusal;
     try {
-      co_await r.writeBody("x", 1);
+      KESTROW_AWAIT(r.writeBody("x", 1));
     } catch (const std::logic_error& e) {
       refusal = e.what();
     }

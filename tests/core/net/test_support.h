@@ -9,35 +9,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/net/http/tls_credentials.h"
 #include "core/runtime/core_loop.h"
-#include "core/support/run_on.h"
+#include "support/run_on.h"
+#include "support/temp_dir.h"
+#include "support/test_identity.h"
 
-namespace kestrow::test {
-
-// A throw-away self-signed RSA identity (like the device's own: no extensions), made with OpenSSL.
-struct TestIdentity {
-  TlsCredentials credentials;
-  std::string fingerprint;   // SHA-256 of the certificate DER, upper-case hex
-  std::string publicKeyPin;  // curl's --pinnedpubkey form: "sha256//" + base64
-};
-TestIdentity makeTestIdentity();
-// One identity per test run; generating RSA keys is slow.
-const TestIdentity& sharedIdentity();
-const TestIdentity& otherIdentity();
-
-// A temporary directory removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return _path; }
-
- private:
-  std::filesystem::path _path;
-};
-
-void writeFile(const std::filesystem::path& path, const std::string& content);
+namespace kestrow::testing {
 
 struct CommandResult {
   int exitCode = -1;
@@ -50,4 +27,4 @@ CommandResult runCommand(const std::string& command);
 std::string rawExchange(int port, const std::string& request,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-}  // namespace kestrow::test
+}  // namespace kestrow::testing

@@ -5,13 +5,13 @@
 #include "core/persistence/favorites_service.h"
 #include "core/persistence/receive_history_service.h"
 #include "core/persistence/send_history_service.h"
-#include "persistence_fixture.h"
+#include "support/persistence_fixture.h"
 
 namespace kestrow {
 namespace {
 
-using test::readText;
-using test::writeText;
+using testing::readFile;
+using testing::writeFile;
 using Json = nlohmann::ordered_json;
 
 AddHistoryEntryAction received(const std::string& id, bool isMessage = false) {
@@ -34,15 +34,15 @@ std::vector<std::string> ids(const std::vector<ReceiveHistoryEntry>& entries) {
 class HistoriesTest : public ::testing::Test {
  protected:
   HistoriesTest() {
-    writeText(fx.portableFile(), "");
+    writeFile(fx.portableFile(), "");
     persistence = fx.start();
   }
   Json stored(const char* key) const {
-    auto json = Json::parse(readText(fx.portableFile()));
+    auto json = Json::parse(readFile(fx.portableFile()));
     return json.contains(key) ? json[key] : Json::array();
   }
 
-  test::PersistenceFixture fx;
+  testing::PersistenceFixture fx;
   std::shared_ptr<PersistenceService> persistence;
 };
 
@@ -109,7 +109,7 @@ TEST_F(HistoriesTest, an_add_that_cannot_be_stored_changes_nothing) {
   SendHistoryService send(persistence);
   send.dispatch(sent("kept"));
   std::filesystem::remove_all(fx.paths.executableDir);
-  writeText(fx.paths.executableDir, "");
+  writeFile(fx.paths.executableDir, "");
   EXPECT_ANY_THROW(send.dispatch(sent("lost")));
   EXPECT_EQ(ids(*send.state()), std::vector<std::string>{"kept"});
 }
@@ -176,13 +176,13 @@ TEST_F(FavoritesTest, favourites_are_added_updated_and_removed_by_their_keys) {
 TEST_F(FavoritesTest, updating_an_unknown_favourite_stores_nothing) {
   FavoritesService favorites(persistence);
   favorites.dispatch(AddFavoriteAction{FavoriteDevice::fromValues("FP", "10.0.0.2", 7826, "Desk")});
-  const auto file = readText(fx.portableFile());
+  const auto file = readFile(fx.portableFile());
   int notified = 0;
   auto subscription = favorites.subscribe([&](const auto&) { ++notified; });
   favorites.dispatch(UpdateFavoriteAction{FavoriteDevice::fromValues("FP", "10.0.0.2", 7826, "Other")});
   favorites.dispatch(RemoveFavoriteAction{"nobody"});
   EXPECT_EQ(notified, 0);
-  EXPECT_EQ(readText(fx.portableFile()), file);
+  EXPECT_EQ(readFile(fx.portableFile()), file);
 }
 
 TEST(FavoriteDevice, a_device_is_found_by_fingerprint_and_never_by_an_empty_one) {

@@ -3,14 +3,14 @@
 #include <deque>
 
 #include "core/persistence/receive_history_service.h"
-#include "persistence_fixture.h"
+#include "support/persistence_fixture.h"
 
 namespace kestrow {
 namespace {
 
 // A burst of additions is stored once per write-behind period, never lost, and flushed at shutdown.
 TEST(HistoryWriteBehind, a_burst_of_additions_is_stored_once_and_nothing_is_lost) {
-  test::PersistenceFixture fixture;
+  testing::PersistenceFixture fixture;
   auto persistence = fixture.start();
   ReceiveHistoryService history(persistence);
   std::vector<std::pair<std::chrono::milliseconds, Task>> timers;

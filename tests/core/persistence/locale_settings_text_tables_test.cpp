@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "persistence_fixture.h"
 #include "core/runtime/build_info.h"
+#include "support/persistence_fixture.h"
 
 namespace kestrow {
 namespace {
@@ -37,7 +37,7 @@ TEST(LocaleSettingsTextTables, a_fresh_alias_joins_a_word_of_each_list_the_local
   const auto zhFruits = texts->aliasFruits();
   EXPECT_EQ(texts->aliasCombination(zhAdjectives[0], zhFruits[0]), zhAdjectives[0] + "的" + zhFruits[0]);
 
-  test::PersistenceFixture fx;
+  testing::PersistenceFixture fx;
   auto options = fx.options();
   options.texts = texts;
   auto service = PersistenceService::initialize(options);

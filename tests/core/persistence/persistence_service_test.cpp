@@ -8,36 +8,36 @@
 #include "core/persistence/file_credential_store.h"
 #include "core/persistence/preference_keys.h"
 #include "core/persistence/storage_manager.h"
-#include "persistence_fixture.h"
+#include "support/persistence_fixture.h"
 
 namespace kestrow {
 namespace {
 
-using test::PersistenceFixture;
-using test::readText;
-using test::writeText;
+using testing::PersistenceFixture;
+using testing::readFile;
+using testing::writeFile;
 using Json = nlohmann::ordered_json;
 
 Json fileJson(const std::filesystem::path& file) {
-  return Json::parse(readText(file));
+  return Json::parse(readFile(file));
 }
 
 TEST(PersistenceService, an_empty_portable_file_becomes_a_fresh_store_without_secrets) {
   PersistenceFixture fx;
-  writeText(fx.portableFile(), "");
+  writeFile(fx.portableFile(), "");
   auto service = fx.start();
 
   EXPECT_TRUE(service->isFreshStore());
   EXPECT_TRUE(service->isPortableMode());
-  const auto text = readText(fx.portableFile());
+  const auto text = readFile(fx.portableFile());
   const auto json = Json::parse(text);
   EXPECT_EQ(text.substr(0, 4), "{\n  ") << "the portable file is indented by two spaces";
   EXPECT_EQ(json.size(), 3u) << text;
   EXPECT_EQ(json["kestrow.ls_version"], 4);
-  EXPECT_TRUE(test::isAlias(json["kestrow.ls_alias"].get<std::string>())) << text;
+  EXPECT_TRUE(testing::isAlias(json["kestrow.ls_alias"].get<std::string>())) << text;
   EXPECT_EQ(json["kestrow.ls_color"], "drovik");
 
-  EXPECT_TRUE(test::isUuidV4(fx.credentials->read(PreferenceKeys::showToken).value_or("")));
+  EXPECT_TRUE(testing::isUuidV4(fx.credentials->read(PreferenceKeys::showToken).value_or("")));
   EXPECT_EQ(service->getSecurityContext().certificateHash, "AB1");
   EXPECT_TRUE(fx.credentials->read(PreferenceKeys::securityContext).has_value());
   EXPECT_EQ(text.find("secret-key"), std::string::npos)
@@ -63,7 +63,7 @@ TEST(PersistenceService, older_store_versions_migrate_as_their_steps_say) {
   };
   for (const auto& c : {Case{1, 2}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{9, 9}}) {
     PersistenceFixture fx;
-    writeText(fx.portableFile(), Json{{"kestrow.ls_version", c.stored}, {"kestrow.ls_alias", "Kept"}}.dump());
+    writeFile(fx.portableFile(), Json{{"kestrow.ls_version", c.stored}, {"kestrow.ls_alias", "Kept"}}.dump());
     auto service = fx.start();
     EXPECT_FALSE(service->isFreshStore()) << c.stored;
     EXPECT_EQ(fileJson(fx.portableFile())["kestrow.ls_version"], c.after) << c.stored;
@@ -73,17 +73,17 @@ TEST(PersistenceService, older_store_versions_migrate_as_their_steps_say) {
 
 TEST(PersistenceService, a_version_that_is_not_a_number_stops_the_start) {
   PersistenceFixture fx;
-  writeText(fx.portableFile(), R"({"kestrow.ls_version": "4"})");
+  writeFile(fx.portableFile(), R"({"kestrow.ls_version": "4"})");
   EXPECT_THROW(fx.start(), std::runtime_error);
 }
 
 TEST(PersistenceService, a_damaged_store_is_kept_aside_and_the_start_goes_on_fresh) {
   PersistenceFixture fx;
   const std::string damaged = R"({"kestrow.ls_version": 4, "kestrow.ls_alias": "Mine)";
-  writeText(fx.preferenceFile(), damaged);
+  writeFile(fx.preferenceFile(), damaged);
   auto service = fx.start();
   EXPECT_TRUE(service->isFreshStore());
-  EXPECT_EQ(readText(fx.paths.configDir / "preferences.json.corrupt-20231114T221320Z"), damaged);
+  EXPECT_EQ(readFile(fx.paths.configDir / "preferences.json.corrupt-20231114T221320Z"), damaged);
 }
 
 TEST(PersistenceService, colour_mode_system_is_kept_only_with_system_colours) {
@@ -99,7 +99,7 @@ TEST(PersistenceService, colour_mode_system_is_kept_only_with_system_colours) {
     fx.supportsDynamicColors = c.dynamicColors;
     Json store{{"kestrow.ls_version", 4}};
     if (c.stored) store["kestrow.ls_color"] = *c.stored;
-    writeText(fx.portableFile(), store.dump());
+    writeFile(fx.portableFile(), store.dump());
     auto service = fx.start();
     EXPECT_EQ(fileJson(fx.portableFile())["kestrow.ls_color"], c.after) << c.stored.value_or("none");
     EXPECT_EQ(colorModeName(service->getColorMode()), c.after);
@@ -119,7 +119,7 @@ TEST(PersistenceService, legacy_launch_at_startup_switches_the_login_item_on_onc
     Json store{{"kestrow.ls_version", 4}};
     if (c.launch) store["kestrow.ls_launch_at_startup"] = *c.launch;
     if (c.minimized) store["kestrow.ls_auto_start_launch_minimized"] = *c.minimized;
-    writeText(fx.portableFile(), store.dump());
+    writeFile(fx.portableFile(), store.dump());
     fx.start();
     EXPECT_EQ(fx.autoStartCalls, c.calls);
     const auto json = fileJson(fx.portableFile());
@@ -131,7 +131,7 @@ TEST(PersistenceService, legacy_launch_at_startup_switches_the_login_item_on_onc
 
 TEST(PersistenceService, secrets_of_an_older_store_move_to_the_credential_store) {
   PersistenceFixture fx;
-  writeText(
+  writeFile(
       fx.portableFile(),
       Json{{"kestrow.ls_version", 4}, {"kestrow.ls_receive_pin", "1234"}, {"kestrow.received_pwd", "5678"}}
           .dump());
@@ -139,7 +139,7 @@ TEST(PersistenceService, secrets_of_an_older_store_move_to_the_credential_store)
   EXPECT_EQ(service->getReceivePin(), "1234");
   EXPECT_EQ(fx.credentials->read("ls_receive_pin"), "1234");
   EXPECT_EQ(fx.credentials->read("received_pwd"), "5678");
-  const auto text = readText(fx.portableFile());
+  const auto text = readFile(fx.portableFile());
   EXPECT_EQ(text.find("1234"), std::string::npos) << text;
   EXPECT_EQ(text.find("5678"), std::string::npos) << text;
 }
@@ -156,7 +156,7 @@ TEST(PersistenceService, the_stored_locale_or_the_device_locale_drives_the_text_
     PersistenceFixture fx;
     Json store{{"kestrow.ls_version", 4}};
     if (c.stored) store["kestrow.ls_locale"] = *c.stored;
-    writeText(fx.portableFile(), store.dump());
+    writeFile(fx.portableFile(), store.dump());
     auto service = fx.start();
     EXPECT_EQ(fx.texts->calls, std::vector<std::string>{c.call});
     EXPECT_EQ(service->getLocale(), c.getter) << c.stored.value_or("none");
@@ -192,7 +192,7 @@ TEST(PersistenceService, a_fresh_store_answers_every_default) {
 
 TEST(PersistenceService, values_read_from_a_hand_written_store) {
   PersistenceFixture fx;
-  writeText(fx.portableFile(),
+  writeFile(fx.portableFile(),
             R"({"kestrow.ls_version": 4, "kestrow.ls_theme": "dark", "kestrow.ls_port": 9000,
     "kestrow.ls_https": false, "kestrow.ls_timeout": 1500, "kestrow.ls_destination": "/srv/in",
     "kestrow.ls_multicast_group": "224.0.0.200", "kestrow.ls_device_model": "Desk"})");
@@ -210,7 +210,7 @@ TEST(PersistenceService, a_missing_alias_reads_as_a_new_random_one_without_stori
   PersistenceFixture fx;
   auto s = fx.start();
   s->preferences()->remove(PreferenceKeys::alias);
-  EXPECT_TRUE(test::isAlias(s->getAlias()));
+  EXPECT_TRUE(testing::isAlias(s->getAlias()));
   EXPECT_FALSE(s->preferences()->containsKey(PreferenceKeys::alias));
 }
 
@@ -227,7 +227,7 @@ TEST(PersistenceService, window_placement_needs_all_four_values) {
 
 TEST(PersistenceService, the_logged_in_user_lives_only_in_the_credential_store) {
   PersistenceFixture fx;
-  writeText(fx.portableFile(), "");
+  writeFile(fx.portableFile(), "");
   auto s = fx.start();
   UserInfoBean user;
   user.userName = "ann";
@@ -236,7 +236,7 @@ TEST(PersistenceService, the_logged_in_user_lives_only_in_the_credential_store) 
   user.sex = 2;
   s->setUserInfo(user);
   EXPECT_EQ(s->getUserInfo(), user);
-  EXPECT_EQ(readText(fx.portableFile()).find("bearer-secret"), std::string::npos);
+  EXPECT_EQ(readFile(fx.portableFile()).find("bearer-secret"), std::string::npos);
   EXPECT_EQ(Json::parse(fx.credentials->read(PreferenceKeys::userInfo).value())["accessToken"],
             "bearer-secret");
   s->setUserInfo(std::nullopt);
@@ -274,7 +274,7 @@ TEST(PersistenceService, a_second_start_reads_what_the_first_one_wrote) {
   struct stat info {};
   ASSERT_EQ(::stat(credentialFile.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  const auto prefs = readText(fx.preferenceFile());
+  const auto prefs = readFile(fx.preferenceFile());
   for (const auto& secret : {token, std::string("4321"), identity.certificateHash}) {
     EXPECT_EQ(prefs.find(secret), std::string::npos) << secret;
   }
@@ -284,15 +284,15 @@ TEST(PersistenceService, a_damaged_credential_file_stops_the_start_instead_of_ma
   PersistenceFixture fx;
   fx.credentials = nullptr;
   const auto credentialFile = fx.paths.dataDir / FileCredentialStore::fileName;
-  writeText(credentialFile, "{\"ls_show_token\": \"t\", ");
+  writeFile(credentialFile, "{\"ls_show_token\": \"t\", ");
   EXPECT_THROW(fx.start(), std::runtime_error);
-  EXPECT_EQ(readText(credentialFile), "{\"ls_show_token\": \"t\", ");
+  EXPECT_EQ(readFile(credentialFile), "{\"ls_show_token\": \"t\", ");
   EXPECT_EQ(fx.identitiesGenerated, 0);
 }
 
 TEST(PersistenceService, unknown_enumeration_names_read_as_their_defaults) {
   PersistenceFixture fx;
-  writeText(fx.portableFile(), R"({"kestrow.ls_send_mode": "Multiple", "kestrow.ls_device_type": "tv",
+  writeFile(fx.portableFile(), R"({"kestrow.ls_send_mode": "Multiple", "kestrow.ls_device_type": "tv",
     "kestrow.ls_theme": "blue"})");
   auto s = fx.start();
   EXPECT_EQ(s->getSendMode(), SendMode::single);
@@ -307,7 +307,7 @@ TEST(PersistenceService, unknown_enumeration_names_read_as_their_defaults) {
 
 TEST(PersistenceService, stored_lists_keep_their_records_and_leave_out_what_they_cannot_read) {
   PersistenceFixture fx;
-  writeText(fx.portableFile(), R"({"kestrow.ls_favorites": [
+  writeFile(fx.portableFile(), R"({"kestrow.ls_favorites": [
       "{\"id\":\"f1\",\"fingerprint\":\"FP\",\"ip\":\"10.0.0.2\",\"port\":7826,\"alias\":\"Desk\"}",
       "not json", "{\"id\":\"f2\"}"],
     "kestrow.ls_receive_history": [
@@ -338,11 +338,11 @@ TEST(PersistenceService, stored_lists_keep_their_records_and_leave_out_what_they
 
 TEST(StorageManager, an_empty_device_id_is_replaced_by_a_new_stored_one) {
   PersistenceFixture fx;
-  writeText(fx.portableFile(), R"({"kestrow.uuid_key": ""})");
+  writeFile(fx.portableFile(), R"({"kestrow.uuid_key": ""})");
   auto s = fx.start();
   StorageManager storage(s->preferences());
   const auto id = storage.getStoredUUID();
-  EXPECT_TRUE(test::isUuidV4(id)) << id;
+  EXPECT_TRUE(testing::isUuidV4(id)) << id;
   EXPECT_EQ(storage.getStoredUUID(), id);
   EXPECT_EQ(fileJson(fx.portableFile())["kestrow.uuid_key"], id);
 }

@@ -7,14 +7,14 @@
 #include "core/persistence/memory_credential_store.h"
 #include "core/persistence/preferences.h"
 #include "core/persistence/shared_preferences_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrow {
 namespace {
 
-using test::readText;
-using test::TempDir;
-using test::writeText;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
 namespace fs = std::filesystem;
 
 std::vector<fs::path> filesIn(const fs::path& dir) {
@@ -42,7 +42,7 @@ TEST(SharedPreferencesFile, values_of_every_kind_survive_a_reopen) {
     store.setValue("p.list", std::vector<std::string>{"{\"a\":1}", "b"});
     store.remove("p.flag");
   }
-  EXPECT_EQ(readText(file),
+  EXPECT_EQ(readFile(file),
             "{\n  \"p.text\": \"Blue Kiwi\",\n  \"p.port\": 7826,\n  \"p.x\": 900.0,\n  \"p.list\": [\n    "
             "\"{\\\"a\\\":1}\",\n    \"b\"\n  ]\n}");
   SharedPreferencesFile reopened(file);
@@ -60,28 +60,28 @@ TEST(SharedPreferencesFile, a_damaged_file_is_kept_aside_and_a_fresh_store_start
   for (const std::string damaged : {"{\"p.alias\": \"Blue", "[1, 2, 3]", "\"just text\""}) {
     TempDir dir;
     const auto file = dir / "settings.json";
-    writeText(file, damaged);
+    writeFile(file, damaged);
     FakeClock clock;  // 2023-11-14 22:13:20 UTC
 
     SharedPreferencesFile store(file, false, clock);
     EXPECT_TRUE(store.getAll().empty()) << damaged;
-    EXPECT_EQ(readText(dir / "settings.json.corrupt-20231114T221320Z"), damaged)
+    EXPECT_EQ(readFile(dir / "settings.json.corrupt-20231114T221320Z"), damaged)
         << "the user's damaged settings must still be on disk";
 
     store.setValue("p.alias", std::string("x"));
-    EXPECT_EQ(readText(file), "{\"p.alias\":\"x\"}");
-    EXPECT_EQ(readText(dir / "settings.json.corrupt-20231114T221320Z"), damaged);
+    EXPECT_EQ(readFile(file), "{\"p.alias\":\"x\"}");
+    EXPECT_EQ(readFile(dir / "settings.json.corrupt-20231114T221320Z"), damaged);
   }
 }
 
 TEST(SharedPreferencesFile, unknown_members_written_by_hand_are_kept_on_rewrite) {
   TempDir dir;
   const auto file = dir / "settings.json";
-  writeText(file, R"({"p.note": {"by": "hand"}, "p.n": null, "p.a": 1})");
+  writeFile(file, R"({"p.note": {"by": "hand"}, "p.n": null, "p.a": 1})");
   SharedPreferencesFile store(file);
   EXPECT_EQ(store.getAll().size(), 1u);
   store.setValue("p.b", true);
-  EXPECT_EQ(nlohmann::json::parse(readText(file)),
+  EXPECT_EQ(nlohmann::json::parse(readFile(file)),
             nlohmann::json::parse(R"({"p.note": {"by": "hand"}, "p.n": null, "p.a": 1, "p.b": true})"));
 }
 
@@ -91,7 +91,7 @@ TEST(SharedPreferencesFile, a_failed_write_leaves_the_values_unchanged) {
   store.setValue("p.a", std::int64_t{1});
   // A file where the directory was makes every write fail, whatever our privileges.
   fs::remove_all(dir / "sub");
-  writeText(dir / "sub", "");
+  writeFile(dir / "sub", "");
   EXPECT_THROW(store.setValue("p.a", std::int64_t{2}), std::system_error);
   EXPECT_THROW(store.remove("p.a"), std::system_error);
   EXPECT_EQ(std::get<std::int64_t>(store.getAll().at("p.a")), 1);
@@ -118,16 +118,16 @@ TEST(FileCredentialStore, a_damaged_file_stops_the_start_and_is_left_untouched) 
   for (const std::string damaged : {"{\"ls_show_token\": ", "[]", "{\"ls_security_context\": 5}"}) {
     TempDir dir;
     const auto file = dir / FileCredentialStore::fileName;
-    writeText(file, damaged);
+    writeFile(file, damaged);
     EXPECT_THROW(FileCredentialStore{file}, std::runtime_error) << damaged;
-    EXPECT_EQ(readText(file), damaged);
+    EXPECT_EQ(readFile(file), damaged);
   }
 }
 
 TEST(FileCredentialStore, a_file_readable_by_others_is_made_private) {
   TempDir dir;
   const auto file = dir / FileCredentialStore::fileName;
-  writeText(file, R"({"ls_show_token": "t"})");
+  writeFile(file, R"({"ls_show_token": "t"})");
   ::chmod(file.c_str(), 0644);
   FileCredentialStore store(file);
   EXPECT_EQ(store.read("ls_show_token"), "t");
@@ -151,23 +151,23 @@ TEST_F(PreferencesTest, keys_are_stored_with_the_prefix_and_read_without_it) {
   auto prefs = open();
   prefs->setInt("ls_port", 7826);
   prefs->setDouble("ls_window_width", 900.5);
-  EXPECT_EQ(readText(dir / "settings.json"), R"({"kestrow.ls_port":7826,"kestrow.ls_window_width":900.5})");
+  EXPECT_EQ(readFile(dir / "settings.json"), R"({"kestrow.ls_port":7826,"kestrow.ls_window_width":900.5})");
   EXPECT_EQ(prefs->getInt("ls_port"), 7826);
   EXPECT_EQ(prefs->getString("ls_port"), std::nullopt) << "a value of another kind reads as none";
   EXPECT_EQ(prefs->getDouble("ls_port"), 7826.0) << "an integer written by hand reads as a real";
 }
 
 TEST_F(PreferencesTest, secrets_never_reach_the_preference_file) {
-  writeText(dir / "settings.json", R"({"kestrow.ls_receive_pin": "4321", "kestrow.ls_alias": "A"})");
+  writeFile(dir / "settings.json", R"({"kestrow.ls_receive_pin": "4321", "kestrow.ls_alias": "A"})");
   auto prefs = open();
   prefs->moveSecretsToCredentialStore();
   EXPECT_EQ(prefs->getString("ls_receive_pin"), "4321");
   EXPECT_EQ(credentials->read("ls_receive_pin"), "4321");
-  EXPECT_EQ(readText(dir / "settings.json"), R"({"kestrow.ls_alias":"A"})");
+  EXPECT_EQ(readFile(dir / "settings.json"), R"({"kestrow.ls_alias":"A"})");
 
   prefs->setString("ls_receive_pin", "9999");
   EXPECT_EQ(credentials->read("ls_receive_pin"), "9999");
-  EXPECT_EQ(readText(dir / "settings.json").find("9999"), std::string::npos);
+  EXPECT_EQ(readFile(dir / "settings.json").find("9999"), std::string::npos);
   prefs->remove("ls_receive_pin");
   EXPECT_FALSE(prefs->containsKey("ls_receive_pin"));
   EXPECT_EQ(credentials->read("ls_receive_pin"), std::nullopt);

@@ -5,13 +5,13 @@
 #include "core/persistence/memory_credential_store.h"
 #include "core/persistence/preferences.h"
 #include "core/persistence/shared_preferences_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrow {
 namespace {
 
-using test::readText;
-using test::TempDir;
+using testing::readFile;
+using testing::TempDir;
 
 // The real file store, counting its writes.
 class CountingFile : public SharedPreferencesFile {
@@ -38,7 +38,7 @@ class PreferenceWriteBehind : public ::testing::Test {
         std::chrono::milliseconds(500));
   }
 
-  nlohmann::json stored() { return nlohmann::json::parse(readText(dir / "settings.json")); }
+  nlohmann::json stored() { return nlohmann::json::parse(readFile(dir / "settings.json")); }
   int writesSinceStart() const { return file->writes - writesBefore; }
 
   TempDir dir;

@@ -4,31 +4,31 @@
 
 #include <nlohmann/json.hpp>
 
-#include "persistence_fixture.h"
+#include "support/persistence_fixture.h"
 
 namespace kestrow {
 namespace {
 
-using test::readText;
-using test::writeText;
+using testing::readFile;
+using testing::writeFile;
 using Json = nlohmann::ordered_json;
 
 class SettingsServiceTest : public ::testing::Test {
  protected:
   SettingsServiceTest() {
-    writeText(fx.portableFile(), "");
+    writeFile(fx.portableFile(), "");
     persistence = fx.start();
     settings = std::make_unique<SettingsService>(persistence);
   }
-  Json stored() const { return Json::parse(readText(fx.portableFile())); }
+  Json stored() const { return Json::parse(readFile(fx.portableFile())); }
   // Every write fails from now on: a file stands where the store's directory was.
   void breakStore() {
     std::filesystem::remove_all(fx.paths.executableDir);
-    writeText(fx.paths.executableDir, "");
+    writeFile(fx.paths.executableDir, "");
     fx.credentials->failWrites = true;
   }
 
-  test::PersistenceFixture fx;
+  testing::PersistenceFixture fx;
   std::shared_ptr<PersistenceService> persistence;
   std::unique_ptr<SettingsService> settings;
 };
@@ -36,7 +36,7 @@ class SettingsServiceTest : public ::testing::Test {
 TEST_F(SettingsServiceTest, a_fresh_store_gives_the_default_settings) {
   const auto& s = *settings->state();
   EXPECT_EQ(s.showToken, persistence->getShowToken());
-  EXPECT_TRUE(test::isAlias(s.alias));
+  EXPECT_TRUE(testing::isAlias(s.alias));
   EXPECT_EQ(s.theme, ThemeMode::system);
   EXPECT_EQ(s.colorMode, ColorMode::drovik);
   EXPECT_EQ(s.locale, std::nullopt);
@@ -95,7 +95,7 @@ TEST_F(SettingsServiceTest, the_receive_pin_lives_in_the_credential_store_and_no
   settings->setReceivePin("1234");
   EXPECT_EQ(settings->state()->receivePin, "1234");
   EXPECT_EQ(fx.credentials->read("ls_receive_pin"), "1234");
-  EXPECT_EQ(readText(fx.portableFile()).find("1234"), std::string::npos);
+  EXPECT_EQ(readFile(fx.portableFile()).find("1234"), std::string::npos);
   settings->setReceivePin(std::nullopt);
   EXPECT_EQ(settings->state()->receivePin, std::nullopt);
   EXPECT_FALSE(fx.credentials->read("ls_receive_pin").has_value());

@@ -4,13 +4,13 @@
 #include "core/persistence/app_arguments_provider.h"
 #include "core/persistence/version_provider.h"
 #include "core/runtime/build_info.h"
-#include "persistence_fixture.h"
+#include "support/persistence_fixture.h"
 
 namespace kestrow {
 namespace {
 
 TEST(AnimationProvider, a_hidden_start_keeps_animations_off_until_the_window_shows) {
-  test::PersistenceFixture fx;
+  testing::PersistenceFixture fx;
   auto settings = std::make_shared<SettingsService>(fx.start());
   auto sleep = std::make_shared<Notifier<bool>>(true);  // started with --hidden
   AnimationProvider animations(settings, sleep);
@@ -26,8 +26,8 @@ TEST(AnimationProvider, a_hidden_start_keeps_animations_off_until_the_window_sho
 }
 
 TEST(AnimationProvider, the_setting_off_keeps_animations_off) {
-  test::PersistenceFixture fx;
-  test::writeText(fx.portableFile(), R"({"kestrow.ls_enable_animations": false})");
+  testing::PersistenceFixture fx;
+  testing::writeFile(fx.portableFile(), R"({"kestrow.ls_enable_animations": false})");
   auto settings = std::make_shared<SettingsService>(fx.start());
   auto sleep = std::make_shared<Notifier<bool>>(false);
   AnimationProvider animations(settings, sleep);

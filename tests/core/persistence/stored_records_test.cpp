@@ -3,7 +3,7 @@
 #include "core/persistence/adv_info.h"
 #include "core/persistence/persistence_controller.h"
 #include "core/persistence/user_info_bean.h"
-#include "persistence_fixture.h"
+#include "support/persistence_fixture.h"
 
 namespace kestrow {
 namespace {
@@ -47,7 +47,7 @@ TEST(AdvInfo, keeps_the_stored_key_spelling_and_its_defaults) {
 }
 
 TEST(PersistenceController, cached_ads_are_read_in_stored_order_and_a_bad_entry_fails) {
-  test::PersistenceFixture fx;
+  testing::PersistenceFixture fx;
   auto service = fx.start();
   PersistenceController controller(service->preferences());
   EXPECT_TRUE(controller.getAds().empty());

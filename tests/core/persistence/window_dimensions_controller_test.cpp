@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "persistence_fixture.h"
+#include "support/persistence_fixture.h"
 
 namespace kestrow {
 namespace {
@@ -47,7 +47,7 @@ class WindowPlacementTest : public ::testing::Test {
     service->setWindowHeight(d.size.height);
   }
 
-  test::PersistenceFixture fx;
+  testing::PersistenceFixture fx;
   std::shared_ptr<PersistenceService> service;
   std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
   WindowDimensionsController controller;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/support/json_texts.h"
 #include "receive_session_fixture.h"
+#include "support/json_texts.h"
 
 namespace kestrow {
 namespace {

@@ -19,9 +19,9 @@
 #include "core/net/send/selected_receiving_files_notifier.h"
 #include "core/net/server/receive_controller.h"
 #include "core/net/server/server_service.h"
-#include "core/support/fake_ui_port.h"
-#include "core/support/tab_recorder.h"
 #include "receive_test_support.h"
+#include "support/fake_ui_port.h"
+#include "support/tab_recorder.h"
 
 namespace kestrow::receivetest {
 

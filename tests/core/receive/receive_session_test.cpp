@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/net/security/tls_identity.h"
 #include "receive_session_fixture.h"
+#include "support/test_identity.h"
 
 namespace kestrow {
 namespace {
@@ -46,7 +46,7 @@ TEST_F(ReceiveSessionTest, an_accepted_v2_session_saves_every_file_and_records_i
 }
 
 TEST_F(ReceiveSessionTest, a_session_over_https_saves_the_file_whole) {
-  identity = generateSecurityContext();
+  identity = testing::sharedIdentity().context;
   setSettings([](SettingsState& s) { s.https = true; });
   port = onLoop([&] { return static_cast<int>(server->restartServerFromSettings()->port); });
   scheme = "https";

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,42 +15,17 @@
 
 #include "core/net/files/byte_stream.h"
 #include "core/runtime/core_loop.h"
-#include "core/support/run_on.h"
+#include "support/run_on.h"
+#include "support/temp_dir.h"
 
 namespace kestrow::receivetest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    _path = fs::temp_directory_path() /
-            ("kestrow-receive-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(_path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(_path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(_path, ec);
-  }
-  const fs::path& path() const { return _path; }
-
- private:
-  fs::path _path;
-};
-
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-inline void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
+using testing::readFile;
+using testing::runOn;
+using testing::TempDir;
+using testing::writeFile;
 
 // Every regular file and link below `root`, relative to it, sorted.
 inline std::set<std::string> listTree(const fs::path& root) {
@@ -96,7 +70,5 @@ class PatternStream : public ByteStream {
   std::optional<std::uint64_t> _failAfter;
   std::uint64_t _offset = 0;
 };
-
-using test::runOn;
 
 }  // namespace kestrow::receivetest

@@ -10,9 +10,10 @@
 
 #include "core/features/transfer/send_flow.h"
 #include "core/net/http/http_client.h"
-#include "core/support/fake_ui_port.h"
-#include "core/support/json_texts.h"
-#include "core/support/tab_recorder.h"
+#include "support/fake_ui_port.h"
+#include "support/json_texts.h"
+#include "support/run_on.h"
+#include "support/tab_recorder.h"
 #include "test_receiver.h"
 
 namespace kestrow {
@@ -21,23 +22,9 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using testing::FakeUiPort;
+using testing::runOn;
 using testing::TempDir;
 using testing::TestReceiver;
-
-// Runs a coroutine on the loop and waits for it on the test thread.
-template <class T>
-T runOn(CoreLoop& loop, asio::awaitable<T> task) {
-  std::promise<T> promise;
-  auto future = promise.get_future();
-  asio::co_spawn(loop.context(), std::move(task), [&promise](std::exception_ptr error, T value) {
-    if (error) {
-      promise.set_exception(error);
-    } else {
-      promise.set_value(std::move(value));
-    }
-  });
-  return future.get();
-}
 
 std::future<void> spawn(CoreLoop& loop, asio::awaitable<void> task) {
   auto promise = std::make_shared<std::promise<void>>();

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,44 +21,14 @@
 #include "core/net/http/http_request.h"
 #include "core/net/http/simple_server.h"
 #include "core/net/security/tls_identity.h"
+#include "core/runtime/await.h"
 #include "core/runtime/core_loop.h"
+#include "support/temp_dir.h"
+#include "support/test_identity.h"
 
 namespace kestrow::testing {
 
 namespace asio = boost::asio;
-
-// One identity per test run: RSA key generation is slow.
-inline const TlsIdentity& testIdentity() {
-  static const TlsIdentity identity = TlsIdentity::generate();
-  return identity;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    _path = std::filesystem::temp_directory_path() / ("kestrow-send-" + std::to_string(random()));
-    std::filesystem::create_directories(_path);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(_path, ignored);
-  }
-  const std::filesystem::path& path() const { return _path; }
-
- private:
-  std::filesystem::path _path;
-};
-
-inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A small receiving peer on 127.0.0.1 that answers offers and takes uploads as the tests tell it,
 // writing uploads to its directory and recording every request. Lives on the test's loop.
@@ -113,7 +82,7 @@ class TestReceiver {
       co_await r.respondJson(200);
     });
     std::optional<TlsCredentials> tls;
-    if (https) tls = TlsCredentials{testIdentity().privateKey, testIdentity().certificate};
+    if (https) tls = sharedIdentity().credentials;
     _server = loop.callSync([&] {
       return SimpleServer::start(SimpleServer::bind(loop.context().get_executor(), "127.0.0.1", 0, tls),
                                  std::move(routes));
@@ -138,7 +107,7 @@ class TestReceiver {
     d.version = version;
     d.port = _server->port();
     d.https = _server->https();
-    d.fingerprint = _server->https() ? testIdentity().certificateHash : "";
+    d.fingerprint = _server->https() ? sharedIdentity().fingerprint : "";
     d.alias = "Quiet Fox";
     return d;
   }
@@ -159,11 +128,11 @@ class TestReceiver {
     offerBodies.push_back(Json::parse(offerText));
     offers.push_back(fromJson<PrepareUploadRequestDto>(offerBodies.back()));
     if (pin && r.queryParameter("pin") != pin) {
-      co_await r.respondJson(401, std::nullopt, std::string("PIN required"));
+      KESTROW_AWAIT(r.respondJson(401, std::nullopt, std::string("PIN required")));
       co_return;
     }
     if (offerStatus) {
-      co_await r.respond(*offerStatus, "application/json", offerBody);
+      KESTROW_AWAIT(r.respond(*offerStatus, "application/json", offerBody));
       co_return;
     }
     OrderedMap<std::string> tokens;
@@ -185,7 +154,7 @@ class TestReceiver {
     record(r);
     const auto fileId = r.queryParameter("fileId").value_or("");
     if (!_names.count(fileId) || r.queryParameter("token") != "token-" + fileId) {
-      co_await r.respondJson(403, std::nullopt, std::string("Invalid token"));
+      KESTROW_AWAIT(r.respondJson(403, std::nullopt, std::string("Invalid token")));
       co_return;
     }
     const std::string name = _names[fileId];
@@ -204,7 +173,7 @@ class TestReceiver {
       }
     }
     if (failNames.count(name)) {
-      co_await r.respondJson(500, std::nullopt, std::string("Disk full"));
+      KESTROW_AWAIT(r.respondJson(500, std::nullopt, std::string("Disk full")));
       co_return;
     }
     co_await r.respondJson(200);

@@ -13,14 +13,13 @@
 #include "core/net/http/simple_server.h"
 #include "core/net/security/tls_identity.h"
 #include "core/net/server/receive_controller_discovery.h"
+#include "support/test_identity.h"
 
 namespace kestrow {
 namespace {
 
-// One identity for the whole file: RSA key generation is slow.
 const StoredSecurityContext& ownIdentity() {
-  static const auto identity = generateSecurityContext();
-  return identity;
+  return testing::sharedIdentity().context;
 }
 
 // The running instance's show route on 127.0.0.1, answering with a fixed status.
@@ -96,7 +95,7 @@ TEST(SingleInstanceProbe, refusals_and_strangers_count_as_no_instance) {
   }
   {
     // Another program with another certificate on the port never gets the token.
-    auto stranger = generateSecurityContext();
+    auto stranger = testing::otherIdentity().context;
     RunningInstance other(200, stranger);
     EXPECT_EQ(probeFor(other.server->port(), true).handOverSync({}), SingleInstanceProbe::Result::noInstance);
     EXPECT_TRUE(other.receivedToken.empty());

@@ -1,5 +1,5 @@
 #include "shell/watchers/desktop_watchers.h"
-#include "core/support/word_tables.h"
+#include "support/word_tables.h"
 
 #include <gtest/gtest.h>
 

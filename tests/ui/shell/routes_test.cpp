@@ -9,8 +9,8 @@
 
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
-#include "core/runtime/core_loop.h"
 #include "core/features/home/home_page_controller.h"
+#include "core/runtime/core_loop.h"
 #include "shell/app_qml.h"
 #include "shell/routes.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/features/home/home_routes.h"
 #include "core/runtime/await_ui.h"
+#include "core/runtime/clock_timer.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -14,12 +15,14 @@ const Logger& log() {
 boost::asio::awaitable<bool> SplashController::showAgreementDialog() {
   for (;;) {
     if (_consent.isAgreed()) co_return true;
-    auto answer = co_await awaitDialog(_ui, agreementDialog.str());
+    auto ask = awaitDialog(_ui, agreementDialog.str());
+    auto answer = co_await std::move(ask);
     if (answer == true) {
       _consent.setAgreed();
       co_return true;
     }
-    auto again = co_await awaitDialog(_ui, agreementEnsureDialog.str());
+    auto askAgain = awaitDialog(_ui, agreementEnsureDialog.str());
+    auto again = co_await std::move(askAgain);
     if (again != true) co_return false;
   }
 }
@@ -39,7 +42,10 @@ boost::asio::awaitable<void> SplashController::run() {
     log().severe("Start-up configuration failed", e.what());
     _ui.showToast(e.what());
   }
-  if (agreedBefore) co_await sleepAsync(1000);
+  if (agreedBefore) {
+    auto wait = sleepFor(_clock, pause);
+    co_await std::move(wait);
+  }
   _ui.replacePage(homeRoutes::homePage);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <functional>
 
+#include "core/runtime/clock.h"
 #include "core/runtime/route_id.h"
 #include "core/runtime/ui_port.h"
 
@@ -24,9 +26,13 @@ class SplashController {
   static constexpr RouteId agreementDialog{"AgreementDialog"};
   static constexpr RouteId agreementEnsureDialog{"AgreementEnsureDialog"};
 
+  // How long a start with consent given before shows the splash page.
+  static constexpr std::chrono::milliseconds pause{1000};
+
   SplashController(UiPort& ui, ConsentStore& consent,
-                   std::function<boost::asio::awaitable<void>()> initConfig)
-      : _ui(ui), _consent(consent), _initConfig(std::move(initConfig)) {}
+                   std::function<boost::asio::awaitable<void>()> initConfig,
+                   const Clock& clock = Clock::system())
+      : _ui(ui), _consent(consent), _initConfig(std::move(initConfig)), _clock(clock) {}
 
   // Runs the whole routine on the calling executor. Declining for good quits the application.
   boost::asio::awaitable<void> run();
@@ -37,6 +43,7 @@ class SplashController {
   UiPort& _ui;
   ConsentStore& _consent;
   std::function<boost::asio::awaitable<void>()> _initConfig;
+  const Clock& _clock;
 };
 
 }  // namespace kestrow

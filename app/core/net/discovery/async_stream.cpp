@@ -34,10 +34,4 @@ void AsyncSignal::notify() {
   if (_impl->timer.cancel() == 0) _impl->pending = true;
 }
 
-boost::asio::awaitable<void> sleepAsync(std::int64_t milliseconds) {
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
-                                  std::chrono::milliseconds(std::max<std::int64_t>(milliseconds, 0)));
-  co_await timer.async_wait(boost::asio::use_awaitable);
-}
-
 }  // namespace kestrow

@@ -26,9 +26,6 @@ class AsyncSignal {
   std::unique_ptr<Impl> _impl;
 };
 
-// Completes after `milliseconds` on the calling coroutine's executor.
-boost::asio::awaitable<void> sleepAsync(std::int64_t milliseconds);
-
 // A single-subscriber stream of values that lives on one executor: producers add and close, one
 // consumer takes the values in order with next(). Values added after close are dropped, which is
 // how late results of a stopped producer are discarded.

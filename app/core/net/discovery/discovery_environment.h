@@ -6,6 +6,7 @@
 #include "core/net/discovery/discovery_client.h"
 #include "core/net/discovery/http_discovery_client.h"
 #include "core/net/discovery/multicast_socket.h"
+#include "core/runtime/clock.h"
 
 namespace kestrow {
 
@@ -16,6 +17,8 @@ struct DiscoveryEnvironment {
   NetworkInterfaceLister listInterfaces = listMulticastInterfaces;
   // Delays before the three announcement waves.
   std::vector<std::int64_t> announcementDelays = {100, 500, 2000};
+  // The time the workers wait on (announcement waves, pauses after receive errors).
+  const Clock* clock = &Clock::system();
 };
 
 }  // namespace kestrow

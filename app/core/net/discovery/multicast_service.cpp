@@ -7,8 +7,9 @@
 #include "core/net/discovery/isolate_container.h"
 #include "core/net/discovery/peer_urls.h"
 #include "core/net/discovery/spawn.h"
-#include "core/util/utf8.h"
+#include "core/runtime/clock_timer.h"
 #include "core/runtime/logger.h"
+#include "core/util/utf8.h"
 
 namespace kestrow {
 namespace {
@@ -106,7 +107,8 @@ boost::asio::awaitable<void> MulticastService::sendAnnouncement() {
   const std::vector<SocketResult> sockets = getSockets(state.multicastGroup, std::nullopt);
   const std::string datagram = multicastDto(true);
   for (const std::int64_t delay : _ref.environment().announcementDelays) {
-    co_await sleepAsync(delay);
+    auto wait = sleepFor(*_ref.environment().clock, std::chrono::milliseconds(delay));
+    co_await std::move(wait);
     logger().info("Announce via UDP");
     for (const auto& socket : sockets) {
       try {
@@ -164,7 +166,8 @@ boost::asio::awaitable<void> MulticastService::listen(std::shared_ptr<MulticastS
       handleDatagram(datagram, devices);
     } else {
       if (++errors >= maxReceiveErrors) co_return;
-      co_await sleepAsync(100);
+      auto pause = sleepFor(*_ref.environment().clock, std::chrono::milliseconds(100));
+      co_await std::move(pause);
     }
   }
 }

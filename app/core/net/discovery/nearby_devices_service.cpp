@@ -5,8 +5,9 @@
 
 #include "core/net/discovery/peer_urls.h"
 #include "core/net/http/http_client.h"
-#include "core/util/url.h"
+#include "core/runtime/await.h"
 #include "core/runtime/logger.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 
@@ -95,7 +96,7 @@ boost::asio::awaitable<void> NearbyDevicesService::dispatch(StartFavoriteScan ac
 }
 
 boost::asio::awaitable<void> NearbyDevicesService::finishFavoriteScan(AsyncStreamPtr<Device> devices) {
-  co_await registerStream(devices, "[DISCOVER/TCP] ");
+  KESTROW_AWAIT(registerStream(devices, "[DISCOVER/TCP] "));
   update([](NearbyDevicesState& next) { next.runningFavoriteScan = false; });
 }
 
@@ -116,7 +117,7 @@ boost::asio::awaitable<void> NearbyDevicesService::dispatch(StartLegacyScan acti
 
 boost::asio::awaitable<void> NearbyDevicesService::finishLegacyScan(AsyncStreamPtr<Device> devices,
                                                                     std::string localIp) {
-  co_await registerStream(devices, "[DISCOVER/TCP] ");
+  KESTROW_AWAIT(registerStream(devices, "[DISCOVER/TCP] "));
   update([&](NearbyDevicesState& next) { next.runningIps.erase(localIp); });
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/net/discovery/async_stream.h"
 #include "core/net/discovery/spawn.h"
+#include "core/runtime/clock_timer.h"
 
 namespace kestrow {
 
@@ -47,7 +48,8 @@ boost::asio::awaitable<void> ScanFacade::dispatch(StartSmartScan) {
 boost::asio::awaitable<void> ScanFacade::runSmartScan(std::vector<FavoriteDevice> favorites, bool https) {
   auto favoriteScan = _nearby.dispatch(StartFavoriteScan{std::move(favorites), https});
   co_await std::move(favoriteScan);
-  co_await sleepAsync(_fallbackDelayMillis);
+  auto fallbackWait = sleepFor(_clock, std::chrono::milliseconds(_fallbackDelayMillis));
+  co_await std::move(fallbackWait);
   if (!_nearby.state()->devices.empty() || !_sources.sendTabShown()) co_return;
   const NetworkState network = _sources.network();
   if (network.localIps.empty()) co_return;

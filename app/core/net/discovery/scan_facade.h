@@ -9,6 +9,7 @@
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/persistence/favorites_service.h"
 #include "core/persistence/settings_state.h"
+#include "core/runtime/clock.h"
 
 namespace kestrow {
 
@@ -29,8 +30,13 @@ class ScanFacade {
     std::function<NetworkState()> network;
   };
 
-  ScanFacade(NearbyDevicesService& nearby, Sources sources, std::int64_t fallbackDelayMillis = 1000)
-      : _nearby(nearby), _sources(std::move(sources)), _fallbackDelayMillis(fallbackDelayMillis) {}
+  // The smart scan waits `fallbackDelayMillis` of `clock`'s time for answers before the subnet scan.
+  ScanFacade(NearbyDevicesService& nearby, Sources sources, std::int64_t fallbackDelayMillis = 1000,
+             const Clock& clock = Clock::system())
+      : _nearby(nearby),
+        _sources(std::move(sources)),
+        _fallbackDelayMillis(fallbackDelayMillis),
+        _clock(clock) {}
 
   // Both throw IsolateStateError at once when the workers are not set up.
   boost::asio::awaitable<void> dispatch(StartLegacySubnetScan action);
@@ -44,6 +50,7 @@ class ScanFacade {
   NearbyDevicesService& _nearby;
   Sources _sources;
   std::int64_t _fallbackDelayMillis;
+  const Clock& _clock;
 };
 
 }  // namespace kestrow

@@ -18,8 +18,8 @@
 #include <utility>
 
 #include "core/net/files/file_path_string_ext.h"
-#include "core/util/uuid.h"
 #include "core/runtime/logger.h"
+#include "core/util/uuid.h"
 
 namespace asio = boost::asio;
 

@@ -192,8 +192,9 @@ class Exchange {
   asio::awaitable<void> connect(beast::tcp_stream& stream) {
     _phase = Phase::connecting;
     tcp::resolver resolver(stream.get_executor());
-    auto [resolveError, endpoints] = co_await resolver.async_resolve(_url.host, std::to_string(_url.port),
-                                                                     tcp::resolver::numeric_service, asTuple);
+    const std::string service = std::to_string(_url.port);
+    auto resolve = resolver.async_resolve(_url.host, service, tcp::resolver::numeric_service, asTuple);
+    auto [resolveError, endpoints] = co_await std::move(resolve);
     check(resolveError);
     stream.expires_at(limit(_options.connectTimeout));
     auto [ec, endpoint] = co_await stream.async_connect(endpoints, asTuple);

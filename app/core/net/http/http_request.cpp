@@ -7,8 +7,9 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/net/http/request_channel.h"
-#include "core/util/utf8.h"
+#include "core/runtime/await.h"
 #include "core/util/user_agent_analyzer.h"
+#include "core/util/utf8.h"
 
 namespace kestrow {
 
@@ -166,7 +167,7 @@ asio::awaitable<void> HttpRequest::respondJson(int status, std::optional<nlohman
   }
   // Peer-supplied text may hold invalid UTF-8; replace it rather than fail the answer.
   auto text = json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  co_await respond(status, "application/json; charset=utf-8", std::move(text));
+  KESTROW_AWAIT(respond(status, "application/json; charset=utf-8", std::move(text)));
 }
 
 asio::awaitable<void> HttpRequest::respondAsset(int status, std::string assetPath,
@@ -174,14 +175,14 @@ asio::awaitable<void> HttpRequest::respondAsset(int status, std::string assetPat
   if (_channel->responseClaimed && !_channel->bodyRefused) throw StateError("Header already sent");
   auto asset = _channel->loadAsset(assetPath);
   if (!asset) throw std::runtime_error("Missing asset " + assetPath);
-  co_await respond(status, contentType.value_or("text/html; charset=utf-8"), std::move(*asset));
+  KESTROW_AWAIT(respond(status, contentType.value_or("text/html; charset=utf-8"), std::move(*asset)));
 }
 
 asio::awaitable<void> HttpRequest::respondImage(std::string assetPath) {
   if (_channel->responseClaimed && !_channel->bodyRefused) throw StateError("Header already sent");
   auto asset = _channel->loadAsset(assetPath);
   if (!asset) throw std::runtime_error("Missing asset " + assetPath);
-  co_await respond(200, "image/png; charset=utf-8", std::move(*asset));
+  KESTROW_AWAIT(respond(200, "image/png; charset=utf-8", std::move(*asset)));
 }
 
 asio::awaitable<void> HttpRequest::startResponse(int status, std::string contentType,

@@ -19,9 +19,10 @@
 
 #include "core/net/http/request_channel.h"
 #include "core/net/http/tls_util.h"
-#include "core/util/url.h"
-#include "core/runtime/resources.h"
+#include "core/runtime/await.h"
 #include "core/runtime/logger.h"
+#include "core/runtime/resources.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 
@@ -371,7 +372,7 @@ class Connection final : public ConnectionBase,
     const auto method = methodFromText(request.method());
     const RouteHandler* handler = method ? _core->routes.find(Route{*method, request.path()}) : nullptr;
     if (!handler) {
-      co_await request.respond(404, "text/plain; charset=utf-8", "Not found");
+      KESTROW_AWAIT(request.respond(404, "text/plain; charset=utf-8", "Not found"));
       co_return;
     }
     int status = 500;

@@ -8,8 +8,8 @@
 
 #include "core/net/files/cross_file_converters.h"
 #include "core/net/files/file_path_string_ext.h"
-#include "core/util/uuid.h"
 #include "core/runtime/logger.h"
+#include "core/util/uuid.h"
 
 namespace kestrow {
 
@@ -29,9 +29,11 @@ std::optional<DateTime> utcTime(fs::file_time_type time) {
 
 }  // namespace
 
-SelectedSendingFilesNotifier::Hooks SelectedSendingFilesNotifier::standardHooks(std::function<void()> clearCache) {
+SelectedSendingFilesNotifier::Hooks SelectedSendingFilesNotifier::standardHooks(
+    std::function<void()> clearCache) {
   return Hooks{[](std::string_view name) { return FilePathStringExt::guessFileType(name); },
-               [](const std::string& path) { return CrossFileConverters::convertFile(path); }, std::move(clearCache)};
+               [](const std::string& path) { return CrossFileConverters::convertFile(path); },
+               std::move(clearCache)};
 }
 
 SelectedSendingFilesNotifier::SelectedSendingFilesNotifier(Hooks hooks) : _hooks(std::move(hooks)) {}

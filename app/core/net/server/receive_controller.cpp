@@ -13,11 +13,12 @@
 #include "core/model/prepare_upload_response_dto.h"
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_request.h"
-#include "core/protocol/api_route.h"
 #include "core/net/server/receive_controller_internal.h"
 #include "core/net/server/receive_response_channel.h"
-#include "core/util/uuid.h"
+#include "core/protocol/api_route.h"
+#include "core/runtime/await.h"
 #include "core/runtime/log_util.h"
+#include "core/util/uuid.h"
 
 namespace asio = boost::asio;
 
@@ -280,7 +281,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   if (!*_serverAlive) co_return;
   if (const ReceiveSessionState* current = session()) failIfIdle(current->sessionId);
   if (!closeIfEndedAndUnshown()) {
-    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));
+    KESTROW_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));
     co_return;
   }
 
@@ -295,11 +296,11 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
       return std::optional<ServerState>(std::move(next));
     });
     if (verdict == PinAttemptGuard::Verdict::coolingDown) {
-      KESTROW_RECEIVE_AWAIT(answer(request, 429, std::nullopt, "Too many attempts."));
+      KESTROW_AWAIT(answer(request, 429, std::nullopt, "Too many attempts."));
       co_return;
     }
     if (verdict == PinAttemptGuard::Verdict::refused) {
-      KESTROW_RECEIVE_AWAIT(answer(request, 401, std::nullopt, "Invalid pin."));
+      KESTROW_AWAIT(answer(request, 401, std::nullopt, "Invalid pin."));
       co_return;
     }
   }
@@ -315,11 +316,11 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   // The server may have stopped for good while the body was read.
   if (!*_serverAlive) co_return;
   if (!offer) {
-    KESTROW_RECEIVE_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
+    KESTROW_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
     co_return;
   }
   if (offer->files.empty()) {
-    KESTROW_RECEIVE_AWAIT(answer(request, 400, std::nullopt, "Request must contain at least one file"));
+    KESTROW_AWAIT(answer(request, 400, std::nullopt, "Request must contain at least one file"));
     co_return;
   }
 
@@ -374,7 +375,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     return std::optional<ServerState>(std::move(next));
   });
   if (blocked) {
-    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));
+    KESTROW_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));
     co_return;
   }
 
@@ -427,17 +428,17 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   const auto* selection = std::get_if<ReceiveResponseChannel::Selection>(&outcome);
   if (!selection || !current || current->sessionId != sessionId ||
       current->status != SessionStatus::waiting) {
-    KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
+    KESTROW_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
     co_return;
   }
   if (!*selection) {
     closeSession();
-    KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "File request declined by recipient"));
+    KESTROW_AWAIT(answer(request, 403, std::nullopt, "File request declined by recipient"));
     co_return;
   }
   if ((*selection)->empty()) {
     closeSession();
-    KESTROW_RECEIVE_AWAIT(answer(request, 204, std::nullopt));
+    KESTROW_AWAIT(answer(request, 204, std::nullopt));
     co_return;
   }
 
@@ -475,7 +476,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     body = Json::object();
     for (const auto& [id, token] : tokens) body[id] = token;
   }
-  KESTROW_RECEIVE_AWAIT(answer(request, 200, std::move(body)));
+  KESTROW_AWAIT(answer(request, 200, std::move(body)));
 }
 
 asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int version) {
@@ -487,11 +488,11 @@ asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int versio
         (version == 2 && current->status != SessionStatus::waiting && sessionId != current->sessionId) ||
         (current->status != SessionStatus::waiting && current->status != SessionStatus::sending);
     if (refused) {
-      KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "No permission"));
+      KESTROW_AWAIT(answer(request, 403, std::nullopt, "No permission"));
       co_return;
     }
     cancelBySender();
-    KESTROW_RECEIVE_AWAIT(answer(request, 200, std::nullopt));
+    KESTROW_AWAIT(answer(request, 200, std::nullopt));
     co_return;
   }
 
@@ -510,10 +511,10 @@ asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int versio
   }
   if (outgoing && outgoing->target.ip == request.ip() && outgoing->status == SessionStatus::sending) {
     _ports.cancelSendSessionByReceiver(outgoing->sessionId);
-    KESTROW_RECEIVE_AWAIT(answer(request, 200, std::nullopt));
+    KESTROW_AWAIT(answer(request, 200, std::nullopt));
     co_return;
   }
-  KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "No permission"));
+  KESTROW_AWAIT(answer(request, 403, std::nullopt, "No permission"));
 }
 
 void ReceiveController::quickSaveFinish(const std::string& sessionId, bool chat, std::vector<FileDto> files) {

@@ -14,18 +14,11 @@
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/http_request.h"
-#include "core/util/uuid.h"
+#include "core/runtime/await.h"
 #include "core/runtime/event_bus_util.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/logger.h"
-
-// g++ 12 destroys the temporaries of a co_await full-expression twice when the awaited operation
-// throws; building the operation in a statement of its own keeps temporaries out of the co_await.
-#define KESTROW_AWAIT(expr)       \
-  do {                            \
-    auto awaited_ = (expr);       \
-    co_await std::move(awaited_); \
-  } while (false)
+#include "core/util/uuid.h"
 
 namespace kestrow {
 namespace {

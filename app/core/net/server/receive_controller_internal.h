@@ -9,14 +9,6 @@
 #include "core/model/record_mapper.h"
 #include "core/runtime/logger.h"
 
-// g++ 12 destroys the temporaries of a co_await full-expression twice when the awaited operation
-// throws; building the operation in a statement of its own keeps temporaries out of the co_await.
-#define KESTROW_RECEIVE_AWAIT(expr) \
-  do {                              \
-    auto awaited_ = (expr);         \
-    co_await std::move(awaited_);   \
-  } while (false)
-
 namespace kestrow {
 
 class HttpRequest;

@@ -5,6 +5,7 @@
 #include "core/net/server/pin_attempt_guard.h"
 #include "core/net/server/receive_controller.h"
 #include "core/net/server/receive_controller_internal.h"
+#include "core/runtime/await.h"
 
 namespace asio = boost::asio;
 
@@ -116,17 +117,17 @@ bool ReceiveController::completeIfDone(const std::string& sessionId) {
 asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int version) {
   const ReceiveSessionState* current = session();
   if (!current) {
-    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "No session"));
+    KESTROW_AWAIT(answer(request, 409, std::nullopt, "No session"));
     co_return;
   }
   if (request.ip() != current->sender.ip) {
     logger().warning("Invalid ip address: " + request.ip() + " (expected: " + current->sender.ip + ")");
-    KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "Invalid IP address: " + request.ip()));
+    KESTROW_AWAIT(answer(request, 403, std::nullopt, "Invalid IP address: " + request.ip()));
     co_return;
   }
   if (!openForUpload(current->status)) {
     logger().warning("Wrong state: " + toString(current->status));
-    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
+    KESTROW_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
     co_return;
   }
   const auto fileId = request.queryParameter("fileId");
@@ -136,31 +137,31 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     // The token is a credential: the line says only whether one came.
     logger().warning("Missing parameters: fileId=" + fileId.value_or("null") +
                      ", token=" + (token ? "***" : "null") + ", sessionId=" + sessionId.value_or("null"));
-    KESTROW_RECEIVE_AWAIT(answer(request, 400, std::nullopt, "Missing parameters"));
+    KESTROW_AWAIT(answer(request, 400, std::nullopt, "Missing parameters"));
     co_return;
   }
   if (version == 2 && *sessionId != current->sessionId) {
     logger().warning("Wrong session id: " + *sessionId + " (expected: " + current->sessionId + ")");
-    KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "Invalid session id"));
+    KESTROW_AWAIT(answer(request, 403, std::nullopt, "Invalid session id"));
     co_return;
   }
   const ReceivingFile* file = current->files.find(*fileId);
   if (!file || !file->token || !PinAttemptGuard::pinEquals(*file->token, *token)) {
     logger().warning("Wrong fileId: " + *fileId + " (expected: " + (file ? file->file.id : "null") + ")");
-    KESTROW_RECEIVE_AWAIT(answer(request, 403, std::nullopt, "Invalid token"));
+    KESTROW_AWAIT(answer(request, 403, std::nullopt, "Invalid token"));
     co_return;
   }
   // A file is written once: a second upload of a finished file, or one racing a running upload, is
   // refused. A failed file may be sent again.
   if (file->status != FileStatus::queue && file->status != FileStatus::failed) {
     logger().warning("Wrong file state: " + toString(file->status));
-    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
+    KESTROW_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
     co_return;
   }
 
   if (_runningUploads >= _options.maxConcurrentUploads) {
     logger().warning("Too many uploads at once: " + std::to_string(_runningUploads));
-    KESTROW_RECEIVE_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
+    KESTROW_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
     co_return;
   }
 
@@ -240,7 +241,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   --_runningUploads;
   touch();
   if (invalidState) {
-    KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
+    KESTROW_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
     co_return;
   }
   if (failure) {
@@ -257,10 +258,10 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     for (const auto& [fid, f] : after->files) files.push_back(f.file);
   }
   if (saved && saved->status == FileStatus::finished) {
-    KESTROW_RECEIVE_AWAIT(answer(request, 200, std::nullopt));
+    KESTROW_AWAIT(answer(request, 200, std::nullopt));
   } else {
-    KESTROW_RECEIVE_AWAIT(answer(request, 500, std::nullopt,
-                                 "Could not save file. Check receiving device for more information."));
+    KESTROW_AWAIT(answer(request, 500, std::nullopt,
+                         "Could not save file. Check receiving device for more information."));
   }
   if (quickSave) quickSaveFinish(sessionKey, isChat, std::move(files));
 }

@@ -152,7 +152,8 @@ asio::awaitable<void> ServerService::checkServerStateAndRestart() {
   if (current && current->webSendState) co_return;
   bool alive = false;
   try {
-    alive = co_await checkServerState(settings().https);
+    auto check = checkServerState(settings().https);
+    alive = co_await std::move(check);
   } catch (const std::exception& e) {
     log().info(std::string("CheckServerState skipped: ") + e.what());
     co_return;

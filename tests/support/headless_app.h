@@ -11,7 +11,8 @@
 #include "core/persistence/memory_credential_store.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/resources.h"
-#include "core/support/word_tables.h"
+#include "support/test_identity.h"
+#include "support/word_tables.h"
 
 namespace kestrow::testing {
 
@@ -29,7 +30,7 @@ struct HeadlessAppSetup {
   // `home`/cache.
   std::filesystem::path home;
   std::filesystem::path downloads;
-  // None: the app's own identity generator.
+  // None: the test run's shared identity (making an RSA key per app would dominate short tests).
   std::function<StoredSecurityContext()> identity;
   // None: the id the store makes at its first start.
   std::string deviceUuid;
@@ -53,7 +54,8 @@ class HeadlessApp {
     fs::create_directories(setup.downloads);
     persistence.credentials = std::make_shared<MemoryCredentialStore>();
     persistence.texts = std::make_shared<WordTables>(setup.aliasAdjective, setup.aliasFruit);
-    if (setup.identity) persistence.generateSecurityContext = setup.identity;
+    persistence.generateSecurityContext =
+        setup.identity ? setup.identity : [] { return testIdentity(0).context; };
     store = buildStoreFeature(PersistenceService::initialize(persistence), loop.scheduler());
     home = std::make_unique<HomeFeature>(loop);
     if (setup.deviceUuid.empty()) setup.deviceUuid = store.storage->getStoredUUID();

@@ -7,9 +7,9 @@
 
 #include "core/persistence/memory_credential_store.h"
 #include "core/persistence/persistence_service.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
-namespace kestrow::test {
+namespace kestrow::testing {
 
 // Text tables with two tiny word lists in the English style.
 class FakeTextTables : public TextTablePort {
@@ -79,4 +79,4 @@ class PersistenceFixture {
   FakeClock clock;
 };
 
-}  // namespace kestrow::test
+}  // namespace kestrow::testing

@@ -16,7 +16,9 @@ class WordTables final : public TextTablePort {
 
   std::vector<std::string> aliasAdjectives() const override { return {_adjective}; }
   std::vector<std::string> aliasFruits() const override { return {_fruit}; }
-  std::string aliasCombination(const std::string& a, const std::string& f) const override { return a + " " + f; }
+  std::string aliasCombination(const std::string& a, const std::string& f) const override {
+    return a + " " + f;
+  }
   void useDeviceLocale() override {}
   void setLocaleRaw(const std::string&) override {}
 

@@ -18,7 +18,9 @@ class FakeUiPort : public UiPort {
     nlohmann::json args;
   };
 
-  void pushPage(const std::string& name, nlohmann::json args) override { record("push", name, std::move(args)); }
+  void pushPage(const std::string& name, nlohmann::json args) override {
+    record("push", name, std::move(args));
+  }
   void replacePage(const std::string& name, nlohmann::json args) override {
     record("replace", name, std::move(args));
   }
