@@ -17,6 +17,7 @@
 #include "core/runtime/core_loop.h"
 #include "support/fake_ui_port.h"
 #include "support/headless_app.h"
+#include "support/temp_dir.h"
 #include "support/test_identity.h"
 
 namespace kestrow::e2e {

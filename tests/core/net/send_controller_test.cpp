@@ -22,7 +22,7 @@ namespace kestrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::runCommand;
+using testing::runCommand;
 
 struct Answer {
   int status = 0;
@@ -115,7 +115,7 @@ class SendControllerTest : public ::testing::Test {
 
   CrossFile diskFile(const std::string& name, const std::string& content) {
     const fs::path path = dir.path() / ("f" + std::to_string(++_files));
-    test::writeFile(path, content);
+    testing::writeFile(path, content);
     CrossFile file;
     file.name = name;
     file.size = static_cast<std::int64_t>(content.size());
@@ -197,7 +197,7 @@ class SendControllerTest : public ::testing::Test {
     onLoop([&] { server->setWebSendAutoAccept(on); });
   }
 
-  test::TempDir dir;
+  testing::TempDir dir;
   FakeClock clock;
   FileIoPool pool;
   CoreLoop loop;

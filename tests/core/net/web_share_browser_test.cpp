@@ -25,7 +25,7 @@ namespace kestrow {
 namespace {
 
 namespace fs = std::filesystem;
-using test::runCommand;
+using testing::runCommand;
 
 std::string chromiumPath() {
   const char* given = std::getenv("CHROMIUM");
@@ -54,7 +54,7 @@ TEST(WebShareBrowserTest, a_browser_enters_the_pin_waits_for_the_accept_and_down
   ASSERT_NE(install.output.find("exit=0"), std::string::npos) << "installing playwright-core failed:\n"
                                                               << install.output;
 
-  test::TempDir dir;
+  testing::TempDir dir;
   const fs::path out = dir.path() / "downloads";
   fs::create_directories(out);
   const std::vector<std::pair<std::string, std::string>> shared = {
@@ -64,7 +64,7 @@ TEST(WebShareBrowserTest, a_browser_enters_the_pin_waits_for_the_accept_and_down
   std::vector<CrossFile> items;
   for (const auto& [name, content] : shared) {
     const fs::path path = dir.path() / name;
-    test::writeFile(path, content);
+    testing::writeFile(path, content);
     CrossFile item;
     item.name = name;
     item.size = static_cast<std::int64_t>(content.size());
