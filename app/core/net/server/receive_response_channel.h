@@ -8,6 +8,7 @@
 
 #include "core/model/live_handles.h"
 #include "core/model/ordered_map.h"
+#include "core/runtime/one_shot_channel.h"
 
 namespace kestrow {
 
@@ -34,10 +35,8 @@ class ReceiveResponseChannel {
   // Waits for the answer, or for the close.
   boost::asio::awaitable<Outcome> receive();
 
-  struct State;
-
  private:
-  std::shared_ptr<State> _state;
+  OneShotChannel<Outcome> _channel;
 };
 
 }  // namespace kestrow

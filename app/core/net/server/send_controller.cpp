@@ -7,18 +7,11 @@
 #include "core/net/http/http_request.h"
 #include "core/net/server/web_assets.h"
 #include "core/net/server/web_send_response_channel.h"
+#include "core/runtime/await.h"
 #include "core/runtime/logger.h"
 #include "core/util/uuid.h"
 
 namespace asio = boost::asio;
-
-// g++ 12 destroys the temporaries of a co_await full-expression twice when the awaited operation
-// throws; building the operation in a statement of its own keeps temporaries out of the co_await.
-#define KESTROW_WEB_AWAIT(expr)   \
-  do {                            \
-    auto awaited_ = (expr);       \
-    co_await std::move(awaited_); \
-  } while (false)
 
 namespace kestrow {
 
@@ -61,7 +54,7 @@ asio::awaitable<void> answerJson(HttpRequest& request, int status, std::optional
 }
 
 asio::awaitable<void> answerMessage(HttpRequest& request, int status, std::string message) {
-  KESTROW_WEB_AWAIT(answerJson(request, status, std::nullopt, std::move(message)));
+  KESTROW_AWAIT(answerJson(request, status, std::nullopt, std::move(message)));
 }
 
 const WebSendState* currentShare(ServerService& server) {
@@ -220,23 +213,23 @@ asio::awaitable<void> SendController::servePage(HttpRequest& request, std::strin
   if (!bytes) throw std::runtime_error("Missing web asset " + name);
   const bool html = name.ends_with(".html");
   auto headers = pageHeaders(html ? std::optional(WebAssets::securityPolicy(*bytes)) : std::nullopt);
-  KESTROW_WEB_AWAIT(
+  KESTROW_AWAIT(
       request.respond(on ? 200 : 403, on ? contentType : htmlType, std::string(*bytes), std::move(headers)));
 }
 
 asio::awaitable<void> SendController::serveImage(HttpRequest& request, std::string asset) {
   if (!currentShare(_server)) {
-    KESTROW_WEB_AWAIT(request.respond(403, htmlType, std::string(), pageHeaders()));
+    KESTROW_AWAIT(request.respond(403, htmlType, std::string(), pageHeaders()));
     co_return;
   }
   const auto bytes = WebAssets::find(asset);
   if (!bytes) throw std::runtime_error("Missing web asset " + asset);
-  KESTROW_WEB_AWAIT(request.respond(200, "image/png; charset=utf-8", std::string(*bytes), pageHeaders()));
+  KESTROW_AWAIT(request.respond(200, "image/png; charset=utf-8", std::string(*bytes), pageHeaders()));
 }
 
 asio::awaitable<void> SendController::serveTexts(HttpRequest& request) {
   if (!currentShare(_server)) {
-    KESTROW_WEB_AWAIT(answerMessage(request, 403, notInitialized));
+    KESTROW_AWAIT(answerMessage(request, 403, notInitialized));
     co_return;
   }
   const auto texts = _ports.translations ? _ports.translations() : nullptr;
@@ -244,7 +237,7 @@ asio::awaitable<void> SendController::serveTexts(HttpRequest& request) {
   for (const char* key : pageTextKeys) {
     body[key] = texts ? std::string(texts->text(std::string("web.") + key)) : std::string();
   }
-  KESTROW_WEB_AWAIT(answerJson(request, 200, std::move(body)));
+  KESTROW_AWAIT(answerJson(request, 200, std::move(body)));
 }
 
 Json SendController::sessionAnswer(const ServerRouteContext& context, const std::string& sessionId,
@@ -268,7 +261,7 @@ Json SendController::sessionAnswer(const ServerRouteContext& context, const std:
 asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, ServerRouteContext context) {
   const WebSendState* current = currentShare(_server);
   if (!current) {
-    KESTROW_WEB_AWAIT(answerMessage(request, 403, notInitialized));
+    KESTROW_AWAIT(answerMessage(request, 403, notInitialized));
     co_return;
   }
   // The files answered are those of the share as it was when the request came.
@@ -278,7 +271,7 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
   if (const auto returning = request.queryParameter("sessionId")) {
     const WebSendSession* session = share.sessions.find(*returning);
     if (session && !session->responseHandler && session->ip == ip) {
-      KESTROW_WEB_AWAIT(answerJson(request, 200, sessionAnswer(context, session->sessionId, share)));
+      KESTROW_AWAIT(answerJson(request, 200, sessionAnswer(context, session->sessionId, share)));
       co_return;
     }
   }
@@ -292,11 +285,11 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
       return std::optional<ServerState>(std::move(next));
     });
     if (verdict == PinAttemptGuard::Verdict::coolingDown) {
-      KESTROW_WEB_AWAIT(answerMessage(request, 429, "Too many attempts."));
+      KESTROW_AWAIT(answerMessage(request, 429, "Too many attempts."));
       co_return;
     }
     if (verdict == PinAttemptGuard::Verdict::refused) {
-      KESTROW_WEB_AWAIT(answerMessage(request, 401, "Invalid pin."));
+      KESTROW_AWAIT(answerMessage(request, 401, "Invalid pin."));
       co_return;
     }
   }
@@ -315,7 +308,7 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
   // The earlier request of this address waits no longer: the user's answer is for the newer one.
   if (replaced) replaced->send(WebSendResponseChannel::Outcome::replaced);
   if (!currentShare(_server)) {
-    KESTROW_WEB_AWAIT(answerMessage(request, 403, notInitialized));
+    KESTROW_AWAIT(answerMessage(request, 403, notInitialized));
     co_return;
   }
 
@@ -334,7 +327,7 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
           return std::optional<ServerState>(std::move(next));
         });
       }
-      KESTROW_WEB_AWAIT(answerMessage(request, 403, "File transfer rejected."));
+      KESTROW_AWAIT(answerMessage(request, 403, "File transfer rejected."));
       co_return;
     }
   }
@@ -351,10 +344,10 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
   });
   if (!accepted) {
     // Replaced or gone between the answer and now.
-    KESTROW_WEB_AWAIT(answerMessage(request, 403, "File transfer rejected."));
+    KESTROW_AWAIT(answerMessage(request, 403, "File transfer rejected."));
     co_return;
   }
-  KESTROW_WEB_AWAIT(answerJson(request, 200, sessionAnswer(context, ip, share)));
+  KESTROW_AWAIT(answerJson(request, 200, sessionAnswer(context, ip, share)));
 }
 
 }  // namespace kestrow

@@ -13,15 +13,10 @@
 
 #include "core/net/http/http_request.h"
 #include "core/net/server/send_controller.h"
+#include "core/runtime/await.h"
 #include "core/runtime/logger.h"
 
 namespace asio = boost::asio;
-
-#define KESTROW_DOWNLOAD_AWAIT(expr) \
-  do {                               \
-    auto awaited_ = (expr);          \
-    co_await std::move(awaited_);    \
-  } while (false)
 
 namespace kestrow {
 
@@ -86,32 +81,32 @@ class DownloadSlot {
 asio::awaitable<void> SendController::download(HttpRequest& request) {
   const auto sessionId = request.queryParameter("sessionId");
   if (!sessionId) {
-    KESTROW_DOWNLOAD_AWAIT(refuse(request, 400, "Missing sessionId."));
+    KESTROW_AWAIT(refuse(request, 400, "Missing sessionId."));
     co_return;
   }
   const ServerState* state = _server.serverUtils().currentStateOrNull();
   const WebSendState* share = state && state->webSendState ? &*state->webSendState : nullptr;
   const WebSendSession* session = share ? share->sessions.find(*sessionId) : nullptr;
   if (!session || session->responseHandler || session->ip != request.ip()) {
-    KESTROW_DOWNLOAD_AWAIT(refuse(request, 403, "Invalid sessionId."));
+    KESTROW_AWAIT(refuse(request, 403, "Invalid sessionId."));
     co_return;
   }
   const auto fileId = request.queryParameter("fileId");
   if (!fileId) {
-    KESTROW_DOWNLOAD_AWAIT(refuse(request, 400, "Missing fileId."));
+    KESTROW_AWAIT(refuse(request, 400, "Missing fileId."));
     co_return;
   }
   const WebSendFile* file = share->files.find(*fileId);
   if (!file) {
-    KESTROW_DOWNLOAD_AWAIT(refuse(request, 403, "Invalid fileId."));
+    KESTROW_AWAIT(refuse(request, 403, "Invalid fileId."));
     co_return;
   }
   if (_runningDownloads >= _options.maxConcurrentDownloads) {
-    KESTROW_DOWNLOAD_AWAIT(refuse(request, 503, "Too many downloads at once."));
+    KESTROW_AWAIT(refuse(request, 503, "Too many downloads at once."));
     co_return;
   }
   // A copy: the share may be replaced while the file streams.
-  KESTROW_DOWNLOAD_AWAIT(streamFile(request, *file));
+  KESTROW_AWAIT(streamFile(request, *file));
 }
 
 asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFile file) {
@@ -124,14 +119,14 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
     // In memory: the announced size, never more; fewer bytes leave the response short.
     const auto& bytes = *file.bytes;
     const auto sent = std::min<std::uint64_t>(size, bytes.size());
-    KESTROW_DOWNLOAD_AWAIT(request.startResponse(200, "application/octet-stream", size, headers));
-    KESTROW_DOWNLOAD_AWAIT(
+    KESTROW_AWAIT(request.startResponse(200, "application/octet-stream", size, headers));
+    KESTROW_AWAIT(
         request.writeBody(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(sent)));
     if (sent < size) throw std::runtime_error("The shared text is shorter than announced");
     co_return;
   }
   if (!file.path) {
-    KESTROW_DOWNLOAD_AWAIT(refuse(request, 500, "The file cannot be read."));
+    KESTROW_AWAIT(refuse(request, 500, "The file cannot be read."));
     co_return;
   }
 
@@ -140,12 +135,12 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
   struct stat info {};
   if (open->fd < 0 || ::fstat(open->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     log().warning("Cannot open the shared file " + file.file.fileName, std::strerror(errno));
-    KESTROW_DOWNLOAD_AWAIT(refuse(request, 500, "The file cannot be read."));
+    KESTROW_AWAIT(refuse(request, 500, "The file cannot be read."));
     co_return;
   }
   ::posix_fadvise(open->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  KESTROW_DOWNLOAD_AWAIT(request.startResponse(200, "application/octet-stream", size, headers));
+  KESTROW_AWAIT(request.startResponse(200, "application/octet-stream", size, headers));
   if (size == 0) co_return;
 
   auto executor = co_await asio::this_coro::executor;

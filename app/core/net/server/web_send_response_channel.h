@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/model/live_handles.h"
+#include "core/runtime/one_shot_channel.h"
 
 namespace kestrow {
 
@@ -32,10 +33,8 @@ class WebSendResponseChannel {
   // Waits for the outcome (at most one waiter).
   boost::asio::awaitable<Outcome> receive();
 
-  struct State;
-
  private:
-  std::shared_ptr<State> _state;
+  OneShotChannel<Outcome> _channel;
 };
 
 }  // namespace kestrow
