@@ -19,25 +19,14 @@
 #include "core/model/bounded_json.h"
 #include "core/model/prepare_upload_request_dto.h"
 #include "support/json_texts.h"
+#include "support/process_stats.h"
 
 using namespace kestrow;
 
 namespace {
 
-double peakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double residentMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
+using testing::peakMiB;
+using testing::residentMiB;
 
 // Makes the peak start again from what is resident now, so that building the input is not counted.
 void resetPeak() {

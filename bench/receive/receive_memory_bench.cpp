@@ -20,6 +20,7 @@
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
 #include "support/headless_app.h"
+#include "support/process_stats.h"
 #include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
@@ -27,33 +28,11 @@ using namespace kestrow;
 
 namespace {
 
+using testing::commandOutput;
+using testing::peakMiB;
+using testing::residentMiB;
+
 using testing::SilentUi;
-
-double residentMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
-double peakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -89,7 +68,7 @@ int main(int argc, char** argv) {
   const std::string offer = fmt::format(
       R"({{"info":{{"alias":"Bench","version":"2.1","protocol":"http"}},"files":{{"f":{{"id":"f","fileName":"big.bin","size":{},"fileType":"application/octet-stream"}}}}}})",
       size);
-  const std::string answer = run(
+  const std::string answer = commandOutput(
       fmt::format("curl -s -X POST -H 'Content-Type: application/json' --data-binary '{}' {}prepare-upload",
                   offer, base));
   const auto tokens = nlohmann::json::parse(answer, nullptr, false);
@@ -100,10 +79,10 @@ int main(int argc, char** argv) {
   const double before = residentMiB();
   const auto start = std::chrono::steady_clock::now();
   const std::string status =
-      run(fmt::format("curl -s -o /dev/null -w '%{{http_code}}' -X POST -H 'Expect:' -T {} "
-                      "'{}upload?sessionId={}&fileId=f&token={}'",
-                      source.string(), base, tokens["sessionId"].get<std::string>(),
-                      tokens["files"]["f"].get<std::string>()));
+      commandOutput(fmt::format("curl -s -o /dev/null -w '%{{http_code}}' -X POST -H 'Expect:' -T {} "
+                                "'{}upload?sessionId={}&fileId=f&token={}'",
+                                source.string(), base, tokens["sessionId"].get<std::string>(),
+                                tokens["files"]["f"].get<std::string>()));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double peak = peakMiB();
 

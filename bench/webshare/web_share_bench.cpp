@@ -27,34 +27,21 @@
 #include "core/net/server/send_controller.h"
 #include "core/net/server/server_service.h"
 #include "core/runtime/core_loop.h"
+#include "support/process_stats.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
 
 namespace {
 
-double peakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
+using testing::commandOutput;
+using testing::peakMiB;
 
 // Best of three: MiB/s of curl downloading `url` to nowhere.
 double bestSpeed(const std::string& url, std::uint64_t size) {
   double best = 0;
   for (int i = 0; i < 3; ++i) {
-    const auto out = run("curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'");
+    const auto out = commandOutput("curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'");
     std::uint64_t got = 0;
     double seconds = 0;
     if (std::sscanf(out.c_str(), "%lu %lf", &got, &seconds) != 2 || got != size || seconds <= 0) {
@@ -89,7 +76,7 @@ int main(int argc, char** argv) {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
   }
-  run("cat '" + file.string() + "' > /dev/null");
+  commandOutput("cat '" + file.string() + "' > /dev/null");
 
   CoreLoop loop;
   loop.start();
@@ -122,7 +109,7 @@ int main(int argc, char** argv) {
   item.path = file.string();
   loop.callSync([&] { server.initializeWebSend({item}); });
   const std::string base = fmt::format("http://127.0.0.1:{}", port);
-  run("curl -s -X POST -o /dev/null '" + base + "/api/Zephrin/v2/prepare-download'");
+  commandOutput("curl -s -X POST -o /dev/null '" + base + "/api/Zephrin/v2/prepare-download'");
   const std::string fileId =
       loop.callSync([&] { return server.state()->value().webSendState->files.keys().at(0); });
   const double idlePeak = peakMiB();
@@ -157,7 +144,8 @@ int main(int argc, char** argv) {
       std::_Exit(127);
     }
     const std::string url = fmt::format("http://127.0.0.1:{}/shared.bin", nginxPort);
-    for (int i = 0; i < 100 && run("curl -s -o /dev/null -w '%{http_code}' -r 0-0 '" + url + "'") != "206";
+    for (int i = 0;
+         i < 100 && commandOutput("curl -s -o /dev/null -w '%{http_code}' -r 0-0 '" + url + "'") != "206";
          ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
