@@ -1,11 +1,16 @@
-// Kestrow: the host program. It builds the application object and the plug-in registry, registers the
-// plug-ins and hands over to the app's entry routine.
+// Kestrow: the host program. It builds the application object, the main window's plug-in registry
+// and the delegate that queues the files and texts opened with the program, then hands over to the
+// app's entry routine.
 #include <QApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
 
-#include "channel/plugin_registry.h"
-#include "pending_item_queue.h"
-#include "pravik_plugin.h"
+#include "host_delegate.h"
+#include "main_host_window.h"
+#include "pending_items.h"
 #include "shell/app.h"
+#include "status_item.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -13,19 +18,52 @@ int main(int argc, char* argv[]) {
   QApplication::setOrganizationName("Kestrow");
   QApplication::setQuitOnLastWindowClosed(false);  // the window hides to the tray
 
+  // An installed program reads its resources from the share folder of its prefix, not from the source
+  // tree it was built from.
+  const auto installed = QCoreApplication::applicationDirPath() + "/../share/kestrow/resources";
+  if (qEnvironmentVariableIsEmpty("KESTROW_RESOURCES_DIR") && QFileInfo(installed + "/i18n").isDir()) {
+    qputenv("KESTROW_RESOURCES_DIR", QFileInfo(installed).canonicalFilePath().toUtf8());
+  }
+
   // The host's end and the user interface's end of the channels.
   kestrow::channel::BinaryMessenger messenger, appMessenger;
   kestrow::channel::BinaryMessenger::connect(messenger, appMessenger);
-  kestrow::channel::PluginRegistry plugins(messenger);
-  kestrow::PravikPlugin::registerWith(plugins.registrarFor(kestrow::PravikPlugin::registryKey));
 
-  auto arguments = QApplication::arguments();
-  arguments.removeFirst();  // the entry routine gets the arguments without the program path
+  kestrow::GroupDefaults defaults(kestrow::GroupDefaults::defaultDirectory(), kestrow::PendingItems::suite);
+  kestrow::MainHostWindow window(messenger, defaults);
+  kestrow::StatusItem statusItem;
+  kestrow::HostDelegate delegate(defaults, window, statusItem, [](std::function<void()> fn) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
+  });
 
-  // Files given on the command line wait here until the home page asks for them.
-  kestrow::PendingItemQueue pending(messenger);
   std::vector<std::string> args;
-  for (const auto& a : arguments) args.push_back(a.toStdString());
-  pending.addFiles(kestrow::pathArguments(args));
-  return kestrow::App::run(arguments, appMessenger);
+  for (const auto& a : QApplication::arguments().mid(1)) args.push_back(a.toStdString());
+  // The files on the command line (a file manager's "open with", a second start) are open-file
+  // requests: they go to the queue on disk first, so a crash before the interface took them loses
+  // nothing, and a second start hands over only its flags; the running instance finds the files in
+  // the queue.
+  const auto requests = kestrow::openRequests(args);
+  try {
+    delegate.openFiles(requests.files);
+    for (const auto& text : requests.texts) delegate.openContents(text);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "The files opened with Kestrow could not be queued: %s\n", e.what());
+  }
+  delegate.applicationDidFinishLaunching(messenger);
+
+  // Another start of the program appends to the queue: its file is replaced by a rename, so the
+  // folder is what is watched.
+  QFileSystemWatcher watcher;
+  watcher.addPath(QString::fromStdString(defaults.file().parent_path().string()));
+  QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &watcher, [&defaults] {
+    try {
+      defaults.reload();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "The queue of opened files could not be read: %s\n", e.what());
+    }
+  });
+
+  QStringList appArguments;
+  for (const auto& flag : kestrow::flagArguments(args)) appArguments << QString::fromStdString(flag);
+  return kestrow::App::run(appArguments, appMessenger);
 }

@@ -26,6 +26,7 @@ void SelectionEffects::addPathsToSelection(std::vector<std::string> paths, bool 
         } catch (const std::exception& e) {
           log().warning("Adding files to the selection failed", e.what());
         }
+        log().info("The send selection holds " + std::to_string(_selection.state()->size()) + " files");
         if (added || alwaysShowSend) changeToSendTab();
       },
       boost::asio::detached);

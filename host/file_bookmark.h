@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrow {
+
+using BookmarkData = std::vector<std::uint8_t>;
+
+// A file bookmark of our own: the file's canonical path with its device, inode and modification
+// time. It resolves only while that very file is still at that path, unchanged and readable; a file
+// replaced by another one (or by a symlink) under the same name does not resolve.
+//
+// Makes the bookmark of the file at `path` (made absolute against the current directory; symlinks
+// are followed to the file itself), or none: then the line "Failed to create security-scoped
+// bookmark for file://<path>: <error>" goes to standard output and the log.
+std::optional<BookmarkData> createBookmarkForFile(const std::string& path);
+
+// Turns bookmarks back into paths and keeps the ones it handed out. One instance per process.
+class SecurityScopedResourceManager {
+ public:
+  static SecurityScopedResourceManager& shared();
+
+  // The path of the bookmarked file, or none with one of the lines "Failed to resolve security-scoped
+  // bookmark: <error>" (gone, replaced, not a bookmark) or "Failed to start accessing
+  // security-scoped resource: file://<path>" (there but not readable).
+  std::optional<std::string> startAccessing(const BookmarkData& bookmark);
+
+  // Every path handed out, with the bookmark it came from (the latest one for a path).
+  const std::map<std::string, BookmarkData>& openResources() const { return _openResources; }
+
+ private:
+  std::map<std::string, BookmarkData> _openResources;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,176 @@
+#include "host_delegate.h"
+
+#include <algorithm>
+
+#include "file_bookmark.h"
+#include "pending_items.h"
+
+namespace kestrow {
+namespace {
+
+// Takes the given items out of the list, each once, wherever they are: items that another process
+// appended in the meantime stay.
+template <class List>
+void removeEach(List& list, const List& taken) {
+  for (const auto& item : taken) {
+    if (auto it = std::find(list.begin(), list.end(), item); it != list.end()) list.erase(it);
+  }
+}
+
+channel::EncodableList encodable(const std::vector<std::string>& texts) {
+  return channel::EncodableList(texts.begin(), texts.end());
+}
+
+}  // namespace
+
+HostDelegate::HostDelegate(GroupDefaults& defaults, HostWindowPort& window, StatusItemPort& statusItem,
+                           Post post)
+    : _defaults(defaults), _window(window), _statusItem(statusItem), _post(std::move(post)) {}
+
+HostDelegate::~HostDelegate() {
+  if (_channel) _channel->setMethodCallHandler(nullptr);
+}
+
+void HostDelegate::applicationDidFinishLaunching(channel::BinaryMessenger& messenger) {
+  _channel = std::make_unique<channel::MethodChannel>(messenger, channelName);
+  _channel->setMethodCallHandler(
+      [this](const channel::MethodCall& call, std::unique_ptr<channel::MethodResult> result) {
+        handle(call, *result);
+      });
+  setupPendingItemsObservation();
+}
+
+void HostDelegate::setupPendingItemsObservation() {
+  _pendingFilesObservation =
+      _defaults.observe(PendingItems::files().name, GroupDefaults::Observe::initial, [this] {
+        if (!_defaults.read(PendingItems::files()).empty()) sendPendingItemsToUi();
+      });
+  _pendingStringsObservation =
+      _defaults.observe(PendingItems::strings().name, GroupDefaults::Observe::initial, [this] {
+        if (!_defaults.read(PendingItems::strings()).empty()) sendPendingItemsToUi();
+      });
+}
+
+bool HostDelegate::openFile(const std::string& path) {
+  if (auto bookmark = createBookmarkForFile(path)) {
+    _defaults.update<ByteList>(PendingItems::files(),
+                               [&](ByteList& list) { list.push_back(std::move(*bookmark)); });
+  }
+  return true;
+}
+
+void HostDelegate::openFiles(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) openFile(path);
+}
+
+void HostDelegate::openContents(const std::optional<std::string>& text) {
+  if (!text) return;
+  _defaults.update<TextList>(PendingItems::strings(), [&](TextList& list) { list.push_back(*text); });
+}
+
+std::vector<std::string> HostDelegate::resolve(const ByteList& bookmarks) const {
+  std::vector<std::string> paths;
+  for (const auto& bookmark : bookmarks) {
+    if (auto path = SecurityScopedResourceManager::shared().startAccessing(bookmark)) paths.push_back(*path);
+  }
+  return paths;
+}
+
+void HostDelegate::sendPendingItemsToUi() {
+  // Before the interface has asked once, nobody may be listening: the items wait in the queue.
+  if (!_uiListening || !_channel) return;
+  // A write of our own reports a change while we are still sending; the loop below picks it up.
+  if (_sending) {
+    _sendAgain = true;
+    return;
+  }
+  _sending = true;
+  bool sent = false;
+  do {
+    _sendAgain = false;
+    sent = deliverFiles() || sent;
+    sent = deliverStrings() || sent;
+  } while (_sendAgain);
+  _sending = false;
+  if (sent) _window.bringToFront();
+}
+
+bool HostDelegate::deliverFiles() {
+  const auto bookmarks = _defaults.read(PendingItems::files());
+  if (bookmarks.empty()) return false;
+  const auto paths = resolve(bookmarks);
+  auto consume = [this, bookmarks] {
+    _defaults.update<ByteList>(PendingItems::files(), [&](ByteList& list) { removeEach(list, bookmarks); });
+  };
+  if (paths.empty()) {
+    consume();  // nothing resolvable: the dead bookmarks go now
+    return false;
+  }
+  // The queue gives the items up when the interface has answered that it took them, however late.
+  auto delivered = std::make_shared<bool>(false);
+  _channel->invokeMethod(
+      "onPendingFiles", encodable(paths),
+      [consume, delivered, alive = std::weak_ptr(_alive)](channel::MethodResponse response) {
+        if (!alive.lock() || response.kind != channel::MethodResponse::Kind::success) return;
+        *delivered = true;
+        consume();
+      });
+  return *delivered;
+}
+
+bool HostDelegate::deliverStrings() {
+  const auto texts = _defaults.read(PendingItems::strings());
+  if (texts.empty()) return false;
+  auto delivered = std::make_shared<bool>(false);
+  _channel->invokeMethod(
+      "onPendingStrings", encodable(texts),
+      [this, texts, delivered, alive = std::weak_ptr(_alive)](channel::MethodResponse response) {
+        if (!alive.lock() || response.kind != channel::MethodResponse::Kind::success) return;
+        *delivered = true;
+        _defaults.update<TextList>(PendingItems::strings(), [&](TextList& list) { removeEach(list, texts); });
+      });
+  return *delivered;
+}
+
+void HostDelegate::handle(const channel::MethodCall& call, channel::MethodResult& result) {
+  if (call.method == "getPendingFiles") {
+    _uiListening = true;
+    const auto bookmarks = _defaults.read(PendingItems::files());
+    result.success(encodable(resolve(bookmarks)));
+    _sending = true;  // the removal's change report must not push what was just answered
+    _defaults.update<ByteList>(PendingItems::files(), [&](ByteList& list) { removeEach(list, bookmarks); });
+    _sending = false;
+    _window.bringToFront();
+    // The interface installs its handler for our calls right after this answer: texts waiting (and
+    // files queued meanwhile) go on the next turn.
+    _post([this, alive = std::weak_ptr(_alive)] {
+      if (alive.lock()) sendPendingItemsToUi();
+    });
+  } else if (call.method == "getPendingStrings") {
+    const auto texts = _defaults.read(PendingItems::strings());
+    result.success(encodable(texts));
+    _sending = true;
+    _defaults.update<TextList>(PendingItems::strings(), [&](TextList& list) { removeEach(list, texts); });
+    _sending = false;
+    _window.bringToFront();
+  } else if (call.method == "setupStatusBar") {
+    setupStatusBarItem(call.arguments);
+    result.success();
+  } else {
+    result.notImplemented();
+  }
+}
+
+void HostDelegate::setupStatusBarItem(const channel::EncodableValue& i18n) {
+  // Titles that are missing or not texts fall back to plain English ones.
+  auto title = [&i18n](const char* key, const char* fallback) -> std::string {
+    if (!i18n.is<channel::EncodableMap>()) return fallback;
+    const auto& map = i18n.as<channel::EncodableMap>();
+    const auto it = map.find(channel::EncodableValue(key));
+    return it != map.end() && it->second.is<std::string>() ? it->second.as<std::string>() : fallback;
+  };
+  _statusItem.setUp(
+      title("open", "Open"), title("quit", "Quit"), [this] { openApp(); }, [this] { quitApp(); });
+}
+
+}  // namespace kestrow
