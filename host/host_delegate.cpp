@@ -165,9 +165,12 @@ void HostDelegate::setupStatusBarItem(const channel::EncodableValue& i18n) {
   // Titles that are missing or not texts fall back to plain English ones.
   auto title = [&i18n](const char* key, const char* fallback) -> std::string {
     if (!i18n.is<channel::EncodableMap>()) return fallback;
-    const auto& map = i18n.as<channel::EncodableMap>();
-    const auto it = map.find(channel::EncodableValue(key));
-    return it != map.end() && it->second.is<std::string>() ? it->second.as<std::string>() : fallback;
+    for (const auto& [name, value] : i18n.as<channel::EncodableMap>()) {
+      if (name.is<std::string>() && name.as<std::string>() == key && value.is<std::string>()) {
+        return value.as<std::string>();
+      }
+    }
+    return fallback;
   };
   _statusItem.setUp(
       title("open", "Open"), title("quit", "Quit"), [this] { openApp(); }, [this] { quitApp(); });

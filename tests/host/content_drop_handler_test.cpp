@@ -7,7 +7,7 @@
 
 #include "file_bookmark.h"
 #include "pending_items.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrow {
 namespace {

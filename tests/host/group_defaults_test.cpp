@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kestrow {
 namespace {
@@ -77,7 +77,7 @@ TEST(GroupDefaults, two_processes_appending_lose_nothing_and_reload_reports_the_
 }
 
 TEST(GroupDefaults, a_damaged_file_is_kept_aside_and_the_store_starts_empty) {
-  for (const std::string damaged : {"{not json", "[1, 2]", std::string(100, '[')}) {
+  for (const std::string& damaged : std::vector<std::string>{"{not json", "[1, 2]", std::string(100, '[')}) {
     SCOPED_TRACE(damaged.substr(0, 10));
     TempDir dir;
     testing::writeFile(dir / "suite.json", damaged);
