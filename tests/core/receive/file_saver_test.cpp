@@ -231,5 +231,43 @@ TEST_F(FileSaverTest, a_destination_that_cannot_be_made_fails_without_leaving_fi
   EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"plain"}));
 }
 
+// A deferred target makes its folders and partial file with the first write, and fails the same way.
+TEST_F(FileSaverTest, a_deferred_target_saves_like_a_prepared_one_and_fails_without_leaving_files) {
+  struct Case {
+    std::string name;
+    std::uint64_t size;
+    std::optional<std::uint64_t> failAfter;
+    std::string expected;  // empty: the save fails
+  };
+  writeFile(dir.path() / "plain", "a file, not a folder");
+  TempDir outside;
+  fs::create_directory_symlink(outside.path(), dir.path() / "link");
+  const std::vector<Case> cases = {
+      {"empty.txt", 0, std::nullopt, "empty.txt"},
+      {"a/b/small.bin", 4096, std::nullopt, "a/b/small.bin"},
+      {"small.bin", 10, std::nullopt, "small-2.bin"},
+      {"big.bin", 3 * 1024 * 1024 + 5, std::nullopt, "big.bin"},
+      {"broken.bin", 3 * 1024 * 1024, 2 * 1024 * 1024, ""},
+      {"link/x.txt", 10, std::nullopt, ""},
+      {"plain/x.txt", 10, std::nullopt, ""},
+  };
+  writeFile(dir.path() / "small.bin", "taken");
+  for (const auto& c : cases) {
+    auto target = saver.deferredTarget(c.name, dir.path().string());
+    PatternStream stream(c.size, c.failAfter);
+    if (c.expected.empty()) {
+      EXPECT_ANY_THROW(runOn(loop, saver.saveFile(target, stream, nullptr))) << c.name;
+      continue;
+    }
+    const auto stats = runOn(loop, saver.saveFile(target, stream, nullptr));
+    EXPECT_EQ(stats.path, (dir.path() / c.expected).string()) << c.name;
+    EXPECT_TRUE(readFile(stats.path) == pattern(c.size)) << c.name;
+  }
+  EXPECT_TRUE(listTree(outside.path()).empty());
+  fs::remove(dir.path() / "link");
+  EXPECT_EQ(listTree(dir.path()),
+            (std::set<std::string>{"a/b/small.bin", "big.bin", "empty.txt", "plain", "small-2.bin", "small.bin"}));
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -271,51 +271,59 @@ std::string FileSaver::candidateName(const std::string& legalName, int n) {
 
 namespace {
 
+// Opens the folders of one file under the destination and creates its partial file. Runs on the pool.
+std::shared_ptr<FileReservation> prepareReservation(const std::string& legal, const std::vector<std::string>& folders,
+                                                    const std::string& destinationDirectory, int maxNumbered,
+                                                    bool sweep) {
+  std::error_code ec;
+  std::filesystem::create_directories(destinationDirectory, ec);
+  if (ec) log().warning("Could not create directory", ec.message());
+  // The destination itself is the user's choice and may be a link; nothing below it is followed.
+  const int rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) throw systemError("Could not open " + destinationDirectory);
+  if (sweep) {
+    std::lock_guard lock(partialFilesMutex());
+    sweepPartialFiles(rootFd, destinationDirectory);
+  }
+  int dirFd = rootFd;
+  const auto closeFolders = [&] {
+    if (dirFd != rootFd) ::close(dirFd);
+    ::close(rootFd);
+  };
+  std::filesystem::path folder = destinationDirectory;
+  for (const auto& segment : folders) {
+    if (::mkdirat(dirFd, segment.c_str(), 0755) != 0 && errno != EEXIST) {
+      log().warning("Could not create directory", std::strerror(errno));
+    }
+    const int next = ::openat(dirFd, segment.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int openError = errno;
+    if (dirFd != rootFd) ::close(dirFd);
+    dirFd = next;
+    if (next < 0) {
+      dirFd = rootFd;
+      closeFolders();
+      errno = openError;
+      throw systemError("Could not open folder " + (folder / segment).string());
+    }
+    folder /= segment;
+  }
+  // The name the file would get now; the free one at completion is what counts.
+  std::string name = legal;
+  for (int n = 1; n <= maxNumbered; ++n) {
+    name = FileSaver::candidateName(legal, n);
+    struct stat info {};
+    if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) break;
+  }
+  auto reservation = std::make_shared<FileReservation>(rootFd, dirFd, folder.string(), legal, name, maxNumbered);
+  reservation->createPartial();
+  return reservation;
+}
+
 std::function<void()> makePrepareJob(std::shared_ptr<FileReservation>& reservation, std::string legal,
                                      std::vector<std::string> folders, std::string destinationDirectory,
                                      int maxNumbered, bool sweep) {
   return [&reservation, legal, folders, destinationDirectory, maxNumbered, sweep] {
-    std::error_code ec;
-    std::filesystem::create_directories(destinationDirectory, ec);
-    if (ec) log().warning("Could not create directory", ec.message());
-    // The destination itself is the user's choice and may be a link; nothing below it is followed.
-    const int rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0) throw systemError("Could not open " + destinationDirectory);
-    if (sweep) {
-      std::lock_guard lock(partialFilesMutex());
-      sweepPartialFiles(rootFd, destinationDirectory);
-    }
-    int dirFd = rootFd;
-    const auto closeFolders = [&] {
-      if (dirFd != rootFd) ::close(dirFd);
-      ::close(rootFd);
-    };
-    std::filesystem::path folder = destinationDirectory;
-    for (const auto& segment : folders) {
-      if (::mkdirat(dirFd, segment.c_str(), 0755) != 0 && errno != EEXIST) {
-        log().warning("Could not create directory", std::strerror(errno));
-      }
-      const int next = ::openat(dirFd, segment.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      const int openError = errno;
-      if (dirFd != rootFd) ::close(dirFd);
-      dirFd = next;
-      if (next < 0) {
-        dirFd = rootFd;
-        closeFolders();
-        errno = openError;
-        throw systemError("Could not open folder " + (folder / segment).string());
-      }
-      folder /= segment;
-    }
-    // The name the file would get now; the free one at completion is what counts.
-    std::string name = legal;
-    for (int n = 1; n <= maxNumbered; ++n) {
-      name = FileSaver::candidateName(legal, n);
-      struct stat info {};
-      if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) break;
-    }
-    reservation = std::make_shared<FileReservation>(rootFd, dirFd, folder.string(), legal, name, maxNumbered);
-    reservation->createPartial();
+    reservation = prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep);
   };
 }
 
@@ -344,12 +352,32 @@ asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const s
   co_return target;
 }
 
+SaveTarget FileSaver::deferredTarget(std::string fileName, std::string destinationDirectory) {
+  const auto slash = fileName.rfind('/');
+  std::string legal = legalFileName(
+      slash == std::string::npos ? std::string_view(fileName) : std::string_view(fileName).substr(slash + 1));
+  auto folders = folderSegments(fileName, _options.maxFolderDepth);
+  const bool sweep = _sweptDestinations.insert(destinationDirectory).second;
+  std::filesystem::path path = destinationDirectory;
+  for (const auto& segment : folders) path /= segment;
+  path /= legal;
+  SaveTarget target;
+  target.path = path.string();
+  target.fileName = legal;
+  target.prepare = [legal = std::move(legal), folders = std::move(folders),
+                    destinationDirectory = std::move(destinationDirectory), maxNumbered = _options.maxNumberedNames,
+                    sweep] { return prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep); };
+  return target;
+}
+
 namespace {
 
 // What the pool's jobs of one save share with the coroutine; owned jointly so a job that is still
 // running never writes from a freed buffer.
 struct WriteState {
   std::shared_ptr<FileReservation> reservation;
+  // Makes the reservation in the first job when the target was deferred.
+  std::function<std::shared_ptr<FileReservation>()> prepare;
   int fd = -1;
   std::string finalPath;
   // Left uninitialised on purpose: zeroing two 1 MiB buffers per file dominated small transfers, and
@@ -359,7 +387,14 @@ struct WriteState {
 
   ~WriteState() { closeQuietly(fd); }
 
-  void writeAll(const char* data, std::size_t size, std::uint64_t offset) const {
+  // The partial file, opened by the first job that needs it.
+  void open() {
+    if (!reservation) reservation = prepare();
+    if (fd < 0) fd = reservation->takeFd();
+  }
+
+  void writeAll(const char* data, std::size_t size, std::uint64_t offset) {
+    open();
     while (size > 0) {
       const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
       if (n < 0) {
@@ -387,6 +422,7 @@ struct WriteState {
   // small ones are left to the page cache, since a sync per file would cap a batch of small files at
   // the disk's few hundred syncs a second.
   void finish() {
+    open();
     if (syncedUpTo > 0 && ::fdatasync(fd) != 0 && errno != EINVAL) {
       throw systemError("Could not flush " + reservation->name());
     }
@@ -400,7 +436,7 @@ struct WriteState {
 
   void discard() {
     closeQuietly(fd);
-    reservation->discard();
+    if (reservation) reservation->discard();
   }
 };
 
@@ -425,6 +461,7 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
                                                std::function<void(std::uint64_t)> onProgress) {
   auto state = std::make_shared<WriteState>();
   state->reservation = target.reservation;
+  state->prepare = std::move(target.prepare);
   for (auto& buffer : state->buffers) buffer.reset(new char[_options.chunkSize]);
   const auto executor = co_await asio::this_coro::executor;
 
@@ -432,7 +469,6 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
   std::exception_ptr failure;
   std::shared_ptr<FileIoPool::Job> pending;
   try {
-    state->fd = target.reservation->takeFd();
 
     auto lastProgress = _clock.steadyNow();
     std::uint64_t flushedAt = 0;

@@ -29,6 +29,9 @@ struct SaveTarget {
   std::optional<std::string> documentUri;  // always none on this platform
   std::string fileName;                    // base name of `path`
   std::shared_ptr<FileReservation> reservation;
+  // Set instead of `reservation` by deferredTarget: saveFile makes the reservation in the job that
+  // writes the first chunk, so a small file costs one trip to the file pool.
+  std::function<std::shared_ptr<FileReservation>()> prepare;
 };
 
 struct SaveStats {
@@ -63,6 +66,11 @@ class FileSaver {
   boost::asio::awaitable<SaveTarget> digestFilePathAndPrepareDirectory(
       const std::set<std::string>& createdDirectories, std::string fileName,
       std::string destinationDirectory);
+
+  // The same target without touching the disk yet: the folders and the partial file are made by
+  // saveFile together with the first write. Throws at once for names nested too deep; folder errors
+  // come from saveFile.
+  SaveTarget deferredTarget(std::string fileName, std::string destinationDirectory);
 
   // Streams `stream` into the target, reporting the bytes written at most once per progress interval
   // and once at the end, then gives the file the first free one of its names: the cleaned name, else

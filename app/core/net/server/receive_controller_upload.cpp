@@ -170,7 +170,6 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   const FileDto offered = file->file;
   const std::string desiredName = file->desiredName.value_or(offered.fileName);
   const std::string destination = current->destinationDirectory;
-  const std::set<std::string> createdDirectories = current->createdDirectories;
   const Device sender = current->sender;
   const std::string senderAlias = current->senderAlias;
   const bool isChat = request.queryParameter("isChat") == "true";
@@ -187,8 +186,9 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   ++_runningUploads;
   touch();
   try {
-    auto prepare = _saver.digestFilePathAndPrepareDirectory(createdDirectories, desiredName, destination);
-    SaveTarget target = co_await std::move(prepare);
+    // The folders and the partial file are made with the first write: one trip to the file pool for a
+    // small file.
+    SaveTarget target = _saver.deferredTarget(desiredName, destination);
     // Per-file lines are details: a session of thousands of small files would spend more on them
     // than on the files.
     if (LogRoot::isLoggable(LogLevel::fine))
