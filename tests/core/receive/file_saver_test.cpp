@@ -265,8 +265,8 @@ TEST_F(FileSaverTest, a_deferred_target_saves_like_a_prepared_one_and_fails_with
   }
   EXPECT_TRUE(listTree(outside.path()).empty());
   fs::remove(dir.path() / "link");
-  EXPECT_EQ(listTree(dir.path()),
-            (std::set<std::string>{"a/b/small.bin", "big.bin", "empty.txt", "plain", "small-2.bin", "small.bin"}));
+  EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"a/b/small.bin", "big.bin", "empty.txt", "plain",
+                                                         "small-2.bin", "small.bin"}));
 }
 
 }  // namespace

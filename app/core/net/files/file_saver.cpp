@@ -272,7 +272,8 @@ std::string FileSaver::candidateName(const std::string& legalName, int n) {
 namespace {
 
 // Opens the folders of one file under the destination and creates its partial file. Runs on the pool.
-std::shared_ptr<FileReservation> prepareReservation(const std::string& legal, const std::vector<std::string>& folders,
+std::shared_ptr<FileReservation> prepareReservation(const std::string& legal,
+                                                    const std::vector<std::string>& folders,
                                                     const std::string& destinationDirectory, int maxNumbered,
                                                     bool sweep) {
   std::error_code ec;
@@ -314,7 +315,8 @@ std::shared_ptr<FileReservation> prepareReservation(const std::string& legal, co
     struct stat info {};
     if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) break;
   }
-  auto reservation = std::make_shared<FileReservation>(rootFd, dirFd, folder.string(), legal, name, maxNumbered);
+  auto reservation =
+      std::make_shared<FileReservation>(rootFd, dirFd, folder.string(), legal, name, maxNumbered);
   reservation->createPartial();
   return reservation;
 }
@@ -365,8 +367,10 @@ SaveTarget FileSaver::deferredTarget(std::string fileName, std::string destinati
   target.path = path.string();
   target.fileName = legal;
   target.prepare = [legal = std::move(legal), folders = std::move(folders),
-                    destinationDirectory = std::move(destinationDirectory), maxNumbered = _options.maxNumberedNames,
-                    sweep] { return prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep); };
+                    destinationDirectory = std::move(destinationDirectory),
+                    maxNumbered = _options.maxNumberedNames, sweep] {
+    return prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep);
+  };
   return target;
 }
 
@@ -469,7 +473,6 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
   std::exception_ptr failure;
   std::shared_ptr<FileIoPool::Job> pending;
   try {
-
     auto lastProgress = _clock.steadyNow();
     std::uint64_t flushedAt = 0;
     int current = 0;
