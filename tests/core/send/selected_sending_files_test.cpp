@@ -152,6 +152,16 @@ TEST_F(SelectionTest, start_arguments_add_files_and_folders_and_pass_over_option
   for (const auto& item : result) got.push_back(item.name);
   EXPECT_EQ(got, (std::vector<std::string>{"b.txt", "a.txt"}));
   EXPECT_FALSE(run(selection.dispatch(LoadSelectionFromArgsAction{{"--hidden"}})).second);
+
+  // A file named again, alone and inside its folder, is still selected once; all arrive in one change.
+  int changes = 0;
+  auto subscription = selection.subscribe([&](const auto&) { ++changes; });
+  testing::writeFile(dir.path() / "folder" / "c.txt", "c");
+  run(selection.dispatch(
+      LoadSelectionFromArgsAction{{(dir.path() / "folder" / "c.txt").string(),
+                                   (dir.path() / "folder").string(), (dir.path() / "a.txt").string()}}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"c.txt", "b.txt", "a.txt"}));
+  EXPECT_EQ(changes, 1);
 }
 
 TEST(ProgressThrottle, lets_a_value_through_only_after_the_interval) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/net/files/cross_file_converters.h"
 #include "core/net/files/file_path_string_ext.h"
@@ -19,12 +21,6 @@ namespace {
 
 const Logger& log() {
   return Logger::named("SelectedSendingFiles");
-}
-
-std::optional<DateTime> utcTime(fs::file_time_type time) {
-  const auto system = std::chrono::file_clock::to_sys(time);
-  return DateTime::fromTimePoint(std::chrono::time_point_cast<std::chrono::system_clock::duration>(system),
-                                 true);
 }
 
 }  // namespace
@@ -44,19 +40,22 @@ bool SelectedSendingFilesNotifier::isSameFile(const CrossFile& a, const CrossFil
 
 SelectedSendingFilesNotifier::Selection SelectedSendingFilesNotifier::prependNew(
     const Selection& selection, const std::vector<CrossFile>& items) {
+  // Linear in both sizes: a folder of 10,000 files joins a large selection without quadratic work.
+  std::unordered_set<std::string_view> known;
+  known.reserve(selection.size());
+  for (const auto& existing : selection) known.insert(existing.path ? std::string_view(*existing.path) : "");
   Selection added;
-  for (const auto& item : items) {
-    const bool known = std::any_of(selection.begin(), selection.end(),
-                                   [&](const CrossFile& existing) { return isSameFile(existing, item); });
-    if (!known) added.insert(added.begin(), item);
+  added.reserve(items.size() + selection.size());
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (!known.contains(it->path ? std::string_view(*it->path) : "")) added.push_back(*it);
   }
   added.insert(added.end(), selection.begin(), selection.end());
   return added;
 }
 
-void SelectedSendingFilesNotifier::dispatch(const AddDirectoryAction& action) {
-  log().info("Reading files in " + action.path);
-  const fs::path folder(action.path);
+std::vector<CrossFile> SelectedSendingFilesNotifier::listFolder(const std::string& path) const {
+  log().info("Reading files in " + path);
+  const fs::path folder(path);
   const std::string folderName =
       folder.filename().empty() ? folder.parent_path().filename().string() : folder.filename().string();
   std::vector<CrossFile> found;
@@ -65,28 +64,34 @@ void SelectedSendingFilesNotifier::dispatch(const AddDirectoryAction& action) {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
     const std::string baseName = entry.path().filename().string();
     if (baseName == ".DS_Store") continue;
-    std::string relative = folderName + "/" + fs::relative(entry.path(), folder).generic_string();
+    // Lexical: the entry lies under the folder, and a folder of thousands of files would otherwise
+    // cost a walk of the path's parents per file.
+    std::string relative = folderName + "/" + entry.path().lexically_relative(folder).generic_string();
     std::replace(relative.begin(), relative.end(), '\\', '/');
     log().info("Add file " + relative);
     const std::string name = relative.substr(relative.rfind('/') + 1);
     log().info("fileName-" + name);
     if (name.starts_with(".~")) continue;
 
+    // One stat for the size and both times (the standard library has no access time).
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) != 0) continue;
     CrossFile item;
     item.name = name;
     item.fileType = _hooks.guessFileType ? _hooks.guessFileType(relative) : FileType::other;
-    item.size = static_cast<std::int64_t>(entry.file_size());
+    item.size = static_cast<std::int64_t>(info.st_size);
     item.path = entry.path().string();
-    item.lastModified = utcTime(entry.last_write_time());
-    // The standard library has no access time; take it from the system.
-    struct stat info {};
-    if (::stat(entry.path().c_str(), &info) == 0) {
-      item.lastAccessed = DateTime::fromMillisecondsSinceEpoch(
-          static_cast<std::int64_t>(info.st_atim.tv_sec) * 1000 + info.st_atim.tv_nsec / 1'000'000, true);
-    }
+    item.lastModified = DateTime::fromMillisecondsSinceEpoch(
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000, true);
+    item.lastAccessed = DateTime::fromMillisecondsSinceEpoch(
+        static_cast<std::int64_t>(info.st_atim.tv_sec) * 1000 + info.st_atim.tv_nsec / 1'000'000, true);
     found.push_back(std::move(item));
   }
-  setState(prependNew(*state(), found));
+  return found;
+}
+
+void SelectedSendingFilesNotifier::dispatch(const AddDirectoryAction& action) {
+  setState(prependNew(*state(), listFolder(action.path)));
 }
 
 void SelectedSendingFilesNotifier::dispatch(const AddMessageAction& action) {
@@ -137,27 +142,39 @@ void SelectedSendingFilesNotifier::dispatch(const ClearSelectionAction&) {
   if (_hooks.clearCache) _hooks.clearCache();
 }
 
+void SelectedSendingFilesNotifier::addOnce(std::vector<CrossFile> items) {
+  // Named twice (a file and its folder): added once, at its first place, as one name at a time would.
+  std::unordered_set<std::string> seen;
+  std::erase_if(items, [&](const CrossFile& item) { return !seen.insert(item.path.value_or("")).second; });
+  setState(prependNew(*state(), items));
+}
+
 boost::asio::awaitable<std::pair<SelectedSendingFilesNotifier::Selection, bool>>
 SelectedSendingFilesNotifier::dispatch(LoadSelectionFromArgsAction action) {
+  // Everything named is gathered first and published once: a drop of 10,000 files is one change of
+  // the selection, not 10,000 copies of a growing list.
+  std::vector<CrossFile> items;
   bool added = false;
   for (const auto& arg : action.args) {
     if (arg.starts_with("-")) continue;
     std::error_code error;
     const auto status = fs::status(arg, error);
     if (error && error != std::errc::no_such_file_or_directory) {
+      // What was gathered before the unreadable name still joins the selection.
+      if (added) addOnce(std::move(items));
       throw fs::filesystem_error("Cannot read", fs::path(arg), error);
     }
     if (fs::is_regular_file(status)) {
-      AddFilesAction<std::string> addFile;
-      addFile.sources.push_back(arg);
-      addFile.converter = _hooks.convertFile;
-      co_await dispatch(std::move(addFile));
+      auto convert = _hooks.convertFile(arg);
+      items.push_back(co_await std::move(convert));
       added = true;
     } else if (fs::is_directory(status)) {
-      dispatch(AddDirectoryAction{arg});
+      auto found = listFolder(arg);
+      items.insert(items.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
       added = true;
     }
   }
+  if (added) addOnce(std::move(items));
   co_return std::make_pair(*state(), added);
 }
 

@@ -95,6 +95,10 @@ class SelectedSendingFilesNotifier : public Notifier<std::vector<CrossFile>> {
   boost::asio::awaitable<std::pair<Selection, bool>> dispatch(LoadSelectionFromArgsAction action);
 
  private:
+  // Publishes the items not yet selected, each path once, in one change.
+  void addOnce(std::vector<CrossFile> items);
+  // The plain files under a folder, as selection items.
+  std::vector<CrossFile> listFolder(const std::string& path) const;
   // New items that are not already selected go first, in reverse of the given order.
   static Selection prependNew(const Selection& selection, const std::vector<CrossFile>& items);
 
