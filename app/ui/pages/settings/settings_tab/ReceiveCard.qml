@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrow
+
+// Auto finish, the transfer password with its PIN row, quick save.
+SettingsCard {
+    id: card
+    required property QtObject vm
+
+    SettingsRow {
+        objectName: "autoFinishRow"
+        text: Tr.t("supplement.auto_finish_receive")
+        onTapped: card.vm.toggleAutoFinish()
+        Switch {
+            objectName: "autoFinishSwitch"
+            checked: card.vm.autoFinish
+            onToggled: { checked = Qt.binding(() => card.vm.autoFinish); card.vm.toggleAutoFinish() }
+        }
+    }
+    SettingsRow {
+        objectName: "openPinRow"
+        text: Tr.t("supplement.receive_pwd")
+        onTapped: card.vm.toggleOpenPin()
+        Switch {
+            objectName: "openPinSwitch"
+            checked: card.vm.openPin
+            onToggled: { checked = Qt.binding(() => card.vm.openPin); card.vm.toggleOpenPin() }
+        }
+    }
+    SettingsRow {
+        objectName: "pinRow"
+        visible: card.vm.openPin
+        text: card.vm.pinText
+        arrow: true
+        onTapped: card.vm.changePin()
+        Image {
+            objectName: "eyeButton"
+            width: 22
+            height: 22
+            sourceSize: Qt.size(44, 44)
+            source: card.vm.showPwd ? "qrc:/kestrow/img/ic_eye.svg" : "qrc:/kestrow/img/ic_eye_off.svg"
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                cursorShape: Qt.PointingHandCursor
+                onClicked: card.vm.toggleShowPwd()
+            }
+        }
+    }
+    SettingsRow {
+        objectName: "quickSaveRow"
+        text: Tr.t("general.quickSave")
+        onTapped: card.vm.toggleQuickSave()
+        Switch {
+            objectName: "quickSaveSwitch"
+            checked: card.vm.quickSave
+            onToggled: { checked = Qt.binding(() => card.vm.quickSave); card.vm.toggleQuickSave() }
+        }
+    }
+}
