@@ -255,5 +255,55 @@ TEST_F(SettingsPagesTest, narrow_layout_tab_leads_to_the_more_page_with_the_serv
   EXPECT_NE(find("privacyRow"), nullptr);
 }
 
+// KESTROW_SETTINGS_SCREENSHOTS=<dir> saves the settings page light and dark, in English and Chinese,
+// and the language page, at the window's size.
+TEST_F(SettingsPagesTest, screenshots) {
+  const auto shots = qEnvironmentVariable("KESTROW_SETTINGS_SCREENSHOTS");
+  if (shots.isEmpty()) GTEST_SKIP() << "no screenshot folder given";
+  window.resize(1080, 740);
+  QQmlComponent frame(&appQml().engine);
+  frame.setData(R"(import QtQuick
+import QtQuick.Controls.Material
+import Kestrow
+Item {
+    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
+    Material.primary: AppTheme.primary
+    Material.accent: AppTheme.primary
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.onSurface
+})",
+                QUrl("qrc:/kestrow/frame.qml"));
+  std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(frame.create()));
+  ASSERT_NE(root, nullptr) << frame.errorString().toStdString();
+  root->setParentItem(window.contentItem());
+  root->setSize(window.size());
+  loop.callSync([&] { app->store.settings->setAlias("Quiet Fig"); });
+  auto& theme = appQml().shell.theme();
+  struct Shot {
+    const char* name;
+    RouteId route;
+    ThemeMode mode;
+    AppLocale locale;
+  };
+  for (const auto& shot :
+       {Shot{"settings-light.png", settingsRoutes::settingsTab, ThemeMode::light, AppLocale::en},
+        Shot{"settings-dark.png", settingsRoutes::settingsTab, ThemeMode::dark, AppLocale::en},
+        Shot{"settings-zh-light.png", settingsRoutes::settingsTab, ThemeMode::light, AppLocale::zhCn},
+        Shot{"settings-zh-dark.png", settingsRoutes::settingsTab, ThemeMode::dark, AppLocale::zhCn},
+        Shot{"language.png", settingsRoutes::languagePage, ThemeMode::light, AppLocale::en}}) {
+    theme.setThemeMode(shot.mode);
+    appQml().settings.setLocale(shot.locale);
+    auto* page = open(shot.route);
+    ASSERT_NE(page, nullptr);
+    page->setParentItem(root.get());
+    QTest::qWait(400);
+    EXPECT_TRUE(window.grabWindow().save(shots + "/" + shot.name)) << shot.name;
+  }
+  theme.setThemeMode(ThemeMode::system);
+  appQml().settings.setLocale(AppLocale::en);
+  for (auto* item : pages) delete item;
+  pages.clear();
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -8,11 +8,33 @@ SettingsCard {
     id: card
     required property QtObject vm
 
+    // Drawn here: the style's own handle is an effect layer that software rendering leaves out.
+    component ToggleSwitch: Switch {
+        id: toggle
+        indicator: Rectangle {
+            implicitWidth: 44
+            implicitHeight: 24
+            x: toggle.leftPadding
+            y: (toggle.height - height) / 2
+            radius: 12
+            color: toggle.checked ? AppTheme.primary : (AppTheme.dark ? "#44444C" : "#D6D4DE")
+            Rectangle {
+                width: 18
+                height: 18
+                radius: 9
+                y: 3
+                x: toggle.checked ? parent.width - width - 3 : 3
+                color: toggle.checked ? AppTheme.onPrimary : (AppTheme.dark ? "#9A98A4" : "#FFFFFF")
+                Behavior on x { NumberAnimation { duration: 120 } }
+            }
+        }
+    }
+
     SettingsRow {
         objectName: "autoFinishRow"
         text: Tr.t("supplement.auto_finish_receive")
         onTapped: card.vm.toggleAutoFinish()
-        Switch {
+        ToggleSwitch {
             objectName: "autoFinishSwitch"
             checked: card.vm.autoFinish
             onToggled: { checked = Qt.binding(() => card.vm.autoFinish); card.vm.toggleAutoFinish() }
@@ -22,7 +44,7 @@ SettingsCard {
         objectName: "openPinRow"
         text: Tr.t("supplement.receive_pwd")
         onTapped: card.vm.toggleOpenPin()
-        Switch {
+        ToggleSwitch {
             objectName: "openPinSwitch"
             checked: card.vm.openPin
             onToggled: { checked = Qt.binding(() => card.vm.openPin); card.vm.toggleOpenPin() }
@@ -52,7 +74,7 @@ SettingsCard {
         objectName: "quickSaveRow"
         text: Tr.t("general.quickSave")
         onTapped: card.vm.toggleQuickSave()
-        Switch {
+        ToggleSwitch {
             objectName: "quickSaveSwitch"
             checked: card.vm.quickSave
             onToggled: { checked = Qt.binding(() => card.vm.quickSave); card.vm.toggleQuickSave() }
