@@ -33,10 +33,16 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                       .effects = _transfer.effects(),
                                       .flow = _peerFlow}),
       _consent(*_deps.store.storage),
-      _splash(_deps.ui, _consent, [this]() -> boost::asio::awaitable<void> {
-        auto start = _discovery.start(wifiAddress(_network.interfaces().list()));
-        co_await std::move(start);
-      }) {}
+      _splash(_deps.ui, _consent,
+              [this]() -> boost::asio::awaitable<void> {
+                auto start = _discovery.start(wifiAddress(_network.interfaces().list()));
+                co_await std::move(start);
+              }),
+      _settings(SettingsFeatureDeps{.ui = _deps.ui,
+                                    .store = _deps.store,
+                                    .network = _network,
+                                    .locales = _deps.locales,
+                                    .options = std::move(options.settings)}) {}
 
 AppFeatures::~AppFeatures() = default;
 

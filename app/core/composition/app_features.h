@@ -9,6 +9,7 @@
 #include "core/composition/discovery_feature.h"
 #include "core/composition/home_feature.h"
 #include "core/composition/network_feature.h"
+#include "core/composition/settings_feature.h"
 #include "core/composition/store_feature.h"
 #include "core/composition/transfer_feature.h"
 #include "core/composition/web_share_feature.h"
@@ -37,6 +38,7 @@ struct AppFeaturesDeps {
 struct AppFeaturesOptions {
   NetworkOptions network;
   TransferOptions transfer;
+  SettingsOptions settings;
 };
 
 // The features of the running app once the user interface exists, each built by its own builder in a
@@ -54,6 +56,7 @@ class AppFeatures {
   TransferFeature& transfer() { return _transfer; }
   WebShareFeature& webShare() { return _webShare; }
   DiscoveryFeature& discovery() { return _discovery; }
+  SettingsFeature& settings() { return _settings; }
   // The splash page's routine: consent, then the discovery workers, then the home page.
   SplashController& splash() { return _splash; }
 
@@ -91,6 +94,7 @@ class AppFeatures {
   DiscoveryFeature _discovery;
   StoredConsent _consent;
   SplashController _splash;
+  SettingsFeature _settings;
 };
 
 }  // namespace kestrow

@@ -16,7 +16,7 @@ AppCore::AppCore(CoreLoop& loop, AppCoreOptions options) : _loop(loop), _options
 
 AppCore::~AppCore() = default;
 
-void AppCore::attachUi(UiPort& ui) {
+void AppCore::attachUi(UiPort& ui, AppFeaturesOptions options) {
   _features = std::make_unique<AppFeatures>(AppFeaturesDeps{.loop = _loop,
                                                             .ui = ui,
                                                             .store = _store,
@@ -24,7 +24,8 @@ void AppCore::attachUi(UiPort& ui) {
                                                             .locales = *_locales,
                                                             .deviceUuid = _deviceUuid,
                                                             .documentsDir = _options.documentsDir,
-                                                            .cacheDir = _options.cacheDir});
+                                                            .cacheDir = _options.cacheDir},
+                                            std::move(options));
 }
 
 bool AppCore::startHidden() const {

@@ -55,7 +55,7 @@ class AppCore {
   // The features that talk to the user, once the user interface exists.
   AppFeatures& features() { return *_features; }
   // Builds the features over the user interface. Call once, before the loop runs or on it.
-  void attachUi(UiPort& ui);
+  void attachUi(UiPort& ui, AppFeaturesOptions options = {});
 
   ~AppCore();
 

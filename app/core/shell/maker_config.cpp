@@ -81,6 +81,8 @@ MakerConfig MakerConfig::parse(std::string_view json, std::string_view origin) {
   config.customerServiceHost = host(root, "customerServiceHost", origin);
   config.backendHost = host(root, "backendHost", origin);
   config.actionReportHost = host(root, "actionReportHost", origin);
+  config.downloadPage = root.contains("downloadPage") ? address(root, "downloadPage", origin)
+                                                      : config.staticContentHost + "/download";
   return config;
 }
 

@@ -34,6 +34,8 @@ struct MakerConfig {
   std::string customerServiceHost;
   std::string backendHost;
   std::string actionReportHost;
+  // Where the update check sends the user; by default "/download" on the static content host.
+  std::string downloadPage;
 
   // Throws MakerConfigError naming `origin` and the first problem found.
   static MakerConfig parse(std::string_view json, std::string_view origin = MakerConfig::fileName);

@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -25,6 +26,7 @@
 #include "core/shell/common_utils.h"
 #include "core/shell/configs.h"
 #include "i18n/tr.h"
+#include "pages/settings/qt_settings_platform.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
@@ -126,7 +128,15 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   UiPortImpl uiPort(coreLoop, navigator);
   // Before the loop starts this thread still owns the whole core: the UI port is attached and the
   // stored window placement read without waiting for (or racing with) the loop.
-  core->attachUi(uiPort);
+  // The settings screens reach the desktop through this: autostart, reachability, the browser.
+  auto settingsPlatform = std::make_shared<QtSettingsPlatform>(
+      AutoStartHelper::forThisProgram(maker.packageName, maker.appName),
+      [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
+  AppFeaturesOptions featureOptions;
+  featureOptions.settings = {.platform = settingsPlatform,
+                             .dynamicColors = core->options().supportsDynamicColors,
+                             .downloadPage = maker.downloadPage};
+  core->attachUi(uiPort, std::move(featureOptions));
   const auto storedPlacement = WindowDimensionsController::storedPlacement(*core->store().persistence);
   // From here on only the core loop touches core state; debug builds stop at a breach.
   enforceCoreLoopOwnership(true);
@@ -143,24 +153,31 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
         [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); });
   };
 
-  registerRoutes(routes,
-                 {.home = {.loop = coreLoop,
-                           .controller = core->home().controller(),
-                           .navigator = navigator,
-                           .tr = tr,
-                           .hooks = {.firstFrame =
-                                         [&] {
-                                           coreLoop.post([&features] { features.homeShown(); });
-                                           takePendingFiles(coreLoop, features, hostChannel);
-                                         },
-                                     .dropped =
-                                         [&coreLoop, &features](std::vector<std::string> paths) {
-                                           coreLoop.post([&features, paths = std::move(paths)]() mutable {
-                                             features.addPathsToSelection(std::move(paths), true);
-                                           });
-                                         },
-                                     .quit = [] { QCoreApplication::exit(0); }}},
-                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage}});
+  registerRoutes(
+      routes,
+      {.home = {.loop = coreLoop,
+                .controller = core->home().controller(),
+                .navigator = navigator,
+                .tr = tr,
+                .hooks = {.firstFrame =
+                              [&] {
+                                coreLoop.post([&features] { features.homeShown(); });
+                                takePendingFiles(coreLoop, features, hostChannel);
+                              },
+                          .dropped =
+                              [&coreLoop, &features](std::vector<std::string> paths) {
+                                coreLoop.post([&features, paths = std::move(paths)]() mutable {
+                                  features.addPathsToSelection(std::move(paths), true);
+                                });
+                              },
+                          .quit = [] { QCoreApplication::exit(0); }}},
+       .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage},
+       .settings = {.loop = &coreLoop,
+                    .navigator = &navigator,
+                    .locales = &core->locales(),
+                    .createController = [&features] { return features.settings().createController(); },
+                    .languages = &features.settings().languages(),
+                    .settings = core->store().settings.get()}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

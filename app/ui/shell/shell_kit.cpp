@@ -41,6 +41,7 @@ ShellKit::ShellKit(Options options, QObject* parent)
       _window(_windowPort, [this] { return _tray.available(); }),
       _native(_files, _autoStart, _window, _tray, options.documentsPath) {
   _theme.setDynamicColors(AppTheme::getDynamicColors());
+  _theme.setSystemDark(AppTheme::desktopPrefersDark());
 }
 
 ShellKit::~ShellKit() {
@@ -76,7 +77,10 @@ QString ShellKit::text(const QString& key, const QString& fallback) const {
 
 void ShellKit::followSettings(StateMirror<SettingsState>& settings) {
   const auto apply = [this, &settings] {
-    if (const auto& state = settings.state()) _theme.setColorMode(state->colorMode);
+    if (const auto& state = settings.state()) {
+      _theme.setColorMode(state->colorMode);
+      _theme.setThemeMode(state->theme);
+    }
   };
   apply();
   connect(&settings, &StateMirrorBase::changed, this, apply);

@@ -1,5 +1,8 @@
 #include "shell/theme/app_theme.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include "core/runtime/logger.h"
 #include "shell/theme/desktop_accent.h"
 #include "shell/theme/seed_scheme.h"
@@ -11,20 +14,26 @@ AppTheme::AppTheme(ThemeSchemes schemes, QObject* parent) : QObject(parent), _sc
 }
 
 ColorScheme AppTheme::schemeFor(ColorMode mode, const std::optional<DynamicColors>& system,
-                                const ThemeSchemes& schemes) {
+                                const ThemeSchemes& schemes, bool dark) {
   switch (mode) {
     case ColorMode::system:
+      if (dark) return system ? system->dark : schemes.dark;
       return system ? system->light : schemes.light;
     case ColorMode::drovik:
-      return schemes.light;
+      return dark ? schemes.dark : schemes.light;
     case ColorMode::oled: {
       auto scheme = system ? system->dark : schemes.dark;
       scheme.setColor("background", Qt::black);
       scheme.setColor("surface", Qt::black);
       return scheme;
     }
-    case ColorMode::yaru:
-      return schemes.yaru;
+    case ColorMode::yaru: {
+      if (!dark) return schemes.yaru;
+      auto scheme = schemes.dark;
+      scheme.setColor("primary", schemes.yaru.color("primary"));
+      scheme.setColor("onPrimary", schemes.yaru.color("onPrimary"));
+      return scheme;
+    }
   }
   return schemes.light;
 }
@@ -36,6 +45,24 @@ std::optional<DynamicColors> AppTheme::getDynamicColors() {
 void AppTheme::setColorMode(ColorMode mode) {
   if (mode == _mode) return;
   _mode = mode;
+  rebuild();
+}
+
+bool AppTheme::desktopPrefersDark() {
+  // Qt 6.4 has no colour-scheme hint; the platform theme's palette tells a dark desktop apart.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+void AppTheme::setThemeMode(ThemeMode mode) {
+  if (mode == _themeMode) return;
+  _themeMode = mode;
+  rebuild();
+}
+
+void AppTheme::setSystemDark(bool dark) {
+  if (dark == _systemDark) return;
+  _systemDark = dark;
   rebuild();
 }
 
@@ -59,7 +86,7 @@ QColor AppTheme::navigationIconColor() const {
 }
 
 void AppTheme::rebuild() {
-  _scheme = schemeFor(_mode, _system, _schemes);
+  _scheme = schemeFor(_mode, _system, _schemes, darkMode());
   _colors = _scheme.toVariantMap();
   emit changed();
 }

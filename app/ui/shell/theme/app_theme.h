@@ -51,17 +51,28 @@ class AppTheme : public QObject {
   // The scheme a colour mode shows: `system` the system's light scheme, `drovik` the seed's light
   // scheme, `oled` a dark scheme on black, `yaru` the Ubuntu-style light scheme. Without system
   // colours, `system` uses the seed's light scheme and `oled` the seed's dark one (its light one
-  // would put dark text on black).
+  // would put dark text on black). With `dark` each mode shows its dark scheme: the system's or the
+  // seed's, and for `yaru` the seed's dark scheme in the Ubuntu orange.
   static ColorScheme schemeFor(ColorMode mode, const std::optional<DynamicColors>& system,
-                               const ThemeSchemes& schemes);
+                               const ThemeSchemes& schemes, bool dark = false);
   // The system's colour schemes: a light and a dark scheme generated from the desktop's accent
   // colour (read once per process), or none when the desktop offers no accent colour.
   static std::optional<DynamicColors> getDynamicColors();
+  // Whether the desktop's own palette is dark (a dark window background); false without a GUI.
+  static bool desktopPrefersDark();
 
   // The status-bar style of mobile systems; a desktop window has no status bar to style.
   Q_INVOKABLE void updateSystemOverlayStyle() {}
 
   void setColorMode(ColorMode mode);
+  // Light, dark, or as the desktop is (`setSystemDark`).
+  void setThemeMode(ThemeMode mode);
+  void setSystemDark(bool dark);
+  ThemeMode themeMode() const { return _themeMode; }
+  // Whether the schemes are dark now, from the theme mode and the desktop.
+  bool darkMode() const {
+    return _themeMode == ThemeMode::dark || (_themeMode == ThemeMode::system && _systemDark);
+  }
   void setDynamicColors(std::optional<DynamicColors> colors);
   ColorMode colorMode() const { return _mode; }
   const ColorScheme& scheme() const { return _scheme; }
@@ -95,6 +106,8 @@ class AppTheme : public QObject {
 
   ThemeSchemes _schemes;
   ColorMode _mode = ColorMode::system;
+  ThemeMode _themeMode = ThemeMode::system;
+  bool _systemDark = false;
   std::optional<DynamicColors> _system;
   ColorScheme _scheme;
   QVariantMap _colors;

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrow
+
+// The language choice: the device's language first, then every locale by its own name; the stored
+// choice carries a green check.
+Item {
+    id: page
+    required property QtObject vm
+
+    function handleBack() {
+        page.vm.back()
+        return true
+    }
+
+    Connections {
+        target: page.vm
+        function onTitleChosen(title) {
+            if (page.Window.window) page.Window.window.title = title
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.background
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        NoTooltipAppBar {
+            Layout.fillWidth: true
+            title: Tr.t("settingsTab.general.language")
+            backgroundColor: AppTheme.background
+        }
+
+        ListView {
+            id: list
+            objectName: "languageList"
+            Layout.fillHeight: true
+            Layout.preferredWidth: Math.min(600, page.width)
+            Layout.alignment: Qt.AlignHCenter
+            clip: true
+            model: page.vm.rows
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            delegate: ItemDelegate {
+                required property var modelData
+                required property int index
+                objectName: "languageRow" + index
+                width: list.width
+                height: 48
+                onClicked: page.vm.choose(index)
+                contentItem: RowLayout {
+                    spacing: 10
+                    Label {
+                        text: modelData.name !== "" ? modelData.name : Tr.t("settingsTab.general.languageOptions.system")
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        color: AppTheme.onSurface
+                    }
+                    Image {
+                        objectName: "check"
+                        visible: modelData.selected
+                        Layout.preferredWidth: 20
+                        Layout.preferredHeight: 20
+                        sourceSize: Qt.size(40, 40)
+                        source: "qrc:/kestrow/img/ic_check_circle.svg"
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,45 @@
+#include "pages/settings/settings_pages.h"
+
+#include "bridge/route_table.h"
+#include "core/features/settings/settings_routes.h"
+#include "pages/settings/about/about_page_view_model.h"
+#include "pages/settings/language/language_page_view_model.h"
+#include "pages/settings/settings_tab/settings_tab_view_model.h"
+
+namespace kestrow {
+namespace {
+
+QString routeName(const RouteId& id) {
+  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
+}
+
+}  // namespace
+
+void registerSettingsPages(RouteTable& routes, SettingsPagesDeps deps) {
+  const auto settingsScreen = [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
+    return std::make_unique<SettingsTabViewModel>(deps.loop, deps.navigator, deps.locales,
+                                                  deps.createController ? deps.createController() : nullptr);
+  };
+  routes.addPage(routeName(settingsRoutes::settingsTab),
+                 RouteTable::resource("pages/settings/settings_tab/SettingsTab.qml"), settingsScreen);
+  routes.addPage(routeName(settingsRoutes::settingsTabPhone),
+                 RouteTable::resource("pages/settings/settings_tab_phone/SettingsTabPhone.qml"),
+                 settingsScreen);
+  routes.addPage(routeName(settingsRoutes::settingMorePage),
+                 RouteTable::resource("pages/settings/setting_more/SettingMorePage.qml"), settingsScreen);
+  routes.addPage(routeName(settingsRoutes::languagePage),
+                 RouteTable::resource("pages/settings/language/LanguagePage.qml"),
+                 [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   return std::make_unique<LanguagePageViewModel>(deps.loop, deps.navigator, deps.locales,
+                                                                  deps.languages, deps.settings);
+                 });
+  routes.addPage(routeName(settingsRoutes::aboutPage),
+                 RouteTable::resource("pages/settings/about/AboutPage.qml"),
+                 [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   return std::make_unique<AboutPageViewModel>(deps.loop, deps.navigator);
+                 });
+  routes.addPage(routeName(settingsRoutes::viewHelpPage.id),
+                 RouteTable::resource("pages/settings/view_help/ViewHelpPage.qml"));
+}
+
+}  // namespace kestrow
