@@ -32,6 +32,14 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                       .locales = _deps.locales,
                                       .effects = _transfer.effects(),
                                       .flow = _peerFlow}),
+      _send(SendFeatureDeps{.executor = _deps.loop.context().get_executor(),
+                            .ui = _deps.ui,
+                            .home = _deps.home,
+                            .network = _network,
+                            .transfer = _transfer,
+                            .discovery = _discovery,
+                            .store = _deps.store,
+                            .locales = _deps.locales}),
       _consent(*_deps.store.storage),
       _splash(_deps.ui, _consent, [this]() -> boost::asio::awaitable<void> {
         auto start = _discovery.start(wifiAddress(_network.interfaces().list()));

@@ -160,7 +160,11 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                            });
                                          },
                                      .quit = [] { QCoreApplication::exit(0); }}},
-                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage}});
+                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage},
+                  .send = {.loop = &coreLoop,
+                           .navigator = &navigator,
+                           .feature = &features.send(),
+                           .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost)}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

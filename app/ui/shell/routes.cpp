@@ -11,6 +11,8 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerAgreementDialogs(routes);
   registerHomePage(routes, deps.home);
   registerWebSharePage(routes, deps.webShare);
+  registerSendTab(routes, deps.send);
+  registerSendDialogs(routes, {deps.send.loop, deps.send.navigator, deps.send.feature, deps.send.downloadPageUrl});
 }
 
 }  // namespace kestrow

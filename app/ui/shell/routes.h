@@ -1,6 +1,8 @@
 #pragma once
 
+#include "dialogs/send/send_dialogs.h"
 #include "pages/home/home/home_page_route.h"
+#include "pages/send/send_tab/send_tab_route.h"
 #include "pages/webshare/web_share/web_share_page_route.h"
 
 namespace kestrow {
@@ -12,6 +14,7 @@ class RouteTable;
 struct RouteDeps {
   HomePageDeps home;
   WebSharePageRouteDeps webShare = {};
+  SendTabRouteDeps send = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

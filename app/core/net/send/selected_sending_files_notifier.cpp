@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <filesystem>
 #include <system_error>
 
@@ -44,11 +45,15 @@ bool SelectedSendingFilesNotifier::isSameFile(const CrossFile& a, const CrossFil
 
 SelectedSendingFilesNotifier::Selection SelectedSendingFilesNotifier::prependNew(
     const Selection& selection, const std::vector<CrossFile>& items) {
+  // One look-up per new item, not a walk of the whole selection: a folder of thousands of files is
+  // added in one pass.
+  std::unordered_set<std::string_view> known;
+  known.reserve(selection.size());
+  for (const auto& existing : selection) known.insert(existing.path ? std::string_view(*existing.path) : "");
   Selection added;
-  for (const auto& item : items) {
-    const bool known = std::any_of(selection.begin(), selection.end(),
-                                   [&](const CrossFile& existing) { return isSameFile(existing, item); });
-    if (!known) added.insert(added.begin(), item);
+  added.reserve(items.size() + selection.size());
+  for (auto item = items.rbegin(); item != items.rend(); ++item) {
+    if (!known.count(item->path ? std::string_view(*item->path) : "")) added.push_back(*item);
   }
   added.insert(added.end(), selection.begin(), selection.end());
   return added;
