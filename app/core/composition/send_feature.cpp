@@ -2,6 +2,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
 #include "core/net/http/http_client.h"
@@ -28,7 +29,7 @@ class SendFeature::Services final : public SendTabServices {
     HttpClientRequest request;
     request.method = HttpMethod::post;
     request.url = fmt::format("{}://{}{}{}:{}{}", device.https ? "https" : "http", ipv6 ? "[" : "", device.ip,
-                              ipv6 ? "]" : "", device.port, apiRoutes::heartbeat);
+                              ipv6 ? "]" : "", device.port, serverPaths::heartbeat);
     auto client = _f._deps.network.clients()->heartbeatClient;
     try {
       auto send = client->send(std::move(request));

@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <functional>
@@ -311,8 +312,8 @@ TEST_F(SendTabFlowTest, send_modes_store_the_mode_and_link_opens_the_web_share) 
   };
   setSelection({file("a.jpg", 10), file("b.jpg", 5)});
   const std::vector<Case> cases = {
-      {SendMode::multiple, {"mode multiple"}},
-      {SendMode::single, {"mode single", "clearAllSessions"}},
+      {SendMode::multiple, {"mode SendMode.multiple"}},
+      {SendMode::single, {"mode SendMode.single", "clearAllSessions"}},
       {SendMode::link, {"webShare 2"}},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QPointer>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 

@@ -8,7 +8,7 @@ ItemDelegate {
     id: tile
     property string name
     property string model
-    property string icon
+    property string iconSource
     property color cardColor: "white"
     signal tapped()
 
@@ -20,7 +20,7 @@ ItemDelegate {
             Layout.preferredWidth: 72
             Layout.preferredHeight: 72
             sourceSize: Qt.size(144, 144)
-            source: tile.icon
+            source: tile.iconSource
         }
         Label {
             objectName: "deviceName"

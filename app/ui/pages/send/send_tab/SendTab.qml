@@ -143,7 +143,7 @@ Item {
                             Layout.preferredHeight: 130
                             name: modelData.name
                             model: modelData.model
-                            icon: modelData.icon
+                            iconSource: modelData.icon
                             cardColor: tab.cardColor
                             onTapped: tab.vm.tapDevice(modelData.index)
                         }
