@@ -10,6 +10,7 @@ SendDialog {
     id: dialog
     required property QtObject vm
     outsideCloses: false
+    showClose: true
     width: 500
     heading: Tr.t("find_device_help.title")
 
@@ -18,15 +19,6 @@ SendDialog {
         function onPaired() { dialog.answer(null) }
     }
 
-    ToolButton {
-        parent: dialog.contentItem
-        objectName: "closeButton"
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.topMargin: -16
-        text: "\u2715"
-        onClicked: dialog.answer(null)
-    }
 
     FindDeviceSteps {
         Layout.alignment: Qt.AlignHCenter

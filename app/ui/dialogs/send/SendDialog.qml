@@ -15,6 +15,8 @@ Dialog {
     property bool selectable: false
     property bool sheet: false
     property bool outsideCloses: true
+    // A close mark in the top-right corner.
+    property bool showClose: false
     // Each {text, answer, filled, name}.
     property var buttons: []
     default property alias extra: extraColumn.data
@@ -49,15 +51,25 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 12
-        Label {
-            objectName: "dialogTitle"
+        RowLayout {
             Layout.fillWidth: true
-            visible: dialog.heading !== ""
-            text: dialog.heading
-            font.pixelSize: dialog.sheet ? 24 : 20
-            font.bold: true
-            horizontalAlignment: dialog.sheet ? Text.AlignHCenter : Text.AlignLeft
-            wrapMode: Text.Wrap
+            visible: dialog.heading !== "" || dialog.showClose
+            Label {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                text: dialog.heading
+                font.pixelSize: dialog.sheet ? 24 : 20
+                font.bold: true
+                horizontalAlignment: dialog.sheet ? Text.AlignHCenter : Text.AlignLeft
+                wrapMode: Text.Wrap
+            }
+            ToolButton {
+                objectName: "closeMark"
+                visible: dialog.showClose
+                Layout.alignment: Qt.AlignTop
+                text: "\u2715"
+                onClicked: dialog.answer(null)
+            }
         }
         TextEdit {
             objectName: "dialogMessage"

@@ -7,17 +7,10 @@ import QtQuick.Layouts
 SendDialog {
     id: dialog
     outsideCloses: false
+    showClose: true
     width: 500
     heading: Tr.t("share.copy_success")
     message: Tr.t("share.copy_hint")
     buttons: [{text: Tr.t("general.cancel"), answer: null, name: "cancelButton"},
               {text: Tr.t("general.confirm"), answer: null, filled: true, name: "confirmButton"}]
-    ToolButton {
-        parent: dialog.contentItem
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.topMargin: -16
-        text: "\u2715"
-        onClicked: dialog.answer(null)
-    }
 }
