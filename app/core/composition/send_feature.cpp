@@ -1,9 +1,9 @@
 #include "core/composition/send_feature.h"
 
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
-#include <fmt/format.h>
 
 #include "core/net/http/http_client.h"
 #include "core/protocol/api_route.h"
@@ -89,7 +89,8 @@ class SendFeature::Services final : public SendTabServices {
 
   void rereadAddresses() override { _f._deps.network.localIps().fetch(); }
 
-  boost::asio::awaitable<std::optional<Device>> probe(bool https, std::string ip, std::int64_t port) override {
+  boost::asio::awaitable<std::optional<Device>> probe(bool https, std::string ip,
+                                                      std::int64_t port) override {
     auto* isolates = _f._deps.discovery.isolates();
     if (!isolates) co_return std::nullopt;
     try {
@@ -175,13 +176,13 @@ void SendFeature::joinNearby() {
   if (_nearby || !_deps.discovery.nearby()) return;
   _nearby = _deps.discovery.nearby();
   _scan = std::make_unique<ScanFacade>(
-      *_nearby, ScanFacade::Sources{
-                    .settings = [this] { return *_deps.store.settings->state(); },
-                    .favorites = [this] { return *_deps.store.favorites->state(); },
-                    .sendTabShown =
-                        [this] { return _deps.home.controller().state()->currentTab == HomeTab::send; },
-                    .network = [this] { return *_deps.network.localIps().state(); },
-                });
+      *_nearby,
+      ScanFacade::Sources{
+          .settings = [this] { return *_deps.store.settings->state(); },
+          .favorites = [this] { return *_deps.store.favorites->state(); },
+          .sendTabShown = [this] { return _deps.home.controller().state()->currentTab == HomeTab::send; },
+          .network = [this] { return *_deps.network.localIps().state(); },
+      });
   _nearbySub = _nearby->subscribe([this](const auto&) { rebuild(); });
   rebuild();
 }

@@ -12,7 +12,8 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerHomePage(routes, deps.home);
   registerWebSharePage(routes, deps.webShare);
   registerSendTab(routes, deps.send);
-  registerSendDialogs(routes, {deps.send.loop, deps.send.navigator, deps.send.feature, deps.send.downloadPageUrl});
+  registerSendDialogs(routes,
+                      {deps.send.loop, deps.send.navigator, deps.send.feature, deps.send.downloadPageUrl});
 }
 
 }  // namespace kestrow

@@ -80,7 +80,10 @@ TEST(SendTabDevices, names_longer_than_six_code_units_are_cut) {
       {"Calm Fig 42", "Calm F..."},
       {"小米手机很好用", "小米手机很好..."},
       // A character outside the BMP counts as two units and is never split.
-      {"ab\xF0\x9F\x98\x80" "cd", "ab\xF0\x9F\x98\x80" "cd"},
+      {"ab\xF0\x9F\x98\x80"
+       "cd",
+       "ab\xF0\x9F\x98\x80"
+       "cd"},
       {"abcde\xF0\x9F\x98\x80", "abcde..."},
       {"", ""},
   };
@@ -181,7 +184,8 @@ struct FakeServices final : SendTabServices {
     calls.push_back("rescan " + ip + " " + std::to_string(known.size()));
   }
   void rereadAddresses() override { calls.push_back("reread"); }
-  boost::asio::awaitable<std::optional<Device>> probe(bool https, std::string ip, std::int64_t port) override {
+  boost::asio::awaitable<std::optional<Device>> probe(bool https, std::string ip,
+                                                      std::int64_t port) override {
     calls.push_back(std::string("probe ") + (https ? "https " : "http ") + ip + ":" + std::to_string(port));
     co_return probeAnswer;
   }
@@ -247,7 +251,14 @@ TEST_F(SendTabFlowTest, a_tap_sends_the_selection_only_when_there_is_one_and_the
   const std::vector<Case> cases = {
       {"empty selection, found device", false, true, found, true, {"NoFilesDialog"}, {}, 0},
       {"empty selection, peer that scanned the code", false, true, scanned, false, {}, {}, 0},
-      {"empty selection, scanned peer tapped on its tile", false, true, scanned, true, {"NoFilesDialog"}, {}, 0},
+      {"empty selection, scanned peer tapped on its tile",
+       false,
+       true,
+       scanned,
+       true,
+       {"NoFilesDialog"},
+       {},
+       0},
       {"peer does not answer its heartbeat", true, false, found, true, {}, {"text:connection.error"}, 0},
       {"peer answers", true, true, found, true, {}, {}, 1},
       {"paired peer is sent to without a check", true, false, scanned, false, {}, {}, 1},
@@ -372,9 +383,19 @@ TEST_F(SendTabFlowTest, selection_edits_happen_only_after_a_yes) {
       {"remove, dismissed", [&] { return flow.removeItem(1); }, nullptr, {}, {}},
       {"remove, yes", [&] { return flow.removeItem(1); }, true, {"remove 1"}, {}},
       {"remove from the list, not the last", [&] { return flow.removeFromList(0); }, true, {"remove 0"}, {}},
-      {"clear, no", [&]() -> boost::asio::awaitable<void> { auto c = flow.clearSelection(true); co_await std::move(c); }, false, {}, {}},
+      {"clear, no",
+       [&]() -> boost::asio::awaitable<void> {
+         auto c = flow.clearSelection(true);
+         co_await std::move(c);
+       },
+       false,
+       {},
+       {}},
       {"clear from the list, yes",
-       [&]() -> boost::asio::awaitable<void> { auto c = flow.clearSelection(true); co_await std::move(c); },
+       [&]() -> boost::asio::awaitable<void> {
+         auto c = flow.clearSelection(true);
+         co_await std::move(c);
+       },
        true,
        {"clear"},
        {"/SelectedFilesPage"}},
@@ -393,7 +414,8 @@ TEST_F(SendTabFlowTest, selection_edits_happen_only_after_a_yes) {
   ui.calls.clear();
   ui.answers = {true};
   run(flow.removeFromList(0));
-  EXPECT_EQ(ui.names("close"), std::vector<std::string>{"/SelectedFilesPage"}) << "the last item closes the list";
+  EXPECT_EQ(ui.names("close"), std::vector<std::string>{"/SelectedFilesPage"})
+      << "the last item closes the list";
 }
 
 TEST_F(SendTabFlowTest, the_add_button_picks_from_the_source_chosen) {
@@ -480,7 +502,8 @@ TEST_F(FavoriteFormTest, a_found_device_is_probed_with_its_own_scheme_a_typed_ad
   FavoriteEditForm typed(services, std::nullopt, std::nullopt);
   EXPECT_EQ(typed.initialFields().port, "7826");
   confirm(typed, {"", "10.0.0.2", "7826"});
-  EXPECT_EQ(services.calls, (std::vector<std::string>{"probe https 10.0.0.1:9000", "probe http 10.0.0.2:7826"}));
+  EXPECT_EQ(services.calls,
+            (std::vector<std::string>{"probe https 10.0.0.1:9000", "probe http 10.0.0.2:7826"}));
 }
 
 TEST_F(FavoriteFormTest, editing_marks_a_custom_name_and_never_probes) {

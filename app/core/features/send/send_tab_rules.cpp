@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-
 namespace kestrow {
 
 std::vector<Device> uniqueDevices(std::vector<Device> devices) {

@@ -21,8 +21,8 @@ struct SendTabState {
   std::shared_ptr<const std::vector<CrossFile>> selection = std::make_shared<const std::vector<CrossFile>>();
   std::vector<std::string> localIps;  // best first
   std::optional<std::string> wifiIp;
-  std::string currentIp;              // the address a rescan starts from
-  std::vector<Device> devices;        // as discovery found them, by address
+  std::string currentIp;        // the address a rescan starts from
+  std::vector<Device> devices;  // as discovery found them, by address
   std::vector<FavoriteDevice> favourites;
   bool runningFavoriteScan = false;
   bool runningIpScan = false;

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <unordered_set>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/net/files/cross_file_converters.h"
 #include "core/net/files/file_path_string_ext.h"

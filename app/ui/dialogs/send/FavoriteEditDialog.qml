@@ -46,7 +46,8 @@ SendDialog {
     }
     Button {
         visible: dialog.vm.editMode
-        text: "\u{1F5D1}  " + Tr.t("general.delete")
+        text: Tr.t("general.delete")
+        icon.source: "qrc:/kestrow/img/ic_delete_item.svg"
         Material.foreground: "orange"
         flat: true
         onClicked: dialog.vm.remove()

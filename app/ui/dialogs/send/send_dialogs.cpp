@@ -24,7 +24,8 @@ template <class T>
 std::optional<T> recordArg(const QVariantMap& args, const char* key) {
   if (!args.contains(key)) return std::nullopt;
   try {
-    const auto text = QJsonDocument::fromVariant(args.value(key)).toJson(QJsonDocument::Compact).toStdString();
+    const auto text =
+        QJsonDocument::fromVariant(args.value(key)).toJson(QJsonDocument::Compact).toStdString();
     return fromJson<T>(nlohmann::ordered_json::parse(text));
   } catch (const std::exception&) {
     return std::nullopt;
@@ -33,7 +34,8 @@ std::optional<T> recordArg(const QVariantMap& args, const char* key) {
 
 }  // namespace
 
-HelpFindDeviceViewModel::HelpFindDeviceViewModel(Navigator* navigator, QString downloadPageUrl, QObject* parent)
+HelpFindDeviceViewModel::HelpFindDeviceViewModel(Navigator* navigator, QString downloadPageUrl,
+                                                 QObject* parent)
     : QObject(parent), _navigator(navigator), _downloadPageUrl(std::move(downloadPageUrl)) {
   QPointer<HelpFindDeviceViewModel> self(this);
   _events = EventBusUtil::getInstance().listener(guiExecutor(), [self](const AnyEvent& event) {
@@ -55,7 +57,8 @@ void HelpFindDeviceViewModel::pushPasswordCode() {
   if (_navigator) _navigator->push(routeName(sendRoutes::sendPasswordCodePage));
 }
 
-FavoriteEditViewModel::FavoriteEditViewModel(const SendDialogsDeps& deps, const QVariantMap& args, QObject* parent)
+FavoriteEditViewModel::FavoriteEditViewModel(const SendDialogsDeps& deps, const QVariantMap& args,
+                                             QObject* parent)
     : QObject(parent), _deps(deps) {
   auto favorite = recordArg<FavoriteDevice>(args, "favorite");
   auto device = recordArg<Device>(args, "device");
@@ -99,16 +102,17 @@ void FavoriteEditViewModel::confirm(const QString& name, const QString& ip, cons
 void FavoriteEditViewModel::remove() {
   if (!_deps.navigator) return;
   QPointer<FavoriteEditViewModel> self(this);
-  _deps.navigator->showDialog(routeName(sendRoutes::favoriteDeleteDialog),
-                              {{"favorite", QVariantMap{{"alias", _alias}}}}, [self](const QVariant& answer) {
-                                if (!self || answer != QVariant(true)) return;
-                                if (self->_deps.loop && self->_deps.feature) {
-                                  self->_deps.loop->post([feature = self->_deps.feature, fp = self->_fingerprint] {
-                                    feature->services().removeFavorite(fp);
-                                  });
-                                }
-                                emit self->stored();
-                              });
+  _deps.navigator->showDialog(
+      routeName(sendRoutes::favoriteDeleteDialog), {{"favorite", QVariantMap{{"alias", _alias}}}},
+      [self](const QVariant& answer) {
+        if (!self || answer != QVariant(true)) return;
+        if (self->_deps.loop && self->_deps.feature) {
+          self->_deps.loop->post([feature = self->_deps.feature, fp = self->_fingerprint] {
+            feature->services().removeFavorite(fp);
+          });
+        }
+        emit self->stored();
+      });
 }
 
 void registerSendDialogs(RouteTable& routes, SendDialogsDeps deps) {

@@ -67,12 +67,14 @@ TEST(SendTabScreen, tapping_a_found_device_sends_the_selection_to_it) {
 
   RouteTable routes;
   Navigator navigator(routes);
-  SendTabViewModel vm({.loop = &sender.loop, .navigator = &navigator, .feature = &sender.app->features->send()});
+  SendTabViewModel vm(
+      {.loop = &sender.loop, .navigator = &navigator, .feature = &sender.app->features->send()});
   QQuickWindow window;
   window.resize(1080, 740);
   QQmlComponent component(&qml.engine, QUrl("qrc:/kestrow/pages/send/send_tab/SendTab.qml"));
-  std::unique_ptr<QObject> view(component.createWithInitialProperties(
-      {{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))}, {"parent", QVariant::fromValue(window.contentItem())}}));
+  std::unique_ptr<QObject> view(
+      component.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
+                                             {"parent", QVariant::fromValue(window.contentItem())}}));
   ASSERT_TRUE(view) << component.errorString().toStdString();
   auto* tab = qobject_cast<QQuickItem*>(view.get());
   tab->setSize(QSizeF(912, 740));
@@ -87,7 +89,8 @@ TEST(SendTabScreen, tapping_a_found_device_sends_the_selection_to_it) {
 
   // The receiver, as discovery registers it.
   const Device peer = receiver.asPeer();
-  testing::runOn(sender.loop, sender.app->features->discovery().nearby()->dispatch(RegisterDeviceAction{peer}));
+  testing::runOn(sender.loop,
+                 sender.app->features->discovery().nearby()->dispatch(RegisterDeviceAction{peer}));
   QQuickItem* tile = nullptr;
   ASSERT_TRUE(waitFor([&] {
     QCoreApplication::processEvents();
@@ -98,8 +101,9 @@ TEST(SendTabScreen, tapping_a_found_device_sends_the_selection_to_it) {
 
   click(window, tile);
   const auto received = receiver.downloads() / "notes.txt";
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(received) && std::filesystem::file_size(received) == 23; }))
-      << "nothing arrived at the receiver";
+  ASSERT_TRUE(waitFor([&] {
+    return std::filesystem::exists(received) && std::filesystem::file_size(received) == 23;
+  })) << "nothing arrived at the receiver";
   EXPECT_TRUE(sender.waitUntil(*sender.sender, [](const SendSessions& s) {
     return !s.empty() && s.begin()->second.status == SessionStatus::finished;
   }));

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 
 #include "bridge/navigator.h"
-#include "pages/send/send_tab/send_tab_route.h"
 #include "core/runtime/event_bus_util.h"
+#include "pages/send/send_tab/send_tab_route.h"
 
 namespace kestrow {
 

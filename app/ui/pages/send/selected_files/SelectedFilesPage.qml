@@ -71,12 +71,14 @@ Page {
                 }
                 ToolButton {
                     visible: row.modelData.text
-                    text: "\u270E"
+                    icon.source: "qrc:/kestrow/img/ic_edit_selection.svg"
+                    icon.color: "transparent"
                     onClicked: page.vm.editText(row.modelData.index)
                 }
                 ToolButton {
                     objectName: "deleteButton"
-                    text: "\u{1F5D1}"
+                    icon.source: "qrc:/kestrow/img/ic_delete_item.svg"
+                    icon.color: "transparent"
                     onClicked: page.vm.removeFromPage(row.modelData.index)
                 }
             }

@@ -20,11 +20,11 @@ Item {
         contentItem: RotatingWidget {
             turnDuration: 2000
             rotating: root.vm.scanning
-            Label {
-                x: -width / 2
-                y: -height / 2
-                text: "\u21BB"
-                font.pixelSize: 20
+            Image {
+                width: 22
+                height: 22
+                sourceSize: Qt.size(44, 44)
+                source: "qrc:/kestrow/img/ic_refresh.svg"
             }
         }
         onClicked: root.vm.addressMenu ? addressMenu.open() : root.vm.rescan()
@@ -40,7 +40,9 @@ Item {
             delegate: MenuItem {
                 required property var modelData
                 height: 48
-                text: (modelData.wifi ? "\u{1F4F6}  " : "\u{1F5A7}  ") + modelData.ip + (modelData.current ? "  \u2713" : "")
+                text: modelData.ip + (modelData.current ? "  \u2713" : "")
+                icon.source: modelData.wifi ? "qrc:/kestrow/img/net_wifi.svg" : "qrc:/kestrow/img/net_wired.svg"
+                icon.color: "transparent"
                 highlighted: modelData.current
                 onTriggered: root.vm.selectIp(modelData.ip)
             }

@@ -123,15 +123,19 @@ Item {
                 Item { Layout.fillWidth: true }
                 ToolButton {
                     objectName: "editButton"
-                    text: "\u270E"
-                    font.pixelSize: 18
+                    icon.source: "qrc:/kestrow/img/ic_edit_selection.svg"
+                    icon.color: "transparent"
+                    icon.width: 24
+                    icon.height: 24
                     onClicked: layer.vm.openSelection()
                 }
                 ToolButton {
                     objectName: "shareLinkButton"
+                    icon.source: "qrc:/kestrow/img/ic_share_url.svg"
+                    icon.color: "transparent"
+                    icon.width: 24
+                    icon.height: 24
                     visible: !layer.inMessageTab
-                    text: "\u{1F517}"
-                    font.pixelSize: 16
                     onClicked: layer.vm.shareLink()
                 }
                 Rectangle {
@@ -146,7 +150,7 @@ Item {
                         id: addLabel
                         anchors.centerIn: parent
                         text: Tr.t("general.add")
-                        color: "white"
+                        color: AppTheme.onPrimary
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -161,15 +165,19 @@ Item {
         }
     }
 
-    RoundButton {
+    Image {
         objectName: "clearButton"
         visible: !layer.inMessageTab
         x: card.width - width / 2 - 6
         y: 0
         width: 37
         height: 37
-        padding: 0
-        text: "\u2715"
-        onClicked: layer.vm.clearAll(false)
+        sourceSize: Qt.size(74, 74)
+        source: "qrc:/kestrow/img/ic_close_circle.svg"
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: layer.vm.clearAll(false)
+        }
     }
 }

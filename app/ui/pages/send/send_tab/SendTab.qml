@@ -89,9 +89,10 @@ Item {
                 }
                 ToolButton {
                     objectName: "helpButton"
-                    implicitWidth: 28
-                    implicitHeight: 28
-                    text: "?"
+                    icon.source: "qrc:/kestrow/img/ic_help_small.svg"
+                    icon.color: "transparent"
+                    icon.width: 18
+                    icon.height: 18
                     onClicked: tab.vm.openHelp()
                 }
                 Item { Layout.fillWidth: true }
@@ -129,6 +130,7 @@ Item {
                 spacing: 16
 
                 GridLayout {
+                    id: deviceGrid
                     objectName: "deviceGrid"
                     Layout.fillWidth: true
                     columns: tab.wide ? 4 : 3
@@ -139,7 +141,7 @@ Item {
                         delegate: DeviceListTile {
                             required property var modelData
                             objectName: "deviceTile" + modelData.index
-                            Layout.fillWidth: true
+                            Layout.preferredWidth: (body.width - (deviceGrid.columns - 1) * 20) / deviceGrid.columns
                             Layout.preferredHeight: 130
                             name: modelData.name
                             model: modelData.model

@@ -21,18 +21,30 @@ QString routeName(const RouteId& id) {
 
 QString typeIcon(FileType type) {
   switch (type) {
-    case FileType::image: return "ic_type_pic";
-    case FileType::video: return "ic_type_video";
-    case FileType::pdf: return "ic_type_pdf";
-    case FileType::text: return "ic_type_text";
-    case FileType::apk: return "ic_type_application";
-    case FileType::document: return "ic_type_document";
-    case FileType::xls: return "ic_type_xls";
-    case FileType::ppt: return "ic_type_ppt";
-    case FileType::word: return "ic_type_word";
-    case FileType::zip: return "ic_type_zip";
-    case FileType::music: return "ic_type_music";
-    case FileType::other: break;
+    case FileType::image:
+      return "ic_type_pic";
+    case FileType::video:
+      return "ic_type_video";
+    case FileType::pdf:
+      return "ic_type_pdf";
+    case FileType::text:
+      return "ic_type_text";
+    case FileType::apk:
+      return "ic_type_application";
+    case FileType::document:
+      return "ic_type_document";
+    case FileType::xls:
+      return "ic_type_xls";
+    case FileType::ppt:
+      return "ic_type_ppt";
+    case FileType::word:
+      return "ic_type_word";
+    case FileType::zip:
+      return "ic_type_zip";
+    case FileType::music:
+      return "ic_type_music";
+    case FileType::other:
+      break;
   }
   return "ic_type_other";
 }
@@ -44,8 +56,8 @@ QVariantMap itemMap(const CrossFile& item, int index) {
           {"size", QString::fromStdString(asReadableFileSize(item.size))},
           {"icon", "qrc:/kestrow/img/" + typeIcon(item.fileType) + ".svg"},
           // Decoded at the shown size off the GUI thread; the type icon stands in when it fails.
-          {"thumbnail", decodable ? "image://thumbnail/" +
-                                        QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(*item.path)))
+          {"thumbnail", decodable ? "image://thumbnail/" + QString::fromUtf8(QUrl::toPercentEncoding(
+                                                               QString::fromStdString(*item.path)))
                                   : QString()},
           {"text", isTextItem(item)},
           {"path", item.path ? QString::fromStdString(*item.path) : QString()}};
@@ -90,8 +102,9 @@ QVariantList SendTabViewModel::cells() const {
   QVariantList out;
   const auto grid = selectionGrid(_state->selection->size());
   for (const auto& cell : grid.cells) {
-    QVariantMap map = cell.item >= 0 ? itemMap((*_state->selection)[static_cast<std::size_t>(cell.item)], cell.item)
-                                     : QVariantMap{{"index", -1}};
+    QVariantMap map = cell.item >= 0
+                          ? itemMap((*_state->selection)[static_cast<std::size_t>(cell.item)], cell.item)
+                          : QVariantMap{{"index", -1}};
     map.insert("all", cell.item < 0);
     map.insert("divider", cell.divider);
     out << map;
@@ -147,9 +160,7 @@ QVariantList SendTabViewModel::pickerOptions() const {
 }
 
 void SendTabViewModel::firstFrame() {
-  post([](SendFeature& f) {
-    boost::asio::co_spawn(f.executor(), f.init(), boost::asio::detached);
-  });
+  post([](SendFeature& f) { boost::asio::co_spawn(f.executor(), f.init(), boost::asio::detached); });
 }
 
 void SendTabViewModel::tapDevice(int index) {
