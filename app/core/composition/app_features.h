@@ -10,6 +10,7 @@
 #include "core/composition/home_feature.h"
 #include "core/composition/network_feature.h"
 #include "core/composition/settings_feature.h"
+#include "core/composition/send_feature.h"
 #include "core/composition/store_feature.h"
 #include "core/composition/transfer_feature.h"
 #include "core/composition/web_share_feature.h"
@@ -57,6 +58,7 @@ class AppFeatures {
   WebShareFeature& webShare() { return _webShare; }
   DiscoveryFeature& discovery() { return _discovery; }
   SettingsFeature& settings() { return _settings; }
+  SendFeature& send() { return _send; }
   // The splash page's routine: consent, then the discovery workers, then the home page.
   SplashController& splash() { return _splash; }
 
@@ -92,6 +94,7 @@ class AppFeatures {
   WebShareFeature _webShare;
   PeerRouteFlow _peerFlow;
   DiscoveryFeature _discovery;
+  SendFeature _send;
   StoredConsent _consent;
   SplashController _splash;
   SettingsFeature _settings;

@@ -48,6 +48,7 @@ class DiscoveryFeature {
 
   // None before `start`.
   NearbyDevicesService* nearby() { return _nearby.get(); }
+  IsolateController* isolates() { return _isolates.get(); }
 
  private:
   DiscoveryFeatureDeps _deps;

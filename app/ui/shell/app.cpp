@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include <fstream>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QQmlApplicationEngine>
@@ -57,6 +59,28 @@ void scheduleScreenshot(QQuickWindow* window) {
   QTimer::singleShot(delay, window, [window, file = parts[0]] {
     window->grabWindow().save(file);
     QCoreApplication::exit(0);
+  });
+}
+
+// For screenshots of the send tab only (never in use otherwise): with KESTROW_SCREENSHOT set,
+// KESTROW_SCREENSHOT_DEVICES names a JSON file of devices that are shown as found once discovery runs.
+void seedScreenshotDevices(CoreLoop& loop, AppFeatures& features) {
+  const auto file = qEnvironmentVariable("KESTROW_SCREENSHOT_DEVICES");
+  if (file.isEmpty() || qEnvironmentVariable("KESTROW_SCREENSHOT").isEmpty()) return;
+  std::vector<Device> devices;
+  try {
+    std::ifstream in(file.toStdString());
+    for (const auto& item : nlohmann::ordered_json::parse(in)) devices.push_back(fromJson<Device>(item));
+  } catch (const std::exception& e) {
+    initLog().warning("No devices for the screenshot", e.what());
+    return;
+  }
+  loop.post([&features, devices = std::move(devices)] {
+    auto* nearby = features.discovery().nearby();
+    if (!nearby) return;
+    for (const auto& device : devices)
+      boost::asio::co_spawn(features.send().executor(), nearby->dispatch(RegisterDeviceAction{device}),
+                            boost::asio::detached);
   });
 }
 
@@ -163,6 +187,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                               [&] {
                                 coreLoop.post([&features] { features.homeShown(); });
                                 takePendingFiles(coreLoop, features, hostChannel);
+                                seedScreenshotDevices(coreLoop, features);
                               },
                           .dropped =
                               [&coreLoop, &features](std::vector<std::string> paths) {
@@ -177,7 +202,11 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                     .locales = &core->locales(),
                     .createController = [&features] { return features.settings().createController(); },
                     .languages = &features.settings().languages(),
-                    .settings = core->store().settings.get()}});
+                    .settings = core->store().settings.get()},
+       .send = {.loop = &coreLoop,
+                .navigator = &navigator,
+                .feature = &features.send(),
+                .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost)}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

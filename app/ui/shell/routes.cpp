@@ -12,6 +12,9 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerHomePage(routes, deps.home);
   registerWebSharePage(routes, deps.webShare);
   registerSettingsPages(routes, deps.settings);
+  registerSendTab(routes, deps.send);
+  registerSendDialogs(routes,
+                      {deps.send.loop, deps.send.navigator, deps.send.feature, deps.send.downloadPageUrl});
 }
 
 }  // namespace kestrow

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dialogs/send/send_dialogs.h"
 #include "pages/home/home/home_page_route.h"
 #include "pages/settings/settings_pages.h"
+#include "pages/send/send_tab/send_tab_route.h"
 #include "pages/webshare/web_share/web_share_page_route.h"
 
 namespace kestrow {
@@ -14,6 +16,7 @@ struct RouteDeps {
   HomePageDeps home;
   WebSharePageRouteDeps webShare = {};
   SettingsPagesDeps settings = {};
+  SendTabRouteDeps send = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

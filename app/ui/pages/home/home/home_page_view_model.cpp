@@ -4,6 +4,7 @@
 
 #include "bridge/navigator.h"
 #include "core/runtime/event_bus_util.h"
+#include "pages/send/send_tab/send_tab_route.h"
 
 namespace kestrow {
 
@@ -19,6 +20,7 @@ HomePageViewModel::HomePageViewModel(CoreLoop& loop, HomePageController& control
       _mirror(loop, controller) {
   for (int i = 0; i < static_cast<int>(homeTabs().size()); ++i)
     _tabPages << "qrc:/kestrow/pages/home/home/EmptyTab.qml";
+  _tabPages[static_cast<int>(HomeTab::send)] = QString::fromUtf8(sendTabUrl);
   connect(&_mirror, &StateMirrorBase::changed, this, &HomePageViewModel::currentTabChanged);
 }
 

@@ -1,0 +1,53 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Asks for the name this device announces; answers the text, blanks included, or nothing.
+SendDialog {
+    id: dialog
+    property string alias
+    property bool empty: false
+    width: 290
+    heading: Tr.t("supplement.dlg_alias_title")
+
+    function confirm(fromEnter) {
+        if (field.text !== "") dialog.answer(field.text)
+        else if (fromEnter) dialog.empty = true
+    }
+
+    TextField {
+        id: field
+        objectName: "aliasField"
+        Layout.preferredWidth: 260
+        Layout.preferredHeight: 50
+        text: dialog.alias
+        placeholderText: Tr.t("supplement.dlg_alias_hint")
+        focus: true
+        onTextEdited: dialog.empty = text === ""
+        onAccepted: dialog.confirm(true)
+    }
+    Label {
+        objectName: "emptyHint"
+        visible: dialog.empty
+        text: Tr.t("supplement.dlg_alias_empty_hint")
+        color: "orange"
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Button {
+            Layout.preferredWidth: 110
+            Layout.preferredHeight: 44
+            text: Tr.t("general.cancel")
+            onClicked: dialog.answer(null)
+        }
+        Button {
+            objectName: "confirmButton"
+            Layout.preferredWidth: 110
+            Layout.preferredHeight: 44
+            highlighted: true
+            text: Tr.t("general.confirm")
+            onClicked: dialog.confirm(false)
+        }
+    }
+}

@@ -1,0 +1,112 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The frame of the transfer dialogs: a title, a text and a row of buttons, each closing the dialog
+// with its answer. `sheet` draws it as a sheet at the bottom of the window; a dialog that is closed
+// any other way answers nothing.
+Dialog {
+    id: dialog
+    signal answered(var answer)
+    property string heading
+    property string message
+    property bool selectable: false
+    property bool sheet: false
+    property bool outsideCloses: true
+    // A close mark in the top-right corner.
+    property bool showClose: false
+    // Each {text, answer, filled, name}.
+    property var buttons: []
+    default property alias extra: extraColumn.data
+    property bool done: false
+
+    function answer(value) {
+        if (done) return
+        done = true
+        dialog.answered(value)
+    }
+
+    onClosed: if (!done) { done = true; dialog.reject() }
+
+    modal: true
+    closePolicy: outsideCloses ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    x: ((parent ? parent.width : 0) - width) / 2
+    y: sheet ? (parent ? parent.height : 0) - height : ((parent ? parent.height : 0) - height) / 2
+    width: sheet ? Math.min(550, parent ? parent.width : 550) : 420
+    padding: 24
+
+    background: Rectangle {
+        color: dialog.sheet ? Material.backgroundColor : Material.dialogColor
+        radius: dialog.sheet ? 20 : 12
+        Rectangle {
+            visible: dialog.sheet
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 20
+            color: parent.color
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+        RowLayout {
+            Layout.fillWidth: true
+            visible: dialog.heading !== "" || dialog.showClose
+            Label {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                text: dialog.heading
+                font.pixelSize: dialog.sheet ? 24 : 20
+                font.bold: true
+                horizontalAlignment: dialog.sheet ? Text.AlignHCenter : Text.AlignLeft
+                wrapMode: Text.Wrap
+            }
+            ToolButton {
+                objectName: "closeMark"
+                visible: dialog.showClose
+                Layout.alignment: Qt.AlignTop
+                text: "\u2715"
+                onClicked: dialog.answer(null)
+            }
+        }
+        TextEdit {
+            objectName: "dialogMessage"
+            Layout.fillWidth: true
+            visible: dialog.message !== ""
+            text: dialog.message
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: dialog.selectable
+            wrapMode: Text.Wrap
+            color: AppTheme.onSurface
+            font.pixelSize: dialog.sheet ? 16 : 14
+            horizontalAlignment: dialog.sheet ? Text.AlignHCenter : Text.AlignLeft
+        }
+        ColumnLayout {
+            id: extraColumn
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            visible: dialog.buttons.length > 0
+            spacing: 8
+            Item { Layout.fillWidth: !dialog.sheet }
+            Repeater {
+                model: dialog.buttons
+                delegate: Button {
+                    required property var modelData
+                    objectName: modelData.name || ""
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: dialog.sheet
+                    text: modelData.text
+                    flat: !modelData.filled
+                    highlighted: !!modelData.filled
+                    onClicked: dialog.answer(modelData.answer)
+                }
+            }
+        }
+    }
+}

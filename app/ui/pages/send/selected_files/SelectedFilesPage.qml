@@ -1,0 +1,88 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import "../send_tab"
+
+// The whole selection, with each item's size, and per-item edit (texts) and delete.
+Page {
+    id: page
+    required property QtObject vm
+
+    header: NoTooltipAppBar {
+        title: Tr.t("sendTab.selection.title")
+    }
+
+    ListView {
+        id: list
+        objectName: "selectedFiles"
+        anchors.fill: parent
+        anchors.leftMargin: Math.max(10, (parent.width - 600) / 2)
+        anchors.rightMargin: anchors.leftMargin
+        spacing: 8
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
+        model: page.vm.items
+        header: RowLayout {
+            width: list.width
+            height: 70
+            ColumnLayout {
+                Label { text: Tr.t("sendTab.selection.files", {count: page.vm.fileCount}) }
+                Label { text: Tr.t("sendTab.selection.size", {size: page.vm.totalSize}) }
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "deleteAllButton"
+                implicitWidth: 100
+                implicitHeight: 40
+                highlighted: true
+                text: Tr.t("selectedFilesPage.deleteAll")
+                onClicked: page.vm.clearAll(true)
+            }
+        }
+        delegate: ItemDelegate {
+            id: row
+            required property var modelData
+            width: list.width
+            height: 64
+            background: Rectangle { radius: 10; color: AppTheme.dark ? "#2A2A30" : "white" }
+            onClicked: if (modelData.path) NativeHelpers.openFile(modelData.path)
+            contentItem: RowLayout {
+                spacing: 12
+                FileThumbnail {
+                    Layout.preferredWidth: 44
+                    Layout.preferredHeight: 44
+                    thumbnail: row.modelData.thumbnail
+                    icon: row.modelData.icon
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        Layout.fillWidth: true
+                        text: row.modelData.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Label { text: row.modelData.size; color: "#939393"; font.pixelSize: 12 }
+                }
+                ToolButton {
+                    visible: row.modelData.text
+                    icon.source: "qrc:/kestrow/img/ic_edit_selection.svg"
+                    icon.color: "transparent"
+                    onClicked: page.vm.editText(row.modelData.index)
+                }
+                ToolButton {
+                    objectName: "deleteButton"
+                    icon.source: "qrc:/kestrow/img/ic_delete_item.svg"
+                    icon.color: "transparent"
+                    onClicked: page.vm.removeFromPage(row.modelData.index)
+                }
+            }
+        }
+        footer: Item { height: 15 }
+    }
+}

@@ -1,0 +1,47 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One device: its icon, its (shortened) name and its model. The names are the peer's own: plain text.
+ItemDelegate {
+    id: tile
+    property string name
+    property string model
+    property string iconSource
+    property color cardColor: "white"
+    signal tapped()
+
+    background: Rectangle { radius: 12; color: tile.cardColor }
+    contentItem: ColumnLayout {
+        spacing: 4
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 72
+            Layout.preferredHeight: 72
+            sourceSize: Qt.size(144, 144)
+            source: tile.iconSource
+        }
+        Label {
+            objectName: "deviceName"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.name
+            textFormat: Text.PlainText
+            font.bold: true
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Label {
+            Layout.fillWidth: true
+            visible: tile.model !== ""
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.model
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            color: "#939393"
+            elide: Text.ElideRight
+        }
+    }
+    onClicked: tile.tapped()
+}

@@ -1,0 +1,72 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// What to try when the receiving device does not show up, with the two ways of sending without
+// discovery.
+ColumnLayout {
+    id: steps
+    signal shareApp()
+    signal qrCode()
+    signal passwordCode()
+    width: 260
+    Layout.preferredWidth: 260
+    spacing: 14
+
+    component Step: RowLayout {
+        property int number
+        property alias text: label.text
+        default property alias more: extra.data
+        Layout.fillWidth: true
+        spacing: 8
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            width: 22
+            height: 22
+            radius: 11
+            color: "#7F7FD6"
+            Label { anchors.centerIn: parent; text: number; color: "white"; font.bold: true }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Label { id: label; Layout.fillWidth: true; wrapMode: Text.Wrap }
+            Column { id: extra; Layout.fillWidth: true }
+        }
+    }
+
+    Step {
+        number: 1
+        text: Tr.t("find_device_help.ensure_installed")
+        Row {
+            Label { text: Tr.t("find_device_help.not_installed"); color: "#939393" }
+            Label {
+                objectName: "shareLink"
+                text: Tr.t("find_device_help.share_link")
+                color: AppTheme.primary
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: steps.shareApp() }
+            }
+        }
+    }
+    Step { number: 2; text: Tr.t("find_device_help.ensure_same_wifi") }
+    Step { number: 3; text: Tr.t("find_device_help.still_not_found") }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        Button {
+            objectName: "qrCodeButton"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            text: Tr.t("find_device_help.send_qr_code")
+            onClicked: steps.qrCode()
+        }
+        Button {
+            objectName: "passwordCodeButton"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            text: Tr.t("find_device_help.send_password")
+            onClicked: steps.passwordCode()
+        }
+    }
+}

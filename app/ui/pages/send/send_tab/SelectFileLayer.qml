@@ -1,0 +1,183 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The selection in short: up to five items by name, an "all" cell leading to the whole list, the
+// count and total size, and the buttons to edit, share by link, add more or drop it all.
+Item {
+    id: layer
+    required property QtObject vm
+    property bool inMessageTab: false
+    property bool hoverAdd: false
+    readonly property color cardColor: AppTheme.dark ? "#2A2A30" : "white"
+    implicitHeight: card.implicitHeight + 12
+
+    Rectangle {
+        id: card
+        objectName: "selectionPanel"
+        y: 12
+        width: parent.width - 12
+        implicitHeight: column.implicitHeight + 24
+        radius: 16
+        color: AppTheme.dark ? "#232328" : "#F4F4FA"
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 10
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: layer.vm.gridHeight
+                radius: 16
+                color: layer.cardColor
+                GridView {
+                    id: grid
+                    objectName: "selectionGrid"
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    clip: true
+                    interactive: layer.vm.gridScrolls
+                    cellWidth: width / 2
+                    cellHeight: layer.vm.fileCount <= 2 ? height : 45
+                    model: layer.vm.cells
+                    delegate: Item {
+                        id: cell
+                        required property var modelData
+                        objectName: modelData.all ? "allCell" : "cell" + modelData.index
+                        width: grid.cellWidth
+                        height: grid.cellHeight
+                        RowLayout {
+                            anchors.fill: parent
+                            anchors.margins: 4
+                            spacing: 8
+                            visible: !cell.modelData.all
+                            FileThumbnail {
+                                Layout.preferredWidth: 26
+                                Layout.preferredHeight: 26
+                                thumbnail: cell.modelData.thumbnail || ""
+                                icon: cell.modelData.icon || ""
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: cell.modelData.name || ""
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font.pixelSize: 14
+                            }
+                            ToolButton {
+                                objectName: "removeButton"
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                text: "\u2715"
+                                font.pixelSize: 11
+                                Material.foreground: "#A0A0A0"
+                                onClicked: layer.vm.removeItem(cell.modelData.index)
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            anchors.rightMargin: cell.modelData.all ? 0 : 32
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: {
+                                if (cell.modelData.all) layer.vm.openSelection()
+                                else if (cell.modelData.path) NativeHelpers.openFile(cell.modelData.path)
+                            }
+                        }
+                        Label {
+                            visible: cell.modelData.all
+                            anchors.right: parent.right
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Tr.t("supplement.action_all") + "  \u203A"
+                        }
+                        Rectangle {
+                            visible: cell.modelData.divider
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: 1
+                            color: AppTheme.dark ? "#3A3A40" : "#EEEEEE"
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                ColumnLayout {
+                    spacing: 2
+                    Label {
+                        objectName: "fileCount"
+                        text: Tr.t("web.files") + ": " + layer.vm.fileCount
+                    }
+                    Label {
+                        objectName: "totalSize"
+                        text: Tr.t("web.size") + ": " + layer.vm.totalSize
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                ToolButton {
+                    objectName: "editButton"
+                    icon.source: "qrc:/kestrow/img/ic_edit_selection.svg"
+                    icon.color: "transparent"
+                    icon.width: 24
+                    icon.height: 24
+                    onClicked: layer.vm.openSelection()
+                }
+                ToolButton {
+                    objectName: "shareLinkButton"
+                    icon.source: "qrc:/kestrow/img/ic_share_url.svg"
+                    icon.color: "transparent"
+                    icon.width: 24
+                    icon.height: 24
+                    visible: !layer.inMessageTab
+                    onClicked: layer.vm.shareLink()
+                }
+                Rectangle {
+                    objectName: "addButton"
+                    visible: !layer.inMessageTab
+                    implicitWidth: addLabel.implicitWidth + 32
+                    implicitHeight: 36
+                    radius: 8
+                    color: AppTheme.primary
+                    opacity: layer.hoverAdd ? 0.9 : 1
+                    Label {
+                        id: addLabel
+                        anchors.centerIn: parent
+                        text: Tr.t("general.add")
+                        color: AppTheme.onPrimary
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onEntered: layer.hoverAdd = true
+                        onExited: layer.hoverAdd = false
+                        onClicked: layer.vm.add()
+                    }
+                }
+            }
+        }
+    }
+
+    Image {
+        objectName: "clearButton"
+        visible: !layer.inMessageTab
+        x: card.width - width / 2 - 6
+        y: 0
+        width: 37
+        height: 37
+        sourceSize: Qt.size(74, 74)
+        source: "qrc:/kestrow/img/ic_close_circle.svg"
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: layer.vm.clearAll(false)
+        }
+    }
+}

@@ -1,0 +1,184 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The send tab: step 1 chooses what to send (picker tiles, or the selection panel), step 2 the device.
+Item {
+    id: tab
+    required property QtObject vm
+    // The window's width decides the grid and the tiles, not the tab's.
+    readonly property bool wide: Window.width >= 800
+    readonly property color cardColor: AppTheme.dark ? "#2A2A30" : "white"
+    readonly property color textColor: AppTheme.onSurface
+
+    Component.onCompleted: Qt.callLater(tab.vm.firstFrame)
+
+    Flickable {
+        id: scroller
+        objectName: "sendTabScroller"
+        anchors.fill: parent
+        contentHeight: body.implicitHeight + body.y + (tab.wide ? 30 : 76)
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: body
+            x: Math.max(10, (scroller.width - width) / 2)
+            y: tab.wide ? 30 : 0
+            width: Math.min(600, scroller.width - 20)
+            spacing: 14
+
+            Label {
+                text: Tr.t("sendTab.step1")
+                font.pixelSize: 16
+                font.bold: true
+            }
+
+            // Nothing selected: one tile per source.
+            Row {
+                objectName: "pickerTiles"
+                visible: !tab.vm.hasSelection
+                spacing: 12
+                Repeater {
+                    model: tab.vm.pickerOptions
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        objectName: "pickerTile" + modelData.source
+                        width: tab.wide ? 110 : 100
+                        height: 90
+                        background: Rectangle { radius: 10; color: tab.cardColor }
+                        contentItem: Column {
+                            spacing: 8
+                            topPadding: 12
+                            Image {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 34
+                                height: 34
+                                sourceSize: Qt.size(68, 68)
+                                source: modelData.icon
+                            }
+                            Label {
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                text: Tr.t(modelData.label)
+                            }
+                        }
+                        onClicked: tab.vm.pick(modelData.source)
+                    }
+                }
+            }
+
+            SelectFileLayer {
+                visible: tab.vm.hasSelection
+                Layout.fillWidth: true
+                vm: tab.vm
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                spacing: 6
+                Label {
+                    text: Tr.t("sendTab.step2")
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                ToolButton {
+                    objectName: "helpButton"
+                    icon.source: "qrc:/kestrow/img/ic_help_small.svg"
+                    icon.color: "transparent"
+                    icon.width: 18
+                    icon.height: 18
+                    onClicked: tab.vm.openHelp()
+                }
+                Item { Layout.fillWidth: true }
+                ScanButton {
+                    objectName: "scanButton"
+                    vm: tab.vm
+                }
+                ToolButton {
+                    id: moreButton
+                    objectName: "moreButton"
+                    text: "\u22EE"
+                    font.pixelSize: 20
+                    onClicked: moreMenu.open()
+                    Menu {
+                        id: moreMenu
+                        y: moreButton.height
+                        width: Tr.language.startsWith("zh") ? 130 : 172
+                        MenuItem {
+                            text: Tr.t("find_device_help.send_qr_code")
+                            onTriggered: tab.vm.pushQrCode()
+                        }
+                        MenuItem {
+                            text: Tr.t("find_device_help.send_password")
+                            onTriggered: tab.vm.pushPasswordCode()
+                        }
+                    }
+                }
+            }
+
+            // The devices found, or the help when there is none and no scan is running.
+            ColumnLayout {
+                objectName: "deviceArea"
+                visible: tab.vm.showDeviceArea
+                Layout.fillWidth: true
+                spacing: 16
+
+                GridLayout {
+                    id: deviceGrid
+                    objectName: "deviceGrid"
+                    Layout.fillWidth: true
+                    columns: tab.wide ? 4 : 3
+                    rowSpacing: 15
+                    columnSpacing: 20
+                    Repeater {
+                        model: tab.vm.devices
+                        delegate: DeviceListTile {
+                            required property var modelData
+                            objectName: "deviceTile" + modelData.index
+                            Layout.preferredWidth: (body.width - (deviceGrid.columns - 1) * 20) / deviceGrid.columns
+                            Layout.preferredHeight: 130
+                            name: modelData.name
+                            model: modelData.model
+                            iconSource: modelData.icon
+                            cardColor: tab.cardColor
+                            onTapped: tab.vm.tapDevice(modelData.index)
+                        }
+                    }
+                }
+
+                Row {
+                    Layout.alignment: Qt.AlignHCenter
+                    Label {
+                        text: Tr.t("find_device_help.title")
+                        color: "#939393"
+                    }
+                    Label {
+                        objectName: "helpLink"
+                        text: Tr.t("find_device_help.help_link")
+                        color: AppTheme.primary
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: tab.vm.openHelp()
+                        }
+                    }
+                }
+            }
+
+            FindDeviceSteps {
+                objectName: "emptyState"
+                visible: !tab.vm.showDeviceArea
+                Layout.alignment: Qt.AlignHCenter
+                onShareApp: tab.vm.shareApp()
+                onQrCode: tab.vm.pushQrCode()
+                onPasswordCode: tab.vm.pushPasswordCode()
+            }
+        }
+    }
+}

@@ -1,0 +1,252 @@
+#include "pages/send/send_tab/send_tab_view_model.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUrl>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "bridge/navigator.h"
+#include "core/composition/send_feature.h"
+#include "core/features/send/send_tab_routes.h"
+#include "core/features/send/send_tab_rules.h"
+#include "core/util/readable_file_size.h"
+
+namespace kestrow {
+namespace {
+
+QString routeName(const RouteId& id) {
+  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
+}
+
+QString typeIcon(FileType type) {
+  switch (type) {
+    case FileType::image:
+      return "ic_type_pic";
+    case FileType::video:
+      return "ic_type_video";
+    case FileType::pdf:
+      return "ic_type_pdf";
+    case FileType::text:
+      return "ic_type_text";
+    case FileType::apk:
+      return "ic_type_application";
+    case FileType::document:
+      return "ic_type_document";
+    case FileType::xls:
+      return "ic_type_xls";
+    case FileType::ppt:
+      return "ic_type_ppt";
+    case FileType::word:
+      return "ic_type_word";
+    case FileType::zip:
+      return "ic_type_zip";
+    case FileType::music:
+      return "ic_type_music";
+    case FileType::other:
+      break;
+  }
+  return "ic_type_other";
+}
+
+QVariantMap itemMap(const CrossFile& item, int index) {
+  const bool decodable = item.path && (item.fileType == FileType::image || item.fileType == FileType::video);
+  return {{"index", index},
+          {"name", QString::fromStdString(selectionItemLabel(item))},
+          {"size", QString::fromStdString(asReadableFileSize(item.size))},
+          {"icon", "qrc:/kestrow/img/" + typeIcon(item.fileType) + ".svg"},
+          // Decoded at the shown size off the GUI thread; the type icon stands in when it fails.
+          {"thumbnail", decodable ? "image://thumbnail/" + QString::fromUtf8(QUrl::toPercentEncoding(
+                                                               QString::fromStdString(*item.path)))
+                                  : QString()},
+          {"text", isTextItem(item)},
+          {"path", item.path ? QString::fromStdString(*item.path) : QString()}};
+}
+
+}  // namespace
+
+SendTabViewModel::SendTabViewModel(Deps deps, QObject* parent) : QObject(parent), _deps(std::move(deps)) {
+  if (_deps.loop && _deps.feature) {
+    _mirror = std::make_unique<StateMirror<SendTabState>>(*_deps.loop, _deps.feature->state());
+    connect(_mirror.get(), &StateMirrorBase::changed, this, &SendTabViewModel::onState);
+    onState();
+  }
+}
+
+SendTabViewModel::~SendTabViewModel() = default;
+
+void SendTabViewModel::onState() {
+  _state = _mirror->state();
+  _scanningEarly = false;
+  _unique = uniqueDevices(_state->devices);
+  _devices.clear();
+  for (int i = 0; i < static_cast<int>(_unique.size()); ++i) {
+    const Device& device = _unique[static_cast<std::size_t>(i)];
+    const FavoriteDevice* favourite = findDevice(_state->favourites, device);
+    _devices << QVariantMap{
+        {"index", i},
+        {"name", QString::fromStdString(shortDeviceName(favourite ? favourite->alias : device.alias))},
+        {"model", QString::fromStdString(device.deviceModel.value_or(""))},
+        {"icon", "qrc:/kestrow/img/" + QString::fromStdString(deviceTileIcon(device)) + ".svg"}};
+  }
+  emit changed();
+}
+
+template <class Fn>
+void SendTabViewModel::post(Fn fn) {
+  if (!_deps.loop || !_deps.feature) return;
+  _deps.loop->post([feature = _deps.feature, fn = std::move(fn)]() mutable { fn(*feature); });
+}
+
+QVariantList SendTabViewModel::cells() const {
+  QVariantList out;
+  const auto grid = selectionGrid(_state->selection->size());
+  for (const auto& cell : grid.cells) {
+    QVariantMap map = cell.item >= 0
+                          ? itemMap((*_state->selection)[static_cast<std::size_t>(cell.item)], cell.item)
+                          : QVariantMap{{"index", -1}};
+    map.insert("all", cell.item < 0);
+    map.insert("divider", cell.divider);
+    out << map;
+  }
+  return out;
+}
+
+int SendTabViewModel::gridHeight() const {
+  return selectionGrid(_state->selection->size()).height;
+}
+
+bool SendTabViewModel::gridScrolls() const {
+  return selectionGrid(_state->selection->size()).scrolls;
+}
+
+QString SendTabViewModel::totalSize() const {
+  return QString::fromStdString(asReadableFileSize(kestrow::totalSize(*_state->selection)));
+}
+
+QVariantList SendTabViewModel::items() const {
+  QVariantList out;
+  const auto& selection = *_state->selection;
+  for (int i = 0; i < static_cast<int>(selection.size()); ++i)
+    out << itemMap(selection[static_cast<std::size_t>(i)], i);
+  return out;
+}
+
+QVariantList SendTabViewModel::addresses() const {
+  QVariantList out;
+  for (const auto& ip : _state->localIps) {
+    out << QVariantMap{{"ip", QString::fromStdString(ip)},
+                       {"wifi", _state->wifiIp && *_state->wifiIp == ip},
+                       {"current", ip == _state->currentIp}};
+  }
+  return out;
+}
+
+bool SendTabViewModel::addressMenu() const {
+  // Without a known Wi-Fi address there is nothing to choose between.
+  return _state->localIps.size() >= 2 && _state->wifiIp && !_state->wifiIp->empty();
+}
+
+QVariantList SendTabViewModel::pickerOptions() const {
+  return {QVariantMap{{"source", static_cast<int>(PickSource::file)},
+                      {"label", "sendTab.picker.file"},
+                      {"icon", "qrc:/kestrow/img/ic_pick_file.svg"}},
+          QVariantMap{{"source", static_cast<int>(PickSource::folder)},
+                      {"label", "sendTab.picker.folder"},
+                      {"icon", "qrc:/kestrow/img/ic_pick_folder.svg"}},
+          QVariantMap{{"source", static_cast<int>(PickSource::record)},
+                      {"label", "added.history"},
+                      {"icon", "qrc:/kestrow/img/ic_pick_record.svg"}}};
+}
+
+void SendTabViewModel::firstFrame() {
+  post([](SendFeature& f) { boost::asio::co_spawn(f.executor(), f.init(), boost::asio::detached); });
+}
+
+void SendTabViewModel::tapDevice(int index) {
+  if (index < 0 || index >= static_cast<int>(_unique.size())) return;
+  post([device = _unique[static_cast<std::size_t>(index)]](SendFeature& f) {
+    boost::asio::co_spawn(f.executor(), f.flow().tapTile(device), boost::asio::detached);
+  });
+}
+
+void SendTabViewModel::pick(int source) {
+  if (source < 0 || source > static_cast<int>(PickSource::record)) return;
+  post([source](SendFeature& f) { f.flow().pick(static_cast<PickSource>(source)); });
+}
+
+void SendTabViewModel::add() {
+  post([](SendFeature& f) { f.flow().add(); });
+}
+
+void SendTabViewModel::removeItem(int index) {
+  if (index < 0) return;
+  post([index](SendFeature& f) {
+    boost::asio::co_spawn(f.executor(), f.flow().removeItem(static_cast<std::size_t>(index)),
+                          boost::asio::detached);
+  });
+}
+
+void SendTabViewModel::removeFromPage(int index) {
+  if (index < 0) return;
+  post([index](SendFeature& f) {
+    boost::asio::co_spawn(f.executor(), f.flow().removeFromList(static_cast<std::size_t>(index)),
+                          boost::asio::detached);
+  });
+}
+
+void SendTabViewModel::clearAll(bool fromPage) {
+  post([fromPage](SendFeature& f) {
+    boost::asio::co_spawn(f.executor(), f.flow().clearSelection(fromPage), boost::asio::detached);
+  });
+}
+
+void SendTabViewModel::editText(int index) {
+  if (index < 0) return;
+  post([index](SendFeature& f) { f.flow().editText(static_cast<std::size_t>(index)); });
+}
+
+void SendTabViewModel::showFileInfo(int index) {
+  if (index < 0) return;
+  post([index](SendFeature& f) { f.flow().showFileInfo(static_cast<std::size_t>(index)); });
+}
+
+void SendTabViewModel::openSelection() {
+  if (_deps.navigator) _deps.navigator->push(routeName(sendRoutes::selectedFilesPage));
+}
+
+void SendTabViewModel::shareLink() {
+  post([](SendFeature& f) {
+    boost::asio::co_spawn(f.executor(), f.flow().onTapSendMode(SendMode::link), boost::asio::detached);
+  });
+}
+
+void SendTabViewModel::selectIp(const QString& ip) {
+  // The device area stays in place while the found devices are cleared for the new scan.
+  _scanningEarly = true;
+  emit changed();
+  post([ip = ip.toStdString()](SendFeature& f) { f.flow().selectIp(ip); });
+}
+
+void SendTabViewModel::rescan() {
+  selectIp(QString::fromStdString(_state->currentIp));
+}
+
+void SendTabViewModel::openHelp() {
+  if (_deps.navigator) _deps.navigator->showDialog(routeName(sendRoutes::helpFindDeviceDialog), {}, {});
+}
+
+void SendTabViewModel::pushQrCode() {
+  if (_deps.navigator) _deps.navigator->push(routeName(sendRoutes::sendQrCodePage));
+}
+
+void SendTabViewModel::pushPasswordCode() {
+  if (_deps.navigator) _deps.navigator->push(routeName(sendRoutes::sendPasswordCodePage));
+}
+
+void SendTabViewModel::shareApp() {
+  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(_deps.downloadPageUrl);
+  if (_deps.navigator) _deps.navigator->showDialog(routeName(sendRoutes::shareDialog), {}, {});
+}
+
+}  // namespace kestrow

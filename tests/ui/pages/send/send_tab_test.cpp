@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "bridge/navigator.h"
+#include "core/e2e/kestrow_instance.h"
+#include "pages/send/send_tab/send_tab_view_model.h"
+#include "shell/app_qml.h"
+#include "support/run_on.h"
+
+namespace kestrow {
+namespace {
+
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "kestrow_tests_ui_pages";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
+  new QGuiApplication(argc, argv);
+}
+
+QQuickItem* findIn(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (auto* child : item->childItems()) {
+    if (auto* found = findIn(child, name)) return found;
+  }
+  return nullptr;
+}
+
+template <class Done>
+bool waitFor(Done done, int ms = 30'000) {
+  for (int waited = 0; waited < ms && !done(); waited += 10) QTest::qWait(10);
+  return done();
+}
+
+void click(QQuickWindow& window, QQuickItem* item) {
+  QTest::mouseClick(&window, Qt::LeftButton, {},
+                    item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+void startDiscovery(e2e::KestrowInstance& instance) {
+  testing::runOn(instance.loop, instance.app->features->discovery().start(std::string("127.0.0.1")));
+}
+
+// The real send tab over a real core, sending to a second instance on 127.0.0.1 that accepts.
+TEST(SendTabScreen, tapping_a_found_device_sends_the_selection_to_it) {
+  ensureApplication();
+  AppQml& qml = appQml();
+  e2e::KestrowInstance receiver("Receiver", 1);
+  e2e::KestrowInstance sender("Sender", 0);
+  // The heartbeat route comes with discovery; the server takes its routes when it starts.
+  startDiscovery(receiver);
+  receiver.startServer(true);
+  startDiscovery(sender);
+
+  const auto file = sender.outbox() / "notes.txt";
+  std::ofstream(file) << "hello from the send tab";
+  ASSERT_EQ(sender.select({file}).size(), 1u);
+
+  RouteTable routes;
+  Navigator navigator(routes);
+  SendTabViewModel vm(
+      {.loop = &sender.loop, .navigator = &navigator, .feature = &sender.app->features->send()});
+  QQuickWindow window;
+  window.resize(1080, 740);
+  QQmlComponent component(&qml.engine, QUrl("qrc:/kestrow/pages/send/send_tab/SendTab.qml"));
+  std::unique_ptr<QObject> view(
+      component.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
+                                             {"parent", QVariant::fromValue(window.contentItem())}}));
+  ASSERT_TRUE(view) << component.errorString().toStdString();
+  auto* tab = qobject_cast<QQuickItem*>(view.get());
+  tab->setSize(QSizeF(912, 740));
+  window.show();
+
+  // The selection shows in place of the picker tiles.
+  ASSERT_TRUE(waitFor([&] { return vm.hasSelection(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(findIn(tab, "selectionPanel")->isVisible());
+  EXPECT_FALSE(findIn(tab, "pickerTiles")->isVisible());
+  EXPECT_TRUE(findIn(tab, "cell0") != nullptr);
+
+  // The receiver, as discovery registers it.
+  const Device peer = receiver.asPeer();
+  testing::runOn(sender.loop,
+                 sender.app->features->discovery().nearby()->dispatch(RegisterDeviceAction{peer}));
+  QQuickItem* tile = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    QCoreApplication::processEvents();
+    tile = findIn(tab, "deviceTile0");
+    return tile && tile->isVisible() && tile->width() > 0;
+  }));
+  EXPECT_EQ(findIn(tile, "deviceName")->property("text").toString(), "Receiv...");
+
+  click(window, tile);
+  const auto received = receiver.downloads() / "notes.txt";
+  ASSERT_TRUE(waitFor([&] {
+    return std::filesystem::exists(received) && std::filesystem::file_size(received) == 23;
+  })) << "nothing arrived at the receiver";
+  EXPECT_TRUE(sender.waitUntil(*sender.sender, [](const SendSessions& s) {
+    return !s.empty() && s.begin()->second.status == SessionStatus::finished;
+  }));
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+  view.reset();
+}
+
+}  // namespace
+}  // namespace kestrow
