@@ -33,10 +33,17 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                       .effects = _transfer.effects(),
                                       .flow = _peerFlow}),
       _consent(*_deps.store.storage),
-      _splash(_deps.ui, _consent, [this]() -> boost::asio::awaitable<void> {
-        auto start = _discovery.start(wifiAddress(_network.interfaces().list()));
-        co_await std::move(start);
-      }) {}
+      _splash(_deps.ui, _consent,
+              [this]() -> boost::asio::awaitable<void> {
+                auto start = _discovery.start(wifiAddress(_network.interfaces().list()));
+                co_await std::move(start);
+              }),
+      _picking(PickingFeatureDeps{.executor = _deps.loop.context().get_executor(),
+                                  .ui = _deps.ui,
+                                  .tabs = _deps.home.controller(),
+                                  .selection = _transfer.sendSelection(),
+                                  .analytics = _deps.home.analytics(),
+                                  .locales = _deps.locales}) {}
 
 AppFeatures::~AppFeatures() = default;
 

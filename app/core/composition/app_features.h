@@ -9,6 +9,7 @@
 #include "core/composition/discovery_feature.h"
 #include "core/composition/home_feature.h"
 #include "core/composition/network_feature.h"
+#include "core/composition/picking_feature.h"
 #include "core/composition/store_feature.h"
 #include "core/composition/transfer_feature.h"
 #include "core/composition/web_share_feature.h"
@@ -54,6 +55,8 @@ class AppFeatures {
   TransferFeature& transfer() { return _transfer; }
   WebShareFeature& webShare() { return _webShare; }
   DiscoveryFeature& discovery() { return _discovery; }
+  // Picking files, folders, texts and the clipboard into the send selection.
+  PickingFeature& picking() { return _picking; }
   // The splash page's routine: consent, then the discovery workers, then the home page.
   SplashController& splash() { return _splash; }
 
@@ -91,6 +94,7 @@ class AppFeatures {
   DiscoveryFeature _discovery;
   StoredConsent _consent;
   SplashController _splash;
+  PickingFeature _picking;
 };
 
 }  // namespace kestrow
