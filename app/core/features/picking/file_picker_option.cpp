@@ -13,17 +13,23 @@ struct OptionInfo {
   std::optional<std::string_view> click;
 };
 
-// In the order of the enumeration. The message tab shows the same pictures as the send tab.
+// In the order of the enumeration.
 constexpr std::array<OptionInfo, 8> kOptions{{
-    {"file", "sendTab.picker.file", "img/send_type_file.svg", "img/send_type_file.svg", "文件"},
-    {"folder", "sendTab.picker.folder", "img/send_type_folder.svg", "img/send_type_folder.svg", "文件夹"},
-    {"photo", "assetPicker.sTypeImageLabel", "img/file_type_photo.svg", "img/file_type_photo.svg", "图片"},
-    {"video", "assetPicker.sTypeVideoLabel", "img/file_type_video.svg", "img/file_type_video.svg", "视频"},
-    {"text", "sendTab.picker.text", "img/send_type_text.svg", "img/send_type_text.svg", std::nullopt},
-    {"app", "sendTab.picker.app", "img/send_type_app.svg", "img/send_type_app.svg", "应用"},
-    {"clipboard", "sendTab.picker.clipboard", "img/send_type_clipboard.svg", "img/send_type_clipboard.svg",
+    {"file", "sendTab.picker.file", "assets/img/send_type_file.png", "assets/img/send_type_file1.png",
+     "文件"},
+    {"folder", "sendTab.picker.folder", "assets/img/send_type_folder.png", "assets/img/send_type_folder1.png",
+     "文件夹"},
+    {"photo", "assetPicker.sTypeImageLabel", "assets/img/file_type_photo.png",
+     "assets/img/send_type_photo1.png", "图片"},
+    {"video", "assetPicker.sTypeVideoLabel", "assets/img/file_type_video.png",
+     "assets/img/send_type_video1.png", "视频"},
+    {"text", "sendTab.picker.text", "assets/img/send_type_text.png", "assets/img/send_type_text.png",
      std::nullopt},
-    {"record", "added.history", "img/send_type_record.svg", "img/send_type_record.svg", "历史记录"},
+    {"app", "sendTab.picker.app", "assets/img/seng_type_app.png", "assets/img/send_type_app1.png", "应用"},
+    {"clipboard", "sendTab.picker.clipboard", "assets/img/send_type_clipboard.png",
+     "assets/img/send_type_clipboard.png", std::nullopt},
+    {"record", "added.history", "assets/img/send_type_record.png", "assets/img/send_type_record1.png",
+     "历史记录"},
 }};
 
 const OptionInfo& info(FilePickerOption option) {

@@ -16,8 +16,8 @@ std::string toString(FilePickerOption option);
 
 // The text key of the option's label ("sendTab.picker.file").
 std::string_view label(FilePickerOption option);
-// The picture of the option on the send tab and in the add-file dialog, under the resource root
-// ("img/send_type_file.svg").
+// The picture of the option on the send tab and in the add-file dialog, as an asset path
+// ("assets/img/send_type_file.png"; the interface finds the picture of that name).
 std::string_view icon(FilePickerOption option);
 // The picture of the option in the message tab.
 std::string_view iconMsg(FilePickerOption option);
