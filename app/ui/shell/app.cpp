@@ -25,6 +25,8 @@
 #include "core/shell/common_utils.h"
 #include "core/shell/configs.h"
 #include "i18n/tr.h"
+#include "pages/picking/desktop/desktop_pickers.h"
+#include "pages/picking/desktop/file_picker_bridge.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
@@ -143,6 +145,16 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
         [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); });
   };
 
+  // Picking into the send selection through the desktop's file dialogs and clipboard.
+  DesktopPickers desktopPickers(coreLoop);
+  coreLoop.post(
+      [&features, &desktopPickers] { features.picking().attachDesktop(desktopPickers, desktopPickers); });
+  FilePickerBridge filePicker(coreLoop, features.picking());
+  PickingRouteDeps pickingRoutes{
+      .loop = &coreLoop, .locales = &core->locales(), .createAppPicker = [&features] {
+        return features.picking().createAppPicker();
+      }};
+
   registerRoutes(routes,
                  {.home = {.loop = coreLoop,
                            .controller = core->home().controller(),
@@ -160,7 +172,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                            });
                                          },
                                      .quit = [] { QCoreApplication::exit(0); }}},
-                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage}});
+                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage},
+                  .picking = pickingRoutes});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));
@@ -210,6 +223,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   auto* context = engine.rootContext();
   context->setContextProperty("navigator", &navigator);
   context->setContextProperty("watchers", &watchers);
+  context->setContextProperty("filePicker", &filePicker);
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/Main.qml")));
   auto* window =
       engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
