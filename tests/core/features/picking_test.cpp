@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "core/composition/picking_feature.h"
 #include "core/features/picking/app_picker.h"
 #include "core/features/picking/asset_picker_texts.h"
 #include "core/features/picking/file_info.h"
@@ -15,6 +16,7 @@
 #include "core/net/send/selected_sending_files_notifier.h"
 #include "core/runtime/resources.h"
 #include "support/fake_ui_port.h"
+#include "support/tab_recorder.h"
 #include "support/temp_dir.h"
 
 namespace kestrow {
@@ -388,6 +390,40 @@ TEST(AssetPickerTexts, every_request_has_a_text_and_follows_the_language) {
   EXPECT_EQ(delegate.languageCode(), "zh");
   EXPECT_NE(delegate.text("confirm"), "Confirm");
   locales().setLocale(AppLocale::en);
+}
+
+TEST(PickingFeature, the_paste_shortcut_picks_from_the_attached_clipboard_then_shows_the_send_tab) {
+  asio::io_context context;
+  testing::FakeUiPort ui;
+  testing::TabRecorder tabs;
+  NullAnalytics analytics;
+  SelectedSendingFilesNotifier selection{SelectedSendingFilesNotifier::standardHooks([] {})};
+  PickingFeature picking({.executor = context.get_executor(),
+                          .ui = ui,
+                          .tabs = tabs,
+                          .selection = selection,
+                          .analytics = analytics,
+                          .locales = locales()});
+  auto settle = [&context] {
+    context.restart();
+    context.run();
+  };
+  // Before the desktop is attached: nothing to read, and no file dialog to open.
+  picking.paste();
+  picking.pick(FilePickerOption::file);
+  settle();
+  EXPECT_EQ(ui.names("toast"), std::vector<std::string>{"No items in Clipboard."});
+  EXPECT_EQ(ui.names("dialog"), std::vector<std::string>{"NoSupportDialog"});
+  EXPECT_EQ(tabs.shown, std::vector<HomeTab>{HomeTab::send});
+
+  FakeDesktop desktop;
+  desktop.clipboard.text = "pasted";
+  picking.attachDesktop(desktop, desktop);
+  picking.paste();
+  settle();
+  ASSERT_EQ(selection.state()->size(), 1u);
+  EXPECT_EQ(selection.state()->front().fileType, FileType::text);
+  EXPECT_EQ(tabs.shown.size(), 2u);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ Dialog {
                         Layout.alignment: Qt.AlignTop
                         text: modelData.label
                         font.bold: true
+                        font.pixelSize: 14
                         color: AppTheme.onSurface
                     }
                 }

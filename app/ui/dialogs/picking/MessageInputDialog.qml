@@ -56,6 +56,8 @@ Dialog {
             Layout.bottomMargin: 8
             text: Tr.t("general.confirm")
             highlighted: true
+            // Flat: the raised shadow is not drawn by every scene graph backend, and the button with it.
+            Material.elevation: 0
             onClicked: dialog.finish(field.text)
         }
     }
