@@ -25,15 +25,19 @@ struct PickingFeatureDeps {
   const Clock& clock = Clock::system();
 };
 
-// Picking content into the send selection. The entry points other screens use, all on the core loop:
-//   pick(option) / picker().dispatch(PickFileAction{option})   a source: file, folder, text, clipboard, ...
-//   paste()                                                    the paste shortcut: clipboard, then the send
-//   tab askMessage(ui, text)         (features/picking/message_input.h)  type or edit a text item
-//   showFileInfoDialog(ui, entry) (features/picking/file_info.h)     the details of a history entry
-//   createAppPicker()                                          the app picker page's flow
-// The file dialogs and the clipboard are the desktop's; the user interface attaches them once, before
-// the core loop starts. Unattached (a headless run), file dialogs fail the pick and the clipboard reads
-// empty.
+// Picking content into the send selection. The entry points other screens use:
+//   core loop:
+//     pick(option) / picker().dispatch(PickFileAction{option})   a source: file, folder, text, clipboard, ...
+//     paste()                                          the paste shortcut: clipboard, then the send tab
+//     askMessage(ui, text)          (features/picking/message_input.h)  type or edit a text item
+//     showFileInfoDialog(ui, entry) (features/picking/file_info.h)      the details of a history entry
+//     createAppPicker()                                the app picker page's flow
+//   views (context property "filePicker", pages/picking/desktop/file_picker_bridge.h):
+//     filePicker.options, filePicker.pick(option), filePicker.paste()
+//   routes (features/picking/picking_routes.h): "/ApkPickerPage", "/ImagePreview", "MessageInputDialog",
+//     "FileInfoDialog"; picks push "/SelectRecordPage" and show "NoSupportDialog", registered elsewhere.
+// The file dialogs and the clipboard are the desktop's; the user interface attaches them once at start.
+// Unattached (a headless run), file dialogs fail the pick and the clipboard reads empty.
 class PickingFeature {
  public:
   explicit PickingFeature(PickingFeatureDeps deps);

@@ -10,6 +10,14 @@ Dialog {
     id: dialog
     signal answered(var answer)
     property var vm
+    property bool done: false
+
+    // No answer to give; the navigator hears once that the dialog is over.
+    function finish() {
+        if (done) return
+        done = true
+        answered(null)
+    }
 
     modal: true
     anchors.centerIn: parent
@@ -91,8 +99,8 @@ Dialog {
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        onRejected: dialog.answered(null)
+        onRejected: dialog.finish()
     }
 
-    onClosed: dialog.answered(null)
+    onClosed: dialog.finish()
 }
