@@ -32,6 +32,7 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                       .locales = _deps.locales,
                                       .effects = _transfer.effects(),
                                       .flow = _peerFlow}),
+      _sendPicking(_deps.loop.context().get_executor(), _deps.ui, _picking, _transfer.sendSelection()),
       _send(SendFeatureDeps{.executor = _deps.loop.context().get_executor(),
                             .ui = _deps.ui,
                             .home = _deps.home,
@@ -39,7 +40,8 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                             .transfer = _transfer,
                             .discovery = _discovery,
                             .store = _deps.store,
-                            .locales = _deps.locales}),
+                            .locales = _deps.locales,
+                            .pick = &_sendPicking}),
       _consent(*_deps.store.storage),
       _splash(_deps.ui, _consent,
               [this]() -> boost::asio::awaitable<void> {
@@ -50,7 +52,13 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                     .store = _deps.store,
                                     .network = _network,
                                     .locales = _deps.locales,
-                                    .options = std::move(options.settings)}) {}
+                                    .options = std::move(options.settings)}),
+      _picking(PickingFeatureDeps{.executor = _deps.loop.context().get_executor(),
+                                  .ui = _deps.ui,
+                                  .tabs = _deps.home.controller(),
+                                  .selection = _transfer.sendSelection(),
+                                  .analytics = _deps.home.analytics(),
+                                  .locales = _deps.locales}) {}
 
 AppFeatures::~AppFeatures() = default;
 

@@ -11,6 +11,8 @@
 #include "core/composition/network_feature.h"
 #include "core/composition/settings_feature.h"
 #include "core/composition/send_feature.h"
+#include "core/composition/picking_feature.h"
+#include "core/composition/send_picking_bridge.h"
 #include "core/composition/store_feature.h"
 #include "core/composition/transfer_feature.h"
 #include "core/composition/web_share_feature.h"
@@ -59,6 +61,8 @@ class AppFeatures {
   DiscoveryFeature& discovery() { return _discovery; }
   SettingsFeature& settings() { return _settings; }
   SendFeature& send() { return _send; }
+  // Picking files, folders, texts and the clipboard into the send selection.
+  PickingFeature& picking() { return _picking; }
   // The splash page's routine: consent, then the discovery workers, then the home page.
   SplashController& splash() { return _splash; }
 
@@ -94,10 +98,13 @@ class AppFeatures {
   WebShareFeature _webShare;
   PeerRouteFlow _peerFlow;
   DiscoveryFeature _discovery;
+  // Before the send tab, which holds it; it reaches the picking feature only once the tab is used.
+  SendPickingBridge _sendPicking;
   SendFeature _send;
   StoredConsent _consent;
   SplashController _splash;
   SettingsFeature _settings;
+  PickingFeature _picking;
 };
 
 }  // namespace kestrow

@@ -72,11 +72,12 @@ ApplicationWindow {
         function onToastRequested(text) { toast.show(text) }
     }
 
-    // Paste files into the send selection, but never take paste away from a text field.
+    // Paste the clipboard's files, text or image into the send selection, but never take paste away
+    // from a text field.
     Shortcut {
         sequences: [StandardKey.Paste]
         enabled: !(window.activeFocusItem && window.activeFocusItem.hasOwnProperty("selectedText"))
-        onActivated: watchers.pasteFiles()
+        onActivated: filePicker.paste()
     }
 
     Shortcut {

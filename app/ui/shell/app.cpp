@@ -29,6 +29,8 @@
 #include "core/shell/configs.h"
 #include "i18n/tr.h"
 #include "pages/settings/qt_settings_platform.h"
+#include "pages/picking/desktop/desktop_pickers.h"
+#include "pages/picking/desktop/file_picker_bridge.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
@@ -177,6 +179,16 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
         [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); });
   };
 
+  // Picking into the send selection through the desktop's file dialogs and clipboard.
+  DesktopPickers desktopPickers(coreLoop);
+  coreLoop.post(
+      [&features, &desktopPickers] { features.picking().attachDesktop(desktopPickers, desktopPickers); });
+  FilePickerBridge filePicker(coreLoop, features.picking());
+  PickingRouteDeps pickingRoutes{
+      .loop = &coreLoop, .locales = &core->locales(), .createAppPicker = [&features] {
+        return features.picking().createAppPicker();
+      }};
+
   registerRoutes(
       routes,
       {.home = {.loop = coreLoop,
@@ -206,7 +218,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
        .send = {.loop = &coreLoop,
                 .navigator = &navigator,
                 .feature = &features.send(),
-                .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost)}});
+                .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost)},
+       .picking = pickingRoutes});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));
@@ -256,6 +269,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   auto* context = engine.rootContext();
   context->setContextProperty("navigator", &navigator);
   context->setContextProperty("watchers", &watchers);
+  context->setContextProperty("filePicker", &filePicker);
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/Main.qml")));
   auto* window =
       engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());

@@ -15,6 +15,7 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerSendTab(routes, deps.send);
   registerSendDialogs(routes,
                       {deps.send.loop, deps.send.navigator, deps.send.feature, deps.send.downloadPageUrl});
+  registerPickingPages(routes, deps.picking);
 }
 
 }  // namespace kestrow

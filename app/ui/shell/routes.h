@@ -4,6 +4,7 @@
 #include "pages/home/home/home_page_route.h"
 #include "pages/settings/settings_pages.h"
 #include "pages/send/send_tab/send_tab_route.h"
+#include "pages/picking/picking_pages.h"
 #include "pages/webshare/web_share/web_share_page_route.h"
 
 namespace kestrow {
@@ -17,6 +18,7 @@ struct RouteDeps {
   WebSharePageRouteDeps webShare = {};
   SettingsPagesDeps settings = {};
   SendTabRouteDeps send = {};
+  PickingRouteDeps picking = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include "widgets/thumbnail_provider.h"
+
 namespace kestrow {
 namespace {
 
@@ -48,7 +50,9 @@ ShellKit::~ShellKit() {
   _tray.destroyTray();
 }
 
-void ShellKit::registerShellTypes(QQmlEngine& /*engine*/) {
+void ShellKit::registerShellTypes(QQmlEngine& engine) {
+  if (!engine.imageProvider(ThumbnailProvider::kId))
+    engine.addImageProvider(ThumbnailProvider::kId, new ThumbnailProvider);
   gTheme = &_theme;
   gNative = &_native;
   gWidgets = &_widgets;

@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "core/net/http/http_client.h"
-#include "core/shell/image_type.h"
 #include "core/shell/platform_checks.h"
+#include "core/util/image_type.h"
 #include "core/util/user_agent_analyzer.h"
 
 namespace kestrow {

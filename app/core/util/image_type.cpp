@@ -1,4 +1,4 @@
-#include "core/shell/image_type.h"
+#include "core/util/image_type.h"
 
 namespace kestrow {
 

@@ -1,0 +1,67 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// A short text to type or edit for the send selection. Confirm answers the text as it is (the empty
+// text included); Cancel, Escape or a tap outside answer nothing.
+Dialog {
+    id: dialog
+    signal answered(var answer)
+    property string initialText: ""
+    property bool done: false
+
+    function finish(answer) {
+        if (done) return
+        done = true
+        answered(answer)
+    }
+
+    modal: true
+    anchors.centerIn: parent
+    width: 460
+    padding: 24
+    title: Tr.t("dialogs.messageInput.title")
+
+    background: Rectangle {
+        color: Material.dialogColor
+        radius: 12
+    }
+
+    contentItem: ScrollView {
+        implicitHeight: Math.min(field.implicitHeight, 240)
+        TextArea {
+            id: field
+            objectName: "messageField"
+            text: dialog.initialText
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            focus: true
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "cancelButton"
+            text: Tr.t("general.cancel")
+            flat: true
+            onClicked: dialog.finish(null)
+        }
+        Button {
+            objectName: "confirmButton"
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 8
+            text: Tr.t("general.confirm")
+            highlighted: true
+            // Flat: the raised shadow is not drawn by every scene graph backend, and the button with it.
+            Material.elevation: 0
+            onClicked: dialog.finish(field.text)
+        }
+    }
+
+    onOpened: field.forceActiveFocus()
+    onClosed: finish(null)
+}

@@ -1,0 +1,15 @@
+#include "pages/picking/picking_pages.h"
+
+#include "dialogs/picking/picking_dialogs.h"
+#include "pages/picking/apk_picker/apk_picker_page_route.h"
+#include "pages/picking/image_preview/image_preview_route.h"
+
+namespace kestrow {
+
+void registerPickingPages(RouteTable& routes, const PickingRouteDeps& deps) {
+  registerApkPickerPage(routes, {.loop = deps.loop, .create = deps.createAppPicker});
+  registerImagePreview(routes);
+  registerPickingDialogs(routes, deps.locales);
+}
+
+}  // namespace kestrow

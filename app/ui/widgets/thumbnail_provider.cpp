@@ -1,0 +1,103 @@
+#include "widgets/thumbnail_provider.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QQuickTextureFactory>
+#include <QRunnable>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+
+namespace kestrow {
+namespace {
+
+// One request: decoded on the provider's pool, handed to the view when done.
+class ThumbnailResponse final : public QQuickImageResponse, public QRunnable {
+ public:
+  ThumbnailResponse(QString path, QSize requested) : _path(std::move(path)), _requested(requested) {
+    // The view deletes the response; the pool must not.
+    setAutoDelete(false);
+  }
+
+  void run() override {
+    if (_path.isEmpty()) {
+      _error = QStringLiteral("Not a file path");
+    } else if (!_canceled.load()) {
+      _image = ThumbnailProvider::decode(_path, _requested, &_error);
+    }
+    emit finished();
+  }
+
+  QQuickTextureFactory* textureFactory() const override {
+    return QQuickTextureFactory::textureFactoryForImage(_image);
+  }
+  QString errorString() const override { return _error; }
+  void cancel() override { _canceled = true; }
+
+ private:
+  QString _path;
+  QSize _requested;
+  QImage _image;
+  QString _error;
+  std::atomic<bool> _canceled{false};
+};
+
+// The size that covers `target` with the proportions of `full`.
+QSize covering(QSize full, QSize target) {
+  if (target.width() <= 0)
+    target.setWidth(qMax(1, int(qint64(full.width()) * target.height() / full.height())));
+  if (target.height() <= 0)
+    target.setHeight(qMax(1, int(qint64(full.height()) * target.width() / full.width())));
+  return full.scaled(target, Qt::KeepAspectRatioByExpanding);
+}
+
+}  // namespace
+
+ThumbnailProvider::ThumbnailProvider() {
+  // Decoding is disk and CPU bound; two threads keep a scrolled list fed without taking the machine.
+  _pool.setMaxThreadCount(2);
+}
+
+ThumbnailProvider::~ThumbnailProvider() {
+  _pool.waitForDone();
+}
+
+QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, const QSize& requestedSize) {
+  auto* response = new ThumbnailResponse(pathFromId(id), requestedSize);
+  _pool.start(response);
+  return response;
+}
+
+QString ThumbnailProvider::pathFromId(const QString& id) {
+  // The view encodes the path; the engine may already have decoded part of it, which decoding again
+  // leaves as it is ("%25" stays encoded until here).
+  const QString path = QUrl::fromPercentEncoding(id.toUtf8());
+  return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+QImage ThumbnailProvider::decode(const QString& path, QSize requested, QString* error) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  QSize target(std::min(requested.width(), kMaxSide), std::min(requested.height(), kMaxSide));
+  if (target.width() <= 0 && target.height() <= 0) target = QSize(kDefaultWidth, 0);
+
+  const QSize full = reader.size();
+  if (full.isValid() && !full.isEmpty()) {
+    const QSize scaled = covering(full, target);
+    if (scaled.width() < full.width()) reader.setScaledSize(scaled);
+  }
+  QImage image = reader.read();
+  if (image.isNull()) {
+    if (error) *error = reader.errorString();
+    return {};
+  }
+  // A format that tells its size only by decoding is scaled down afterwards.
+  if (!full.isValid() || full.isEmpty()) {
+    const QSize scaled = covering(image.size(), target);
+    if (scaled.width() < image.width())
+      image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  return image;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickAsyncImageProvider>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+namespace kestrow {
+
+// "image://thumbnail/<percent-encoded absolute path>": an image file decoded at the size the view
+// asks for (its sourceSize), on a small pool of its own so that a long list never stalls the window.
+// A file that cannot be decoded fails the request with the reader's reason; the view then shows the
+// file type's icon.
+class ThumbnailProvider final : public QQuickAsyncImageProvider {
+ public:
+  static constexpr const char* kId = "thumbnail";
+  // The width decoded when the view asks for no size.
+  static constexpr int kDefaultWidth = 64;
+  // No thumbnail is decoded larger than this on either side, whatever the view asks.
+  static constexpr int kMaxSide = 1024;
+
+  ThumbnailProvider();
+  ~ThumbnailProvider() override;
+
+  QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
+
+  // The file's image scaled to cover `requested` (a missing side follows the image's proportions),
+  // never larger than the file's own pixels; a null image and `error` when it cannot be decoded.
+  static QImage decode(const QString& path, QSize requested, QString* error);
+  // The absolute path a request names; empty when it names none.
+  static QString pathFromId(const QString& id);
+
+ private:
+  QThreadPool _pool;
+};
+
+}  // namespace kestrow
