@@ -51,7 +51,7 @@ Page {
             onClicked: if (modelData.path) NativeHelpers.openFile(modelData.path)
             contentItem: RowLayout {
                 spacing: 12
-                FileThumbnail {
+                SelectionThumbnail {
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                     thumbnail: row.modelData.thumbnail
