@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/composition/discovery_feature.h"
+#include "core/composition/history_feature.h"
 #include "core/composition/home_feature.h"
 #include "core/composition/network_feature.h"
 #include "core/composition/store_feature.h"
@@ -56,6 +57,7 @@ class AppFeatures {
   DiscoveryFeature& discovery() { return _discovery; }
   // The splash page's routine: consent, then the discovery workers, then the home page.
   SplashController& splash() { return _splash; }
+  HistoryFeature& history() { return _history; }
 
   // Life cycle, each called on the core loop:
   // The home page's first frame finishes the start: the server from the settings (a failure is shown
@@ -91,6 +93,7 @@ class AppFeatures {
   DiscoveryFeature _discovery;
   StoredConsent _consent;
   SplashController _splash;
+  HistoryFeature _history;
 };
 
 }  // namespace kestrow
