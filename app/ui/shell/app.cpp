@@ -25,6 +25,7 @@
 #include "core/shell/common_utils.h"
 #include "core/shell/configs.h"
 #include "i18n/tr.h"
+#include "pages/history/history/desktop_file_reveal.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
@@ -160,7 +161,11 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                            });
                                          },
                                      .quit = [] { QCoreApplication::exit(0); }}},
-                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage}});
+                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage},
+                  .history = {.loop = &coreLoop,
+                              .feature = &features.history(),
+                              .reveal = std::make_shared<DesktopFileReveal>(),
+                              .tr = &tr}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

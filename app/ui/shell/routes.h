@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/history/history/history_pages.h"
 #include "pages/home/home/home_page_route.h"
 #include "pages/webshare/web_share/web_share_page_route.h"
 
@@ -12,6 +13,7 @@ class RouteTable;
 struct RouteDeps {
   HomePageDeps home;
   WebSharePageRouteDeps webShare = {};
+  HistoryPagesDeps history = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every
