@@ -47,7 +47,6 @@ Rectangle {
                 sourceSize: Qt.size(80, 80)
                 fillMode: Image.PreserveAspectCrop
                 visible: status === Image.Ready
-                layer.enabled: visible
             }
             Image {
                 anchors.centerIn: parent

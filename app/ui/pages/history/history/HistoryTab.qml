@@ -21,33 +21,38 @@ Item {
         spacing: 0
 
         // Top bar.
-        RowLayout {
+        Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 64
-            Layout.leftMargin: 24
-            Layout.rightMargin: 16
-            spacing: 4
             Text {
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.leftMargin: 24
+                anchors.verticalCenter: parent.verticalCenter
                 text: Tr.t("added.history")
                 textFormat: Text.PlainText
                 font.pixelSize: 22
                 font.weight: Font.Medium
                 color: AppTheme.onSurface
             }
-            HistoryIconButton {
-                objectName: "deleteAllButton"
-                visible: !tab.vm.empty
-                asset: "assets/img/history_del_gray.png"
-                tip: Tr.t("receiveHistoryPage.deleteHistory")
-                onClicked: tab.vm.delAllFile()
-            }
-            HistoryIconButton {
-                objectName: "openFolderButton"
-                visible: !tab.vm.empty
-                asset: "assets/img/history_dir.png"
-                tip: Tr.t("receiveHistoryPage.openFolder")
-                onClicked: tab.vm.openFolder()
+            Row {
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                HistoryIconButton {
+                    objectName: "deleteAllButton"
+                    visible: !tab.vm.empty
+                    asset: "assets/img/history_del_gray.png"
+                    tip: Tr.t("receiveHistoryPage.deleteHistory")
+                    onClicked: tab.vm.delAllFile()
+                }
+                HistoryIconButton {
+                    objectName: "openFolderButton"
+                    visible: !tab.vm.empty
+                    asset: "assets/img/history_dir.png"
+                    tip: Tr.t("receiveHistoryPage.openFolder")
+                    onClicked: tab.vm.openFolder()
+                }
             }
         }
 
