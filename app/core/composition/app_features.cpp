@@ -32,18 +32,18 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                       .locales = _deps.locales,
                                       .effects = _transfer.effects(),
                                       .flow = _peerFlow}),
-      _consent(*_deps.store.storage),
-      _splash(_deps.ui, _consent, [this]() -> boost::asio::awaitable<void> {
-        auto start = _discovery.start(wifiAddress(_network.interfaces().list()));
-        co_await std::move(start);
-      }),
       _history(HistoryFeatureDeps{.loop = _deps.loop,
                                   .ui = _deps.ui,
                                   .store = _deps.store,
                                   .selection = _transfer.sendSelection(),
                                   .tabs = _deps.home.controller(),
                                   .locales = _deps.locales,
-                                  .documentsDir = _deps.documentsDir}) {}
+                                  .documentsDir = _deps.documentsDir}),
+      _consent(*_deps.store.storage),
+      _splash(_deps.ui, _consent, [this]() -> boost::asio::awaitable<void> {
+        auto start = _discovery.start(wifiAddress(_network.interfaces().list()));
+        co_await std::move(start);
+      }) {}
 
 AppFeatures::~AppFeatures() = default;
 

@@ -91,9 +91,9 @@ class AppFeatures {
   WebShareFeature _webShare;
   PeerRouteFlow _peerFlow;
   DiscoveryFeature _discovery;
+  HistoryFeature _history;
   StoredConsent _consent;
   SplashController _splash;
-  HistoryFeature _history;
 };
 
 }  // namespace kestrow

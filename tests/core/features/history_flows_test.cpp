@@ -55,7 +55,8 @@ class HistoryFlows : public ::testing::Test {
   fs::path received() const { return root.path() / "received"; }
 
   // A received file (written to disk unless `onDisk` is false) or, without a name, a received text.
-  ReceiveHistoryEntry add(const std::string& id, FileType type, std::optional<fs::path> file, bool onDisk = true) {
+  ReceiveHistoryEntry add(const std::string& id, FileType type, std::optional<fs::path> file,
+                          bool onDisk = true) {
     ReceiveHistoryEntry e;
     e.id = id;
     e.fileType = type;
@@ -116,9 +117,8 @@ TEST_F(HistoryFlows, opening_an_image_pages_through_the_images_that_are_still_th
   const auto text = add("text", FileType::text, std::nullopt);
   const auto last = add("last", FileType::image, received() / "sub" / "last.jpg");
 
-  const std::string pager =
-      R"({"images":[{"name":"last.jpg","path":")" + *last.path + R"("},{"name":"first.png","path":")" +
-      *first.path + R"("}],"initialIndex":)";
+  const std::string pager = R"({"images":[{"name":"last.jpg","path":")" + *last.path +
+                            R"("},{"name":"first.png","path":")" + *first.path + R"("}],"initialIndex":)";
   struct Case {
     ReceiveHistoryEntry entry;
     std::string expected;
@@ -189,8 +189,8 @@ TEST_F(HistoryFlows, delete_one_follows_the_dialog_answer) {
     SCOPED_TRACE(c.name);
     const std::string id = "e" + std::to_string(n++);
     const auto keep = add("keep" + id, FileType::other, received() / ("keep" + id));
-    const auto entry = c.text ? add(id, FileType::text, std::nullopt)
-                              : add(id, FileType::other, received() / (id + ".bin"));
+    const auto entry =
+        c.text ? add(id, FileType::text, std::nullopt) : add(id, FileType::other, received() / (id + ".bin"));
     answerAndRun(c.answer, [&] { return tab->delFile(entry); });
     const auto ids = historyIds();
     EXPECT_EQ(std::find(ids.begin(), ids.end(), id) == ids.end(), c.recordRemoved);
@@ -271,7 +271,8 @@ TEST_F(HistoryFlows, files_under_a_receive_folder_that_is_itself_a_link_are_dele
   fs::create_directories(real);
   const auto linked = root.path() / "linked-documents";
   fs::create_directory_symlink(real, linked);
-  loop.callSync([&] { app->store.settings->update([&](SettingsState& s) { s.destination = linked.string(); }); });
+  loop.callSync(
+      [&] { app->store.settings->update([&](SettingsState& s) { s.destination = linked.string(); }); });
   const auto entry = add("x", FileType::other, linked / "trip" / "x.bin");
   EXPECT_EQ(ReceivedFiles::deleteReceivedFile(*entry.path, {root.path() / "unrelated"}),
             ReceivedFiles::DeleteResult::refused);
@@ -284,9 +285,8 @@ TEST_F(HistoryFlows, a_dialog_answered_after_the_tab_went_away_changes_nothing) 
   ui.holdDialogs = true;
   auto done = std::make_shared<std::promise<void>>();
   loop.callSync([&] {
-    boost::asio::co_spawn(loop.context(), tab->delFile(a), [keep = tab, done](std::exception_ptr) {
-      done->set_value();
-    });
+    boost::asio::co_spawn(loop.context(), tab->delFile(a),
+                          [keep = tab, done](std::exception_ptr) { done->set_value(); });
   });
   ASSERT_TRUE(testing::waitUntil([&] { return loop.callSync([&] { return ui.held.size() == 1; }); }));
   loop.callSync([&] {
@@ -306,7 +306,8 @@ TEST_F(HistoryFlows, the_tab_lists_new_entries_at_once_and_looks_again_when_a_tr
   const int before = loop.callSync([&] { return tab->state()->revision; });
   EventBusUtil::getInstance().fire(AnyEvent{events::showHistoryPage, {}});
   EventBusUtil::getInstance().fire(AnyEvent{events::showHistoryPageReceived, std::vector<FileDto>{}});
-  ASSERT_TRUE(testing::waitUntil([&] { return loop.callSync([&] { return tab->state()->revision; }) != before; }));
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return loop.callSync([&] { return tab->state()->revision; }) != before; }));
   EXPECT_EQ(loop.callSync([&] { return tab->state()->revision; }), before + 1);
 }
 

@@ -71,8 +71,8 @@ class DeleteDialogs : public ::testing::Test {
     window.resize(1080, 740);
     window.show();
     QQmlComponent component(&qml.engine, RouteTable::resource(QString("dialogs/history/") + file));
-    std::unique_ptr<QObject> dialog(component.createWithInitialProperties(
-        {{"parent", QVariant::fromValue(window.contentItem())}}));
+    std::unique_ptr<QObject> dialog(
+        component.createWithInitialProperties({{"parent", QVariant::fromValue(window.contentItem())}}));
     EXPECT_TRUE(dialog) << component.errorString().toStdString();
     if (!dialog) return {};
     Outcome out;
@@ -153,9 +153,9 @@ struct Instance {
     loop.callSync([&] {
       app = std::make_unique<testing::HeadlessApp>(
           loop, ui,
-          testing::HeadlessAppSetup{.home = home,
-                                    .downloads = home / "received",
-                                    .identity = [identity] { return testing::testIdentity(identity).context; }});
+          testing::HeadlessAppSetup{.home = home, .downloads = home / "received", .identity = [identity] {
+                                      return testing::testIdentity(identity).context;
+                                    }});
     });
   }
   ~Instance() {
@@ -218,8 +218,8 @@ class HistoryTabAfterReceive : public ::testing::Test {
     vm = std::make_unique<HistoryTabViewModel>(&receiver.loop, flow);
     window.resize(1080, 740);
     QQmlComponent component(&qml.engine, RouteTable::resource("pages/history/history/HistoryTab.qml"));
-    tab.reset(qobject_cast<QQuickItem*>(
-        component.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(vm.get()))}})));
+    tab.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{"vm", QVariant::fromValue(static_cast<QObject*>(vm.get()))}})));
     ASSERT_TRUE(tab) << component.errorString().toStdString();
     tab->setParentItem(window.contentItem());
     tab->setSize(QSizeF(912, 740));

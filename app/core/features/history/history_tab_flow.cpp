@@ -40,12 +40,12 @@ void HistoryTabFlow::start() {
   publish(false);
   _historySubscription = _deps.history.subscribe([this](const auto&) { publish(false); });
   auto executor = _deps.executor;
-  _busSubscription = _deps.bus.listener(
-      [executor](Task task) { boost::asio::post(executor, std::move(task)); },
-      [this, alive = aliveFlag()](const AnyEvent& event) {
-        // The payload (the files of the finished transfer) is not kept.
-        if (*alive && event.name == events::showHistoryPageReceived) publish(true);
-      });
+  _busSubscription =
+      _deps.bus.listener([executor](Task task) { boost::asio::post(executor, std::move(task)); },
+                         [this, alive = aliveFlag()](const AnyEvent& event) {
+                           // The payload (the files of the finished transfer) is not kept.
+                           if (*alive && event.name == events::showHistoryPageReceived) publish(true);
+                         });
 }
 
 void HistoryTabFlow::publish(bool revisit) {

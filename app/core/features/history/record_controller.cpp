@@ -32,7 +32,8 @@ void RecordController::toggleSelection(const ReceiveHistoryEntry& entry) {
     return;
   }
   auto next = *state();
-  auto it = std::find_if(next.begin(), next.end(), [&](const ReceiveHistoryEntry& e) { return e.id == entry.id; });
+  auto it =
+      std::find_if(next.begin(), next.end(), [&](const ReceiveHistoryEntry& e) { return e.id == entry.id; });
   if (it != next.end()) {
     next.erase(it);
   } else {
@@ -44,9 +45,9 @@ void RecordController::toggleSelection(const ReceiveHistoryEntry& entry) {
 boost::asio::awaitable<void> RecordController::confirm() {
   const auto chosen = state();
   if (!chosen->empty()) {
-    AddFilesAction<FileInfo> action{
-        .sources = {},
-        .converter = [](const FileInfo& info) { return CrossFileConverters::convertFileInfo(info); }};
+    AddFilesAction<FileInfo> action{.sources = {}, .converter = [](const FileInfo& info) {
+                                      return CrossFileConverters::convertFileInfo(info);
+                                    }};
     for (const auto& entry : *chosen) {
       action.sources.push_back(FileInfo{.name = entry.fileName,
                                         .size = entry.fileSize,

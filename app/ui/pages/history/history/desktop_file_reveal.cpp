@@ -12,14 +12,14 @@ DesktopFileReveal::~DesktopFileReveal() = default;
 
 void DesktopFileReveal::revealFile(const std::string& path) {
   if (path.empty()) return;
-  guiExecutor()([desktop = _desktop, path = QString::fromStdString(path)] {
-    desktop->files.revealFileInSystem(path);
-  });
+  guiExecutor()(
+      [desktop = _desktop, path = QString::fromStdString(path)] { desktop->files.revealFileInSystem(path); });
 }
 
 void DesktopFileReveal::openFolder(const std::string& path) {
   if (path.empty()) return;
-  guiExecutor()([desktop = _desktop, path = QString::fromStdString(path)] { desktop->files.openFolder(path); });
+  guiExecutor()(
+      [desktop = _desktop, path = QString::fromStdString(path)] { desktop->files.openFolder(path); });
 }
 
 }  // namespace kestrow

@@ -24,8 +24,10 @@ const ReceiveHistoryEntry* HistoryListModel::entryAt(int row) const {
 QString HistoryListModel::timestampText(const DateTime& time, const QLocale& locale) {
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(time.millisecondsSinceEpoch()).toLocalTime();
   QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-  if (!dateFormat.contains(QLatin1String("yyyy"))) dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-  return locale.toString(local.date(), dateFormat) + ' ' + locale.toString(local.time(), QStringLiteral("HH:mm"));
+  if (!dateFormat.contains(QLatin1String("yyyy")))
+    dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  return locale.toString(local.date(), dateFormat) + ' ' +
+         locale.toString(local.time(), QStringLiteral("HH:mm"));
 }
 
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
@@ -57,7 +59,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
 
 QHash<int, QByteArray> HistoryListModel::roleNames() const {
   return {{EntryIdRole, "entryId"}, {FileNameRole, "fileName"}, {DetailRole, "detail"},
-          {PictureRole, "picture"}, {TypeIconRole, "typeIcon"},  {IsMessageRole, "isMessage"}};
+          {PictureRole, "picture"}, {TypeIconRole, "typeIcon"}, {IsMessageRole, "isMessage"}};
 }
 
 void HistoryListModel::setEntries(Entries entries) {
@@ -69,7 +71,8 @@ void HistoryListModel::setEntries(Entries entries) {
   std::size_t head = 0;
   while (head < shorter && before[head].id == after[head].id) ++head;
   std::size_t tail = 0;
-  while (tail < shorter - head && before[before.size() - 1 - tail].id == after[after.size() - 1 - tail].id) ++tail;
+  while (tail < shorter - head && before[before.size() - 1 - tail].id == after[after.size() - 1 - tail].id)
+    ++tail;
 
   const int oldCount = rowCount();
   const int removeFirst = static_cast<int>(head);
@@ -87,12 +90,11 @@ void HistoryListModel::setEntries(Entries entries) {
 
   if (removeLast >= removeFirst) {
     beginRemoveRows({}, removeFirst, removeLast);
-    _entries = std::make_shared<const std::vector<ReceiveHistoryEntry>>(
-        [&] {
-          std::vector<ReceiveHistoryEntry> kept(before.begin(), before.begin() + static_cast<long>(head));
-          kept.insert(kept.end(), before.end() - static_cast<long>(tail), before.end());
-          return kept;
-        }());
+    _entries = std::make_shared<const std::vector<ReceiveHistoryEntry>>([&] {
+      std::vector<ReceiveHistoryEntry> kept(before.begin(), before.begin() + static_cast<long>(head));
+      kept.insert(kept.end(), before.end() - static_cast<long>(tail), before.end());
+      return kept;
+    }());
     endRemoveRows();
   }
   if (insertLast >= removeFirst) {

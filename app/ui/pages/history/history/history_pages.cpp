@@ -48,10 +48,9 @@ QObject* HistoryTabFactory::create(QObject* owner) {
 void registerHistoryPages(RouteTable& routes, HistoryPagesDeps deps) {
   static std::once_flag registered;
   std::call_once(registered, [] {
-    qmlRegisterSingletonType<HistoryTabFactory>("Kestrow.History", 1, 0, "HistoryTabs",
-                                                [](QQmlEngine*, QJSEngine*) -> QObject* {
-                                                  return new HistoryTabFactory;
-                                                });
+    qmlRegisterSingletonType<HistoryTabFactory>(
+        "Kestrow.History", 1, 0, "HistoryTabs",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new HistoryTabFactory; });
   });
   currentDeps() = deps;
 
@@ -60,7 +59,8 @@ void registerHistoryPages(RouteTable& routes, HistoryPagesDeps deps) {
                  RouteTable::resource("pages/history/select_record/SelectRecordPage.qml"),
                  [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
                    auto vm = std::make_unique<SelectRecordPageViewModel>(
-                       deps.loop, makeFlow(deps), deps.feature ? deps.feature->createRecordPicker() : nullptr);
+                       deps.loop, makeFlow(deps),
+                       deps.feature ? deps.feature->createRecordPicker() : nullptr);
                    followLanguage(*vm, deps.tr);
                    return vm;
                  });

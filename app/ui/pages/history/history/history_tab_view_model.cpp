@@ -7,7 +7,8 @@
 
 namespace kestrow {
 
-HistoryTabViewModel::HistoryTabViewModel(CoreLoop* loop, std::shared_ptr<HistoryTabFlow> flow, QObject* parent)
+HistoryTabViewModel::HistoryTabViewModel(CoreLoop* loop, std::shared_ptr<HistoryTabFlow> flow,
+                                         QObject* parent)
     : QObject(parent), _loop(loop), _flow(std::move(flow)) {
   if (!_loop || !_flow) _flow.reset();
   if (!_flow) return;

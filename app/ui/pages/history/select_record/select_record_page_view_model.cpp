@@ -8,7 +8,8 @@
 namespace kestrow {
 
 SelectRecordPageViewModel::SelectRecordPageViewModel(CoreLoop* loop, std::shared_ptr<HistoryTabFlow> flow,
-                                                     std::shared_ptr<RecordController> records, QObject* parent)
+                                                     std::shared_ptr<RecordController> records,
+                                                     QObject* parent)
     : HistoryTabViewModel(loop, std::move(flow), parent), _records(std::move(records)) {
   if (!_loop || !_records) {
     _records.reset();
