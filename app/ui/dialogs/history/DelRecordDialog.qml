@@ -82,12 +82,20 @@ Dialog {
         Button {
             objectName: "cancelButton"
             Layout.preferredWidth: 100
-            Layout.bottomMargin: 14
-            text: Tr.t("general.cancel")
+            Layout.preferredHeight: 36
+            Layout.bottomMargin: 18
             flat: true
+            contentItem: Text {
+                text: Tr.t("general.cancel")
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 14
+                color: AppTheme.onSurface
+            }
             background: Rectangle {
                 radius: 18
-                color: "transparent"
+                color: parent.hovered ? (AppTheme.dark ? "#33343A" : "#F3F3F8") : "transparent"
                 border.color: "#C4C4CC"
             }
             onClicked: dialog.reject()
@@ -95,9 +103,20 @@ Dialog {
         Button {
             objectName: "deleteButton"
             Layout.preferredWidth: 100
-            Layout.bottomMargin: 14
-            text: Tr.t("general.delete")
-            highlighted: true
+            Layout.preferredHeight: 36
+            Layout.bottomMargin: 18
+            contentItem: Text {
+                text: Tr.t("general.delete")
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 14
+                color: "white"
+            }
+            background: Rectangle {
+                radius: 18
+                color: parent.down ? "#6A6AC4" : "#7F7FD6"
+            }
             onClicked: dialog.answered(dialog.deleteFiles)
         }
         Item { Layout.fillWidth: true }

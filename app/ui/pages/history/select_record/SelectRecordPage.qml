@@ -92,11 +92,20 @@ Item {
             visible: page.vm.selectedCount > 0
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Math.min(600, page.width - 30)
-            Layout.preferredHeight: 52
+            Layout.preferredHeight: 50
             Layout.bottomMargin: 20
-            highlighted: true
-            text: Tr.t("supplement.has_select", {count: page.vm.selectedCount})
-            font.pixelSize: 16
+            contentItem: Text {
+                text: Tr.t("supplement.has_select", {count: page.vm.selectedCount})
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 16
+                color: "white"
+            }
+            background: Rectangle {
+                radius: 25
+                color: parent.down ? "#6A6AC4" : "#7F7FD6"
+            }
             onClicked: page.vm.confirm()
         }
     }
