@@ -324,6 +324,9 @@ TEST_F(HistoryTabAfterReceive, a_tap_previews_the_image_and_send_again_fills_the
   const auto path = receiver.loop.callSync(
       [&] { return receiver.app->transfer().sendSelection().state()->front().path.value_or(""); });
   EXPECT_EQ(testing::readFile(path), "plans for the weekend");
+  // The row's own tap did not fire under its buttons.
+  EXPECT_TRUE(receiver.loop.callSync([&] { return reveal->lines.empty(); }));
+  EXPECT_EQ(uiLines(), (std::vector<std::string>{"push /ImagePreview", "popUntil /HomePage"}));
 }
 
 TEST_F(HistoryTabAfterReceive, delete_one_then_all_empties_the_tab_and_the_disk) {
