@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 
 #include <QElapsedTimer>
-#include <boost/asio/io_context.hpp>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <algorithm>
+#include <boost/asio/io_context.hpp>
 #include <vector>
 
 #include "bridge/route_table.h"
@@ -68,15 +68,18 @@ Figures measure(int entries, const std::filesystem::path& folder) {
   std::shared_ptr<HistoryTabFlow> flow;
   loop.callSync([&] {
     store = buildStoreFeature(fixture.start(), loop.scheduler());
-    selection = std::make_unique<SelectedSendingFilesNotifier>(SelectedSendingFilesNotifier::standardHooks([] {}));
+    selection =
+        std::make_unique<SelectedSendingFilesNotifier>(SelectedSendingFilesNotifier::standardHooks([] {}));
     for (int i = entries - 1; i >= 0; --i) {
       const bool photo = i % 3 == 0;
-      const auto path = folder / (photo ? fmt::format("photo-{}.png", i % 30) : fmt::format("notes-{}.txt", i));
-      store.receiveHistory->dispatch(AddHistoryEntryAction{.id = std::to_string(i),
-                                                          .fileName = path.filename().string(),
-                                                          .fileType = photo ? FileType::image : FileType::text,
-                                                          .path = path.string(),
-                                                          .fileSize = 1'234'567});
+      const auto path =
+          folder / (photo ? fmt::format("photo-{}.png", i % 30) : fmt::format("notes-{}.txt", i));
+      store.receiveHistory->dispatch(
+          AddHistoryEntryAction{.id = std::to_string(i),
+                                .fileName = path.filename().string(),
+                                .fileType = photo ? FileType::image : FileType::text,
+                                .path = path.string(),
+                                .fileSize = 1'234'567});
     }
     HistoryDeps deps{.executor = loop.context().get_executor(),
                      .ui = ui,
@@ -119,7 +122,8 @@ Figures measure(int entries, const std::filesystem::path& folder) {
   }
   tab->setParentItem(window.contentItem());
   tab->setSize(QSizeF(912, 740));
-  while (!firstFrameSeen && clock.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!firstFrameSeen && clock.elapsed() < 20'000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
   if (auto* list = findIn(tab, "historyList"); list && entries > 0) {
     // One step per frame, a window height every 8 frames; each step's frame is timed on the GUI thread.
@@ -143,7 +147,8 @@ Figures measure(int entries, const std::filesystem::path& folder) {
     const auto slowest = std::max_element(frameTimes.begin(), frameTimes.end());
     out.slowestFrameMs = *slowest;
     out.slowestStep = static_cast<int>(slowest - frameTimes.begin());
-    out.framesOver50Ms = static_cast<int>(std::count_if(frameTimes.begin(), frameTimes.end(), [](double t) { return t > 50; }));
+    out.framesOver50Ms = static_cast<int>(
+        std::count_if(frameTimes.begin(), frameTimes.end(), [](double t) { return t > 50; }));
   }
   delete tab;
   vm.reset();
@@ -178,9 +183,11 @@ int main(int argc, char** argv) {
   measure(0, folder.path());  // the QML files compiled once, as in the app before the tab shows
   const Figures empty = measure(0, folder.path());
   const Figures full = measure(999, folder.path());
-  fmt::print("history tab, first frame: {:.1f} ms with 999 entries (empty history: {:.1f} ms)\n", full.firstFrameMs,
-             empty.firstFrameMs);
-  fmt::print("history tab, scrolling 999 entries: {} frames, mean {:.1f} ms, slowest {:.1f} ms (step {}), {} over 50 ms\n",
-             full.frames, full.meanFrameMs, full.slowestFrameMs, full.slowestStep, full.framesOver50Ms);
+  fmt::print("history tab, first frame: {:.1f} ms with 999 entries (empty history: {:.1f} ms)\n",
+             full.firstFrameMs, empty.firstFrameMs);
+  fmt::print(
+      "history tab, scrolling 999 entries: {} frames, mean {:.1f} ms, slowest {:.1f} ms (step {}), {} over "
+      "50 ms\n",
+      full.frames, full.meanFrameMs, full.slowestFrameMs, full.slowestStep, full.framesOver50Ms);
   return 0;
 }
