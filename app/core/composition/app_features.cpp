@@ -42,6 +42,13 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                             .store = _deps.store,
                             .locales = _deps.locales,
                             .pick = &_sendPicking}),
+      _history(HistoryFeatureDeps{.loop = _deps.loop,
+                                  .ui = _deps.ui,
+                                  .store = _deps.store,
+                                  .selection = _transfer.sendSelection(),
+                                  .tabs = _deps.home.controller(),
+                                  .locales = _deps.locales,
+                                  .documentsDir = _deps.documentsDir}),
       _consent(*_deps.store.storage),
       _splash(_deps.ui, _consent,
               [this]() -> boost::asio::awaitable<void> {

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "core/composition/discovery_feature.h"
+#include "core/composition/history_feature.h"
 #include "core/composition/home_feature.h"
 #include "core/composition/network_feature.h"
-#include "core/composition/settings_feature.h"
-#include "core/composition/send_feature.h"
 #include "core/composition/picking_feature.h"
+#include "core/composition/send_feature.h"
 #include "core/composition/send_picking_bridge.h"
+#include "core/composition/settings_feature.h"
 #include "core/composition/store_feature.h"
 #include "core/composition/transfer_feature.h"
 #include "core/composition/web_share_feature.h"
@@ -65,6 +66,7 @@ class AppFeatures {
   PickingFeature& picking() { return _picking; }
   // The splash page's routine: consent, then the discovery workers, then the home page.
   SplashController& splash() { return _splash; }
+  HistoryFeature& history() { return _history; }
 
   // Life cycle, each called on the core loop:
   // The home page's first frame finishes the start: the server from the settings (a failure is shown
@@ -101,6 +103,7 @@ class AppFeatures {
   // Before the send tab, which holds it; it reaches the picking feature only once the tab is used.
   SendPickingBridge _sendPicking;
   SendFeature _send;
+  HistoryFeature _history;
   StoredConsent _consent;
   SplashController _splash;
   SettingsFeature _settings;

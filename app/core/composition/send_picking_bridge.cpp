@@ -13,8 +13,8 @@ namespace kestrow {
 
 namespace {
 
-boost::asio::awaitable<void> editTextItem(UiPort& ui, SelectedSendingFilesNotifier& selection, std::size_t index,
-                                          std::string text) {
+boost::asio::awaitable<void> editTextItem(UiPort& ui, SelectedSendingFilesNotifier& selection,
+                                          std::size_t index, std::string text) {
   auto ask = askMessage(ui, std::move(text));
   const std::optional<std::string> answer = co_await std::move(ask);
   // The selection may have changed while the dialog was open: only the same text item is replaced.
@@ -46,7 +46,8 @@ void SendPickingBridge::editText(std::size_t index) {
   if (item.fileType != FileType::text || !item.bytes) return;
   const auto& bytes = item.bytes->vector();
   std::string text(bytes.begin(), bytes.end());
-  boost::asio::co_spawn(_executor, editTextItem(_ui, _selection, index, std::move(text)), boost::asio::detached);
+  boost::asio::co_spawn(_executor, editTextItem(_ui, _selection, index, std::move(text)),
+                        boost::asio::detached);
 }
 
 void SendPickingBridge::showFileInfo(std::size_t index) {
@@ -58,7 +59,8 @@ void SendPickingBridge::showFileInfo(std::size_t index) {
   entry.fileType = item.fileType;
   entry.path = item.path;
   entry.fileSize = item.size;
-  entry.timestamp = item.lastModified.value_or(DateTime::fromTimePoint(std::chrono::system_clock::now(), true));
+  entry.timestamp =
+      item.lastModified.value_or(DateTime::fromTimePoint(std::chrono::system_clock::now(), true));
   showFileInfoDialog(_ui, entry);
 }
 

@@ -28,9 +28,10 @@
 #include "core/shell/common_utils.h"
 #include "core/shell/configs.h"
 #include "i18n/tr.h"
-#include "pages/settings/qt_settings_platform.h"
+#include "pages/history/history/desktop_file_reveal.h"
 #include "pages/picking/desktop/desktop_pickers.h"
 #include "pages/picking/desktop/file_picker_bridge.h"
+#include "pages/settings/qt_settings_platform.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
@@ -219,7 +220,11 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                 .navigator = &navigator,
                 .feature = &features.send(),
                 .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost)},
-       .picking = pickingRoutes});
+       .picking = pickingRoutes,
+       .history = {.loop = &coreLoop,
+                   .feature = &features.history(),
+                   .reveal = std::make_shared<DesktopFileReveal>(),
+                   .tr = &tr}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

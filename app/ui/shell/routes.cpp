@@ -16,6 +16,7 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerSendDialogs(routes,
                       {deps.send.loop, deps.send.navigator, deps.send.feature, deps.send.downloadPageUrl});
   registerPickingPages(routes, deps.picking);
+  registerHistoryPages(routes, deps.history);
 }
 
 }  // namespace kestrow

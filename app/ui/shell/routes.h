@@ -1,10 +1,11 @@
 #pragma once
 
 #include "dialogs/send/send_dialogs.h"
+#include "pages/history/history/history_pages.h"
 #include "pages/home/home/home_page_route.h"
-#include "pages/settings/settings_pages.h"
-#include "pages/send/send_tab/send_tab_route.h"
 #include "pages/picking/picking_pages.h"
+#include "pages/send/send_tab/send_tab_route.h"
+#include "pages/settings/settings_pages.h"
 #include "pages/webshare/web_share/web_share_page_route.h"
 
 namespace kestrow {
@@ -19,6 +20,7 @@ struct RouteDeps {
   SettingsPagesDeps settings = {};
   SendTabRouteDeps send = {};
   PickingRouteDeps picking = {};
+  HistoryPagesDeps history = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

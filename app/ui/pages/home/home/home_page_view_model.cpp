@@ -21,6 +21,7 @@ HomePageViewModel::HomePageViewModel(CoreLoop& loop, HomePageController& control
   for (int i = 0; i < static_cast<int>(homeTabs().size()); ++i)
     _tabPages << "qrc:/kestrow/pages/home/home/EmptyTab.qml";
   _tabPages[static_cast<int>(HomeTab::send)] = QString::fromUtf8(sendTabUrl);
+  setTabPage(HomeTab::history, "qrc:/kestrow/pages/history/history/HistoryTab.qml");
   connect(&_mirror, &StateMirrorBase::changed, this, &HomePageViewModel::currentTabChanged);
 }
 

@@ -1,0 +1,93 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One history entry: its thumbnail, name and "date size" line, then the controls given as children.
+// A tap elsewhere on the row raises `tapped`, a tap on the thumbnail `thumbnailTapped` when
+// `thumbnailIsControl` is set.
+Rectangle {
+    id: row
+    required property string fileName
+    required property string detail
+    required property url picture
+    required property url typeIcon
+    property bool thumbnailIsControl: false
+    default property alias controls: controlRow.data
+    signal tapped()
+    signal thumbnailTapped()
+
+    implicitHeight: 68
+    radius: 10
+    color: hover.hovered ? (AppTheme.dark ? "#26272D" : "#F5F5FA") : "transparent"
+
+    HoverHandler { id: hover }
+    TapHandler { onTapped: row.tapped() }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 10
+        anchors.rightMargin: 6
+        spacing: 12
+
+        // A 40 x 40 frame: the picture decoded off the GUI thread at the size shown, or the type icon
+        // when there is none or it cannot be read.
+        Rectangle {
+            objectName: "thumbnail"
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            radius: 10
+            color: AppTheme.dark ? "#2C2D33" : "#F3F3F8"
+            clip: true
+            Image {
+                id: picture
+                anchors.fill: parent
+                source: row.picture
+                asynchronous: true
+                sourceSize: Qt.size(80, 80)
+                fillMode: Image.PreserveAspectCrop
+                visible: status === Image.Ready
+            }
+            Image {
+                anchors.centerIn: parent
+                width: 32
+                height: 32
+                visible: picture.status !== Image.Ready
+                source: row.typeIcon
+                sourceSize: Qt.size(64, 64)
+            }
+            TapHandler {
+                enabled: row.thumbnailIsControl
+                onTapped: row.thumbnailTapped()
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                objectName: "fileName"
+                Layout.fillWidth: true
+                text: row.fileName
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 15
+                color: AppTheme.onSurface
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.detail
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: "#9B9BA5"
+            }
+        }
+
+        Row {
+            id: controlRow
+            spacing: 0
+        }
+    }
+}
