@@ -32,6 +32,15 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                       .locales = _deps.locales,
                                       .effects = _transfer.effects(),
                                       .flow = _peerFlow}),
+      _pairing(PairingFeatureDeps{.loop = _deps.loop,
+                                  .ui = _deps.ui,
+                                  .network = _network,
+                                  .settings = *_deps.store.settings,
+                                  .locales = _deps.locales,
+                                  .tabs = _deps.home.controller(),
+                                  .discovery = _discovery,
+                                  .effects = _transfer.effects(),
+                                  .selection = _transfer.sendSelection()}),
       _consent(*_deps.store.storage),
       _splash(_deps.ui, _consent, [this]() -> boost::asio::awaitable<void> {
         auto start = _discovery.start(wifiAddress(_network.interfaces().list()));

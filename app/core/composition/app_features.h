@@ -9,6 +9,7 @@
 #include "core/composition/discovery_feature.h"
 #include "core/composition/home_feature.h"
 #include "core/composition/network_feature.h"
+#include "core/composition/pairing_feature.h"
 #include "core/composition/store_feature.h"
 #include "core/composition/transfer_feature.h"
 #include "core/composition/web_share_feature.h"
@@ -54,6 +55,7 @@ class AppFeatures {
   TransferFeature& transfer() { return _transfer; }
   WebShareFeature& webShare() { return _webShare; }
   DiscoveryFeature& discovery() { return _discovery; }
+  PairingFeature& pairing() { return _pairing; }
   // The splash page's routine: consent, then the discovery workers, then the home page.
   SplashController& splash() { return _splash; }
 
@@ -89,6 +91,7 @@ class AppFeatures {
   WebShareFeature _webShare;
   PeerRouteFlow _peerFlow;
   DiscoveryFeature _discovery;
+  PairingFeature _pairing;
   StoredConsent _consent;
   SplashController _splash;
 };

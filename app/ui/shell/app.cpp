@@ -160,7 +160,15 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                            });
                                          },
                                      .quit = [] { QCoreApplication::exit(0); }}},
-                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage}});
+                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage},
+                  .pairing = {.loop = &coreLoop,
+                              .navigator = &navigator,
+                              .qrShower = [&features](bool isSend) { return features.pairing().createQrShower(isSend); },
+                              .passwordCode =
+                                  [&features](PasswordCodeVm::Side side) {
+                                    return features.pairing().createPasswordCode(side);
+                                  },
+                              .scanProcessor = [&features] { return features.pairing().createScanProcessor(); }}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

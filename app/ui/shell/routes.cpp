@@ -11,6 +11,7 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerAgreementDialogs(routes);
   registerHomePage(routes, deps.home);
   registerWebSharePage(routes, deps.webShare);
+  registerPairingPages(routes, deps.pairing);
 }
 
 }  // namespace kestrow

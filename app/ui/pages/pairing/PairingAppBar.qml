@@ -1,0 +1,24 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The app bar of a pairing page: back and the title.
+RowLayout {
+    property string title
+    Layout.fillWidth: true
+    Layout.preferredHeight: 56
+    Layout.leftMargin: 8
+    spacing: 4
+    ToolButton {
+        objectName: "backButton"
+        icon.source: "qrc:/kestrow/img/ic_arrow_back.svg"
+        onClicked: navigator.pop()
+    }
+    Text {
+        text: parent.title
+        font.pixelSize: 20
+        color: AppTheme.onSurface
+    }
+    Item { Layout.fillWidth: true }
+}
