@@ -104,7 +104,8 @@ boost::asio::awaitable<ScanOutcome> ScanResultProcessor::process(std::optional<s
   bool isSend = true;
   try {
     device = fromJson<Device>(payload);
-    isSend = readBool(payload["isSend"]);
+    if (!payload["isSend"].is_boolean()) throw DecodeError("isSend must be true or false");
+    isSend = payload["isSend"].get<bool>();
     if (!payload["localIps"].is_string()) throw DecodeError("localIps must be a text");
   } catch (const std::exception&) {
     co_return fail(ScanOutcome::unreadable, "dialogs.qr.error", 2);

@@ -6,6 +6,7 @@ import QtQuick.Layouts
 // The app bar of a pairing page: back and the title.
 RowLayout {
     property string title
+    property color textColor: AppTheme.onSurface
     Layout.fillWidth: true
     Layout.preferredHeight: 56
     Layout.leftMargin: 8
@@ -18,7 +19,7 @@ RowLayout {
     Text {
         text: parent.title
         font.pixelSize: 20
-        color: AppTheme.onSurface
+        color: parent.textColor
     }
     Item { Layout.fillWidth: true }
 }

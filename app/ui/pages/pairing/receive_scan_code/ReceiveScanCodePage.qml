@@ -51,7 +51,7 @@ Item {
                 spacing: 0
                 PairingAppBar {
                     title: Tr.t("receive_scan_code_page.title")
-                    Component.onCompleted: children[1].color = "#FFFFFF"
+                    textColor: "#FFFFFF"
                 }
                 PairingSteps {
                     section: "receive_scan_code_page"
