@@ -245,6 +245,10 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   if (!core->startHidden()) window->show();
   boost::asio::co_spawn(coreLoop.context(), features.splash().run(), boost::asio::detached);
   scheduleScreenshot(window);
+  // Screenshots of a deeper screen: KESTROW_SCREENSHOT_ROUTE names a page pushed over the home page.
+  if (const auto route = qEnvironmentVariable("KESTROW_SCREENSHOT_ROUTE"); !route.isEmpty()) {
+    QTimer::singleShot(1500, window, [&navigator, route] { navigator.push(route); });
+  }
 
   const int code = QApplication::exec();
   // The one wait for the core: the window is gone first, so nobody sees it stall. The histories go

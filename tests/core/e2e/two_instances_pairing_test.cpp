@@ -103,16 +103,21 @@ struct Instance {
   std::vector<std::string> localIps() {
     return loop.callSync([&] { return app->features->network().localIps().state()->localIps; });
   }
-  bool knows(const std::string& ip) {
+  // The device at `ip` is a nearby device that paired: only a pairing gives one a scan time (discovery
+  // may have found it as well).
+  bool pairedWith(const std::string& ip) {
     return loop.callSync([&] {
       auto* nearby = app->features->discovery().nearby();
-      return nearby && nearby->state()->devices.contains(ip);
+      if (!nearby) return false;
+      const auto& devices = nearby->state()->devices;
+      const auto found = devices.find(ip);
+      return found != devices.end() && found->second.scanTime > 0;
     });
   }
-  // Waits up to 10 s for `ip` among the nearby devices.
-  bool comesToKnow(const std::string& ip) {
+  // Waits up to 10 s for that.
+  bool comesToPairWith(const std::string& ip) {
     for (int i = 0; i < 1000; ++i) {
-      if (knows(ip)) return true;
+      if (pairedWith(ip)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -160,8 +165,8 @@ TEST_F(TwoInstancesPairing, a_scanned_qr_code_pairs_both_sides_once) {
     co_return co_await std::move(handling);
   });
   EXPECT_EQ(outcome, ScanOutcome::paired);
-  EXPECT_TRUE(bob->knows(addressA));
-  EXPECT_TRUE(alice->comesToKnow(addressB));
+  EXPECT_TRUE(bob->pairedWith(addressA));
+  EXPECT_TRUE(alice->comesToPairWith(addressB));
   EXPECT_TRUE(alice->loop.callSync([&] { return shower->state()->paired; }));
   EXPECT_EQ(bob->ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
 
@@ -191,8 +196,8 @@ TEST_F(TwoInstancesPairing, a_typed_password_code_pairs_both_sides) {
   }());
   EXPECT_FALSE(bob->loop.callSync([&] { return receiver->state()->codeError; }));
   EXPECT_EQ(bob->ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
-  EXPECT_TRUE(alice->knows(addressB));
-  EXPECT_TRUE(bob->comesToKnow(addressA));
+  EXPECT_TRUE(alice->pairedWith(addressB));
+  EXPECT_TRUE(bob->comesToPairWith(addressA));
   EXPECT_TRUE(alice->loop.callSync([&] { return sender->state()->paired; }));
 
   // With the page closed the same code is refused.

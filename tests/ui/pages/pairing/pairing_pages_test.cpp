@@ -277,7 +277,7 @@ TEST_F(PairingPagesTest, receive_password_page_takes_ten_characters_and_shows_a_
        std::make_unique<PasswordCodeViewModel>(&loop, flow));
   auto* field = find("codeField");
   field->forceActiveFocus();
-  QTest::keyClicks(&window, "ABCDEFGHJKMN");
+  for (char c : std::string("ABCDEFGHJKMN")) QTest::keyClick(&window, c);
   EXPECT_EQ(field->property("text").toString(), "ABCDEFGHJK");
   EXPECT_FALSE(find("codeError")->isVisible());
 

@@ -1,6 +1,9 @@
 #include "pages/pairing/receive_scan_code/qr_image_decoder.h"
 
 #include <QImageReader>
+
+// zxing-cpp 1.4: the decoded text as UTF-8 (the form its next release keeps).
+#define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
 namespace kestrow {
@@ -15,7 +18,7 @@ std::optional<std::string> QrImageDecoder::decode(const QImage& image) {
   hints.setTryHarder(true);
   const auto result = ZXing::ReadBarcode(view, hints);
   if (!result.isValid()) return std::nullopt;
-  return result.utf8();
+  return result.text();
 }
 
 std::optional<std::string> QrImageDecoder::decodeFile(const QString& path) {

@@ -9,6 +9,7 @@
 #include <QVideoSink>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "core/runtime/core_loop.h"
 #include "core/runtime/log_util.h"
