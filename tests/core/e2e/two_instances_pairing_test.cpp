@@ -110,8 +110,8 @@ struct Instance {
       auto* nearby = app->features->discovery().nearby();
       if (!nearby) return false;
       const auto& devices = nearby->state()->devices;
-      const auto found = devices.find(ip);
-      return found != devices.end() && found->second.scanTime > 0;
+      const Device* found = devices.find(ip);
+      return found != nullptr && found->scanTime > 0;
     });
   }
   // Waits up to 10 s for that.

@@ -14,6 +14,7 @@ RowLayout {
     ToolButton {
         objectName: "backButton"
         icon.source: "qrc:/kestrow/img/ic_arrow_back.svg"
+        icon.color: parent.textColor
         onClicked: navigator.pop()
     }
     Text {

@@ -15,7 +15,8 @@ ColumnLayout {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
     function span(color, text, bold) {
-        return "<span style='color:" + color + (bold ? ";font-weight:600" : "") + "'>" + esc(text) + "</span>"
+        const inner = bold ? "<b>" + esc(text) + "</b>" : esc(text)
+        return "<font color='" + color + "'>" + inner + "</font>"
     }
 
     Text {

@@ -76,12 +76,11 @@ Item {
             color: "#E5484D"
         }
 
-        Button {
+        ElevatedButton {
             objectName: "receiveButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 16
             Layout.preferredWidth: 200
-            highlighted: true
             enabled: !page.vm.busy
             text: Tr.t("receiveTab.title")
             onClicked: page.vm.attempt(field.text)

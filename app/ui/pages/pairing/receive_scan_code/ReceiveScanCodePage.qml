@@ -93,7 +93,7 @@ Item {
                     font.pixelSize: 56
                     color: "#8E8E99"
                 }
-                Button {
+                ElevatedButton {
                     objectName: "pickPictureButton"
                     Layout.alignment: Qt.AlignHCenter
                     enabled: !page.vm.handling

@@ -71,7 +71,7 @@ Item {
                     font.letterSpacing: 6
                     color: AppTheme.onSurface
                 }
-                Button {
+                ElevatedButton {
                     objectName: "copyButton"
                     Layout.alignment: Qt.AlignHCenter
                     text: Tr.t("general.copy")

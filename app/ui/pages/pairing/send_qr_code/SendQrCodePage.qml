@@ -35,7 +35,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 24
             Layout.preferredWidth: 300
-            Layout.preferredHeight: 250
+            Layout.preferredHeight: 222
             radius: 16
             color: AppTheme.dark ? "#25252D" : "#FFFFFF"
             border.color: AppTheme.dark ? "#2E2E38" : "#E7E7EF"
@@ -95,7 +95,7 @@ Item {
             }
         }
 
-        Button {
+        ElevatedButton {
             objectName: "restartButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
