@@ -46,7 +46,9 @@ std::string PairingFeature::wifiIp() const {
   }
 }
 
-bool PairingFeature::selectionHasFiles() const { return !_deps.selection.state()->empty(); }
+bool PairingFeature::selectionHasFiles() const {
+  return !_deps.selection.state()->empty();
+}
 
 std::shared_ptr<QrCodeShower> PairingFeature::createQrShower(bool isSend) {
   NetworkFeature& network = _deps.network;

@@ -143,6 +143,15 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
         [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); });
   };
 
+  // The pairing pages run their flows through the pairing feature.
+  PairingPagesDeps pairingPages{
+      .loop = &coreLoop,
+      .navigator = &navigator,
+      .qrShower = [&features](bool isSend) { return features.pairing().createQrShower(isSend); },
+      .passwordCode =
+          [&features](PasswordCodeVm::Side side) { return features.pairing().createPasswordCode(side); },
+      .scanProcessor = [&features] { return features.pairing().createScanProcessor(); }};
+
   registerRoutes(routes,
                  {.home = {.loop = coreLoop,
                            .controller = core->home().controller(),
@@ -161,14 +170,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                          },
                                      .quit = [] { QCoreApplication::exit(0); }}},
                   .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage},
-                  .pairing = {.loop = &coreLoop,
-                              .navigator = &navigator,
-                              .qrShower = [&features](bool isSend) { return features.pairing().createQrShower(isSend); },
-                              .passwordCode =
-                                  [&features](PasswordCodeVm::Side side) {
-                                    return features.pairing().createPasswordCode(side);
-                                  },
-                              .scanProcessor = [&features] { return features.pairing().createScanProcessor(); }}});
+                  .pairing = pairingPages});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

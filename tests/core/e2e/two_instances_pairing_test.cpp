@@ -24,7 +24,9 @@ namespace {
 constexpr const char* addressA = "198.18.9.1";
 constexpr const char* addressB = "198.18.9.2";
 
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 class NamespacePair {
  public:
@@ -34,11 +36,12 @@ class NamespacePair {
     b = "kpairB" + id;
     const std::string va = "kpva" + id, vb = "kpvb" + id;
     ok = run("ip netns add " + a) && run("ip netns add " + b) &&
-         run("ip link add " + va + " type veth peer name " + vb) && run("ip link set " + va + " netns " + a) &&
-         run("ip link set " + vb + " netns " + b) && run("ip -n " + a + " addr add " + addressA + "/24 dev " + va) &&
-         run("ip -n " + b + " addr add " + addressB + "/24 dev " + vb) && run("ip -n " + a + " link set lo up") &&
-         run("ip -n " + b + " link set lo up") && run("ip -n " + a + " link set " + va + " up") &&
-         run("ip -n " + b + " link set " + vb + " up");
+         run("ip link add " + va + " type veth peer name " + vb) &&
+         run("ip link set " + va + " netns " + a) && run("ip link set " + vb + " netns " + b) &&
+         run("ip -n " + a + " addr add " + addressA + "/24 dev " + va) &&
+         run("ip -n " + b + " addr add " + addressB + "/24 dev " + vb) &&
+         run("ip -n " + a + " link set lo up") && run("ip -n " + b + " link set lo up") &&
+         run("ip -n " + a + " link set " + va + " up") && run("ip -n " + b + " link set " + vb + " up");
   }
   ~NamespacePair() {
     run("ip netns del " + a);
@@ -62,7 +65,9 @@ bool startLoopIn(CoreLoop& loop, const std::string& netns) {
   return entered;
 }
 
-bool testRange(std::string_view ip) { return ip.starts_with("198.18."); }
+bool testRange(std::string_view ip) {
+  return ip.starts_with("198.18.");
+}
 
 // One app core in its namespace, started as the app starts: discovery (with the pairing routes),
 // then the server from the settings (HTTPS on 7826) on the namespace's address.
@@ -86,10 +91,10 @@ struct Instance {
       KESTROW_AWAIT(app->features->discovery().start(std::nullopt));
     }());
     loop.callSync([&] { app->features->homeShown(); });
-    for (int i = 0; i < 500 && localIps().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    started = localIps() == std::vector<std::string>{address} && loop.callSync([&] {
-                return app->server().state()->has_value();
-              });
+    for (int i = 0; i < 500 && localIps().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    started = localIps() == std::vector<std::string>{address} &&
+              loop.callSync([&] { return app->server().state()->has_value(); });
   }
   ~Instance() {
     if (!loop.running()) return;

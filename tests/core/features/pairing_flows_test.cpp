@@ -5,10 +5,10 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <future>
-#include <set>
-#include <thread>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/features/pairing/password_code_vm.h"
@@ -39,10 +39,9 @@ Device ownDevice() {
 
 TEST(QrPayloadTest, payload_keeps_the_record_order_with_ip_replaced_and_two_keys_appended) {
   const auto text = QrPayload::make(ownDevice(), "192.168.1.9", {"192.168.1.9", "10.1.0.5"}, true);
-  EXPECT_EQ(text,
-            R"({"id":"own-id","ip":"192.168.1.9","version":"2.1","port":7826,"https":true,)"
-            R"("fingerprint":"ABC123","alias":"Calm Fig","deviceModel":"Linux","deviceType":"desktop",)"
-            R"("download":false,"scanTime":0,"localIps":"192.168.1.9,10.1.0.5","isSend":true})");
+  EXPECT_EQ(text, R"({"id":"own-id","ip":"192.168.1.9","version":"2.1","port":7826,"https":true,)"
+                  R"("fingerprint":"ABC123","alias":"Calm Fig","deviceModel":"Linux","deviceType":"desktop",)"
+                  R"("download":false,"scanTime":0,"localIps":"192.168.1.9,10.1.0.5","isSend":true})");
   EXPECT_FALSE(QrPayload::isOffline(text));
 
   // No Wi-Fi, no addresses, server stopped: the offline form.
@@ -71,8 +70,8 @@ TEST(ScanAddressTest, only_private_and_link_local_ipv4_literals_are_probed) {
   for (const char* yes : {"10.0.0.1", "172.16.3.4", "172.31.255.1", "192.168.0.7", "169.254.10.2"}) {
     EXPECT_TRUE(isPairingProbeAddress(yes)) << yes;
   }
-  for (const char* no : {"127.0.0.1", "8.8.8.8", "172.32.0.1", "192.169.0.1", "0.0.0.0", "10.0.0", "10.0.0.1.2",
-                         "010.0.0.1", "10.0.0.256", "example.com", "", "::1", "10.0.0.1 "}) {
+  for (const char* no : {"127.0.0.1", "8.8.8.8", "172.32.0.1", "192.169.0.1", "0.0.0.0", "10.0.0",
+                         "10.0.0.1.2", "010.0.0.1", "10.0.0.256", "example.com", "", "::1", "10.0.0.1 "}) {
     EXPECT_FALSE(isPairingProbeAddress(no)) << no;
   }
 }
@@ -137,26 +136,26 @@ class ScanResultProcessorTest : public ::testing::Test {
   FakeNavigator navigator;
   std::vector<Device> nearby;
   std::vector<Device> chats;
-  ScanResultProcessor processor{ScanResultDeps{
-      .peer = peer,
-      .clock = clock,
-      .navigator = navigator,
-      .ownDevice = ownDevice,
-      .wifiIp = [] { return std::string(); },
-      .registerNearby = [this](Device d) -> boost::asio::awaitable<void> {
-        nearby.push_back(d);
-        co_return;
-      },
-      .addChatDevice = [this](Device d) -> boost::asio::awaitable<void> {
-        chats.push_back(d);
-        co_return;
-      }}};
+  ScanResultProcessor processor{
+      ScanResultDeps{.peer = peer,
+                     .clock = clock,
+                     .navigator = navigator,
+                     .ownDevice = ownDevice,
+                     .wifiIp = [] { return std::string(); },
+                     .registerNearby = [this](Device d) -> boost::asio::awaitable<void> {
+                       nearby.push_back(d);
+                       co_return;
+                     },
+                     .addChatDevice = [this](Device d) -> boost::asio::awaitable<void> {
+                       chats.push_back(d);
+                       co_return;
+                     }}};
 };
 
 TEST_F(ScanResultProcessorTest, a_web_address_is_offered_to_the_person_and_nothing_is_probed_or_registered) {
   for (const char* url : {"https://example.com/x?a=1", "http://192.168.1.1/"}) {
-    ScanResultProcessor fresh{ScanResultDeps{peer, clock, navigator, ownDevice, [] { return std::string(); },
-                                             nullptr, nullptr}};
+    ScanResultProcessor fresh{
+        ScanResultDeps{peer, clock, navigator, ownDevice, [] { return std::string(); }, nullptr, nullptr}};
     const auto outcome = runOn<ScanOutcome>(loop, [&]() -> boost::asio::awaitable<ScanOutcome> {
       auto handling = fresh.handleDetection(std::string(url));
       co_return co_await std::move(handling);
@@ -188,8 +187,8 @@ TEST_F(ScanResultProcessorTest, texts_that_are_not_a_device_give_their_notice_an
       {shower(R"(,"localIps":7)"), ScanOutcome::unreadable, "dialogs.qr.error 2"},
   };
   for (const auto& c : cases) {
-    ScanResultProcessor fresh{ScanResultDeps{peer, clock, navigator, ownDevice, [] { return std::string(); },
-                                             nullptr, nullptr}};
+    ScanResultProcessor fresh{
+        ScanResultDeps{peer, clock, navigator, ownDevice, [] { return std::string(); }, nullptr, nullptr}};
     navigator.lines.clear();
     const auto outcome = runOn<ScanOutcome>(loop, [&]() -> boost::asio::awaitable<ScanOutcome> {
       auto handling = fresh.handleDetection(c.text);
@@ -227,9 +226,9 @@ TEST_F(ScanResultProcessorTest, pairing_ends_on_the_tab_the_shower_asked_for) {
     std::size_t chats;
   };
   const std::vector<Case> cases = {
-      {"", {"tab 1", "home"}, 0},                      // no "isSend": the shower sends
-      {R"(,"isSend":null)", {"tab 1", "home"}, 0},    //
-      {R"(,"isSend":false)", {"tab 2", "home"}, 1},   // from the message tab: chat with it
+      {"", {"tab 1", "home"}, 0},                    // no "isSend": the shower sends
+      {R"(,"isSend":null)", {"tab 1", "home"}, 0},   //
+      {R"(,"isSend":false)", {"tab 2", "home"}, 1},  // from the message tab: chat with it
   };
   peer.alive = {"192.168.5.5"};
   for (const auto& c : cases) {
@@ -290,7 +289,8 @@ TEST_F(ScanResultProcessorTest, a_second_code_while_the_first_waits_is_ignored) 
     void notice(std::string, int) override {}
     boost::asio::awaitable<bool> offerLink(std::string) override {
       ++asked;
-      boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor, std::chrono::milliseconds(50));
+      boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor,
+                                     std::chrono::milliseconds(50));
       co_await wait.async_wait(boost::asio::use_awaitable);
       co_return false;
     }
@@ -298,8 +298,8 @@ TEST_F(ScanResultProcessorTest, a_second_code_while_the_first_waits_is_ignored) 
     void backToHome() override { ++home; }
     int asked = 0, home = 0;
   } held;
-  ScanResultProcessor fresh{ScanResultDeps{peer, clock, held, ownDevice, [] { return std::string(); }, nullptr,
-                                           nullptr}};
+  ScanResultProcessor fresh{
+      ScanResultDeps{peer, clock, held, ownDevice, [] { return std::string(); }, nullptr, nullptr}};
   const auto outcomes = runOn<std::pair<ScanOutcome, ScanOutcome>>(
       loop, [&]() -> boost::asio::awaitable<std::pair<ScanOutcome, ScanOutcome>> {
         std::promise<ScanOutcome> first;
@@ -310,7 +310,8 @@ TEST_F(ScanResultProcessorTest, a_second_code_while_the_first_waits_is_ignored) 
         auto second = fresh.handleDetection(std::string("https://b.example/"));
         const ScanOutcome secondOutcome = co_await std::move(second);
         while (firstResult.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-          boost::asio::steady_timer tick(co_await boost::asio::this_coro::executor, std::chrono::milliseconds(5));
+          boost::asio::steady_timer tick(co_await boost::asio::this_coro::executor,
+                                         std::chrono::milliseconds(5));
           co_await tick.async_wait(boost::asio::use_awaitable);
         }
         co_return std::make_pair(firstResult.get(), secondOutcome);
@@ -329,19 +330,18 @@ class PasswordCodeTest : public ::testing::Test {
     vm = loop.callSync([&] {
       auto made = std::make_shared<PasswordCodeVm>(
           PasswordCodeVm::Side::receive, network, gate, bus, loop.executor(), loop.context().get_executor(),
-          PasswordCodePorts{.connect = [this](std::string code) -> boost::asio::awaitable<bool> {
-                              connects.push_back(code);
-                              if (holdConnect) {
-                                boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor,
-                                                               std::chrono::milliseconds(50));
-                                co_await wait.async_wait(boost::asio::use_awaitable);
-                              }
-                              co_return connectAnswer;
-                            },
-                            .notice = [this](std::string key, int s) {
-                              notices.push_back(key + " " + std::to_string(s));
-                            },
-                            .backToHome = [this] { ++home; }});
+          PasswordCodePorts{
+              .connect = [this](std::string code) -> boost::asio::awaitable<bool> {
+                connects.push_back(code);
+                if (holdConnect) {
+                  boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor,
+                                                 std::chrono::milliseconds(50));
+                  co_await wait.async_wait(boost::asio::use_awaitable);
+                }
+                co_return connectAnswer;
+              },
+              .notice = [this](std::string key, int s) { notices.push_back(key + " " + std::to_string(s)); },
+              .backToHome = [this] { ++home; }});
       made->open();
       return made;
     });
@@ -390,11 +390,11 @@ TEST_F(PasswordCodeTest, typed_codes_connect_or_are_refused_before_any_request) 
     int home;
   };
   const std::vector<Case> cases = {
-      {"", true, {}, {}, false, 0},                                                       // nothing typed
-      {own, true, {}, {"supplement.can_not_input_mine_code 2"}, false, 0},                // own code
-      {"A1O", true, {}, {}, true, 0},                                                     // not of the alphabet
-      {peer, false, {peer}, {}, true, 0},                                                 // nobody answered
-      {lower, true, {lower}, {}, false, 1},                                               // lower case works
+      {"", true, {}, {}, false, 0},                                         // nothing typed
+      {own, true, {}, {"supplement.can_not_input_mine_code 2"}, false, 0},  // own code
+      {"A1O", true, {}, {}, true, 0},                                       // not of the alphabet
+      {peer, false, {peer}, {}, true, 0},                                   // nobody answered
+      {lower, true, {lower}, {}, false, 1},                                 // lower case works
   };
   for (const auto& c : cases) {
     connects.clear();

@@ -26,7 +26,8 @@ boost::asio::awaitable<bool> HttpPairingPeer::heartbeat(std::string ip, std::int
 
 boost::asio::awaitable<int> HttpPairingPeer::registerAt(Device device, Json body) {
   auto clients = _clients();
-  if (!clients || !clients->discoveryClient) throw HttpClientError(HttpClientErrorKind::connectionError, "no client");
+  if (!clients || !clients->discoveryClient)
+    throw HttpClientError(HttpClientErrorKind::connectionError, "no client");
   HttpClientRequest request{.method = HttpMethod::post,
                             .url = target(ApiRoute::registerRoute, device),
                             .body = StringBodySource::json(body)};

@@ -10,11 +10,14 @@
 namespace kestrow {
 
 namespace {
-const Logger& sendLog() { return Logger::named("SendPasswordCodePage"); }
+const Logger& sendLog() {
+  return Logger::named("SendPasswordCodePage");
+}
 }  // namespace
 
-PasswordCodeVm::PasswordCodeVm(Side side, Notifier<NetworkState>& network, PairingGate& gate, EventBusUtil& bus,
-                               Executor executor, boost::asio::any_io_executor io, PasswordCodePorts ports)
+PasswordCodeVm::PasswordCodeVm(Side side, Notifier<NetworkState>& network, PairingGate& gate,
+                               EventBusUtil& bus, Executor executor, boost::asio::any_io_executor io,
+                               PasswordCodePorts ports)
     : _side(side),
       _network(network),
       _gate(gate),

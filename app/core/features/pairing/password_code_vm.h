@@ -42,7 +42,8 @@ struct PasswordCodePorts {
 // local addresses) by itself. The sending side opens this device for one pairing while its page is
 // shown; the receiving side turns a typed code into an address, refuses the own code before any
 // request, and tells the pairing gate which peer will answer before it asks. Core loop only.
-class PasswordCodeVm : public Notifier<PasswordCodeState>, public std::enable_shared_from_this<PasswordCodeVm> {
+class PasswordCodeVm : public Notifier<PasswordCodeState>,
+                       public std::enable_shared_from_this<PasswordCodeVm> {
  public:
   enum class Side { send, receive };
   // The entry field takes at most this many characters.

@@ -4,8 +4,8 @@
 
 namespace kestrow {
 
-std::string QrPayload::make(const Device& own, const std::string& wifiIp, const std::vector<std::string>& localIps,
-                            bool isSend) {
+std::string QrPayload::make(const Device& own, const std::string& wifiIp,
+                            const std::vector<std::string>& localIps, bool isSend) {
   Json json = toJson(own);
   json["ip"] = wifiIp;
   std::string joined;

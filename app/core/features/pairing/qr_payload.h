@@ -16,8 +16,8 @@ class QrPayload {
  public:
   // The own device's JSON with "ip" set to the Wi-Fi address (empty when there is none), then
   // "localIps" (every local address joined with ",") and "isSend" appended. Compact JSON text.
-  static std::string make(const Device& own, const std::string& wifiIp, const std::vector<std::string>& localIps,
-                          bool isSend);
+  static std::string make(const Device& own, const std::string& wifiIp,
+                          const std::vector<std::string>& localIps, bool isSend);
 
   // A code made while the server was stopped: alias "-" and port -1. A text that does not read as a
   // device record is not offline.

@@ -12,7 +12,9 @@ namespace kestrow {
 
 namespace {
 
-const Logger& log() { return Logger::named("ReceiveScanCodePage"); }
+const Logger& log() {
+  return Logger::named("ReceiveScanCodePage");
+}
 
 // The four parts of a dotted IPv4 literal, nothing else accepted.
 std::optional<std::array<int, 4>> parseIpv4(std::string_view text) {

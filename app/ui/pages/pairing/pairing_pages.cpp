@@ -28,15 +28,15 @@ void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
   routes.addPage(id(pairingRoutes::sendQrCodePage),
                  RouteTable::resource("pages/pairing/send_qr_code/SendQrCodePage.qml"),
                  [shared](const QVariantMap&) -> std::unique_ptr<QObject> {
-                   return std::make_unique<QrCodeViewModel>(shared->loop,
-                                                            shared->qrShower ? shared->qrShower(true) : nullptr,
-                                                            shared->navigator, id(pairingRoutes::sendQrCodePage));
+                   return std::make_unique<QrCodeViewModel>(
+                       shared->loop, shared->qrShower ? shared->qrShower(true) : nullptr, shared->navigator,
+                       id(pairingRoutes::sendQrCodePage));
                  });
   routes.addDialog(id(pairingRoutes::myCodeDialog), RouteTable::resource("dialogs/pairing/MyCodeDialog.qml"),
                    [shared](const QVariantMap& args) -> std::unique_ptr<QObject> {
                      return std::make_unique<QrCodeViewModel>(
-                         shared->loop, shared->qrShower ? shared->qrShower(false) : nullptr, nullptr, QString(),
-                         args.value("hasFiles").toBool());
+                         shared->loop, shared->qrShower ? shared->qrShower(false) : nullptr, nullptr,
+                         QString(), args.value("hasFiles").toBool());
                    });
   routes.addDialog(id(pairingRoutes::openLinkDialog),
                    RouteTable::resource("dialogs/pairing/OpenScannedLinkDialog.qml"));
@@ -44,7 +44,8 @@ void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
                  RouteTable::resource("pages/pairing/receive_scan_code/ReceiveScanCodePage.qml"),
                  [shared](const QVariantMap&) -> std::unique_ptr<QObject> {
                    return std::make_unique<ScanCodeViewModel>(
-                       shared->loop, shared->scanProcessor ? shared->scanProcessor() : nullptr, shared->camera);
+                       shared->loop, shared->scanProcessor ? shared->scanProcessor() : nullptr,
+                       shared->camera);
                  });
   for (const auto& [route, side, qml] :
        {std::tuple{pairingRoutes::sendPasswordCodePage, PasswordCodeVm::Side::send,
@@ -54,8 +55,8 @@ void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
     routes.addPage(id(route), RouteTable::resource(QString::fromUtf8(qml)),
                    [shared, side = side, route = id(route)](const QVariantMap&) -> std::unique_ptr<QObject> {
                      return std::make_unique<PasswordCodeViewModel>(
-                         shared->loop, shared->passwordCode ? shared->passwordCode(side) : nullptr, shared->navigator,
-                         side == PasswordCodeVm::Side::send ? route : QString());
+                         shared->loop, shared->passwordCode ? shared->passwordCode(side) : nullptr,
+                         shared->navigator, side == PasswordCodeVm::Side::send ? route : QString());
                    });
   }
 }

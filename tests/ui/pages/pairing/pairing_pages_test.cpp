@@ -10,8 +10,8 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <boost/asio/steady_timer.hpp>
-#include <mutex>
 #include <filesystem>
+#include <mutex>
 
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
@@ -73,7 +73,8 @@ class PairingPagesTest : public ::testing::Test {
   void TearDown() override {
     page.reset();
     vm.reset();
-    if (app) loop.callSync([&] {
+    if (app)
+      loop.callSync([&] {
         app->features->shutdown();
         app.reset();
       });
@@ -240,8 +241,9 @@ struct PasswordPages {
 
 TEST_F(PairingPagesTest, send_password_page_shows_the_code_of_the_current_address_and_follows_it) {
   PasswordPages core;
-  auto flow = std::make_shared<PasswordCodeVm>(PasswordCodeVm::Side::send, core.network, core.gate, core.bus,
-                                               loop.executor(), loop.context().get_executor(), PasswordCodePorts{});
+  auto flow =
+      std::make_shared<PasswordCodeVm>(PasswordCodeVm::Side::send, core.network, core.gate, core.bus,
+                                       loop.executor(), loop.context().get_executor(), PasswordCodePorts{});
   open("pages/pairing/send_password_code/SendPasswordCodePage.qml",
        std::make_unique<PasswordCodeViewModel>(&loop, flow));
   auto* text = find("codeText");
@@ -294,8 +296,8 @@ TEST_F(PairingPagesTest, receive_password_page_takes_ten_characters_and_shows_a_
 }
 
 TEST_F(PairingPagesTest, code_dialog_hint_depends_on_the_selection) {
-  for (const auto& [hasFiles, hint] : {std::pair{true, "Scan to receive quickly"},
-                                       std::pair{false, "Scan to connect quickly"}}) {
+  for (const auto& [hasFiles, hint] :
+       {std::pair{true, "Scan to receive quickly"}, std::pair{false, "Scan to connect quickly"}}) {
     open("dialogs/pairing/MyCodeDialog.qml",
          std::make_unique<QrCodeViewModel>(nullptr, nullptr, nullptr, QString(), hasFiles));
     auto* label = find("hint");

@@ -30,7 +30,9 @@ ScanCodeViewModel::~ScanCodeViewModel() {
   if (_camera) _camera->stop();
 }
 
-QObject* ScanCodeViewModel::videoSink() const { return _sink.data(); }
+QObject* ScanCodeViewModel::videoSink() const {
+  return _sink.data();
+}
 
 void ScanCodeViewModel::setVideoSink(QObject* sink) {
   auto* videoSink = qobject_cast<QVideoSink*>(sink);

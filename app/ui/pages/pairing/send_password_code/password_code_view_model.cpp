@@ -8,8 +8,8 @@
 
 namespace kestrow {
 
-PasswordCodeViewModel::PasswordCodeViewModel(CoreLoop* loop, std::shared_ptr<PasswordCodeVm> vm, Navigator* navigator,
-                                             QString closeRoute, QObject* parent)
+PasswordCodeViewModel::PasswordCodeViewModel(CoreLoop* loop, std::shared_ptr<PasswordCodeVm> vm,
+                                             Navigator* navigator, QString closeRoute, QObject* parent)
     : QObject(parent),
       _loop(loop),
       _vm(std::move(vm)),

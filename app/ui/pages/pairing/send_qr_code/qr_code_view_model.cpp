@@ -39,7 +39,11 @@ void QrCodeViewModel::post(void (QrCodeShower::*call)()) {
   _loop->post([shower = _shower, call] { (shower.get()->*call)(); });
 }
 
-void QrCodeViewModel::refresh() { post(&QrCodeShower::refresh); }
-void QrCodeViewModel::restart() { post(&QrCodeShower::restart); }
+void QrCodeViewModel::refresh() {
+  post(&QrCodeShower::refresh);
+}
+void QrCodeViewModel::restart() {
+  post(&QrCodeShower::restart);
+}
 
 }  // namespace kestrow
