@@ -33,13 +33,11 @@ void QrCodeShower::open() {
 }
 
 void QrCodeShower::refresh() {
+  const auto spin = ++_spins;
+  update([](QrCodeState& s) { s.refreshing = true; });
   if (state()->offline) restart();
   const auto code = makeCode();
-  const auto spin = ++_spins;
-  update([&](QrCodeState& s) {
-    s.code = code;
-    s.refreshing = true;
-  });
+  update([&](QrCodeState& s) { s.code = code; });
   // A new code is a new showing: it may be used once more.
   if (_open) _deps.gate.showCode();
   std::weak_ptr<QrCodeShower> weak = weak_from_this();

@@ -133,20 +133,21 @@ class PairingPagesTest : public ::testing::Test {
   std::unique_ptr<QObject> page;
 };
 
-TEST_F(PairingPagesTest, qr_page_covers_the_code_while_offline_and_restart_brings_a_fresh_one) {
+TEST_F(PairingPagesTest, qr_page_covers_the_code_while_offline_and_refresh_restarts_the_server) {
   buildApp();
   auto shower = loop.callSync([&] { return app->features->pairing().createQrShower(true); });
   open("pages/pairing/send_qr_code/SendQrCodePage.qml", std::make_unique<QrCodeViewModel>(&loop, shower));
   auto* model = static_cast<QrCodeViewModel*>(vm.get());
   ASSERT_TRUE(waitFor([&] { return !model->code().isEmpty(); }));
   EXPECT_TRUE(find("offlineCover")->isVisible());
-  EXPECT_TRUE(find("restartButton")->isVisible());
   EXPECT_GT(find("qrCode")->property("modules").toInt(), 0);
 
-  // Restart through the button: the server runs with the stored values and the cover goes.
-  QMetaObject::invokeMethod(find("restartButton"), "clicked");
+  // Refresh while offline restarts the server, stores the values it really uses and uncovers a new code.
+  QMetaObject::invokeMethod(find("refreshButton"), "clicked");
   ASSERT_TRUE(waitFor([&] { return !model->offline(); }));
   EXPECT_FALSE(find("offlineCover")->isVisible());
+  EXPECT_TRUE(find("refreshButton")->property("spinning").toBool());
+  EXPECT_TRUE(waitFor([&] { return !model->refreshing(); })) << "the button stops turning after a second";
   const auto [alias, port, running] = loop.callSync([&] {
     const auto& s = *app->store.settings->state();
     const auto& server = *app->server().state();

@@ -5,8 +5,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import ".."
 
-// The own QR code for a peer that scans it to receive: the steps, the code card with its refresh
-// button, and the offline cover with Restart while the server is stopped.
+// The own QR code for a peer that scans it to receive: the steps and the code card with its refresh
+// button. While the server is stopped the code is covered; refresh then restarts the server first.
 Item {
     id: page
     required property QtObject vm
@@ -68,7 +68,6 @@ Item {
                     anchors.fill: parent
                     text: page.vm.code
                     color: "#000000"
-                    layer.enabled: page.vm.offline
                 }
                 Rectangle {
                     objectName: "offlineCover"
@@ -93,15 +92,6 @@ Item {
                     }
                 }
             }
-        }
-
-        ElevatedButton {
-            objectName: "restartButton"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 12
-            visible: page.vm.offline
-            text: Tr.t("general.restart")
-            onClicked: page.vm.restart()
         }
 
         Item { Layout.fillHeight: true }
