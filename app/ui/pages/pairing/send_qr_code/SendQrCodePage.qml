@@ -76,7 +76,7 @@ Item {
                     color: Qt.rgba(0, 0, 0, 0.2)
                     Rectangle {
                         anchors.fill: parent
-                        color: Qt.rgba(1, 1, 1, 0.75)
+                        color: Qt.rgba(1, 1, 1, 0.88)
                         z: -1
                     }
                     Text {
