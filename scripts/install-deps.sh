@@ -12,6 +12,8 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtqml
   qt6-qpa-plugins libqrencode-dev
+  # QR scanning: the camera (Qt Multimedia) and the decoder (zxing-cpp)
+  qt6-multimedia-dev qml6-module-qtmultimedia libzxing-dev
   # fonts for the scripts of every interface language: Latin, Greek and Cyrillic (DejaVu), Chinese,
   # Japanese and Korean (WenQuanYi), Arabic, Hebrew, Bengali, Devanagari, Gujarati, Khmer and Thai (Noto)
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-core

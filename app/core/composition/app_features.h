@@ -10,6 +10,7 @@
 #include "core/composition/history_feature.h"
 #include "core/composition/home_feature.h"
 #include "core/composition/network_feature.h"
+#include "core/composition/pairing_feature.h"
 #include "core/composition/picking_feature.h"
 #include "core/composition/send_feature.h"
 #include "core/composition/send_picking_bridge.h"
@@ -64,6 +65,7 @@ class AppFeatures {
   SendFeature& send() { return _send; }
   // Picking files, folders, texts and the clipboard into the send selection.
   PickingFeature& picking() { return _picking; }
+  PairingFeature& pairing() { return _pairing; }
   // The splash page's routine: consent, then the discovery workers, then the home page.
   SplashController& splash() { return _splash; }
   HistoryFeature& history() { return _history; }
@@ -104,6 +106,7 @@ class AppFeatures {
   SendPickingBridge _sendPicking;
   SendFeature _send;
   HistoryFeature _history;
+  PairingFeature _pairing;
   StoredConsent _consent;
   SplashController _splash;
   SettingsFeature _settings;

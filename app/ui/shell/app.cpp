@@ -190,6 +190,15 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
         return features.picking().createAppPicker();
       }};
 
+  // The pairing pages run their flows through the pairing feature.
+  PairingPagesDeps pairingPages{
+      .loop = &coreLoop,
+      .navigator = &navigator,
+      .qrShower = [&features](bool isSend) { return features.pairing().createQrShower(isSend); },
+      .passwordCode =
+          [&features](PasswordCodeVm::Side side) { return features.pairing().createPasswordCode(side); },
+      .scanProcessor = [&features] { return features.pairing().createScanProcessor(); }};
+
   registerRoutes(
       routes,
       {.home = {.loop = coreLoop,
@@ -224,7 +233,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
        .history = {.loop = &coreLoop,
                    .feature = &features.history(),
                    .reveal = std::make_shared<DesktopFileReveal>(),
-                   .tr = &tr}});
+                   .tr = &tr},
+       .pairing = pairingPages});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));
@@ -302,6 +312,10 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   if (!core->startHidden()) window->show();
   boost::asio::co_spawn(coreLoop.context(), features.splash().run(), boost::asio::detached);
   scheduleScreenshot(window);
+  // Screenshots of a deeper screen: KESTROW_SCREENSHOT_ROUTE names a page pushed over the home page.
+  if (const auto route = qEnvironmentVariable("KESTROW_SCREENSHOT_ROUTE"); !route.isEmpty()) {
+    QTimer::singleShot(1500, window, [&navigator, route] { navigator.push(route); });
+  }
 
   const int code = QApplication::exec();
   // The one wait for the core: the window is gone first, so nobody sees it stall. The histories go

@@ -3,6 +3,7 @@
 #include "dialogs/send/send_dialogs.h"
 #include "pages/history/history/history_pages.h"
 #include "pages/home/home/home_page_route.h"
+#include "pages/pairing/pairing_pages.h"
 #include "pages/picking/picking_pages.h"
 #include "pages/send/send_tab/send_tab_route.h"
 #include "pages/settings/settings_pages.h"
@@ -21,6 +22,7 @@ struct RouteDeps {
   SendTabRouteDeps send = {};
   PickingRouteDeps picking = {};
   HistoryPagesDeps history = {};
+  PairingPagesDeps pairing = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

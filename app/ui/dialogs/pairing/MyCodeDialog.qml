@@ -1,0 +1,91 @@
+import QtQuick
+import Kestrow
+import Kestrow.Pairing
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The own QR code in the message tab. Close closes it; while the server is stopped the code is
+// covered and Restart starts it again. A pairing through the code closes it.
+Dialog {
+    id: dialog
+    required property QtObject vm
+    signal answered(var answer)
+
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: parent
+    width: 320
+    padding: 24
+    title: Tr.t("dialogs.qr.device_title")
+
+    Connections {
+        target: dialog.vm
+        function onPaired() { dialog.answered(true) }
+    }
+
+    background: Rectangle {
+        color: Material.dialogColor
+        radius: 12
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+        Text {
+            objectName: "hint"
+            Layout.alignment: Qt.AlignHCenter
+            text: dialog.vm.hasFiles ? Tr.t("dialogs.qr.hint_receive") : Tr.t("dialogs.qr.hint")
+            color: Material.foreground
+        }
+        Item {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 222
+            Layout.preferredHeight: 222
+            QrCode {
+                objectName: "qrCode"
+                anchors.centerIn: parent
+                width: 220
+                height: 220
+                text: dialog.vm.code
+                color: "#000000"
+            }
+            Rectangle {
+                objectName: "offlineCover"
+                anchors.fill: parent
+                visible: dialog.vm.offline
+                color: Qt.rgba(0.55, 0.55, 0.55, 0.85)
+                Text {
+                    anchors.fill: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.Wrap
+                    text: Tr.t("dialogs.qr.offline_hint")
+                    font.pixelSize: 20
+                    color: "#FFFFFF"
+                }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 20
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "closeButton"
+            Layout.preferredWidth: 82
+            Layout.preferredHeight: 40
+            text: Tr.t("general.close")
+            onClicked: dialog.answered(false)
+        }
+        Button {
+            objectName: "restartButton"
+            Layout.preferredWidth: 82
+            Layout.preferredHeight: 40
+            visible: dialog.vm.offline
+            text: Tr.t("general.restart")
+            onClicked: dialog.vm.restart()
+        }
+        Item { Layout.fillWidth: true }
+        Item { Layout.preferredHeight: 64 }
+    }
+}

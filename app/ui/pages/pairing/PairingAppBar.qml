@@ -1,0 +1,26 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The app bar of a pairing page: back and the title.
+RowLayout {
+    property string title
+    property color textColor: AppTheme.onSurface
+    Layout.fillWidth: true
+    Layout.preferredHeight: 56
+    Layout.leftMargin: 8
+    spacing: 4
+    ToolButton {
+        objectName: "backButton"
+        icon.source: "qrc:/kestrow/img/ic_arrow_back.svg"
+        icon.color: parent.textColor
+        onClicked: navigator.pop()
+    }
+    Text {
+        text: parent.title
+        font.pixelSize: 20
+        color: parent.textColor
+    }
+    Item { Layout.fillWidth: true }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import Kestrow
+import QtQuick.Layouts
+
+// The three instruction lines of a pairing page, from the page's own text section: install (with the
+// share link), the same network (highlighted), and what to do now.
+ColumnLayout {
+    id: steps
+    property string section
+    property color textColor: AppTheme.onSurfaceVariant
+    property color strongColor: AppTheme.onSurface
+    spacing: 6
+
+    function esc(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+    function span(color, text, bold) {
+        const inner = bold ? "<b>" + esc(text) + "</b>" : esc(text)
+        return "<font color='" + color + "'>" + inner + "</font>"
+    }
+
+    Text {
+        objectName: "stepInstall"
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        font.pixelSize: 14
+        color: steps.textColor
+        text: steps.esc(Tr.t(steps.section + ".tip_install"))
+              + steps.span(AppTheme.primary, Tr.t(steps.section + ".share_link"), false)
+    }
+    Text {
+        objectName: "stepNetwork"
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        font.pixelSize: 14
+        color: steps.textColor
+        text: steps.esc(Tr.t(steps.section + ".tip_network"))
+              + steps.span("#E5484D", Tr.t(steps.section + ".same_wifi"), false)
+    }
+    Text {
+        objectName: "stepAction"
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        font.pixelSize: 14
+        color: steps.textColor
+        text: steps.esc(Tr.t(steps.section + ".tip_step3"))
+              + steps.span(steps.strongColor, Tr.t(steps.section + ".tip_action"), true)
+              + steps.esc(Tr.t(steps.section + ".tip_purpose"))
+    }
+}

@@ -1,0 +1,64 @@
+#include "pages/pairing/pairing_pages.h"
+
+#include <QtQml>
+
+#include "bridge/route_table.h"
+#include "core/features/pairing/pairing_routes.h"
+#include "pages/pairing/receive_scan_code/scan_code_view_model.h"
+#include "pages/pairing/send_password_code/password_code_view_model.h"
+#include "pages/pairing/send_qr_code/qr_code_view_model.h"
+#include "pages/webshare/web_share/qr_code_item.h"
+
+namespace kestrow {
+
+namespace {
+QString id(const RouteId& route) {
+  return QString::fromUtf8(route.name().data(), static_cast<qsizetype>(route.name().size()));
+}
+}  // namespace
+
+void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
+  static const bool registered = [] {
+    qmlRegisterType<QrCodeItem>("Kestrow.Pairing", 1, 0, "QrCode");
+    return true;
+  }();
+  (void)registered;
+  auto shared = std::make_shared<PairingPagesDeps>(std::move(deps));
+
+  routes.addPage(id(pairingRoutes::sendQrCodePage),
+                 RouteTable::resource("pages/pairing/send_qr_code/SendQrCodePage.qml"),
+                 [shared](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   return std::make_unique<QrCodeViewModel>(
+                       shared->loop, shared->qrShower ? shared->qrShower(true) : nullptr, shared->navigator,
+                       id(pairingRoutes::sendQrCodePage));
+                 });
+  routes.addDialog(id(pairingRoutes::myCodeDialog), RouteTable::resource("dialogs/pairing/MyCodeDialog.qml"),
+                   [shared](const QVariantMap& args) -> std::unique_ptr<QObject> {
+                     return std::make_unique<QrCodeViewModel>(
+                         shared->loop, shared->qrShower ? shared->qrShower(false) : nullptr, nullptr,
+                         QString(), args.value("hasFiles").toBool());
+                   });
+  routes.addDialog(id(pairingRoutes::openLinkDialog),
+                   RouteTable::resource("dialogs/pairing/OpenScannedLinkDialog.qml"));
+  routes.addPage(id(pairingRoutes::receiveScanCodePage),
+                 RouteTable::resource("pages/pairing/receive_scan_code/ReceiveScanCodePage.qml"),
+                 [shared](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   return std::make_unique<ScanCodeViewModel>(
+                       shared->loop, shared->scanProcessor ? shared->scanProcessor() : nullptr,
+                       shared->camera);
+                 });
+  for (const auto& [route, side, qml] :
+       {std::tuple{pairingRoutes::sendPasswordCodePage, PasswordCodeVm::Side::send,
+                   "pages/pairing/send_password_code/SendPasswordCodePage.qml"},
+        std::tuple{pairingRoutes::receivePasswordCodePage, PasswordCodeVm::Side::receive,
+                   "pages/pairing/receive_password_code/ReceivePasswordCodePage.qml"}}) {
+    routes.addPage(id(route), RouteTable::resource(QString::fromUtf8(qml)),
+                   [shared, side = side, route = id(route)](const QVariantMap&) -> std::unique_ptr<QObject> {
+                     return std::make_unique<PasswordCodeViewModel>(
+                         shared->loop, shared->passwordCode ? shared->passwordCode(side) : nullptr,
+                         shared->navigator, side == PasswordCodeVm::Side::send ? route : QString());
+                   });
+  }
+}
+
+}  // namespace kestrow

@@ -1,0 +1,130 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import QtMultimedia
+import ".."
+
+// Reads a peer's QR code: the camera view under the steps and the aiming frame, or, where there is
+// no camera, a picture of the code chosen in a file dialog or dropped on the page. The first code
+// read is handled and the page then closes.
+Item {
+    id: page
+    required property QtObject vm
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#1B1B1F"
+    }
+
+    VideoOutput {
+        id: video
+        objectName: "cameraView"
+        anchors.fill: parent
+        visible: page.vm.hasCamera
+        fillMode: VideoOutput.PreserveAspectCrop
+        Component.onCompleted: if (page.vm.hasCamera) page.vm.videoSink = video.videoSink
+    }
+
+    DropArea {
+        objectName: "dropArea"
+        anchors.fill: parent
+        onDropped: function (drop) {
+            if (drop.hasUrls) page.vm.decodeDropped(drop.urls)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: bandColumn.implicitHeight + 16
+            color: "#000000"
+            ColumnLayout {
+                id: bandColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                spacing: 0
+                PairingAppBar {
+                    title: Tr.t("receive_scan_code_page.title")
+                    textColor: "#FFFFFF"
+                }
+                PairingSteps {
+                    section: "receive_scan_code_page"
+                    textColor: "#C9C9D1"
+                    strongColor: "#FFFFFF"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 32
+                    Layout.rightMargin: 32
+                }
+            }
+        }
+
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+            text: Tr.t("receive_scan_code_page.scan_prompt")
+            font.pixelSize: 16
+            color: "#FFFFFF"
+        }
+
+        Rectangle {
+            objectName: "aimFrame"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 16
+            Layout.preferredWidth: 280
+            Layout.preferredHeight: 280
+            radius: 28
+            color: "transparent"
+            border.color: "#FFFFFF"
+            border.width: 3
+
+            ColumnLayout {
+                anchors.centerIn: parent
+                visible: !page.vm.hasCamera
+                spacing: 14
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "\u25A6"
+                    font.pixelSize: 56
+                    color: "#8E8E99"
+                }
+                ElevatedButton {
+                    objectName: "pickPictureButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    enabled: !page.vm.handling
+                    text: Tr.t("sendTab.picker.file")
+                    icon.source: "qrc:/kestrow/img/ic_type_pic.svg"
+                    onClicked: pictureDialog.open()
+                }
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: page.vm.handling
+                visible: running
+            }
+        }
+
+        Text {
+            objectName: "howToView"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 20
+            text: Tr.t("receive_scan_code_page.how_to_view")
+            font.pixelSize: 14
+            font.underline: true
+            color: "#C9C9D1"
+        }
+
+        Item { Layout.fillHeight: true }
+    }
+
+    FileDialog {
+        id: pictureDialog
+        nameFilters: ["*.png *.jpg *.jpeg *.bmp *.gif *.webp"]
+        onAccepted: page.vm.decodeFile(selectedFile)
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Layouts
+import ".."
+
+// The own password code for a peer that types it. The code follows the chosen local address by
+// itself; without one the page says so and copies nothing.
+Item {
+    id: page
+    required property QtObject vm
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.background
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        PairingAppBar { title: Tr.t("send_password_code_page.title") }
+
+        PairingSteps {
+            section: "send_password_code_page"
+            Layout.fillWidth: true
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            Layout.topMargin: 8
+        }
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 24
+            Layout.preferredWidth: 420
+            Layout.preferredHeight: 210
+            radius: 16
+            color: AppTheme.dark ? "#25252D" : "#FFFFFF"
+            border.color: AppTheme.dark ? "#2E2E38" : "#E7E7EF"
+
+            RefreshButton {
+                objectName: "refreshButton"
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 6
+                onClicked: {
+                    spinning = true
+                    spinStop.restart()
+                }
+                Timer {
+                    id: spinStop
+                    interval: 1000
+                    onTriggered: parent.spinning = false
+                }
+            }
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 14
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("send_password_code_page.waiting")
+                    font.pixelSize: 14
+                    color: AppTheme.onSurfaceVariant
+                }
+                Text {
+                    objectName: "codeText"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: page.vm.code !== "" ? page.vm.code : Tr.t("supplement.no_net")
+                    font.pixelSize: 40
+                    font.bold: true
+                    font.letterSpacing: 6
+                    color: AppTheme.onSurface
+                }
+                ElevatedButton {
+                    objectName: "copyButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.t("general.copy")
+                    onClicked: {
+                        if (page.vm.copyCode())
+                            navigator.toast(Tr.t("general.copiedToClipboard") + ":" + page.vm.code)
+                    }
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+    }
+}

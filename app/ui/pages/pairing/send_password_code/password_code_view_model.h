@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "bridge/state_mirror.h"
+#include "core/features/pairing/password_code_vm.h"
+
+namespace kestrow {
+
+class CoreLoop;
+class Navigator;
+
+// Both password-code pages, mirrored from PasswordCodeVm: the own code (sending side), the attempt
+// with a typed code (receiving side). `paired` fires once when a peer connected by the shown code.
+class PasswordCodeViewModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString code READ code NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(bool codeError READ codeError NOTIFY changed)
+  Q_PROPERTY(int maxLength READ maxLength CONSTANT)
+
+ public:
+  // A pairing closes the page `closeRoute` through the navigator.
+  PasswordCodeViewModel(CoreLoop* loop, std::shared_ptr<PasswordCodeVm> vm, Navigator* navigator = nullptr,
+                        QString closeRoute = {}, QObject* parent = nullptr);
+  ~PasswordCodeViewModel() override;
+
+  QString code() const { return QString::fromStdString(_state->code); }
+  bool busy() const { return _state->busy; }
+  bool codeError() const { return _state->codeError; }
+  int maxLength() const { return PasswordCodeVm::maxCodeLength; }
+
+  // The receive button or Enter.
+  Q_INVOKABLE void attempt(const QString& typed);
+  // Puts the own code on the clipboard; false when there is none.
+  Q_INVOKABLE bool copyCode();
+
+ signals:
+  void changed();
+  void paired();
+
+ private:
+  CoreLoop* _loop;
+  std::shared_ptr<PasswordCodeVm> _vm;
+  Navigator* _navigator;
+  QString _closeRoute;
+  bool _pairedSeen = false;
+  std::unique_ptr<StateMirror<PasswordCodeState>> _mirror;
+  std::shared_ptr<const PasswordCodeState> _state;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,314 @@
+// The pairing pages and the code dialog in a real window, over their core flows on a running loop.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <boost/asio/steady_timer.hpp>
+#include <filesystem>
+#include <mutex>
+
+#include "bridge/navigator.h"
+#include "bridge/route_table.h"
+#include "core/features/pairing/qr_payload.h"
+#include "core/util/ip_compressor.h"
+#include "pages/pairing/pairing_pages.h"
+#include "pages/pairing/receive_scan_code/qr_image_decoder.h"
+#include "pages/pairing/receive_scan_code/scan_code_view_model.h"
+#include "pages/pairing/send_password_code/password_code_view_model.h"
+#include "pages/pairing/send_qr_code/qr_code_view_model.h"
+#include "pages/webshare/web_share/qr_code_item.h"
+#include "shell/app_qml.h"
+#include "support/fake_ui_port.h"
+#include "support/headless_app.h"
+#include "support/temp_dir.h"
+
+namespace kestrow {
+namespace {
+
+QGuiApplication& application() {
+  static int argc = 1;
+  static char name[] = "kestrow_tests_ui_pages";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static auto* app = new QGuiApplication(argc, argv);
+  return *app;
+}
+
+// A picture of a QR code of `text`, drawn from the same module matrix the pages draw.
+QImage qrPicture(const std::string& text) {
+  int size = 0;
+  const auto modules = QrCodeItem::encode(QByteArray::fromStdString(text), size);
+  const int scale = 6, quiet = 4;
+  QImage image((size + 2 * quiet) * scale, (size + 2 * quiet) * scale, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      if (modules[static_cast<std::size_t>(y * size + x)])
+        painter.fillRect((x + quiet) * scale, (y + quiet) * scale, scale, scale, Qt::black);
+  return image;
+}
+
+class PairingPagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    application();
+    RouteTable routes;
+    registerPairingPages(routes, {});  // registers the QR item type
+  }
+
+  void SetUp() override {
+    loop.start();
+    qml.engine.rootContext()->setContextProperty("navigator", &navigator);
+    window.resize(1080, 740);
+    window.show();
+    qml.warnings.clear();
+  }
+  void TearDown() override {
+    page.reset();
+    vm.reset();
+    if (app)
+      loop.callSync([&] {
+        app->features->shutdown();
+        app.reset();
+      });
+    loop.stop();
+  }
+
+  void buildApp() {
+    loop.callSync([&] {
+      app = std::make_unique<testing::HeadlessApp>(
+          loop, ui, testing::HeadlessAppSetup{.home = root.path(), .downloads = root.path() / "Downloads"});
+    });
+  }
+
+  void open(const char* qml, std::unique_ptr<QObject> model) {
+    vm = std::move(model);
+    QQmlComponent component(&this->qml.engine, RouteTable::resource(qml));
+    page.reset(component.createWithInitialProperties(
+        {{"vm", QVariant::fromValue(vm.get())}, {"parent", QVariant::fromValue(window.contentItem())}}));
+    ASSERT_TRUE(page) << component.errorString().toStdString();
+    if (auto* item = qobject_cast<QQuickItem*>(page.get())) item->setSize(QSizeF(1080, 740));
+    if (page->metaObject()->indexOfMethod("open()") >= 0) QMetaObject::invokeMethod(page.get(), "open");
+    QCoreApplication::processEvents();
+  }
+
+  QQuickItem* find(const char* name) const {
+    QQuickItem* root = qobject_cast<QQuickItem*>(page.get());
+    if (!root) {
+      // A dialog: its items live in its popup item.
+      root = page->property("contentItem").value<QQuickItem*>();
+      while (root && root->parentItem()) root = root->parentItem();
+    }
+    return findIn(root, name);
+  }
+  static QQuickItem* findIn(QQuickItem* item, const char* name) {
+    if (!item) return nullptr;
+    if (item->objectName() == QLatin1String(name)) return item;
+    for (auto* child : item->childItems())
+      if (auto* found = findIn(child, name)) return found;
+    return nullptr;
+  }
+  template <class Condition>
+  static bool waitFor(Condition condition) {
+    for (int i = 0; i < 400 && !condition(); ++i) QTest::qWait(10);
+    return condition();
+  }
+
+  AppQml& qml = appQml();
+  CoreLoop loop;
+  RouteTable routes;
+  Navigator navigator{routes};
+  testing::FakeUiPort ui;
+  testing::TempDir root;
+  std::unique_ptr<testing::HeadlessApp> app;
+  QQuickWindow window;
+  std::unique_ptr<QObject> vm;
+  std::unique_ptr<QObject> page;
+};
+
+TEST_F(PairingPagesTest, qr_page_covers_the_code_while_offline_and_refresh_restarts_the_server) {
+  buildApp();
+  auto shower = loop.callSync([&] { return app->features->pairing().createQrShower(true); });
+  open("pages/pairing/send_qr_code/SendQrCodePage.qml", std::make_unique<QrCodeViewModel>(&loop, shower));
+  auto* model = static_cast<QrCodeViewModel*>(vm.get());
+  ASSERT_TRUE(waitFor([&] { return !model->code().isEmpty(); }));
+  EXPECT_TRUE(find("offlineCover")->isVisible());
+  EXPECT_GT(find("qrCode")->property("modules").toInt(), 0);
+
+  // Refresh while offline restarts the server, stores the values it really uses and uncovers a new code.
+  QMetaObject::invokeMethod(find("refreshButton"), "clicked");
+  ASSERT_TRUE(waitFor([&] { return !model->offline(); }));
+  EXPECT_FALSE(find("offlineCover")->isVisible());
+  EXPECT_TRUE(find("refreshButton")->property("spinning").toBool());
+  EXPECT_TRUE(waitFor([&] { return !model->refreshing(); })) << "the button stops turning after a second";
+  const auto [alias, port, running] = loop.callSync([&] {
+    const auto& s = *app->store.settings->state();
+    const auto& server = *app->server().state();
+    return std::make_tuple(s.alias, s.port, server ? server->port : -2);
+  });
+  EXPECT_EQ(port, running);
+  EXPECT_NE(model->code().toStdString().find("\"alias\":\"" + alias + "\""), std::string::npos);
+  EXPECT_NE(model->code().toStdString().find("\"isSend\":true"), std::string::npos);
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+}
+
+// Records what the scan page's processing decided.
+class RecordingNavigator final : public ScanNavigator {
+ public:
+  void notice(std::string key, int) override { record("notice " + key); }
+  boost::asio::awaitable<bool> offerLink(std::string url) override {
+    record("link " + url);
+    co_return false;
+  }
+  void showTab(HomeTab) override {}
+  void backToHome() override { record("home"); }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(_mutex);
+    return _lines;
+  }
+
+ private:
+  void record(std::string line) {
+    std::lock_guard lock(_mutex);
+    _lines.push_back(std::move(line));
+  }
+  std::mutex _mutex;
+  std::vector<std::string> _lines;
+};
+
+class NoPeer final : public PairingPeer {
+ public:
+  boost::asio::awaitable<bool> heartbeat(std::string, std::int64_t, bool) override { co_return false; }
+  boost::asio::awaitable<int> registerAt(Device, Json) override { co_return 500; }
+};
+
+TEST_F(PairingPagesTest, scan_page_reads_a_picture_of_our_own_code_and_refuses_a_picture_without_one) {
+  // The decoder gives back exactly what our payload writer put in the code.
+  Device own;
+  own.id = "id-1";
+  own.alias = "Quiet \"Fig\" ü";
+  own.port = 7826;
+  own.fingerprint = std::string(64, 'A');
+  const std::string payload = QrPayload::make(own, "192.168.4.4", {"192.168.4.4", "10.0.0.2"}, true);
+  EXPECT_EQ(QrImageDecoder::decode(qrPicture(payload)), payload);
+
+  const auto picture = root.path() / "code.png";
+  ASSERT_TRUE(qrPicture("https://example.org/pair").save(QString::fromStdString(picture.string())));
+  const auto blank = root.path() / "blank.png";
+  QImage white(200, 200, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  ASSERT_TRUE(white.save(QString::fromStdString(blank.string())));
+
+  FakeClock clock;
+  NoPeer peer;
+  for (const auto& [file, expected] : {std::pair{picture, std::string("link https://example.org/pair")},
+                                       std::pair{blank, std::string("notice dialogs.qr.error")}}) {
+    RecordingNavigator navigator;
+    auto processor = std::make_shared<ScanResultProcessor>(ScanResultDeps{
+        peer, clock, navigator, [] { return Device{}; }, [] { return std::string(); }, nullptr, nullptr});
+    open("pages/pairing/receive_scan_code/ReceiveScanCodePage.qml",
+         std::make_unique<ScanCodeViewModel>(&loop, processor, false));
+    auto* model = static_cast<ScanCodeViewModel*>(vm.get());
+    EXPECT_FALSE(model->hasCamera());
+    EXPECT_TRUE(find("pickPictureButton")->isVisible());
+    model->decodeDropped({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    ASSERT_TRUE(waitFor([&] { return navigator.lines().size() == 2; })) << file;
+    EXPECT_EQ(navigator.lines(), (std::vector<std::string>{expected, "home"}));
+    EXPECT_TRUE(model->handling());
+    // The page handles one code only.
+    model->decodeFile(QUrl::fromLocalFile(QString::fromStdString(picture.string())));
+    QTest::qWait(100);
+    EXPECT_EQ(navigator.lines().size(), 2u);
+    page.reset();
+    vm.reset();
+  }
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+}
+
+struct PasswordPages {
+  Notifier<NetworkState> network{NetworkState{{"192.168.1.20"}, true}};
+  PairingGate gate;
+  EventBusUtil bus;
+  std::vector<std::string> connects;
+  std::vector<std::string> notices;
+};
+
+TEST_F(PairingPagesTest, send_password_page_shows_the_code_of_the_current_address_and_follows_it) {
+  PasswordPages core;
+  auto flow =
+      std::make_shared<PasswordCodeVm>(PasswordCodeVm::Side::send, core.network, core.gate, core.bus,
+                                       loop.executor(), loop.context().get_executor(), PasswordCodePorts{});
+  open("pages/pairing/send_password_code/SendPasswordCodePage.qml",
+       std::make_unique<PasswordCodeViewModel>(&loop, flow));
+  auto* text = find("codeText");
+  const auto code = QString::fromStdString(IpCompressor::compressIp("192.168.1.20"));
+  ASSERT_TRUE(waitFor([&] { return text->property("text").toString() == code; }));
+  EXPECT_TRUE(loop.callSync([&] { return core.gate.showingCode(); }));
+
+  loop.callSync([&] { core.network.setState(NetworkState{{"10.0.0.9"}, true}); });
+  const auto next = QString::fromStdString(IpCompressor::compressIp("10.0.0.9"));
+  EXPECT_TRUE(waitFor([&] { return text->property("text").toString() == next; }));
+  loop.callSync([&] { core.network.setState(NetworkState{{}, true}); });
+  EXPECT_TRUE(waitFor([&] { return text->property("text").toString() == "no net"; }));
+  EXPECT_FALSE(static_cast<PasswordCodeViewModel*>(vm.get())->copyCode());
+
+  page.reset();
+  vm.reset();
+  EXPECT_TRUE(waitFor([&] { return !loop.callSync([&] { return core.gate.showingCode(); }); }));
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+}
+
+TEST_F(PairingPagesTest, receive_password_page_takes_ten_characters_and_shows_a_failed_attempt) {
+  PasswordPages core;
+  auto flow = std::make_shared<PasswordCodeVm>(
+      PasswordCodeVm::Side::receive, core.network, core.gate, core.bus, loop.executor(),
+      loop.context().get_executor(),
+      PasswordCodePorts{.connect = [&](std::string code) -> boost::asio::awaitable<bool> {
+                          core.connects.push_back(code);
+                          co_return false;
+                        },
+                        .notice = [&](std::string key, int) { core.notices.push_back(key); },
+                        .backToHome = [] {}});
+  open("pages/pairing/receive_password_code/ReceivePasswordCodePage.qml",
+       std::make_unique<PasswordCodeViewModel>(&loop, flow));
+  auto* field = find("codeField");
+  field->forceActiveFocus();
+  for (char c : std::string("ABCDEFGHJKMN")) QTest::keyClick(&window, c);
+  EXPECT_EQ(field->property("text").toString(), "ABCDEFGHJK");
+  EXPECT_FALSE(find("codeError")->isVisible());
+
+  // The own code is refused before any request; another code that nobody answers shows the line.
+  field->setProperty("text", QString::fromStdString(IpCompressor::compressIp("192.168.1.20")));
+  QMetaObject::invokeMethod(find("receiveButton"), "clicked");
+  ASSERT_TRUE(waitFor([&] { return loop.callSync([&] { return core.notices.size(); }) == 1u; }));
+  EXPECT_FALSE(find("codeError")->isVisible());
+  field->setProperty("text", QString::fromStdString(IpCompressor::compressIp("192.168.1.77")).toLower());
+  QTest::keyClick(&window, Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return find("codeError")->isVisible(); }));
+  EXPECT_EQ(loop.callSync([&] { return core.connects; }).size(), 1u);
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+}
+
+TEST_F(PairingPagesTest, code_dialog_hint_depends_on_the_selection) {
+  for (const auto& [hasFiles, hint] :
+       {std::pair{true, "Scan to receive quickly"}, std::pair{false, "Scan to connect quickly"}}) {
+    open("dialogs/pairing/MyCodeDialog.qml",
+         std::make_unique<QrCodeViewModel>(nullptr, nullptr, nullptr, QString(), hasFiles));
+    auto* label = find("hint");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("text").toString(), QString::fromUtf8(hint));
+    page.reset();
+    vm.reset();
+  }
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+}
+
+}  // namespace
+}  // namespace kestrow
