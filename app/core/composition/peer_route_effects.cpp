@@ -62,8 +62,12 @@ bool SelectionEffects::sendSelectionEmpty() {
   return _selection.state()->empty();
 }
 
-boost::asio::awaitable<void> SelectionEffects::startSendSession(Device) {
-  co_return;
+// A device that paired with us while we show the code (or that we tapped) gets the current selection.
+boost::asio::awaitable<void> SelectionEffects::startSendSession(Device device) {
+  std::vector<CrossFile> files = *_selection.state();
+  if (files.empty()) co_return;
+  auto session = _sender.startSession(false, std::move(files), std::move(device));
+  co_await std::move(session);
 }
 
 }  // namespace kestrow

@@ -6,6 +6,7 @@
 
 #include "core/features/home/home_tab_switch.h"
 #include "core/net/send/selected_sending_files_notifier.h"
+#include "core/net/send/send_notifier.h"
 #include "core/net/server/receive_controller_discovery.h"
 
 namespace kestrow {
@@ -15,8 +16,8 @@ namespace kestrow {
 class SelectionEffects final : public PeerRouteEffects {
  public:
   SelectionEffects(boost::asio::any_io_executor executor, HomeTabSwitch& tabs,
-                   SelectedSendingFilesNotifier& selection)
-      : _executor(std::move(executor)), _tabs(tabs), _selection(selection) {}
+                   SelectedSendingFilesNotifier& selection, SendNotifier& sender)
+      : _executor(std::move(executor)), _tabs(tabs), _selection(selection), _sender(sender) {}
 
   // The paths join the send selection; the send tab shows when something was added, or always when
   // `alwaysShowSend`. Returns at once; a path that cannot be added is logged.
@@ -34,6 +35,7 @@ class SelectionEffects final : public PeerRouteEffects {
   boost::asio::any_io_executor _executor;
   HomeTabSwitch& _tabs;
   SelectedSendingFilesNotifier& _selection;
+  SendNotifier& _sender;
 };
 
 }  // namespace kestrow

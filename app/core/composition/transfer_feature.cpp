@@ -123,7 +123,7 @@ TransferFeature::TransferFeature(TransferFeatureDeps deps, TransferOptions optio
                                         .sender = _sender,
                                         .documentsDir = deps.documentsDir,
                                         .cacheDir = deps.cacheDir}),
-      _effects(deps.executor, deps.tabs, _sendSelection) {
+      _effects(deps.executor, deps.tabs, _sendSelection, _sender) {
   if (options.decorateReceivePorts) _decoratedPorts = options.decorateReceivePorts(_receivePorts);
   _receive = std::make_unique<ReceiveFeature>(
       ReceiveFeatureDeps{.executor = deps.executor,

@@ -156,6 +156,15 @@ class TwoInstancesPairing : public ::testing::Test {
 };
 
 TEST_F(TwoInstancesPairing, a_scanned_qr_code_pairs_both_sides_once) {
+  // Alice shows her code to send: the device that pairs is offered her selection.
+  const auto file = alice->root.path() / "note.txt";
+  testing::writeFile(file, "for bob");
+  alice->loop.callSync([&] { alice->app->features->addPathsToSelection({file.string()}, false); });
+  for (int i = 0; i < 500 && alice->loop.callSync([&] {
+         return alice->app->features->transfer().sendSelection().state()->empty();
+       });
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto shower = alice->loop.callSync([&] {
     auto made = alice->pairing().createQrShower(true);
     made->open();
@@ -174,6 +183,17 @@ TEST_F(TwoInstancesPairing, a_scanned_qr_code_pairs_both_sides_once) {
   EXPECT_TRUE(alice->comesToPairWith(addressB));
   EXPECT_TRUE(alice->loop.callSync([&] { return shower->state()->paired; }));
   EXPECT_EQ(bob->ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
+  const auto offeredTo = [&] {
+    return alice->loop.callSync([&] {
+      std::vector<std::string> targets;
+      for (const auto& [id, session] : *alice->app->features->transfer().sender().state())
+        targets.push_back(session.target.ip);
+      return targets;
+    });
+  };
+  for (int i = 0; i < 500 && offeredTo().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(offeredTo(), (std::vector<std::string>{addressB}));
 
   // The showing is used up: the same code read again registers, but pairs no more.
   EXPECT_FALSE(alice->loop.callSync([&] { return alice->app->features->network().pairing().showingCode(); }));
