@@ -205,7 +205,7 @@ Item {
                             wrapMode: Text.Wrap
                             color: AppTheme.onSurface
                         }
-                        Switch {
+                        ToggleSwitch {
                             objectName: "autoAcceptSwitch"
                             checked: page.vm.autoAccept
                             onToggled: {
