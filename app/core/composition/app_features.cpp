@@ -79,6 +79,7 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
 AppFeatures::~AppFeatures() = default;
 
 void AppFeatures::homeShown() {
+  _homeShown = true;
   try {
     if (!_network.server().startServerFromSettings())
       throw std::runtime_error("The server could not be started");
@@ -94,7 +95,9 @@ void AppFeatures::addPathsToSelection(std::vector<std::string> paths, bool alway
 
 void AppFeatures::onLifecycle(AppLifecycleState state) {
   _deps.home.controller().onLifecycle(state);
-  if (state == AppLifecycleState::resumed) {
+  // Before the home page the server has not been started yet, and the routes of discovery are not all
+  // there: a check now would start a server that answers 404 to peers until its next restart.
+  if (state == AppLifecycleState::resumed && _homeShown) {
     boost::asio::co_spawn(_deps.loop.context(), _network.server().checkServerStateAndRestart(),
                           boost::asio::detached);
     _network.localIps().fetch();

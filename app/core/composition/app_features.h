@@ -97,6 +97,7 @@ class AppFeatures {
   };
 
   AppFeaturesDeps _deps;
+  bool _homeShown = false;
   NetworkFeature _network;
   TransferFeature _transfer;
   WebShareFeature _webShare;

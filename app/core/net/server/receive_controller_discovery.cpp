@@ -154,6 +154,7 @@ boost::asio::awaitable<bool> ReceiveDiscoveryRoutes::heartbeat(Device peer) {
   HttpClientRequest request;
   request.method = HttpMethod::post;
   request.url = peer_urls::heartbeatOn(peer);
+  const std::string url = request.url;
   std::string failure;
   try {
     auto exchange = clients->heartbeatClient->send(std::move(request));
@@ -163,7 +164,7 @@ boost::asio::awaitable<bool> ReceiveDiscoveryRoutes::heartbeat(Device peer) {
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  LogUtil::log("scan code checkServer error: " + failure);
+  LogUtil::log("scan code checkServer error: " + failure + " (" + url + ")");
   co_return false;
 }
 
