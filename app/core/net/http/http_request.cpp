@@ -197,4 +197,10 @@ asio::awaitable<void> HttpRequest::writeBody(const char* data, std::size_t size)
   co_await _channel->writeBody(data, size);
 }
 
+asio::awaitable<bool> HttpRequest::sendFile(int fd, std::uint64_t offset, std::uint64_t size) {
+  if (_channel->bodyRefused) co_return true;
+  const bool sent = co_await _channel->sendFile(fd, offset, size);
+  co_return sent;
+}
+
 }  // namespace kestrow

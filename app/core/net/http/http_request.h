@@ -118,6 +118,9 @@ class HttpRequest {
   boost::asio::awaitable<void> startResponse(int status, std::string contentType, std::uint64_t contentLength,
                                              HeaderList extraHeaders = {});
   boost::asio::awaitable<void> writeBody(const char* data, std::size_t size);
+  // Part of that body straight from an open file, copied by the kernel; false (nothing sent) where
+  // the connection cannot, and the caller writes the bytes through writeBody instead.
+  boost::asio::awaitable<bool> sendFile(int fd, std::uint64_t offset, std::uint64_t size);
 
  private:
   // False when the server has already answered a refused body: the handler's answer is dropped.

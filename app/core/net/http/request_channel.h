@@ -22,6 +22,9 @@ class RequestChannel {
   virtual boost::asio::awaitable<void> writeHead(int status, const HeaderList& headers,
                                                  std::uint64_t contentLength) = 0;
   virtual boost::asio::awaitable<void> writeBody(const char* data, std::size_t size) = 0;
+  // Sends `size` bytes of the open file `fd` from `offset` as body, copied by the kernel. False (and
+  // nothing sent) where the connection cannot (TLS): the caller then writes the bytes itself.
+  virtual boost::asio::awaitable<bool> sendFile(int fd, std::uint64_t offset, std::uint64_t size) = 0;
   // Head and whole body in one write.
   virtual boost::asio::awaitable<void> writeResponse(int status, const HeaderList& headers,
                                                      const std::string& body) = 0;

@@ -144,6 +144,28 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
   if (size == 0) co_return;
 
   auto executor = co_await asio::this_coro::executor;
+  // A plain connection: the kernel copies the file to the socket, in windows, while the pool pulls
+  // the next window into the page cache, so the loop rarely waits for the disk. Over TLS the first
+  // window is refused and the pieces below carry the file.
+  {
+    constexpr std::uint64_t window = 8 * 1024 * 1024;
+    std::shared_ptr<FileIoPool::Job> ahead;
+    std::uint64_t offset = 0;
+    bool byKernel = true;
+    while (byKernel && offset < size) {
+      const std::uint64_t next = offset + std::min(window, size - offset);
+      if (next < size && (!ahead || ahead->done())) {
+        ahead = _pool.start(executor, [open, next, count = std::min(window, size - next)] {
+          ::readahead(open->fd, static_cast<off64_t>(next), static_cast<std::size_t>(count));
+        });
+      }
+      auto send = request.sendFile(open->fd, offset, next - offset);
+      byKernel = co_await std::move(send);
+      if (byKernel) offset = next;
+    }
+    if (byKernel) co_return;
+  }
+
   const std::size_t chunk = std::max<std::size_t>(_options.chunkSize, 4096);
   // Two pieces: the pool fills one while the other goes out.
   std::shared_ptr<Piece> pieces[2] = {std::make_shared<Piece>(), std::make_shared<Piece>()};
