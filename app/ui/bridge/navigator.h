@@ -43,6 +43,9 @@ class Navigator : public QObject {
   Q_INVOKABLE void popUntil(const QString& name);
   Q_INVOKABLE void pop();
   void closePage(const QString& name);
+  // Removes the one page that was opened with this view model, wherever it is in the stack, so a
+  // page can close itself without touching another page of the same route.
+  void closePageOf(const QObject* viewModel);
 
   void showDialog(const QString& name, const QVariantMap& args, DialogAnswer onAnswer);
   Q_INVOKABLE void answerDialog(int id, const QVariant& answer);

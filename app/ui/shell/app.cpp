@@ -25,6 +25,7 @@
 #include "core/shell/common_utils.h"
 #include "core/shell/configs.h"
 #include "i18n/tr.h"
+#include "pages/transfer/progress_page/portal_keep_awake.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
@@ -143,6 +144,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
         [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); });
   };
 
+  // The progress page keeps the screen awake through the desktop's session bus.
+  PortalKeepAwake keepAwake;
   registerRoutes(routes,
                  {.home = {.loop = coreLoop,
                            .controller = core->home().controller(),
@@ -160,7 +163,17 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                            });
                                          },
                                      .quit = [] { QCoreApplication::exit(0); }}},
-                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage}});
+                  .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage},
+                  .transfer = {.loop = &coreLoop,
+                               .navigator = &navigator,
+                               .transfer = &features.transfer(),
+                               .server = &features.network().server(),
+                               .settings = core->store().settings.get(),
+                               .favorites = core->store().favorites.get(),
+                               .localIps = &features.network().localIps(),
+                               .ownDevice = &features.network().ownDevice(),
+                               .tabs = &core->home().controller(),
+                               .keepAwake = &keepAwake}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

@@ -11,6 +11,7 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerAgreementDialogs(routes);
   registerHomePage(routes, deps.home);
   registerWebSharePage(routes, deps.webShare);
+  registerTransferPages(routes, deps.transfer);
 }
 
 }  // namespace kestrow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/home/home/home_page_route.h"
+#include "pages/transfer/transfer_pages.h"
 #include "pages/webshare/web_share/web_share_page_route.h"
 
 namespace kestrow {
@@ -12,6 +13,7 @@ class RouteTable;
 struct RouteDeps {
   HomePageDeps home;
   WebSharePageRouteDeps webShare = {};
+  TransferPageDeps transfer = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

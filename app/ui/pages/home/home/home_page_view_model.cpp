@@ -19,6 +19,7 @@ HomePageViewModel::HomePageViewModel(CoreLoop& loop, HomePageController& control
       _mirror(loop, controller) {
   for (int i = 0; i < static_cast<int>(homeTabs().size()); ++i)
     _tabPages << "qrc:/kestrow/pages/home/home/EmptyTab.qml";
+  setTabPage(HomeTab::receive, "qrc:/kestrow/pages/transfer/receive_tab/ReceiveTab.qml");
   connect(&_mirror, &StateMirrorBase::changed, this, &HomePageViewModel::currentTabChanged);
 }
 
