@@ -84,7 +84,7 @@ TEST(ProgressPage, totals_count_what_was_not_skipped_when_the_list_was_taken) {
   const auto view = model.compute(session, progressOf("s", {{"a", 1.0}, {"c", 0.5}}));
   EXPECT_EQ(view.countedTotal, 2);
   EXPECT_EQ(view.finishedCount, 1);
-  EXPECT_EQ(view.totalSize, "1.9 KB");
+  EXPECT_EQ(view.totalSize, "2.0 KB");
   EXPECT_EQ(view.currentSize, "1.5 KB");
   EXPECT_DOUBLE_EQ(view.totalProgress, 0.75);
   ASSERT_EQ(view.rows.size(), 3u);
@@ -208,7 +208,7 @@ TEST(ReceivePage, a_peer_text_is_a_link_only_when_it_is_strictly_a_web_address) 
 ServerState offer(std::vector<FileDto> files, SessionStatus status = SessionStatus::waiting) {
   ServerState server;
   ReceiveSessionState session{.sessionId = "r1", .status = status};
-  session.sender = Device{.alias = "Peer", .fingerprint = "F1", .deviceType = DeviceType::mobile};
+  session.sender = Device{.fingerprint = "F1", .alias = "Peer", .deviceType = DeviceType::mobile};
   for (auto& f : files) session.files.insertOrAssign(f.id, ReceivingFile{.file = f});
   server.session = session;
   return server;

@@ -40,7 +40,8 @@ void TransferPageOps::closeReceive(const std::string& sessionId) {
 
 void TransferPageOps::sendAgain(std::vector<FileInfo> files, bool fromChat) {
   if (!files.empty()) {
-    auto add = _selection.dispatch(AddFilesAction<FileInfo>{std::move(files), &CrossFileConverters::convertFileInfo});
+    AddFilesAction<FileInfo> action{std::move(files), &CrossFileConverters::convertFileInfo};
+    auto add = _selection.dispatch(std::move(action));
     boost::asio::co_spawn(_executor, std::move(add), boost::asio::detached);
   }
   if (!fromChat) _tabs.showTab(HomeTab::send);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -26,7 +26,7 @@ inline void ensureGuiApplication() {
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
-  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
 class FakeKeepAwake final : public KeepAwake {
@@ -45,7 +45,6 @@ class FakeKeepAwake final : public KeepAwake {
 class TransferScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureGuiApplication();
     qml.engine.rootContext()->setContextProperty("navigator", &navigator);
     deps = appDeps(core);
     registerTransferPages(routes, deps);
@@ -129,6 +128,8 @@ class TransferScreenTest : public ::testing::Test {
     settle(20);
   }
 
+  // First: everything below needs the application object.
+  bool _application = (ensureGuiApplication(), true);
   AppQml& qml = appQml();
   e2e::KestrowInstance core{"Desk", 0};
   FakeClock clock;

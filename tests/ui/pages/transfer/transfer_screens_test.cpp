@@ -121,6 +121,7 @@ TEST_F(ProgressScreen, send_again_after_a_partial_failure_selects_every_file_wit
   setSession(SessionStatus::finished, {sendingFile("a", 4, FileStatus::finished, (outbox / "a.bin").string()),
                                        sendingFile("b", 2, FileStatus::failed, (outbox / "b.bin").string())});
   auto* page = open(true, false);
+  ASSERT_TRUE(page->showSendAgain());
   page->sendAgain();
   ASSERT_TRUE(waitFor([&] { return core.loop.callSync([&] { return core.selection->state()->size() == 2; }); }));
   EXPECT_EQ(core.loop.callSync([&] { return core.app->home->controller().state()->currentTab; }), HomeTab::send);
@@ -271,13 +272,13 @@ TEST_F(PinScreen, only_four_digits_leave_the_dialog) {
   auto* field = findAnywhere("pinField");
   ASSERT_NE(field, nullptr);
   field->forceActiveFocus();
-  QTest::keyClicks(&window, "1a2");
+  for (char c : std::string("1a2")) QTest::keyClick(&window, c);
   settle(20);
   EXPECT_EQ(field->property("text").toString(), "12") << "letters are not typed";
   click("pinConfirm");
   EXPECT_EQ(textOf("pinError"), "Please enter a 4-digit number");
   field->forceActiveFocus();
-  QTest::keyClicks(&window, "3456");
+  for (char c : std::string("3456")) QTest::keyClick(&window, c);
   settle(20);
   EXPECT_EQ(field->property("text").toString(), "1234") << "a fifth digit is refused";
   QTest::keyClick(&window, Qt::Key_Return);

@@ -190,10 +190,13 @@ void ProgressPageViewModel::viewHistory() {
 void ProgressPageViewModel::sendAgain() {
   auto files = _model.sendAgainFiles(session());
   const bool fromChat = _args.autoFinish;
-  postToTransfer(_deps, [files = std::move(files), fromChat](TransferPageOps& ops) mutable {
+  const auto deps = _deps;
+  // Leaving closes the finished session first, and closing a finished single send empties the
+  // selection: the files go in after that, or they would be cleared again at once.
+  exit();
+  postToTransfer(deps, [files = std::move(files), fromChat](TransferPageOps& ops) mutable {
     ops.sendAgain(std::move(files), fromChat);
   });
-  exit();
 }
 
 }  // namespace kestrow
