@@ -33,12 +33,6 @@ void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPag
 }
 
 void registerTransferPages(RouteTable& routes, const TransferPageDeps& deps) {
-  static const bool registered = [] {
-    qmlRegisterType<ReceiveTabViewModel>("Kestrow.Transfer", 1, 0, "ReceiveTabModel");
-    qmlRegisterUncreatableType<ProgressRowsModel>("Kestrow.Transfer", 1, 0, "ProgressRows", "owned by its page");
-    return true;
-  }();
-  (void)registered;
   ReceiveTabViewModel::setAppDeps(deps);
 
   routes.addPage(idOf(transferRoutes::sendPage.id), RouteTable::resource("pages/transfer/send_page/SendPage.qml"),

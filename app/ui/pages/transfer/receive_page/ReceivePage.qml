@@ -21,6 +21,7 @@ Dialog {
     width: parent ? parent.width : 1080
     height: parent ? parent.height : 740
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 0
     background: Rectangle { color: AppTheme.background }

@@ -1,7 +1,10 @@
 #include "pages/transfer/receive_tab/receive_tab_view_model.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QtQml>
 
+#include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
 #include "core/net/discovery/local_ip_service.h"
 #include "core/net/server/server_service.h"
@@ -16,7 +19,15 @@ TransferPageDeps& appDeps() {
   return deps;
 }
 
+// The home page loads its tabs by address, so the type is there in every engine of the process, with
+// or without the app's deps.
+void registerReceiveTabType() {
+  qmlRegisterType<ReceiveTabViewModel>("Kestrow.Transfer", 1, 0, "ReceiveTabModel");
+}
+
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(registerReceiveTabType)
 
 void ReceiveTabViewModel::setAppDeps(const TransferPageDeps& deps) {
   appDeps() = deps;
