@@ -187,7 +187,11 @@ TEST(ReceiveScreens, an_answer_that_takes_files_opens_the_progress_page_and_no_o
        true,
        true,
        {R"(push /ProgressPage {"appBarVisible":false,"autoFinish":true,"closeOnExit":true,"sessionId":"r1"})"}},
-      {"a text taken with Copy, Open or Close opens nothing", nlohmann::json::object(), std::nullopt, true, {}},
+      {"a text taken with Copy, Open or Close opens nothing",
+       nlohmann::json::object(),
+       std::nullopt,
+       true,
+       {}},
       {"a decline opens nothing", nullptr, std::nullopt, true, {}},
       {"an accept after the sender withdrew opens nothing", {{"a", "a.txt"}}, std::nullopt, false, {}},
   };

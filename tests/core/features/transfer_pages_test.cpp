@@ -20,7 +20,9 @@ ProgressFile file(std::string id, std::int64_t size, FileStatus status = FileSta
 }
 
 ProgressSession sending(std::vector<ProgressFile> files, std::optional<std::int64_t> start = std::nullopt) {
-  return ProgressSession{.side = TransferSide::sending, .status = SessionStatus::sending, .files = std::move(files),
+  return ProgressSession{.side = TransferSide::sending,
+                         .status = SessionStatus::sending,
+                         .files = std::move(files),
                          .startTime = start};
 }
 
@@ -37,8 +39,8 @@ ProgressState progressOf(const std::string& session, std::vector<std::pair<std::
 TEST(ProgressPage, speed_and_time_left_appear_only_past_the_threshold_and_never_divide_by_zero) {
   struct Case {
     const char* name;
-    double progress;          // of one 10 MiB file
-    std::int64_t elapsedMs;   // since the session's start
+    double progress;         // of one 10 MiB file
+    std::int64_t elapsedMs;  // since the session's start
     std::optional<std::string> speed;
     std::string timeLeft;
   };
@@ -134,7 +136,8 @@ TEST(ProgressPage, back_navigation_follows_close_on_exit_and_the_status) {
       {S::canceledByReceiver, true, BackStep::endThenLeave},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.status ? enumName(*c.status) : "none") + (c.closeOnExit ? " closeOnExit" : ""));
+    SCOPED_TRACE(std::string(c.status ? enumName(*c.status) : "none") +
+                 (c.closeOnExit ? " closeOnExit" : ""));
     EXPECT_EQ(ProgressPageModel::backStep(c.status, c.closeOnExit), c.step);
   }
   EXPECT_EQ(ProgressPageModel::sessionEnd(S::sending), SessionEnd::cancel);
@@ -144,8 +147,9 @@ TEST(ProgressPage, back_navigation_follows_close_on_exit_and_the_status) {
 TEST(ProgressPage, send_again_after_a_partial_failure_takes_every_file_of_the_session_once) {
   FakeClock clock;
   ProgressPageModel model("s", true, false, clock);
-  auto session = sending({file("a", 10, FileStatus::finished, "/d/a"), file("b", 20, FileStatus::failed, "/d/b"),
-                          file("c", 30, FileStatus::finished, "/d/a"), file("m", 5, FileStatus::finished)});
+  auto session =
+      sending({file("a", 10, FileStatus::finished, "/d/a"), file("b", 20, FileStatus::failed, "/d/b"),
+               file("c", 30, FileStatus::finished, "/d/a"), file("m", 5, FileStatus::finished)});
   session.status = SessionStatus::finishedWithErrors;
   const auto files = model.sendAgainFiles(session);
   ASSERT_EQ(files.size(), 2u) << "a text without a path is left out, a path is taken once";
@@ -157,7 +161,8 @@ TEST(ProgressPage, a_page_follows_its_own_session_and_never_another_one) {
   ServerState server;
   server.session = ReceiveSessionState{.sessionId = "incoming", .status = SessionStatus::sending};
   SendSessions sends;
-  sends.insertOrAssign("outgoing", SendSessionState{.sessionId = "outgoing", .status = SessionStatus::finished});
+  sends.insertOrAssign("outgoing",
+                       SendSessionState{.sessionId = "outgoing", .status = SessionStatus::finished});
   const auto receiving = findProgressSession(server, sends, "incoming");
   ASSERT_TRUE(receiving);
   EXPECT_EQ(receiving->side, TransferSide::receiving);
@@ -228,7 +233,10 @@ TEST(ReceivePage, one_text_with_preview_is_a_message_and_anything_else_a_file_of
   const std::vector<Case> cases = {
       {"one text with preview", {dto("t", FileType::text, "hello")}, "hello", 1},
       {"one text without preview", {dto("t", FileType::text)}, std::nullopt, 1},
-      {"two files, one of them text", {dto("t", FileType::text, "hi"), dto("p", FileType::image)}, std::nullopt, 2},
+      {"two files, one of them text",
+       {dto("t", FileType::text, "hi"), dto("p", FileType::image)},
+       std::nullopt,
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,7 +254,8 @@ TEST(ReceivePage, a_favourite_sender_shows_its_favourite_name_and_a_withdrawn_of
   auto view = deriveReceivePage(offer({dto("p", FileType::image)}), "r1", {favorite}, {});
   EXPECT_EQ(view.senderName, "My phone");
   EXPECT_FALSE(view.canceled);
-  view = deriveReceivePage(offer({dto("p", FileType::image)}, SessionStatus::canceledBySender), "r1", {}, view);
+  view =
+      deriveReceivePage(offer({dto("p", FileType::image)}, SessionStatus::canceledBySender), "r1", {}, view);
   EXPECT_TRUE(view.canceled);
   EXPECT_EQ(view.senderName, "Peer");
 }
@@ -286,7 +295,8 @@ TEST(SendPage, each_status_has_its_line_and_button) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(enumName(c.status)));
     SendSessions sends;
-    sends.insertOrAssign("s", SendSessionState{.sessionId = "s", .status = c.status, .errorMessage = c.error});
+    sends.insertOrAssign("s",
+                         SendSessionState{.sessionId = "s", .status = c.status, .errorMessage = c.error});
     const auto view = deriveSendPage(sends, "s", {}, std::nullopt);
     EXPECT_EQ(view.statusKey, c.line);
     EXPECT_EQ(view.buttonKey, c.button);
@@ -300,7 +310,8 @@ TEST(SendPage, after_a_cancel_the_device_row_stays_without_the_lower_part) {
   EXPECT_FALSE(gone.hasSession);
   EXPECT_EQ(gone.targetName, "Desk");
   EXPECT_EQ(gone.buttonKey, "");
-  EXPECT_EQ(deriveSendPage({}, "s", {}, std::nullopt).targetName, "") << "a session that ended before the page";
+  EXPECT_EQ(deriveSendPage({}, "s", {}, std::nullopt).targetName, "")
+      << "a session that ended before the page";
 }
 
 TEST(PinDialog, four_digits_or_one_of_two_hints) {
@@ -312,7 +323,9 @@ TEST(PinDialog, four_digits_or_one_of_two_hints) {
   const std::vector<std::pair<const char*, std::vector<Step>>> cases = {
       {"four digits confirm", {{"type:1234", "", {}}, {"confirm", "", "1234"}}},
       {"three digits are refused",
-       {{"type:123", "", {}}, {"confirm", "supplement.dlg_pwd_hint", {}}, {"enter", "supplement.dlg_pwd_hint", {}}}},
+       {{"type:123", "", {}},
+        {"confirm", "supplement.dlg_pwd_hint", {}},
+        {"enter", "supplement.dlg_pwd_hint", {}}}},
       {"deleting the last digit, then Enter and Confirm",
        {{"type:1", "", {}},
         {"type:", "supplement.dlg_pwd_empty_hint", {}},

@@ -60,12 +60,14 @@ double progressOf(const ProgressState::FileProgress* files, const std::string& f
 
 std::optional<ProgressSession> findProgressSession(const std::optional<ServerState>& server,
                                                    const SendSessions& sends, const std::string& sessionId) {
-  if (server && server->session && server->session->sessionId == sessionId) return fromReceive(*server->session);
+  if (server && server->session && server->session->sessionId == sessionId)
+    return fromReceive(*server->session);
   if (const SendSessionState* send = sends.find(sessionId)) return fromSend(*send);
   return std::nullopt;
 }
 
-ProgressPageModel::ProgressPageModel(std::string sessionId, bool closeOnExit, bool autoFinish, const Clock& clock)
+ProgressPageModel::ProgressPageModel(std::string sessionId, bool closeOnExit, bool autoFinish,
+                                     const Clock& clock)
     : _sessionId(std::move(sessionId)), _closeOnExit(closeOnExit), _autoFinish(autoFinish), _clock(clock) {}
 
 void ProgressPageModel::takeFiles(const std::optional<ProgressSession>& session) {

@@ -86,8 +86,8 @@ struct ProgressPageView {
   std::vector<ProgressRow> rows;
   bool showSendAgain = false;
   bool showView = false;
-  std::string mainButtonKey;       // general.cancel or general.done
-  std::optional<int> countdown;    // shown with general.done while auto-finish counts
+  std::string mainButtonKey;     // general.cancel or general.done
+  std::optional<int> countdown;  // shown with general.done while auto-finish counts
 };
 
 // The progress page's state and rules, free of any view: the file list taken once, the totals, the

@@ -17,7 +17,8 @@ std::string nameOf(const std::vector<FavoriteDevice>& favorites, const Device& d
 
 std::optional<std::string> strictWebLink(const std::string& text) {
   // Url::parse takes only http and https with a host; the text must be that URL and nothing else.
-  if (text.empty() || std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); })) {
+  if (text.empty() ||
+      std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); })) {
     return std::nullopt;
   }
   const auto url = Url::parse(text);
@@ -26,7 +27,8 @@ std::optional<std::string> strictWebLink(const std::string& text) {
 }
 
 ReceivePageView deriveReceivePage(const std::optional<ServerState>& server, const std::string& sessionId,
-                                  const std::vector<FavoriteDevice>& favorites, const ReceivePageView& previous) {
+                                  const std::vector<FavoriteDevice>& favorites,
+                                  const ReceivePageView& previous) {
   const ReceiveSessionState* session =
       server && server->session && server->session->sessionId == sessionId ? &*server->session : nullptr;
   if (!session) {
@@ -49,7 +51,8 @@ ReceivePageView deriveReceivePage(const std::optional<ServerState>& server, cons
 }
 
 SendPageView deriveSendPage(const SendSessions& sends, const std::string& sessionId,
-                            const std::vector<FavoriteDevice>& favorites, const std::optional<Device>& remembered) {
+                            const std::vector<FavoriteDevice>& favorites,
+                            const std::optional<Device>& remembered) {
   SendPageView view;
   const SendSessionState* session = sends.find(sessionId);
   if (session) {

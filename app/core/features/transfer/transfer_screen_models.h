@@ -33,7 +33,8 @@ struct ReceivePageView {
 // The offer of `sessionId` as the page shows it. The message, sender and count stay from `previous`
 // once the session is gone, so a closing page does not go blank under a text.
 ReceivePageView deriveReceivePage(const std::optional<ServerState>& server, const std::string& sessionId,
-                                  const std::vector<FavoriteDevice>& favorites, const ReceivePageView& previous);
+                                  const std::vector<FavoriteDevice>& favorites,
+                                  const ReceivePageView& previous);
 
 // A peer's text is opened as a link only when it is one: an http or https URL with a host.
 std::optional<std::string> strictWebLink(const std::string& text);
@@ -45,8 +46,8 @@ struct SendPageView {
   std::optional<SessionStatus> status;
   Device target;
   std::string targetName;
-  std::string statusKey;  // empty: no status line
-  bool errorInfo = false; // an info button opens the session's error message
+  std::string statusKey;   // empty: no status line
+  bool errorInfo = false;  // an info button opens the session's error message
   std::optional<std::string> errorMessage;
   std::string buttonKey;  // general.cancel while waiting, else general.close
 
@@ -55,7 +56,8 @@ struct SendPageView {
 
 // `remembered`: the target shown before a cancel, kept so the page does not go blank.
 SendPageView deriveSendPage(const SendSessions& sends, const std::string& sessionId,
-                            const std::vector<FavoriteDevice>& favorites, const std::optional<Device>& remembered);
+                            const std::vector<FavoriteDevice>& favorites,
+                            const std::optional<Device>& remembered);
 
 // --- PIN dialog ---------------------------------------------------------------------------------
 

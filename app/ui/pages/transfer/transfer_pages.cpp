@@ -26,8 +26,8 @@ QString idOf(const RouteId& route) {
 void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPageOps&)> fn) {
   if (!deps.complete()) return;
   deps.loop->post([deps, fn = std::move(fn)] {
-    TransferPageOps ops(deps.loop->context().get_executor(), *deps.server, deps.transfer->receiver(), deps.transfer->sender(),
-                        deps.transfer->sendSelection(), *deps.tabs);
+    TransferPageOps ops(deps.loop->context().get_executor(), *deps.server, deps.transfer->receiver(),
+                        deps.transfer->sender(), deps.transfer->sendSelection(), *deps.tabs);
     fn(ops);
   });
 }
@@ -35,7 +35,8 @@ void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPag
 void registerTransferPages(RouteTable& routes, const TransferPageDeps& deps) {
   ReceiveTabViewModel::setAppDeps(deps);
 
-  routes.addPage(idOf(transferRoutes::sendPage.id), RouteTable::resource("pages/transfer/send_page/SendPage.qml"),
+  routes.addPage(idOf(transferRoutes::sendPage.id),
+                 RouteTable::resource("pages/transfer/send_page/SendPage.qml"),
                  [deps](const QVariantMap& args) -> std::unique_ptr<QObject> {
                    return std::make_unique<SendPageViewModel>(deps, args.value("sessionId").toString(),
                                                               args.value("closeOnExit", true).toBool());
@@ -43,7 +44,8 @@ void registerTransferPages(RouteTable& routes, const TransferPageDeps& deps) {
   routes.addPage(idOf(transferRoutes::progressPage.id),
                  RouteTable::resource("pages/transfer/progress_page/ProgressPage.qml"),
                  [deps](const QVariantMap& args) -> std::unique_ptr<QObject> {
-                   return std::make_unique<ProgressPageViewModel>(deps, ProgressPageViewModel::Args::from(args));
+                   return std::make_unique<ProgressPageViewModel>(deps,
+                                                                  ProgressPageViewModel::Args::from(args));
                  });
   routes.addDialog(idOf(transferRoutes::receivePage.id),
                    RouteTable::resource("pages/transfer/receive_page/ReceivePage.qml"),

@@ -81,7 +81,8 @@ class TransferScreenTest : public ::testing::Test {
     EXPECT_TRUE(view) << component.errorString().toStdString();
     auto* item = qobject_cast<QQuickItem*>(view.get());
     if (item) item->setSize(QSizeF(1080, 740));
-    if (view && view->metaObject()->indexOfMethod("open()") >= 0) QMetaObject::invokeMethod(view.get(), "open");
+    if (view && view->metaObject()->indexOfMethod("open()") >= 0)
+      QMetaObject::invokeMethod(view.get(), "open");
     settle();
     return item;
   }

@@ -17,15 +17,18 @@ Device peer(std::string alias = "Peer") {
   return Device{.id = "p", .ip = "127.0.0.1", .version = "2.1", .port = 1, .alias = std::move(alias)};
 }
 
-SendingFile sendingFile(std::string id, std::int64_t size, FileStatus status, std::optional<std::string> path = {}) {
-  return SendingFile{.file = FileDto{.id = id, .fileName = id + ".bin", .size = size, .fileType = FileType::other},
-                     .status = status,
-                     .path = std::move(path)};
+SendingFile sendingFile(std::string id, std::int64_t size, FileStatus status,
+                        std::optional<std::string> path = {}) {
+  return SendingFile{
+      .file = FileDto{.id = id, .fileName = id + ".bin", .size = size, .fileType = FileType::other},
+      .status = status,
+      .path = std::move(path)};
 }
 
 class ProgressScreen : public TransferScreenTest {
  protected:
-  void setSession(SessionStatus status, std::vector<SendingFile> files, std::optional<std::int64_t> start = {}) {
+  void setSession(SessionStatus status, std::vector<SendingFile> files,
+                  std::optional<std::int64_t> start = {}) {
     core.loop.callSync([&] {
       SendSessions sessions = *core.sender->state();
       SendSessionState session{.sessionId = "s1", .status = status, .target = peer(), .startTime = start};
@@ -39,7 +42,8 @@ class ProgressScreen : public TransferScreenTest {
   }
   ProgressPageViewModel* open(bool closeOnExit, bool autoFinish) {
     auto model = std::make_unique<ProgressPageViewModel>(
-        deps, ProgressPageViewModel::Args{.sessionId = "s1", .closeOnExit = closeOnExit, .autoFinish = autoFinish});
+        deps,
+        ProgressPageViewModel::Args{.sessionId = "s1", .closeOnExit = closeOnExit, .autoFinish = autoFinish});
     auto* raw = model.get();
     vm = std::move(model);
     load("pages/transfer/progress_page/ProgressPage.qml", raw);
@@ -123,8 +127,10 @@ TEST_F(ProgressScreen, send_again_after_a_partial_failure_selects_every_file_wit
   auto* page = open(true, false);
   ASSERT_TRUE(page->showSendAgain());
   page->sendAgain();
-  ASSERT_TRUE(waitFor([&] { return core.loop.callSync([&] { return core.selection->state()->size() == 2; }); }));
-  EXPECT_EQ(core.loop.callSync([&] { return core.app->home->controller().state()->currentTab; }), HomeTab::send);
+  ASSERT_TRUE(
+      waitFor([&] { return core.loop.callSync([&] { return core.selection->state()->size() == 2; }); }));
+  EXPECT_EQ(core.loop.callSync([&] { return core.app->home->controller().state()->currentTab; }),
+            HomeTab::send);
 }
 
 // --- Send page --------------------------------------------------------------------------------
@@ -140,7 +146,8 @@ TEST_F(SendScreen, waiting_shows_the_hint_and_cancel_and_only_its_own_close_even
   vm = std::make_unique<SendPageViewModel>(deps, "s1", true);
   load("pages/transfer/send_page/SendPage.qml", vm.get());
   ASSERT_TRUE(waitFor([&] { return textOf("statusLine") != ""; }));
-  EXPECT_EQ(textOf("statusLine"), "Waiting for the other party to receive the file, please do not exit the page");
+  EXPECT_EQ(textOf("statusLine"),
+            "Waiting for the other party to receive the file, please do not exit the page");
   EXPECT_EQ(textOf("sendPageButton"), "Cancel");
   EXPECT_EQ(findAnywhere("targetTile")->property("name").toString(), "Laptop");
 
@@ -183,7 +190,8 @@ class ReceiveScreen : public TransferScreenTest {
     });
   }
   ReceivePageViewModel* open(int height = 740) {
-    auto model = std::make_unique<ReceivePageViewModel>(deps, "r1", [this](const QUrl& url) { opened << url; });
+    auto model =
+        std::make_unique<ReceivePageViewModel>(deps, "r1", [this](const QUrl& url) { opened << url; });
     auto* raw = model.get();
     vm = std::move(model);
     window.resize(1080, height);
@@ -196,7 +204,8 @@ class ReceiveScreen : public TransferScreenTest {
 };
 
 TEST_F(ReceiveScreen, an_offer_of_files_shows_the_sender_and_accept_answers_every_file) {
-  offer({FileDto{.id = "a", .fileName = "a.jpg", .size = 3}, FileDto{.id = "b", .fileName = "b.txt", .size = 4}});
+  offer({FileDto{.id = "a", .fileName = "a.jpg", .size = 3},
+         FileDto{.id = "b", .fileName = "b.txt", .size = 4}});
   auto* page = open();
   QSignalSpy answered(page, &ReceivePageViewModel::answered);
   EXPECT_EQ(textOf("senderName"), "Phone");
@@ -210,7 +219,10 @@ TEST_F(ReceiveScreen, an_offer_of_files_shows_the_sender_and_accept_answers_ever
 }
 
 TEST_F(ReceiveScreen, a_link_is_shown_on_its_button_and_open_takes_the_text) {
-  offer({FileDto{.id = "t", .fileName = "t.txt", .size = 3, .fileType = FileType::text,
+  offer({FileDto{.id = "t",
+                 .fileName = "t.txt",
+                 .size = 3,
+                 .fileType = FileType::text,
                  .preview = "https://example.org/x"}});
   auto* page = open();
   QSignalSpy answered(page, &ReceivePageViewModel::answered);
@@ -224,7 +236,10 @@ TEST_F(ReceiveScreen, a_link_is_shown_on_its_button_and_open_takes_the_text) {
 }
 
 TEST_F(ReceiveScreen, a_text_that_is_not_strictly_a_web_address_has_no_open_button) {
-  offer({FileDto{.id = "t", .fileName = "t.txt", .size = 3, .fileType = FileType::text,
+  offer({FileDto{.id = "t",
+                 .fileName = "t.txt",
+                 .size = 3,
+                 .fileType = FileType::text,
                  .preview = "javascript:alert(1)"}});
   open();
   EXPECT_EQ(textOf("subtitle"), "sent you a message:");

@@ -45,8 +45,10 @@ class TwoInstancesScreens : public TransferScreenTest {
     };
   }
 
-  std::unique_ptr<ProgressPageViewModel> progressPage(e2e::KestrowInstance& instance, const QVariantMap& args) {
-    auto page = std::make_unique<ProgressPageViewModel>(appDeps(instance), ProgressPageViewModel::Args::from(args));
+  std::unique_ptr<ProgressPageViewModel> progressPage(e2e::KestrowInstance& instance,
+                                                      const QVariantMap& args) {
+    auto page =
+        std::make_unique<ProgressPageViewModel>(appDeps(instance), ProgressPageViewModel::Args::from(args));
     page->firstFrame();
     return page;
   }
@@ -79,7 +81,8 @@ TEST_F(TwoInstancesScreens, accept_on_the_receive_page_and_both_progress_pages_r
 
   ASSERT_EQ(sent.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   sent.get();
-  EXPECT_TRUE(waitFor([&] { return bob->status() == "finished" && alicePage->status() == "finished"; }, 10000))
+  EXPECT_TRUE(
+      waitFor([&] { return bob->status() == "finished" && alicePage->status() == "finished"; }, 10000))
       << bob->status().toStdString() << " / " << alicePage->status().toStdString();
   EXPECT_TRUE(bob->receiving());
   EXPECT_FALSE(alicePage->receiving());

@@ -3,12 +3,19 @@ import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import ".."
 
 // The progress of one transfer: a warning, one row per file, and a panel at the bottom with the
 // totals and the ways out. File names come from the peer: plain text only.
 Item {
     id: page
     required property QtObject vm
+    // The route's arguments, read by the view model.
+    property string sessionId
+    property bool appBarVisible
+    property bool closeOnExit
+    property var autoFinish
+    property var transition
 
     function handleBack() { return page.vm.back() }
 
@@ -31,7 +38,7 @@ Item {
         }
     }
 
-    readonly property color accent: "#3E7BFA"
+    readonly property color accent: AppTheme.primary
     readonly property string title: page.vm.receiving ? Tr.t("progressPage.titleReceiving")
                                                       : Tr.t("progressPage.titleSending")
 
@@ -57,16 +64,16 @@ Item {
             text: Tr.t("dialogs.cancelSession.content")
         }
         footer: DialogButtonBox {
-            Button {
+            TransferButton {
                 objectName: "cancelSheetNo"
                 text: Tr.t("general.continueStr")
                 flat: true
                 onClicked: { cancelSheet.answered = true; page.vm.cancelAnswered(false); cancelSheet.close() }
             }
-            Button {
+            TransferButton {
                 objectName: "cancelSheetYes"
                 text: Tr.t("general.cancel")
-                highlighted: true
+                primary: true
                 onClicked: { cancelSheet.answered = true; page.vm.cancelAnswered(true); cancelSheet.close() }
             }
         }
@@ -330,21 +337,21 @@ Item {
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 spacing: 12
-                Button {
+                TransferButton {
                     objectName: "sendAgainButton"
                     visible: page.vm.showSendAgain
                     text: Tr.t("supplement.send_again")
                     onClicked: page.vm.sendAgain()
                 }
-                Button {
+                TransferButton {
                     objectName: "viewButton"
                     visible: page.vm.showView
                     text: Tr.t("general.open")
                     onClicked: page.vm.viewHistory()
                 }
-                Button {
+                TransferButton {
                     objectName: "mainButton"
-                    highlighted: true
+                    primary: true
                     text: Tr.t(page.vm.mainButtonKey) + (page.vm.countdown >= 0 ? " (" + page.vm.countdown + ")" : "")
                     onClicked: page.vm.exit()
                 }

@@ -21,7 +21,8 @@ constexpr uint inhibitIdle = 8;  // the portal's flag for "the session must not 
 
 }  // namespace
 
-PortalKeepAwake::PortalKeepAwake(QDBusConnection bus, QObject* parent) : QObject(parent), _bus(std::move(bus)) {}
+PortalKeepAwake::PortalKeepAwake(QDBusConnection bus, QObject* parent)
+    : QObject(parent), _bus(std::move(bus)) {}
 
 PortalKeepAwake::~PortalKeepAwake() {
   _wanted = false;
@@ -33,9 +34,9 @@ void PortalKeepAwake::enable() {
   // Held already, or asked for: a renewal has nothing to do.
   if (_pending || _portalHandle || _screenSaverCookie) return;
   if (!_bus.isConnected()) return;
-  auto message = QDBusMessage::createMethodCall(portalService, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                QStringLiteral("org.freedesktop.portal.Inhibit"),
-                                                QStringLiteral("Inhibit"));
+  auto message = QDBusMessage::createMethodCall(
+      portalService, QStringLiteral("/org/freedesktop/portal/desktop"),
+      QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
   message << QString() << inhibitIdle
           << QVariantMap{{QStringLiteral("reason"), QStringLiteral("A file transfer is running")}};
   _pending = true;
@@ -54,8 +55,9 @@ void PortalKeepAwake::enable() {
 }
 
 void PortalKeepAwake::inhibitWithScreenSaver() {
-  auto message = QDBusMessage::createMethodCall(screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                                screenSaverService, QStringLiteral("Inhibit"));
+  auto message =
+      QDBusMessage::createMethodCall(screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                     screenSaverService, QStringLiteral("Inhibit"));
   message << QStringLiteral("Kestrow") << QStringLiteral("A file transfer is running");
   _pending = true;
   auto* watcher = new QDBusPendingCallWatcher(_bus.asyncCall(message), this);
@@ -85,8 +87,9 @@ void PortalKeepAwake::release() {
     _portalHandle.reset();
   }
   if (_screenSaverCookie) {
-    auto message = QDBusMessage::createMethodCall(screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                                  screenSaverService, QStringLiteral("UnInhibit"));
+    auto message =
+        QDBusMessage::createMethodCall(screenSaverService, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                       screenSaverService, QStringLiteral("UnInhibit"));
     message << *_screenSaverCookie;
     _bus.asyncCall(message);
     _screenSaverCookie.reset();

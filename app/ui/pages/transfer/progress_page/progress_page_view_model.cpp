@@ -33,8 +33,9 @@ ProgressPageViewModel::ProgressPageViewModel(TransferPageDeps deps, Args args, Q
     _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server);
     _sends = std::make_unique<StateMirror<SendSessions>>(*_deps.loop, _deps.transfer->sender());
     _progress = std::make_unique<StateMirror<ProgressState>>(*_deps.loop, _deps.transfer->progress());
-    for (auto* mirror : {static_cast<StateMirrorBase*>(_server.get()), static_cast<StateMirrorBase*>(_sends.get()),
-                         static_cast<StateMirrorBase*>(_progress.get())}) {
+    for (auto* mirror :
+         {static_cast<StateMirrorBase*>(_server.get()), static_cast<StateMirrorBase*>(_sends.get()),
+          static_cast<StateMirrorBase*>(_progress.get())}) {
       connect(mirror, &StateMirrorBase::changed, this, &ProgressPageViewModel::refresh);
     }
   }
@@ -70,9 +71,8 @@ void ProgressPageViewModel::refresh() {
 void ProgressPageViewModel::firstFrame() {
   if (_deps.keepAwake) _deps.keepAwake->enable();
   _keepAwakeTimer.start();
-  LogUtil::log("isSetAutoFinish:" + std::string(_deps.settings && _deps.settings->published()->autoFinish
-                                                    ? "true"
-                                                    : "false") +
+  LogUtil::log("isSetAutoFinish:" +
+               std::string(_deps.settings && _deps.settings->published()->autoFinish ? "true" : "false") +
                ",isSendFile:" + (_args.autoFinish ? "true" : "false"));
   if (_model.autoFinish()) _autoFinishTimer.start();
   _model.takeFiles(session());
@@ -180,7 +180,8 @@ void ProgressPageViewModel::viewHistory() {
   std::vector<FileDto> files;
   if (const auto current = session()) {
     for (const auto& file : current->files) {
-      files.push_back(FileDto{.id = file.id, .fileName = file.name, .size = file.size, .fileType = file.fileType});
+      files.push_back(
+          FileDto{.id = file.id, .fileName = file.name, .size = file.size, .fileType = file.fileType});
     }
   }
   exit();

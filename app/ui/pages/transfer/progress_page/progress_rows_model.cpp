@@ -35,8 +35,8 @@ QVariant ProgressRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> ProgressRowsModel::roleNames() const {
-  return {{NameRole, "name"},         {SizeRole, "sizeText"},         {FileTypeRole, "fileType"},
-          {StatusRole, "fileStatus"}, {StateKeyRole, "stateKey"},      {ProgressRole, "progress"},
+  return {{NameRole, "name"},         {SizeRole, "sizeText"},     {FileTypeRole, "fileType"},
+          {StatusRole, "fileStatus"}, {StateKeyRole, "stateKey"}, {ProgressRole, "progress"},
           {PathRole, "path"},         {ErrorRole, "errorText"}};
 }
 

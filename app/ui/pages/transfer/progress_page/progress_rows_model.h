@@ -16,10 +16,10 @@ class ProgressRowsModel : public QAbstractListModel {
     NameRole = Qt::UserRole + 1,
     SizeRole,
     FileTypeRole,
-    StatusRole,      // the FileStatus name
-    StateKeyRole,    // the text key of the state; empty while sending
+    StatusRole,    // the FileStatus name
+    StateKeyRole,  // the text key of the state; empty while sending
     ProgressRole,
-    PathRole,        // empty: the row opens nothing
+    PathRole,  // empty: the row opens nothing
     ErrorRole,
   };
 

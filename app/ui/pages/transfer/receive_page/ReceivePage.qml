@@ -3,6 +3,7 @@ import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import ".."
 
 // The answer to an incoming offer, over the whole window. Its answer is the offer's decision: the
 // chosen files, an empty object for a text that was taken, or nothing (back, Escape, Decline). Every
@@ -11,6 +12,9 @@ Dialog {
     id: dialog
     objectName: "receivePage"
     required property QtObject vm
+    // The route's arguments, read by the view model.
+    property string sessionId
+    property var autoFinish
     signal answered(var answer)
 
     readonly property bool compact: dialog.vm.hasMessage && dialog.height < 600
@@ -69,7 +73,7 @@ Dialog {
                         font.pixelSize: 15
                     }
                 }
-                Button {
+                TransferButton {
                     objectName: "copyChip"
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -83,7 +87,7 @@ Dialog {
                 }
             }
 
-            Button {
+            TransferButton {
                 objectName: "openLinkButton"
                 visible: dialog.vm.link !== ""
                 Layout.alignment: Qt.AlignHCenter
@@ -148,7 +152,7 @@ Dialog {
                     Layout.alignment: Qt.AlignHCenter
                     text: Tr.t("receivePage.canceled")
                 }
-                Button {
+                TransferButton {
                     objectName: "closeCanceledButton"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 120
@@ -162,24 +166,24 @@ Dialog {
                 visible: !dialog.vm.hasMessage && !dialog.vm.canceled
                 Layout.fillWidth: true
                 spacing: 26
-                Button {
+                TransferButton {
                     objectName: "declineButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 52
                     text: Tr.t("general.decline")
                     onClicked: dialog.vm.decline()
                 }
-                Button {
+                TransferButton {
                     objectName: "acceptButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 52
-                    highlighted: true
+                    primary: true
                     enabled: dialog.vm.canAccept
                     text: Tr.t("general.accept")
                     onClicked: dialog.vm.accept()
                 }
             }
-            Button {
+            TransferButton {
                 objectName: "closeMessageButton"
                 visible: dialog.vm.hasMessage
                 Layout.alignment: Qt.AlignHCenter

@@ -17,10 +17,11 @@ ReceivePageViewModel::ReceivePageViewModel(TransferPageDeps deps, QString sessio
   if (_deps.complete()) {
     _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server);
     _favorites = std::make_unique<StateMirror<std::vector<FavoriteDevice>>>(*_deps.loop, *_deps.favorites);
-    _selectionMirror =
-        std::make_unique<StateMirror<OrderedMap<std::string>>>(*_deps.loop, _deps.transfer->receiveSelection());
-    for (auto* mirror : {static_cast<StateMirrorBase*>(_server.get()), static_cast<StateMirrorBase*>(_favorites.get()),
-                         static_cast<StateMirrorBase*>(_selectionMirror.get())}) {
+    _selectionMirror = std::make_unique<StateMirror<OrderedMap<std::string>>>(
+        *_deps.loop, _deps.transfer->receiveSelection());
+    for (auto* mirror :
+         {static_cast<StateMirrorBase*>(_server.get()), static_cast<StateMirrorBase*>(_favorites.get()),
+          static_cast<StateMirrorBase*>(_selectionMirror.get())}) {
       connect(mirror, &StateMirrorBase::changed, this, &ReceivePageViewModel::refresh);
     }
   }
@@ -44,7 +45,8 @@ void ReceivePageViewModel::accept() {
   if (_answered || _selection.empty()) return;
   _answered = true;
   QVariantMap chosen;
-  for (const auto& [id, name] : _selection) chosen.insert(QString::fromStdString(id), QString::fromStdString(name));
+  for (const auto& [id, name] : _selection)
+    chosen.insert(QString::fromStdString(id), QString::fromStdString(name));
   emit answered(chosen);
 }
 

@@ -33,8 +33,8 @@ class ReceivePageViewModel : public QObject {
 
  public:
   // `openUrl` opens a link in the browser (tests record it instead).
-  ReceivePageViewModel(TransferPageDeps deps, QString sessionId, std::function<void(const QUrl&)> openUrl = {},
-                       QObject* parent = nullptr);
+  ReceivePageViewModel(TransferPageDeps deps, QString sessionId,
+                       std::function<void(const QUrl&)> openUrl = {}, QObject* parent = nullptr);
   ~ReceivePageViewModel() override;
 
   bool empty() const { return _view.empty; }

@@ -3,6 +3,7 @@ import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import ".."
 import "../receive_tab"
 
 // How to be reached by a sender, with the two discovery-free ways to receive. Only the phone layout
@@ -62,13 +63,13 @@ Item {
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
             spacing: 40
-            Button {
+            TransferButton {
                 objectName: "scanCodeOption"
                 flat: true
                 text: Tr.t("receive_select_method_page.scan_code")
                 onClicked: navigator.push("/ReceiveScanCodePage")
             }
-            Button {
+            TransferButton {
                 objectName: "passwordCodeOption"
                 flat: true
                 text: Tr.t("receive_select_method_page.password_code")

@@ -16,7 +16,7 @@ Item {
         anchors.top: parent.top
         anchors.topMargin: 20
         width: 140; height: 140; radius: 70
-        color: "#3E7BFA"
+        color: AppTheme.primary
         opacity: 0.12
     }
     Image {

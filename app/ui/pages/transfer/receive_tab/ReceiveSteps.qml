@@ -7,7 +7,7 @@ import QtQuick.Layouts
 // The three steps of being found, one line each.
 ColumnLayout {
     spacing: 8
-    readonly property color highlight: "#3E7BFA"
+    readonly property color highlight: AppTheme.primary
 
     Label {
         Layout.fillWidth: true

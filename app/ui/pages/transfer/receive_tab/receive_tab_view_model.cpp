@@ -35,13 +35,15 @@ void ReceiveTabViewModel::setAppDeps(const TransferPageDeps& deps) {
 
 ReceiveTabViewModel::ReceiveTabViewModel(QObject* parent) : ReceiveTabViewModel(appDeps(), parent) {}
 
-ReceiveTabViewModel::ReceiveTabViewModel(TransferPageDeps deps, QObject* parent) : QObject(parent), _deps(deps) {
+ReceiveTabViewModel::ReceiveTabViewModel(TransferPageDeps deps, QObject* parent)
+    : QObject(parent), _deps(deps) {
   if (_deps.loop && _deps.settings && _deps.server && _deps.localIps) {
     _settings = std::make_unique<StateMirror<SettingsState>>(*_deps.loop, *_deps.settings);
     _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server);
     _network = std::make_unique<StateMirror<NetworkState>>(*_deps.loop, *_deps.localIps);
-    for (auto* mirror : {static_cast<StateMirrorBase*>(_settings.get()), static_cast<StateMirrorBase*>(_server.get()),
-                         static_cast<StateMirrorBase*>(_network.get())}) {
+    for (auto* mirror :
+         {static_cast<StateMirrorBase*>(_settings.get()), static_cast<StateMirrorBase*>(_server.get()),
+          static_cast<StateMirrorBase*>(_network.get())}) {
       connect(mirror, &StateMirrorBase::changed, this, &ReceiveTabViewModel::refresh);
     }
   }

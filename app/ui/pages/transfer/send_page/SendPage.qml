@@ -3,12 +3,19 @@ import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import ".."
 
 // Between choosing a device and the receiver's answer: the own device and the target side by side,
 // the status of the offer and one button that cancels or closes.
 Item {
     id: page
     required property QtObject vm
+    // The route's arguments, read by the view model.
+    property string sessionId
+    property bool appBarVisible
+    property bool closeOnExit
+    property var autoFinish
+    property var transition
 
     function handleBack() { return page.vm.back() }
 
@@ -103,12 +110,12 @@ Item {
                     onClicked: errorDialog.open()
                 }
             }
-            Button {
+            TransferButton {
                 objectName: "sendPageButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 248
                 Layout.preferredHeight: 52
-                highlighted: true
+                primary: true
                 text: page.vm.buttonKey === "" ? "" : Tr.t(page.vm.buttonKey)
                 onClicked: page.vm.close()
             }

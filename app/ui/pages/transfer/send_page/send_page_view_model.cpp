@@ -12,14 +12,16 @@
 
 namespace kestrow {
 
-SendPageViewModel::SendPageViewModel(TransferPageDeps deps, QString sessionId, bool closeOnExit, QObject* parent)
+SendPageViewModel::SendPageViewModel(TransferPageDeps deps, QString sessionId, bool closeOnExit,
+                                     QObject* parent)
     : QObject(parent), _deps(deps), _sessionId(sessionId.toStdString()), _closeOnExit(closeOnExit) {
   if (_deps.complete()) {
     _sends = std::make_unique<StateMirror<SendSessions>>(*_deps.loop, _deps.transfer->sender());
     _favorites = std::make_unique<StateMirror<std::vector<FavoriteDevice>>>(*_deps.loop, *_deps.favorites);
     _own = std::make_unique<StateMirror<Device>>(*_deps.loop, *_deps.ownDevice);
-    for (auto* mirror : {static_cast<StateMirrorBase*>(_sends.get()), static_cast<StateMirrorBase*>(_favorites.get()),
-                         static_cast<StateMirrorBase*>(_own.get())}) {
+    for (auto* mirror :
+         {static_cast<StateMirrorBase*>(_sends.get()), static_cast<StateMirrorBase*>(_favorites.get()),
+          static_cast<StateMirrorBase*>(_own.get())}) {
       connect(mirror, &StateMirrorBase::changed, this, &SendPageViewModel::refresh);
     }
   }

@@ -39,7 +39,9 @@ class SendPageViewModel : public QObject {
   QString ownDeviceType() const;
   QString ownIp() const;
   QString targetName() const { return QString::fromStdString(_view.targetName); }
-  QString targetDeviceType() const { return QString::fromStdString(std::string(enumName(_view.target.deviceType))); }
+  QString targetDeviceType() const {
+    return QString::fromStdString(std::string(enumName(_view.target.deviceType)));
+  }
   QString targetIp() const { return QString::fromStdString(_view.target.ip); }
   QString statusKey() const { return QString::fromStdString(_view.statusKey); }
   bool errorInfo() const { return _view.errorInfo; }
