@@ -1,6 +1,8 @@
 #include "core/features/transfer/progress_page_model.h"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/util/readable_file_size.h"
 
@@ -161,18 +163,15 @@ ProgressPageView ProgressPageModel::compute(const std::optional<ProgressSession>
   view.destination = session->destination;
   view.errorMessage = session->errorMessage;
 
+  std::unordered_map<std::string_view, const ProgressFile*> byId;
+  byId.reserve(session->files.size());
+  for (const auto& file : session->files) byId.emplace(file.id, &file);
   view.rows.reserve(_files.size());
   for (const auto& taken : _files) {
     ProgressRow row{.file = taken, .progress = progressOf(files, taken.id)};
-    const ProgressFile* now = nullptr;
-    for (const auto& file : session->files) {
-      if (file.id == taken.id) {
-        now = &file;
-        break;
-      }
-    }
-    if (now) {
-      row.file = *now;
+    const auto found = byId.find(taken.id);
+    if (found != byId.end()) {
+      row.file = *found->second;
     } else {
       row.file.status = FileStatus::finished;
     }

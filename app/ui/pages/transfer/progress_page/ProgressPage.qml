@@ -197,7 +197,8 @@ Item {
 
             footer: Item { width: list.width; height: 230 }
 
-            delegate: ItemDelegate {
+            // Light rows: a plain item with a tap handler, icons decoded off the GUI thread.
+            delegate: Item {
                 id: row
                 required property int index
                 required property string name
@@ -211,13 +212,15 @@ Item {
                 objectName: "fileRow" + index
                 width: list.width
                 height: 72
-                enabled: true
-                onClicked: if (path !== "") NativeHelpers.openFile(path)
+                TapHandler {
+                    onTapped: if (row.path !== "") NativeHelpers.openFile(row.path)
+                }
 
-                contentItem: RowLayout {
+                RowLayout {
+                    anchors.fill: parent
                     spacing: 14
-                    anchors.leftMargin: 24
                     Image {
+                        asynchronous: true
                         sourceSize: Qt.size(88, 88)
                         Layout.preferredWidth: 44
                         Layout.preferredHeight: 44

@@ -12,6 +12,7 @@ namespace kestrow {
 namespace {
 
 constexpr int keepAwakeRenewal = 30000;
+constexpr int refreshInterval = 100;  // the pace at which progress is published per file
 
 }  // namespace
 
@@ -36,9 +37,12 @@ ProgressPageViewModel::ProgressPageViewModel(TransferPageDeps deps, Args args, Q
     for (auto* mirror :
          {static_cast<StateMirrorBase*>(_server.get()), static_cast<StateMirrorBase*>(_sends.get()),
           static_cast<StateMirrorBase*>(_progress.get())}) {
-      connect(mirror, &StateMirrorBase::changed, this, &ProgressPageViewModel::refresh);
+      connect(mirror, &StateMirrorBase::changed, this, &ProgressPageViewModel::scheduleRefresh);
     }
   }
+  _refreshTimer.setSingleShot(true);
+  _refreshTimer.setInterval(refreshInterval);
+  connect(&_refreshTimer, &QTimer::timeout, this, &ProgressPageViewModel::refresh);
   _autoFinishTimer.setInterval(1000);
   connect(&_autoFinishTimer, &QTimer::timeout, this, &ProgressPageViewModel::autoFinishTick);
   _keepAwakeTimer.setInterval(keepAwakeRenewal);
@@ -59,6 +63,10 @@ QString ProgressPageViewModel::status() const {
 std::optional<ProgressSession> ProgressPageViewModel::session() const {
   if (!_server) return std::nullopt;
   return findProgressSession(*_server->state(), *_sends->state(), _model.sessionId());
+}
+
+void ProgressPageViewModel::scheduleRefresh() {
+  if (!_refreshTimer.isActive()) _refreshTimer.start();
 }
 
 void ProgressPageViewModel::refresh() {

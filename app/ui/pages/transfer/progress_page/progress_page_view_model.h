@@ -92,6 +92,8 @@ class ProgressPageViewModel : public QObject {
   enum class AfterConfirm { none, exit, back };
 
   void refresh();
+  // Changes arrive per file and per snapshot; the page takes them in at most ten times a second.
+  void scheduleRefresh();
   std::optional<ProgressSession> session() const;
   void endSession();
   void confirmThen(AfterConfirm next);
@@ -107,6 +109,7 @@ class ProgressPageViewModel : public QObject {
   ProgressPageModel _model;
   ProgressPageView _view;
   ProgressRowsModel _rows;
+  QTimer _refreshTimer;
   QTimer _autoFinishTimer;
   QTimer _keepAwakeTimer;
   AfterConfirm _pending = AfterConfirm::none;
