@@ -30,7 +30,7 @@ void ReceiveFlow::offerAwaitsDecision(const std::string& sessionId, std::optiona
                                       std::function<bool(OfferDecision)> decide) {
   showDialog(_ui, transferRoutes::receivePage,
              ReceivePageArgs{.sessionId = sessionId, .autoFinish = autoFinish},
-             [this, sessionId, autoFinish, decide = std::move(decide)](nlohmann::json reply) {
+             [&ui = _ui, sessionId, autoFinish, decide = std::move(decide)](nlohmann::json reply) {
                OfferDecision decision = decisionFromAnswer(reply);
                const bool files = decision && !decision->empty();
                // An answer to an offer the sender withdrew meanwhile goes nowhere and opens nothing.
@@ -38,8 +38,8 @@ void ReceiveFlow::offerAwaitsDecision(const std::string& sessionId, std::optiona
                // From the chat the progress page goes over it and back to it; otherwise it is the
                // only page above the home page.
                const bool chat = autoFinish.value_or(false);
-               if (!chat) _ui.popUntil(homeRoutes::homePage);
-               pushPage(_ui, transferRoutes::progressPage,
+               if (!chat) ui.popUntil(homeRoutes::homePage);
+               pushPage(ui, transferRoutes::progressPage,
                         TransferPageArgs{.sessionId = sessionId,
                                          .appBarVisible = false,
                                          .closeOnExit = true,

@@ -21,6 +21,9 @@ Dialog {
     padding: 16
     background: Rectangle { color: "white"; radius: 12 }
     onOpened: field.forceActiveFocus()
+    // However it was closed (a tap outside too), a dialog without an answer has been given up: the
+    // sender must not wait for it. A second answer is ignored.
+    onClosed: dialog.reject()
 
     Connections {
         target: dialog.vm

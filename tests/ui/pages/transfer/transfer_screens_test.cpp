@@ -60,6 +60,11 @@ TEST_F(ProgressScreen, a_running_send_shows_rows_bars_totals_speed_and_time_left
   setProgress("a", 0.5);
   auto* page = open(true, false);
   EXPECT_TRUE(keepAwake.held) << "the screen stays awake while the page is shown";
+  const auto finishedChecks = [this] {
+    view.reset();
+    vm.reset();
+    EXPECT_FALSE(keepAwake.held) << "a page that goes lets the screen sleep";
+  };
   ASSERT_TRUE(waitFor([&] { return page->finishedCount() == 0 && page->speed() != ""; }));
   EXPECT_EQ(textOf("sessionLabel"), "Total progress (0:02)");
   EXPECT_EQ(textOf("countLine"), "Files: 0 / 2");
@@ -69,6 +74,7 @@ TEST_F(ProgressScreen, a_running_send_shows_rows_bars_totals_speed_and_time_left
   ASSERT_NE(findAnywhere("fileRow1"), nullptr);
   EXPECT_TRUE(findAnywhere("fileBar")->isVisible()) << "the sending file shows its bar";
   EXPECT_EQ(qml.warningText(), "");
+  finishedChecks();
 }
 
 TEST_F(ProgressScreen, auto_finish_counts_down_to_close_and_fires_the_close_of_its_own_session) {
@@ -299,6 +305,15 @@ TEST_F(PinScreen, only_four_digits_leave_the_dialog) {
   QTest::keyClick(&window, Qt::Key_Return);
   ASSERT_EQ(answered.count(), 1);
   EXPECT_EQ(answered.front().front().toString(), "1234");
+}
+
+TEST_F(PinScreen, a_tap_outside_gives_up_so_the_sender_stops_waiting) {
+  vm = std::make_unique<PinDialogViewModel>(QVariantMap{});
+  load("dialogs/transfer/PinDialog.qml", vm.get());
+  EXPECT_FALSE(findAnywhere("invalidPin")->isVisible()) << "the first ask shows no invalid-PIN line";
+  QSignalSpy dismissed(view.get(), SIGNAL(rejected()));
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(waitFor([&] { return dismissed.count() >= 1; }));
 }
 
 // --- Receive tab ------------------------------------------------------------------------------

@@ -218,18 +218,18 @@ Item {
 
                 RowLayout {
                     anchors.fill: parent
+                    anchors.leftMargin: 24
+                    anchors.rightMargin: 24
                     spacing: 14
                     Image {
                         asynchronous: true
                         sourceSize: Qt.size(88, 88)
                         Layout.preferredWidth: 44
                         Layout.preferredHeight: 44
-                        Layout.leftMargin: 12
                         source: "qrc:/kestrow/img/" + page.fileIcon(row.fileType) + ".svg"
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        Layout.rightMargin: 24
                         spacing: 6
                         RowLayout {
                             Layout.fillWidth: true
