@@ -85,6 +85,8 @@ class Navigator : public QObject {
   // Destroys a view model no view has adopted; one that was adopted goes with its view.
   void dropUnadopted(QObject* viewModel);
   void dropEntries(std::size_t from);
+  // Removes the stack entry at `i` (never the root) and has the view follow.
+  void removeAt(std::size_t i);
   // Takes an adopted view model back from its view, which is about to go.
   void reclaim(QObject* viewModel);
 
