@@ -121,18 +121,30 @@ void Navigator::pop() {
 
 void Navigator::closePage(const QString& name) {
   for (auto i = _stack.size(); i-- > 1;) {
-    if (_stack[i].name != name) continue;
-    dropUnadopted(_stack[i].viewModel);
-    _stack.erase(_stack.begin() + static_cast<std::ptrdiff_t>(i));
-    QVariantList above;
-    for (auto j = i; j < _stack.size(); ++j) {
-      reclaim(_stack[j].viewModel);
-      above << QVariantMap{{QStringLiteral("url"), _routes.page(_stack[j].name)->qml},
-                           {QStringLiteral("properties"), _stack[j].properties}};
-    }
-    emit removeRequested(static_cast<int>(i), above);
-    emit stackChanged();
-    return;
+    if (_stack[i].name == name) return removeAt(i);
+  }
+}
+
+void Navigator::removeAt(std::size_t i) {
+  dropUnadopted(_stack[i].viewModel);
+  _stack.erase(_stack.begin() + static_cast<std::ptrdiff_t>(i));
+  QVariantList above;
+  for (auto j = i; j < _stack.size(); ++j) {
+    reclaim(_stack[j].viewModel);
+    above << QVariantMap{{QStringLiteral("url"), _routes.page(_stack[j].name)->qml},
+                         {QStringLiteral("properties"), _stack[j].properties}};
+  }
+  emit removeRequested(static_cast<int>(i), above);
+  emit stackChanged();
+}
+
+void Navigator::closePageOf(const QObject* viewModel) {
+  if (!viewModel) return;
+  for (auto i = _stack.size(); i-- > 1;) {
+    if (_stack[i].viewModel != viewModel) continue;
+    // On top it leaves as any page does, with its transition.
+    if (i + 1 == _stack.size()) return pop();
+    return removeAt(i);
   }
 }
 

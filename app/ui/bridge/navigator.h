@@ -43,6 +43,9 @@ class Navigator : public QObject {
   Q_INVOKABLE void popUntil(const QString& name);
   Q_INVOKABLE void pop();
   void closePage(const QString& name);
+  // Removes the one page that was opened with this view model, wherever it is in the stack, so a
+  // page can close itself without touching another page of the same route.
+  void closePageOf(const QObject* viewModel);
 
   void showDialog(const QString& name, const QVariantMap& args, DialogAnswer onAnswer);
   Q_INVOKABLE void answerDialog(int id, const QVariant& answer);
@@ -82,6 +85,8 @@ class Navigator : public QObject {
   // Destroys a view model no view has adopted; one that was adopted goes with its view.
   void dropUnadopted(QObject* viewModel);
   void dropEntries(std::size_t from);
+  // Removes the stack entry at `i` (never the root) and has the view follow.
+  void removeAt(std::size_t i);
   // Takes an adopted view model back from its view, which is about to go.
   void reclaim(QObject* viewModel);
 

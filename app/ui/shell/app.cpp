@@ -32,6 +32,7 @@
 #include "pages/picking/desktop/desktop_pickers.h"
 #include "pages/picking/desktop/file_picker_bridge.h"
 #include "pages/settings/qt_settings_platform.h"
+#include "pages/transfer/progress_page/portal_keep_awake.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
@@ -199,6 +200,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
           [&features](PasswordCodeVm::Side side) { return features.pairing().createPasswordCode(side); },
       .scanProcessor = [&features] { return features.pairing().createScanProcessor(); }};
 
+  // The progress page keeps the screen awake through the desktop's session bus.
+  PortalKeepAwake keepAwake;
   registerRoutes(
       routes,
       {.home = {.loop = coreLoop,
@@ -234,7 +237,17 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                    .feature = &features.history(),
                    .reveal = std::make_shared<DesktopFileReveal>(),
                    .tr = &tr},
-       .pairing = pairingPages});
+       .pairing = pairingPages,
+       .transfer = {.loop = &coreLoop,
+                    .navigator = &navigator,
+                    .transfer = &features.transfer(),
+                    .server = &features.network().server(),
+                    .settings = core->store().settings.get(),
+                    .favorites = core->store().favorites.get(),
+                    .localIps = &features.network().localIps(),
+                    .ownDevice = &features.network().ownDevice(),
+                    .tabs = &core->home().controller(),
+                    .keepAwake = &keepAwake}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

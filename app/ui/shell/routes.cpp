@@ -18,6 +18,7 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerPickingPages(routes, deps.picking);
   registerHistoryPages(routes, deps.history);
   registerPairingPages(routes, deps.pairing);
+  registerTransferPages(routes, deps.transfer);
 }
 
 }  // namespace kestrow

@@ -7,6 +7,7 @@
 #include "pages/picking/picking_pages.h"
 #include "pages/send/send_tab/send_tab_route.h"
 #include "pages/settings/settings_pages.h"
+#include "pages/transfer/transfer_pages.h"
 #include "pages/webshare/web_share/web_share_page_route.h"
 
 namespace kestrow {
@@ -23,6 +24,7 @@ struct RouteDeps {
   PickingRouteDeps picking = {};
   HistoryPagesDeps history = {};
   PairingPagesDeps pairing = {};
+  TransferPageDeps transfer = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

@@ -76,11 +76,14 @@ TEST(SendScreens, a_peer_that_took_nothing_brings_back_the_send_tab) {
   EXPECT_EQ(screens.tabs.shown, std::vector<HomeTab>{HomeTab::send});
 }
 
-TEST(SendScreens, giving_up_at_the_pin_closes_the_transfer_page) {
+TEST(SendScreens, giving_up_at_the_pin_closes_the_send_page_of_that_session_only) {
   Screens screens;
   SendFlow flow(screens.ui, screens.tabs, screens.fire);
-  flow.pinEntryAbandoned();
-  EXPECT_EQ(screens.eventNames(), Lines{events::closeTransferPage});
+  flow.pinEntryAbandoned("s7");
+  ASSERT_EQ(screens.eventNames(), Lines{events::closeTransferPage});
+  const auto* session = std::any_cast<std::string>(&screens.events.front().payload);
+  ASSERT_NE(session, nullptr) << "the event names the session whose pages close";
+  EXPECT_EQ(*session, "s7");
   EXPECT_TRUE(screens.ui.calls.empty());
 }
 
@@ -127,7 +130,7 @@ TEST(ReceiveScreens, an_offer_opens_the_receive_page_with_what_the_sender_asked)
     Screens screens;
     screens.ui.holdDialogs = true;
     ReceiveFlow flow(screens.ui, screens.tabs, screens.fire);
-    flow.offerAwaitsDecision("r1", c.autoFinish, [](OfferDecision) {});
+    flow.offerAwaitsDecision("r1", c.autoFinish, [](OfferDecision) { return true; });
     EXPECT_EQ(screens.lines(), Lines{c.shown});
   }
 }
@@ -155,9 +158,52 @@ TEST(ReceiveScreens, the_receive_page_answer_becomes_a_choice_or_a_decline) {
     screens.ui.answers.push_back(c.answer);
     ReceiveFlow flow(screens.ui, screens.tabs, screens.fire);
     std::vector<OfferDecision> heard;
-    flow.offerAwaitsDecision("r1", std::nullopt, [&](OfferDecision d) { heard.push_back(std::move(d)); });
+    flow.offerAwaitsDecision("r1", std::nullopt, [&](OfferDecision d) {
+      heard.push_back(std::move(d));
+      return true;
+    });
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard.front(), c.decision);
+  }
+}
+
+TEST(ReceiveScreens, an_answer_that_takes_files_opens_the_progress_page_and_no_other_answer_does) {
+  struct Case {
+    const char* name;
+    nlohmann::json answer;
+    std::optional<bool> autoFinish;
+    bool stillWaiting;
+    Lines after;  // what follows the receive page
+  };
+  const std::vector<Case> cases = {
+      {"accepted files: the progress page is the only page above home",
+       {{"a", "a.txt"}},
+       std::nullopt,
+       true,
+       {"popUntil /HomePage",
+        R"(push /ProgressPage {"appBarVisible":false,"closeOnExit":true,"sessionId":"r1"})"}},
+      {"from the chat the progress page goes over it and back to it",
+       {{"a", "a.txt"}},
+       true,
+       true,
+       {R"(push /ProgressPage {"appBarVisible":false,"autoFinish":true,"closeOnExit":true,"sessionId":"r1"})"}},
+      {"a text taken with Copy, Open or Close opens nothing",
+       nlohmann::json::object(),
+       std::nullopt,
+       true,
+       {}},
+      {"a decline opens nothing", nullptr, std::nullopt, true, {}},
+      {"an accept after the sender withdrew opens nothing", {{"a", "a.txt"}}, std::nullopt, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screens screens;
+    screens.ui.answers.push_back(c.answer);
+    ReceiveFlow flow(screens.ui, screens.tabs, screens.fire);
+    flow.offerAwaitsDecision("r1", c.autoFinish, [&](OfferDecision) { return c.stillWaiting; });
+    Lines expected = {screens.lines().front()};
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    EXPECT_EQ(screens.lines(), expected);
   }
 }
 

@@ -136,6 +136,16 @@ TEST_F(NavigatorViewModelTest, a_page_that_leaves_takes_its_view_model_along_and
       {"replace", [](Navigator& n) { n.replace("/D"); }, {"/C"}, {"/A", "/B", "/D"}, "/D"},
       {"popUntil", [](Navigator& n) { n.popUntil("/A"); }, {"/B", "/C"}, {"/A"}, "/A"},
       {"closePage", [](Navigator& n) { n.closePage("/B"); }, {"/B"}, {"/A", "/C"}, "/C"},
+      {"closePageOf below",
+       [this](Navigator& n) { n.closePageOf(viewModelOf("/B")); },
+       {"/B"},
+       {"/A", "/C"},
+       "/C"},
+      {"closePageOf on top",
+       [this](Navigator& n) { n.closePageOf(viewModelOf("/C")); },
+       {"/C"},
+       {"/A", "/B"},
+       "/B"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);

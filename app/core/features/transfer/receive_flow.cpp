@@ -27,10 +27,25 @@ void ReceiveFlow::bringWindowForward() {
 }
 
 void ReceiveFlow::offerAwaitsDecision(const std::string& sessionId, std::optional<bool> autoFinish,
-                                      std::function<void(OfferDecision)> decide) {
+                                      std::function<bool(OfferDecision)> decide) {
   showDialog(_ui, transferRoutes::receivePage,
              ReceivePageArgs{.sessionId = sessionId, .autoFinish = autoFinish},
-             [decide = std::move(decide)](nlohmann::json reply) { decide(decisionFromAnswer(reply)); });
+             [&ui = _ui, sessionId, autoFinish, decide = std::move(decide)](nlohmann::json reply) {
+               OfferDecision decision = decisionFromAnswer(reply);
+               const bool files = decision && !decision->empty();
+               // An answer to an offer the sender withdrew meanwhile goes nowhere and opens nothing.
+               if (!decide(std::move(decision)) || !files) return;
+               // From the chat the progress page goes over it and back to it; otherwise it is the
+               // only page above the home page.
+               const bool chat = autoFinish.value_or(false);
+               if (!chat) ui.popUntil(homeRoutes::homePage);
+               pushPage(ui, transferRoutes::progressPage,
+                        TransferPageArgs{.sessionId = sessionId,
+                                         .appBarVisible = false,
+                                         .closeOnExit = true,
+                                         .autoFinish = chat ? std::optional<bool>(true) : std::nullopt,
+                                         .transition = std::nullopt});
+             });
 }
 
 void ReceiveFlow::senderCancelledWhileWaiting() {

@@ -9,8 +9,9 @@
 
 namespace kestrow {
 
-// The screens of receiving: the receive page that answers an offer, the progress page of a quick
-// save, and where a finished quick save leaves the user (the history tab, or the chat it came from).
+// The screens of receiving: the receive page that answers an offer, the progress page once files are
+// accepted (by the user or by quick save), and where a finished quick save leaves the user (the
+// history tab, or the chat it came from).
 class ReceiveFlow final : public ReceiveFlowPort {
  public:
   // `fireEvent` reaches the screens that listen on the event bus (history, chat).
@@ -21,7 +22,7 @@ class ReceiveFlow final : public ReceiveFlowPort {
 
   void bringWindowForward() override;
   void offerAwaitsDecision(const std::string& sessionId, std::optional<bool> autoFinish,
-                           std::function<void(OfferDecision)> decide) override;
+                           std::function<bool(OfferDecision)> decide) override;
   void senderCancelledWhileWaiting() override;
   void quickSaveStarted(const std::string& sessionId, std::optional<bool> autoFinish) override;
   void quickSaveFinished(bool chat, std::vector<FileDto> files) override;

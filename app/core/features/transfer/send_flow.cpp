@@ -30,8 +30,9 @@ boost::asio::awaitable<std::optional<std::string>> SendFlow::askPin(bool invalid
   co_return typed.get<std::string>();
 }
 
-void SendFlow::pinEntryAbandoned() {
-  _fireEvent(AnyEvent{events::closeTransferPage, {}});
+void SendFlow::pinEntryAbandoned(const std::string& sessionId) {
+  // Carries the session: only the send page of this session closes.
+  _fireEvent(AnyEvent{events::closeTransferPage, sessionId});
 }
 
 void SendFlow::transferStarted(const std::string& sessionId, SendMode mode, bool autoFinish) {

@@ -18,7 +18,7 @@ class SendFlow final : public SendFlowPort {
 
   void sessionOpened(const std::string& sessionId) override;
   boost::asio::awaitable<std::optional<std::string>> askPin(bool invalidPinShown) override;
-  void pinEntryAbandoned() override;
+  void pinEntryAbandoned(const std::string& sessionId) override;
   void transferStarted(const std::string& sessionId, SendMode mode, bool autoFinish) override;
   void transferEndedWithoutFiles() override;
 

@@ -81,7 +81,11 @@ class SelectedSendingFilesNotifier : public Notifier<std::vector<CrossFile>> {
   template <class Source>
   boost::asio::awaitable<void> dispatch(AddFilesAction<Source> action) {
     std::vector<CrossFile> converted;
-    for (const auto& source : action.sources) converted.push_back(co_await action.converter(source));
+    for (const auto& source : action.sources) {
+      // Named first: g++ 12 mishandles a temporary awaitable inside a co_await expression.
+      auto convert = action.converter(source);
+      converted.push_back(co_await std::move(convert));
+    }
     setState(prependNew(*state(), converted));
   }
   // Throws std::filesystem::filesystem_error when the folder cannot be listed; nothing is added then.

@@ -20,7 +20,7 @@ class SendFlowPort {
   // The peer wants a PIN; `invalidPinShown` when the last one was refused. None: the user gave up.
   virtual boost::asio::awaitable<std::optional<std::string>> askPin(bool invalidPinShown) = 0;
   // The user gave up at the PIN: the session is cancelled.
-  virtual void pinEntryAbandoned() = 0;
+  virtual void pinEntryAbandoned(const std::string& sessionId) = 0;
   // The peer accepted some files; their uploads start now.
   virtual void transferStarted(const std::string& sessionId, SendMode mode, bool autoFinish) = 0;
   // The peer accepted none of the files: the session ended with nothing to send.

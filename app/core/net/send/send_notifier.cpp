@@ -169,7 +169,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     if (!session(sessionId)) co_return;
     if (!typed) {
       updateSession(sessionId, [](SendSessionState& s) { s.status = SessionStatus::canceledBySender; });
-      _flow.pinEntryAbandoned();
+      _flow.pinEntryAbandoned(sessionId);
       co_return;
     }
     pin = *typed;

@@ -411,14 +411,18 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     std::weak_ptr<ReceiveController> weak = weak_from_this();
     _flow.offerAwaitsDecision(sessionId, autoFinish, [weak, sessionId](OfferDecision decision) {
       auto self = weak.lock();
-      if (!self) return;
+      if (!self) return false;
       const ReceiveSessionState* current = self->session();
-      if (!current || current->sessionId != sessionId) return;
+      if (!current || current->sessionId != sessionId || current->status != SessionStatus::waiting ||
+          !current->responseHandler || current->responseHandler->isClosed()) {
+        return false;
+      }
       if (decision) {
         self->acceptFileRequest(std::move(*decision));
       } else {
         self->declineFileRequest();
       }
+      return true;
     });
     auto receive = channel->receive();
     outcome = co_await std::move(receive);

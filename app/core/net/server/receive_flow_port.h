@@ -24,9 +24,10 @@ class ReceiveFlowPort {
   // An offer arrived that the user answers: the window comes to the front first.
   virtual void bringWindowForward() = 0;
   // The offer of `sessionId` waits for the user; `decide` gets the answer, at most once, on the core
-  // loop. `autoFinish` is what the sender asked for the progress page, none when it did not say.
+  // loop, and tells whether the offer still waited for it (false: the sender withdrew it meanwhile).
+  // `autoFinish` is what the sender asked for the progress page, none when it did not say.
   virtual void offerAwaitsDecision(const std::string& sessionId, std::optional<bool> autoFinish,
-                                   std::function<void(OfferDecision)> decide) = 0;
+                                   std::function<bool(OfferDecision)> decide) = 0;
   // The sender withdrew its offer while the user was still deciding.
   virtual void senderCancelledWhileWaiting() = 0;
   // Quick save took every file without asking; the uploads start now.

@@ -1,0 +1,221 @@
+#include "core/features/transfer/progress_page_model.h"
+
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/util/readable_file_size.h"
+
+namespace kestrow {
+namespace {
+
+std::optional<ProgressSession> fromReceive(const ReceiveSessionState& session) {
+  ProgressSession out{.side = TransferSide::receiving,
+                      .status = session.status,
+                      .files = {},
+                      .startTime = session.startTime,
+                      .endTime = session.endTime,
+                      .destination = session.destinationDirectory,
+                      .errorMessage = std::nullopt};
+  for (const auto& [id, file] : session.files) {
+    const bool finishedOnDisk = file.status == FileStatus::finished && !file.savedToGallery;
+    out.files.push_back(ProgressFile{.id = id,
+                                     .name = file.desiredName.value_or(file.file.fileName),
+                                     .size = file.file.size,
+                                     .fileType = file.file.fileType,
+                                     .status = file.status,
+                                     .savedToGallery = file.savedToGallery,
+                                     .path = finishedOnDisk ? file.path : std::nullopt,
+                                     .errorMessage = file.errorMessage});
+  }
+  return out;
+}
+
+std::optional<ProgressSession> fromSend(const SendSessionState& session) {
+  ProgressSession out{.side = TransferSide::sending,
+                      .status = session.status,
+                      .files = {},
+                      .startTime = session.startTime,
+                      .endTime = session.endTime,
+                      .destination = {},
+                      .errorMessage = session.errorMessage};
+  for (const auto& [id, file] : session.files) {
+    out.files.push_back(ProgressFile{.id = id,
+                                     .name = file.file.fileName,
+                                     .size = file.file.size,
+                                     .fileType = file.file.fileType,
+                                     .status = file.status,
+                                     .savedToGallery = false,
+                                     .path = file.path,
+                                     .errorMessage = file.errorMessage});
+  }
+  return out;
+}
+
+double progressOf(const ProgressState::FileProgress* files, const std::string& fileId) {
+  if (!files) return 0;
+  const double* value = files->find(fileId);
+  return value ? *value : 0;
+}
+
+}  // namespace
+
+std::optional<ProgressSession> findProgressSession(const std::optional<ServerState>& server,
+                                                   const SendSessions& sends, const std::string& sessionId) {
+  if (server && server->session && server->session->sessionId == sessionId)
+    return fromReceive(*server->session);
+  if (const SendSessionState* send = sends.find(sessionId)) return fromSend(*send);
+  return std::nullopt;
+}
+
+ProgressPageModel::ProgressPageModel(std::string sessionId, bool closeOnExit, bool autoFinish,
+                                     const Clock& clock)
+    : _sessionId(std::move(sessionId)), _closeOnExit(closeOnExit), _autoFinish(autoFinish), _clock(clock) {}
+
+void ProgressPageModel::takeFiles(const std::optional<ProgressSession>& session) {
+  if (_taken || !session) return;
+  _taken = true;
+  _files = session->files;
+  _total = 0;
+  for (const auto& file : _files) {
+    if (file.status == FileStatus::skipped) continue;
+    _counted.insert(file.id);
+    _total += file.size;
+  }
+}
+
+std::string ProgressPageModel::labelKey(SessionStatus status) {
+  switch (status) {
+    case SessionStatus::sending:
+      return "progressPage.total.title.sending";
+    case SessionStatus::finished:
+      return "general.finished";
+    case SessionStatus::finishedWithErrors:
+      return "progressPage.total.title.finishedError";
+    case SessionStatus::canceledBySender:
+      return "progressPage.total.title.canceledSender";
+    case SessionStatus::canceledByReceiver:
+      return "progressPage.total.title.canceledReceiver";
+    default:
+      return {};
+  }
+}
+
+std::string ProgressPageModel::fileStateKey(FileStatus status, bool savedToGallery) {
+  if (savedToGallery) return "progressPage.savedToGallery";
+  switch (status) {
+    case FileStatus::queue:
+      return "general.queue";
+    case FileStatus::skipped:
+      return "general.skipped";
+    case FileStatus::sending:
+      return {};
+    case FileStatus::failed:
+      return "general.error";
+    case FileStatus::finished:
+      return "general.done";
+  }
+  return {};
+}
+
+ProgressPageView ProgressPageModel::compute(const std::optional<ProgressSession>& session,
+                                            const ProgressState& progress) {
+  ProgressPageView view;
+  if (!session) return view;
+  view.empty = false;
+  view.side = session->side;
+  view.status = session->status;
+
+  const auto found = progress.sessions.find(_sessionId);
+  const ProgressState::FileProgress* files = found == progress.sessions.end() ? nullptr : found->second.get();
+
+  // Current bytes over the taken list; skipped files stay at progress 0.
+  std::int64_t current = 0;
+  for (const auto& file : _files) {
+    current += std::llround(progressOf(files, file.id) * static_cast<double>(file.size));
+  }
+  if (files) {
+    for (const auto& [id, value] : *files) view.finishedCount += value == 1.0 ? 1 : 0;
+  }
+  view.countedTotal = static_cast<int>(_counted.size());
+
+  // The speed needs time to have passed, and the time left a speed: neither divides by zero.
+  if (session->startTime && current >= speedThreshold) {
+    const std::int64_t now = _clock.nowMillis();
+    const std::int64_t elapsed = session->endTime.value_or(now) - *session->startTime;
+    if (elapsed > 0) {
+      const std::int64_t speed = current * 1000 / elapsed;
+      view.speed = asReadableFileSize(speed);
+      if (now - _remainingAt >= 1000) {
+        _remaining = speed > 0 ? getRemainingTime(speed, _total - current) : "-";
+        _remainingAt = now;
+      }
+    }
+  }
+
+  view.labelKey = labelKey(session->status);
+  view.labelDetail = _remaining.value_or("-");
+  view.totalProgress = _total > 0 && _total != unknownTotal
+                           ? std::min(1.0, static_cast<double>(current) / static_cast<double>(_total))
+                           : 0.0;
+  view.currentSize = asReadableFileSize(current);
+  view.totalSize = _total == unknownTotal ? "-" : asReadableFileSize(_total);
+  view.destination = session->destination;
+  view.errorMessage = session->errorMessage;
+
+  std::unordered_map<std::string_view, const ProgressFile*> byId;
+  byId.reserve(session->files.size());
+  for (const auto& file : session->files) byId.emplace(file.id, &file);
+  view.rows.reserve(_files.size());
+  for (const auto& taken : _files) {
+    ProgressRow row{.file = taken, .progress = progressOf(files, taken.id)};
+    const auto found = byId.find(taken.id);
+    if (found != byId.end()) {
+      row.file = *found->second;
+    } else {
+      row.file.status = FileStatus::finished;
+    }
+    view.rows.push_back(std::move(row));
+  }
+
+  const bool finished = session->status == SessionStatus::finished;
+  view.showSendAgain = finished && session->side == TransferSide::sending;
+  view.showView = finished && session->side == TransferSide::receiving;
+  if (session->status == SessionStatus::sending) {
+    view.mainButtonKey = "general.cancel";
+  } else {
+    view.mainButtonKey = "general.done";
+    if (_autoFinish) view.countdown = _countdown;
+  }
+  return view;
+}
+
+ProgressPageModel::Tick ProgressPageModel::tick(int finishedCount) {
+  if (finishedCount != static_cast<int>(_counted.size())) return Tick::waiting;
+  if (_countdown != 1) {
+    --_countdown;
+    return Tick::countedDown;
+  }
+  return Tick::close;
+}
+
+BackStep ProgressPageModel::backStep(std::optional<SessionStatus> status, bool closeOnExit) {
+  if (!status) return BackStep::leave;
+  if (!closeOnExit && (*status == SessionStatus::sending || *status == SessionStatus::finishedWithErrors)) {
+    return BackStep::leave;
+  }
+  return *status == SessionStatus::sending ? BackStep::askThenEnd : BackStep::endThenLeave;
+}
+
+std::vector<FileInfo> ProgressPageModel::sendAgainFiles(const std::optional<ProgressSession>& session) const {
+  std::vector<FileInfo> out;
+  if (!session) return out;
+  std::set<std::string> seen;
+  for (const auto& file : session->files) {
+    if (!file.path || !seen.insert(*file.path).second) continue;
+    out.push_back(FileInfo{.name = file.name, .size = file.size, .uri = *file.path, .lastModified = 0});
+  }
+  return out;
+}
+
+}  // namespace kestrow

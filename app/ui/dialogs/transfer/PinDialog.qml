@@ -1,0 +1,92 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The receiver's PIN: four digits. A tap outside, Escape or Cancel close it without an answer.
+Dialog {
+    id: dialog
+    objectName: "pinDialog"
+    required property QtObject vm
+    // The route's arguments, read by the view model.
+    property bool invalidPinShown
+    property bool hideDigits
+    signal answered(var answer)
+
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: parent
+    width: 290
+    padding: 16
+    background: Rectangle { color: "white"; radius: 12 }
+    onOpened: field.forceActiveFocus()
+    // However it was closed (a tap outside too), a dialog without an answer has been given up: the
+    // sender must not wait for it. A second answer is ignored.
+    onClosed: dialog.reject()
+
+    Connections {
+        target: dialog.vm
+        function onAnswered(pin) { dialog.answered(pin) }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 10
+        Label {
+            Layout.fillWidth: true
+            text: Tr.t("supplement.dlg_pwd_title")
+            color: "#222222"
+            font.pixelSize: 17
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        TextField {
+            id: field
+            objectName: "pinField"
+            Layout.preferredWidth: 260
+            Layout.preferredHeight: 50
+            Layout.alignment: Qt.AlignHCenter
+            color: "#222222"
+            placeholderText: Tr.t("supplement.dlg_pwd_hint")
+            echoMode: dialog.vm.hideDigits ? TextInput.Password : TextInput.Normal
+            inputMethodHints: Qt.ImhDigitsOnly
+            maximumLength: 4
+            validator: RegularExpressionValidator { regularExpression: /[0-9]{0,4}/ }
+            onTextEdited: dialog.vm.textEdited(text)
+            onAccepted: dialog.vm.submit()
+            Keys.onEnterPressed: dialog.vm.submit()
+        }
+        Label {
+            objectName: "invalidPin"
+            visible: dialog.vm.invalidPinShown
+            text: Tr.t("web.invalidPin")
+            color: "orange"
+        }
+        Label {
+            objectName: "pinError"
+            visible: dialog.vm.errorKey !== ""
+            text: dialog.vm.errorKey === "" ? "" : Tr.t(dialog.vm.errorKey)
+            color: "orange"
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 16
+            Button {
+                objectName: "pinCancel"
+                Layout.preferredWidth: 110
+                Layout.preferredHeight: 44
+                text: Tr.t("general.cancel")
+                onClicked: dialog.reject()
+            }
+            Button {
+                objectName: "pinConfirm"
+                Layout.preferredWidth: 110
+                Layout.preferredHeight: 44
+                highlighted: true
+                text: Tr.t("general.confirm")
+                onClicked: dialog.vm.confirm()
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+#include "dialogs/transfer/pin_dialog_view_model.h"
+
+#include "bridge/route_table.h"
+#include "core/features/transfer/transfer_routes.h"
+
+namespace kestrow {
+
+PinDialogViewModel::PinDialogViewModel(const QVariantMap& args, QObject* parent)
+    : QObject(parent),
+      _invalidPinShown(args.value("invalidPinShown", false).toBool()),
+      _hideDigits(args.value("hideDigits", true).toBool()) {}
+
+QString PinDialogViewModel::filtered(const QString& typed) const {
+  return QString::fromStdString(PinEntry::filter(typed.toStdString()));
+}
+
+void PinDialogViewModel::textEdited(const QString& text) {
+  _entry.textChanged(text.toStdString());
+  emit changed();
+}
+
+void PinDialogViewModel::confirm() {
+  auto pin = _entry.confirm();
+  emit changed();
+  if (pin) emit answered(QString::fromStdString(*pin));
+}
+
+void PinDialogViewModel::submit() {
+  auto pin = _entry.submit();
+  emit changed();
+  if (pin) emit answered(QString::fromStdString(*pin));
+}
+
+void registerPinDialog(RouteTable& routes) {
+  routes.addDialog(QString::fromStdString(transferRoutes::pinDialog.id.str()),
+                   RouteTable::resource("dialogs/transfer/PinDialog.qml"),
+                   [](const QVariantMap& args) { return std::make_unique<PinDialogViewModel>(args); });
+}
+
+}  // namespace kestrow

@@ -1,0 +1,211 @@
+#include "pages/transfer/progress_page/progress_page_view_model.h"
+
+#include "bridge/navigator.h"
+#include "core/composition/transfer_feature.h"
+#include "core/features/home/home_routes.h"
+#include "core/features/transfer/keep_awake.h"
+#include "core/features/transfer/transfer_page_ops.h"
+#include "core/runtime/event_bus_util.h"
+#include "core/runtime/log_util.h"
+
+namespace kestrow {
+namespace {
+
+constexpr int keepAwakeRenewal = 30000;
+constexpr int refreshInterval = 100;  // the pace at which progress is published per file
+
+}  // namespace
+
+ProgressPageViewModel::Args ProgressPageViewModel::Args::from(const QVariantMap& map) {
+  return Args{.sessionId = map.value("sessionId").toString(),
+              .appBarVisible = map.value("appBarVisible", false).toBool(),
+              .closeOnExit = map.value("closeOnExit", true).toBool(),
+              .autoFinish = map.value("autoFinish", false).toBool()};
+}
+
+ProgressPageViewModel::ProgressPageViewModel(TransferPageDeps deps, Args args, QObject* parent)
+    : QObject(parent),
+      _deps(deps),
+      _args(std::move(args)),
+      _model(_args.sessionId.toStdString(), _args.closeOnExit,
+             _args.autoFinish || (deps.settings && deps.settings->published()->autoFinish), *deps.clock),
+      _rows(this) {
+  if (_deps.complete()) {
+    _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server);
+    _sends = std::make_unique<StateMirror<SendSessions>>(*_deps.loop, _deps.transfer->sender());
+    _progress = std::make_unique<StateMirror<ProgressState>>(*_deps.loop, _deps.transfer->progress());
+    for (auto* mirror :
+         {static_cast<StateMirrorBase*>(_server.get()), static_cast<StateMirrorBase*>(_sends.get()),
+          static_cast<StateMirrorBase*>(_progress.get())}) {
+      connect(mirror, &StateMirrorBase::changed, this, &ProgressPageViewModel::scheduleRefresh);
+    }
+  }
+  _refreshTimer.setSingleShot(true);
+  _refreshTimer.setInterval(refreshInterval);
+  connect(&_refreshTimer, &QTimer::timeout, this, &ProgressPageViewModel::refresh);
+  _autoFinishTimer.setInterval(1000);
+  connect(&_autoFinishTimer, &QTimer::timeout, this, &ProgressPageViewModel::autoFinishTick);
+  _keepAwakeTimer.setInterval(keepAwakeRenewal);
+  connect(&_keepAwakeTimer, &QTimer::timeout, this, [this] {
+    if (_deps.keepAwake) _deps.keepAwake->enable();
+  });
+  refresh();
+}
+
+ProgressPageViewModel::~ProgressPageViewModel() {
+  if (_deps.keepAwake) _deps.keepAwake->disable();
+}
+
+QString ProgressPageViewModel::status() const {
+  return _view.empty ? QString() : QString::fromStdString(std::string(enumName(_view.status)));
+}
+
+std::optional<ProgressSession> ProgressPageViewModel::session() const {
+  if (!_server) return std::nullopt;
+  return findProgressSession(*_server->state(), *_sends->state(), _model.sessionId());
+}
+
+void ProgressPageViewModel::scheduleRefresh() {
+  if (!_refreshTimer.isActive()) _refreshTimer.start();
+}
+
+void ProgressPageViewModel::refresh() {
+  static const ProgressState noProgress;
+  _view = _model.compute(session(), _progress ? *_progress->state() : noProgress);
+  _rows.update(_view.rows);
+  emit changed();
+}
+
+void ProgressPageViewModel::firstFrame() {
+  if (_deps.keepAwake) _deps.keepAwake->enable();
+  _keepAwakeTimer.start();
+  LogUtil::log("isSetAutoFinish:" +
+               std::string(_deps.settings && _deps.settings->published()->autoFinish ? "true" : "false") +
+               ",isSendFile:" + (_args.autoFinish ? "true" : "false"));
+  if (_model.autoFinish()) _autoFinishTimer.start();
+  _model.takeFiles(session());
+  refresh();
+}
+
+void ProgressPageViewModel::autoFinishTick() {
+  if (_left) return;
+  switch (_model.tick(_view.finishedCount)) {
+    case ProgressPageModel::Tick::waiting:
+      return;
+    case ProgressPageModel::Tick::countedDown:
+      refresh();
+      return;
+    case ProgressPageModel::Tick::close:
+      break;
+  }
+  _autoFinishTimer.stop();
+  const std::string id = _model.sessionId();
+  postToTransfer(_deps, [id](TransferPageOps& ops) { ops.closeReceive(id); });
+  fireClose();
+  _left = true;
+  if (_deps.navigator) _deps.navigator->closePageOf(this);
+}
+
+void ProgressPageViewModel::fireClose() {
+  if (_args.autoFinish) EventBusUtil::getInstance().fire(AnyEvent{events::refreshChatPage, {}});
+  EventBusUtil::getInstance().fire(AnyEvent{events::closeTransferPage, _model.sessionId()});
+}
+
+void ProgressPageViewModel::endSession() {
+  const std::string id = _model.sessionId();
+  postToTransfer(_deps, [id](TransferPageOps& ops) { ops.endSession(id); });
+}
+
+void ProgressPageViewModel::confirmThen(AfterConfirm next) {
+  const auto current = session();
+  if (current && current->status == SessionStatus::sending) {
+    _pending = next;
+    emit askCancel();
+    return;
+  }
+  if (current) endSession();
+  if (next == AfterConfirm::exit) finishExit();
+  if (next == AfterConfirm::back) leave();
+}
+
+void ProgressPageViewModel::cancelAnswered(bool yes) {
+  const auto next = std::exchange(_pending, AfterConfirm::none);
+  if (!yes || next == AfterConfirm::none || _left) return;
+  endSession();
+  if (next == AfterConfirm::exit) finishExit();
+  if (next == AfterConfirm::back) leave();
+}
+
+void ProgressPageViewModel::exit() {
+  if (_left) return;
+  if (!session()) {
+    finishExit();
+    return;
+  }
+  confirmThen(AfterConfirm::exit);
+}
+
+void ProgressPageViewModel::finishExit() {
+  if (_left) return;
+  _left = true;
+  _autoFinishTimer.stop();
+  if (!_args.autoFinish) {
+    EventBusUtil::getInstance().fire(AnyEvent{events::closeTransferPage, _model.sessionId()});
+    if (_deps.navigator) _deps.navigator->popUntil(QString::fromStdString(homeRoutes::homePage.str()));
+    return;
+  }
+  fireClose();
+  if (_deps.navigator) _deps.navigator->closePageOf(this);
+}
+
+void ProgressPageViewModel::leave() {
+  if (_left) return;
+  _left = true;
+  _autoFinishTimer.stop();
+  if (_deps.navigator) _deps.navigator->closePageOf(this);
+}
+
+bool ProgressPageViewModel::back() {
+  if (_left) return true;
+  const auto current = session();
+  const auto status = current ? std::optional<SessionStatus>(current->status) : std::nullopt;
+  switch (ProgressPageModel::backStep(status, _model.closeOnExit())) {
+    case BackStep::leave:
+      leave();
+      break;
+    case BackStep::askThenEnd:
+      confirmThen(AfterConfirm::back);
+      break;
+    case BackStep::endThenLeave:
+      endSession();
+      leave();
+      break;
+  }
+  return true;
+}
+
+void ProgressPageViewModel::viewHistory() {
+  std::vector<FileDto> files;
+  if (const auto current = session()) {
+    for (const auto& file : current->files) {
+      files.push_back(
+          FileDto{.id = file.id, .fileName = file.name, .size = file.size, .fileType = file.fileType});
+    }
+  }
+  exit();
+  EventBusUtil::getInstance().fire(AnyEvent{events::showHistoryPage, std::move(files)});
+}
+
+void ProgressPageViewModel::sendAgain() {
+  auto files = _model.sendAgainFiles(session());
+  const bool fromChat = _args.autoFinish;
+  const auto deps = _deps;
+  // Leaving closes the finished session first, and closing a finished single send empties the
+  // selection: the files go in after that, or they would be cleared again at once.
+  exit();
+  postToTransfer(deps, [files = std::move(files), fromChat](TransferPageOps& ops) mutable {
+    ops.sendAgain(std::move(files), fromChat);
+  });
+}
+
+}  // namespace kestrow

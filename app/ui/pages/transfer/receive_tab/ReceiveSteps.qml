@@ -1,0 +1,33 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The three steps of being found, one line each.
+ColumnLayout {
+    spacing: 8
+    readonly property color highlight: AppTheme.primary
+
+    Label {
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        text: Tr.t("receive_select_method_page.tip_install")
+              + "<font color=\"" + parent.highlight + "\">" + Tr.t("receive_select_method_page.share_link") + "</font>"
+    }
+    Label {
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        text: Tr.t("receive_select_method_page.tip_network")
+              + "<font color=\"" + parent.highlight + "\">" + Tr.t("receive_select_method_page.same_wifi") + "</font>"
+    }
+    Label {
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        text: Tr.t("receive_select_method_page.tip_step3") + "<b>" + Tr.t("receive_select_method_page.tip_action")
+              + "</b>" + Tr.t("receive_select_method_page.tip_purpose")
+    }
+}

@@ -1,0 +1,125 @@
+import QtQuick
+import Kestrow
+import Kestrow.Transfer
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The receive tab of the desktop home page: how to be found, the nickname, the other way to receive,
+// and the details of the running server behind the info button.
+Item {
+    id: tab
+    objectName: "receiveTab"
+    property QtObject model: ReceiveTabModel {}
+
+    // Leaving the tab hides the details, so they are closed on return.
+    onVisibleChanged: if (!visible && tab.model.showAdvanced) tab.model.toggleAdvanced()
+
+    Connections {
+        target: tab.model
+        function onQuickSaveNotice() { quickSaveNotice.open() }
+    }
+
+    Dialog {
+        id: quickSaveNotice
+        objectName: "quickSaveNotice"
+        modal: true
+        anchors.centerIn: parent
+        width: 420
+        title: Tr.t("dialogs.quickSaveNotice.title")
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: Tr.t("dialogs.quickSaveNotice.content")
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: Tr.t("general.close")
+                implicitWidth: 100
+                implicitHeight: 40
+                onClicked: quickSaveNotice.close()
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 60
+        anchors.rightMargin: 60
+        anchors.topMargin: 64
+        anchors.bottomMargin: 24
+        spacing: 12
+
+        ReceiveSteps { Layout.fillWidth: true }
+
+        Item { Layout.fillHeight: true }
+
+        ReceiveNickname {
+            Layout.alignment: Qt.AlignHCenter
+            nickname: tab.model.nickname
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 420
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 12
+            Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.outlineVariant }
+            Label { text: Tr.t("receive_select_method_page.other_methods"); color: AppTheme.onSurfaceVariant }
+            Rectangle { Layout.fillWidth: true; height: 1; color: AppTheme.colors.outlineVariant }
+        }
+
+        ItemDelegate {
+            objectName: "passwordCodeOption"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 101
+            implicitHeight: 110
+            onClicked: tab.model.openPasswordCode()
+            contentItem: Column {
+                spacing: 8
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 50; height: 50; radius: 25
+                    color: AppTheme.colors.surfaceContainerHighest
+                    Label { anchors.centerIn: parent; text: "***"; font.bold: true; color: AppTheme.primary }
+                }
+                Label {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Tr.t("receive_select_method_page.password_code")
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+    }
+
+    // Feedback and info, top left.
+    Row {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 12
+        spacing: 4
+        ToolButton {
+            objectName: "feedbackButton"
+            text: "\u270E"
+            onClicked: NativeHelpers.feedbackSuggestion()
+        }
+        ToolButton {
+            objectName: "infoButton"
+            text: "\u24D8"
+            onClicked: tab.model.toggleAdvanced()
+        }
+    }
+
+    ReceiveDetails {
+        objectName: "detailsCard"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.leftMargin: 16
+        anchors.topMargin: 60
+        model: tab.model
+        opacity: tab.model.showAdvanced ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 50 } }
+    }
+}

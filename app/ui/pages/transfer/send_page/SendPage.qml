@@ -1,0 +1,124 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import ".."
+
+// Between choosing a device and the receiver's answer: the own device and the target side by side,
+// the status of the offer and one button that cancels or closes.
+Item {
+    id: page
+    required property QtObject vm
+    // The route's arguments, read by the view model.
+    property string sessionId
+    property bool appBarVisible
+    property bool closeOnExit
+    property var autoFinish
+    property var transition
+
+    function handleBack() { return page.vm.back() }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.background
+    }
+
+    Dialog {
+        id: errorDialog
+        objectName: "errorDialog"
+        modal: true
+        anchors.centerIn: parent
+        width: 420
+        title: Tr.t("general.error")
+        standardButtons: Dialog.Close
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: page.vm.errorMessage
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 40
+        visible: page.vm.showDevices
+
+        RowLayout {
+            objectName: "deviceRow"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 600
+            Layout.topMargin: 80
+            spacing: 16
+            DeviceTile {
+                id: ownTile
+                objectName: "ownTile"
+                name: page.vm.ownName
+                ip: page.vm.ownIp
+                deviceType: page.vm.ownDeviceType
+                // Slides in from one tile height above.
+                transform: Translate { id: slide; y: -ownTile.height }
+                Component.onCompleted: slideIn.start()
+                NumberAnimation {
+                    id: slideIn
+                    target: slide; property: "y"; to: 0; duration: 400; easing.type: Easing.OutCubic
+                }
+            }
+            Label {
+                text: "\u{1F517}"
+                font.pixelSize: 24
+            }
+            DeviceTile {
+                objectName: "targetTile"
+                name: page.vm.targetName
+                ip: page.vm.targetIp
+                deviceType: page.vm.targetDeviceType
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        ColumnLayout {
+            id: lower
+            objectName: "lowerPart"
+            visible: page.vm.hasSession
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 40
+            spacing: 24
+            opacity: 0
+            // Fades in after the tiles have arrived.
+            SequentialAnimation on opacity {
+                PauseAnimation { duration: 400 }
+                NumberAnimation { to: 1; duration: 300 }
+            }
+
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 4
+                Label {
+                    objectName: "statusLine"
+                    text: page.vm.statusKey === "" ? "" : Tr.t(page.vm.statusKey)
+                    color: "orange"
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                ToolButton {
+                    objectName: "errorInfoButton"
+                    visible: page.vm.errorInfo
+                    text: "\u24D8"
+                    Material.foreground: "orange"
+                    onClicked: errorDialog.open()
+                }
+            }
+            TransferButton {
+                objectName: "sendPageButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 248
+                Layout.preferredHeight: 52
+                primary: true
+                text: page.vm.buttonKey === "" ? "" : Tr.t(page.vm.buttonKey)
+                onClicked: page.vm.close()
+            }
+        }
+    }
+}

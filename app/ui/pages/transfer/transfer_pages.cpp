@@ -1,0 +1,63 @@
+#include "pages/transfer/transfer_pages.h"
+
+#include <QtQml>
+#include <boost/asio/io_context.hpp>
+
+#include "bridge/route_table.h"
+#include "core/composition/transfer_feature.h"
+#include "core/features/transfer/transfer_page_ops.h"
+#include "core/features/transfer/transfer_routes.h"
+#include "core/runtime/core_loop.h"
+#include "dialogs/transfer/pin_dialog_view_model.h"
+#include "pages/transfer/progress_page/progress_page_view_model.h"
+#include "pages/transfer/receive_page/receive_page_view_model.h"
+#include "pages/transfer/receive_tab/receive_tab_view_model.h"
+#include "pages/transfer/send_page/send_page_view_model.h"
+
+namespace kestrow {
+namespace {
+
+QString idOf(const RouteId& route) {
+  return QString::fromStdString(route.str());
+}
+
+}  // namespace
+
+void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPageOps&)> fn) {
+  if (!deps.complete()) return;
+  deps.loop->post([deps, fn = std::move(fn)] {
+    TransferPageOps ops(deps.loop->context().get_executor(), *deps.server, deps.transfer->receiver(),
+                        deps.transfer->sender(), deps.transfer->sendSelection(), *deps.tabs);
+    fn(ops);
+  });
+}
+
+void registerTransferPages(RouteTable& routes, const TransferPageDeps& deps) {
+  ReceiveTabViewModel::setAppDeps(deps);
+
+  routes.addPage(idOf(transferRoutes::sendPage.id),
+                 RouteTable::resource("pages/transfer/send_page/SendPage.qml"),
+                 [deps](const QVariantMap& args) -> std::unique_ptr<QObject> {
+                   return std::make_unique<SendPageViewModel>(deps, args.value("sessionId").toString(),
+                                                              args.value("closeOnExit", true).toBool());
+                 });
+  routes.addPage(idOf(transferRoutes::progressPage.id),
+                 RouteTable::resource("pages/transfer/progress_page/ProgressPage.qml"),
+                 [deps](const QVariantMap& args) -> std::unique_ptr<QObject> {
+                   return std::make_unique<ProgressPageViewModel>(deps,
+                                                                  ProgressPageViewModel::Args::from(args));
+                 });
+  routes.addDialog(idOf(transferRoutes::receivePage.id),
+                   RouteTable::resource("pages/transfer/receive_page/ReceivePage.qml"),
+                   [deps](const QVariantMap& args) -> std::unique_ptr<QObject> {
+                     return std::make_unique<ReceivePageViewModel>(deps, args.value("sessionId").toString());
+                   });
+  routes.addPage(QStringLiteral("/ReceiveSelectMethodPage"),
+                 RouteTable::resource("pages/transfer/receive_select_method/ReceiveSelectMethodPage.qml"),
+                 [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   return std::make_unique<ReceiveTabViewModel>(deps);
+                 });
+  registerPinDialog(routes);
+}
+
+}  // namespace kestrow

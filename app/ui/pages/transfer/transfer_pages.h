@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+
+#include "core/runtime/clock.h"
+
+namespace kestrow {
+
+class CoreLoop;
+class FavoritesService;
+class HomeTabSwitch;
+class KeepAwake;
+class Navigator;
+class RouteTable;
+class SettingsService;
+class TransferFeature;
+class ServerService;
+class LocalIpService;
+class OwnDeviceProvider;
+class TransferPageOps;
+
+// What the transfer screens need from the running app. Every pointer may be null (a page opened
+// outside the app, as the test that opens every route does): the page then shows its empty state.
+struct TransferPageDeps {
+  CoreLoop* loop = nullptr;
+  Navigator* navigator = nullptr;
+  TransferFeature* transfer = nullptr;
+  ServerService* server = nullptr;
+  SettingsService* settings = nullptr;
+  FavoritesService* favorites = nullptr;
+  LocalIpService* localIps = nullptr;
+  OwnDeviceProvider* ownDevice = nullptr;
+  HomeTabSwitch* tabs = nullptr;
+  KeepAwake* keepAwake = nullptr;
+  const Clock* clock = &Clock::system();
+
+  bool complete() const {
+    return loop && navigator && transfer && server && settings && favorites && localIps && ownDevice && tabs;
+  }
+};
+
+// Runs `fn` on the core loop with the operations the pages have on their sessions; nothing when the
+// page runs outside the app.
+void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPageOps&)> fn);
+
+// "/SendPage", "/ProgressPage", "/ReceivePage" (a dialog that answers the offer), "PinDialog",
+// "/ReceiveSelectMethodPage", and the receive tab's view model type for the home page.
+void registerTransferPages(RouteTable& routes, const TransferPageDeps& deps);
+
+}  // namespace kestrow

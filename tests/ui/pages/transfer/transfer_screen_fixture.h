@@ -1,0 +1,146 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "bridge/navigator.h"
+#include "bridge/route_table.h"
+#include "core/e2e/kestrow_instance.h"
+#include "core/features/transfer/keep_awake.h"
+#include "pages/transfer/transfer_pages.h"
+#include "shell/app_qml.h"
+
+namespace kestrow::testing {
+
+inline void ensureGuiApplication() {
+  static int argc = 1;
+  static char name[] = "kestrow_tests_ui_pages";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+class FakeKeepAwake final : public KeepAwake {
+ public:
+  void enable() override {
+    ++enables;
+    held = true;
+  }
+  void disable() override { held = false; }
+  int enables = 0;
+  bool held = false;
+};
+
+// A real Kestrow core (the app's builders, its server on 127.0.0.1) under the real transfer screens:
+// the page's QML over a view model built on the core's notifiers, in an offscreen window.
+class TransferScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qml.engine.rootContext()->setContextProperty("navigator", &navigator);
+    deps = appDeps(core);
+    registerTransferPages(routes, deps);
+    window.resize(1080, 740);
+    window.show();
+    qml.warnings.clear();
+  }
+
+  void TearDown() override {
+    view.reset();
+    vm.reset();
+  }
+
+  TransferPageDeps appDeps(e2e::KestrowInstance& instance) {
+    return TransferPageDeps{.loop = &instance.loop,
+                            .navigator = &navigator,
+                            .transfer = &instance.app->transfer(),
+                            .server = instance.server,
+                            .settings = instance.settings,
+                            .favorites = instance.favorites,
+                            .localIps = &instance.app->features->network().localIps(),
+                            .ownDevice = &instance.app->features->network().ownDevice(),
+                            .tabs = &instance.app->home->controller(),
+                            .keepAwake = &keepAwake,
+                            .clock = &clock};
+  }
+
+  // Loads the QML with this view model, as the navigator would.
+  QQuickItem* load(const char* file, QObject* model, QVariantMap extra = {}) {
+    extra.insert("vm", QVariant::fromValue(model));
+    extra.insert("parent", QVariant::fromValue(window.contentItem()));
+    QQmlComponent component(&qml.engine, RouteTable::resource(file));
+    view.reset(component.createWithInitialProperties(extra));
+    EXPECT_TRUE(view) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    if (item) item->setSize(QSizeF(1080, 740));
+    if (view && view->metaObject()->indexOfMethod("open()") >= 0)
+      QMetaObject::invokeMethod(view.get(), "open");
+    settle();
+    return item;
+  }
+
+  // Lets the core's snapshots reach the GUI thread and the scene update.
+  static void settle(int ms = 60) {
+    QTest::qWait(ms);
+    QCoreApplication::processEvents();
+  }
+
+  template <class Condition>
+  static bool waitFor(Condition condition, int ms = 5000) {
+    for (int waited = 0; waited < ms && !condition(); waited += 10) QTest::qWait(10);
+    return condition();
+  }
+
+  // By object name through the visual tree, popups included.
+  static QQuickItem* findIn(QQuickItem* item, const char* name) {
+    if (!item) return nullptr;
+    if (item->objectName() == QLatin1String(name)) return item;
+    for (auto* child : item->childItems()) {
+      if (auto* found = findIn(child, name)) return found;
+    }
+    return nullptr;
+  }
+  QQuickItem* findAnywhere(const char* name) const {
+    if (auto* found = findIn(window.contentItem(), name)) return found;
+    // Popups live on the window's overlay.
+    for (auto* child : window.contentItem()->parentItem()->childItems()) {
+      if (auto* found = findIn(child, name)) return found;
+    }
+    return nullptr;
+  }
+  std::string textOf(const char* name) const {
+    auto* item = findAnywhere(name);
+    return item ? item->property("text").toString().toStdString() : "<missing " + std::string(name) + ">";
+  }
+  void click(const char* name) {
+    auto* item = findAnywhere(name);
+    ASSERT_NE(item, nullptr) << name;
+    ASSERT_TRUE(item->isVisible()) << name;
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    settle(20);
+  }
+
+  // First: everything below needs the application object.
+  bool _application = (ensureGuiApplication(), true);
+  AppQml& qml = appQml();
+  e2e::KestrowInstance core{"Desk", 0};
+  FakeClock clock;
+  FakeKeepAwake keepAwake;
+  RouteTable routes;
+  Navigator navigator{routes};
+  TransferPageDeps deps;
+  QQuickWindow window;
+  std::unique_ptr<QObject> vm;
+  std::unique_ptr<QObject> view;
+};
+
+}  // namespace kestrow::testing

@@ -1,0 +1,347 @@
+#include <QSignalSpy>
+
+#include "core/runtime/event_bus_util.h"
+#include "dialogs/transfer/pin_dialog_view_model.h"
+#include "pages/transfer/progress_page/progress_page_view_model.h"
+#include "pages/transfer/receive_page/receive_page_view_model.h"
+#include "pages/transfer/receive_tab/receive_tab_view_model.h"
+#include "pages/transfer/send_page/send_page_view_model.h"
+#include "transfer_screen_fixture.h"
+
+namespace kestrow::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+Device peer(std::string alias = "Peer") {
+  return Device{.id = "p", .ip = "127.0.0.1", .version = "2.1", .port = 1, .alias = std::move(alias)};
+}
+
+SendingFile sendingFile(std::string id, std::int64_t size, FileStatus status,
+                        std::optional<std::string> path = {}) {
+  return SendingFile{
+      .file = FileDto{.id = id, .fileName = id + ".bin", .size = size, .fileType = FileType::other},
+      .status = status,
+      .path = std::move(path)};
+}
+
+class ProgressScreen : public TransferScreenTest {
+ protected:
+  void setSession(SessionStatus status, std::vector<SendingFile> files,
+                  std::optional<std::int64_t> start = {}) {
+    core.loop.callSync([&] {
+      SendSessions sessions = *core.sender->state();
+      SendSessionState session{.sessionId = "s1", .status = status, .target = peer(), .startTime = start};
+      for (auto& f : files) session.files.insertOrAssign(f.file.id, f);
+      sessions.insertOrAssign("s1", session);
+      core.sender->setState(sessions);
+    });
+  }
+  void setProgress(const std::string& file, double value) {
+    core.loop.callSync([&] { core.progress->setProgress(file, "s1", value); });
+  }
+  ProgressPageViewModel* open(bool closeOnExit, bool autoFinish) {
+    auto model = std::make_unique<ProgressPageViewModel>(
+        deps,
+        ProgressPageViewModel::Args{.sessionId = "s1", .closeOnExit = closeOnExit, .autoFinish = autoFinish});
+    auto* raw = model.get();
+    vm = std::move(model);
+    load("pages/transfer/progress_page/ProgressPage.qml", raw);
+    raw->firstFrame();
+    settle();
+    return raw;
+  }
+};
+
+TEST_F(ProgressScreen, a_running_send_shows_rows_bars_totals_speed_and_time_left) {
+  setSession(SessionStatus::sending,
+             {sendingFile("a", 2'000'000, FileStatus::sending), sendingFile("b", 1000, FileStatus::queue)},
+             clock.nowMillis() - 2000);
+  setProgress("a", 0.5);
+  auto* page = open(true, false);
+  EXPECT_TRUE(keepAwake.held) << "the screen stays awake while the page is shown";
+  const auto finishedChecks = [this] {
+    view.reset();
+    vm.reset();
+    EXPECT_FALSE(keepAwake.held) << "a page that goes lets the screen sleep";
+  };
+  ASSERT_TRUE(waitFor([&] { return page->finishedCount() == 0 && page->speed() != ""; }));
+  EXPECT_EQ(textOf("sessionLabel"), "Total progress (0:02)");
+  EXPECT_EQ(textOf("countLine"), "Files: 0 / 2");
+  EXPECT_EQ(textOf("sizeLine"), "Size: 976.6 KB / 1.9 MB");
+  EXPECT_EQ(textOf("speedLine"), "Speed: 488.3 KB/s");
+  EXPECT_EQ(textOf("mainButton"), "Cancel");
+  ASSERT_NE(findAnywhere("fileRow1"), nullptr);
+  EXPECT_TRUE(findAnywhere("fileBar")->isVisible()) << "the sending file shows its bar";
+  EXPECT_EQ(qml.warningText(), "");
+  finishedChecks();
+}
+
+TEST_F(ProgressScreen, auto_finish_counts_down_to_close_and_fires_the_close_of_its_own_session) {
+  setSession(SessionStatus::finished, {sendingFile("a", 10, FileStatus::finished)});
+  setProgress("a", 1.0);
+  auto* page = open(true, true);
+  std::vector<std::string> closed;
+  auto subscription = EventBusUtil::getInstance().listener(guiExecutor(), [&](const AnyEvent& e) {
+    if (e.name != events::closeTransferPage) return;
+    if (const auto* id = std::any_cast<std::string>(&e.payload)) closed.push_back(*id);
+  });
+  ASSERT_TRUE(waitFor([&] { return page->finishedCount() == 1; }));
+  EXPECT_EQ(textOf("mainButton"), "Done (3)");
+  page->autoFinishTick();
+  EXPECT_EQ(textOf("mainButton"), "Done (2)");
+  page->autoFinishTick();
+  EXPECT_EQ(textOf("mainButton"), "Done (1)");
+  EXPECT_TRUE(closed.empty());
+  page->autoFinishTick();
+  settle();
+  EXPECT_EQ(closed, std::vector<std::string>{"s1"});
+  EXPECT_TRUE(findAnywhere("sendAgainButton")->isVisible());
+}
+
+TEST_F(ProgressScreen, back_while_sending_asks_and_closing_the_sheet_without_choosing_cancels) {
+  setSession(SessionStatus::sending, {sendingFile("a", 10, FileStatus::sending)});
+  auto* page = open(true, false);
+  QSignalSpy asked(page, &ProgressPageViewModel::askCancel);
+  page->back();
+  settle();
+  ASSERT_EQ(asked.count(), 1);
+  auto* sheet = view->findChild<QObject*>("cancelSheet");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->property("visible").toBool());
+  QMetaObject::invokeMethod(sheet, "close");
+  EXPECT_TRUE(waitFor([&] { return core.loop.callSync([&] { return core.sender->state()->empty(); }); }))
+      << "a sheet closed without an answer counts as yes";
+}
+
+TEST_F(ProgressScreen, back_while_sending_without_close_on_exit_leaves_the_transfer_running) {
+  setSession(SessionStatus::sending, {sendingFile("a", 10, FileStatus::sending)});
+  auto* page = open(false, false);
+  QSignalSpy asked(page, &ProgressPageViewModel::askCancel);
+  page->back();
+  settle();
+  EXPECT_EQ(asked.count(), 0);
+  EXPECT_EQ(core.onlySendSession().status, SessionStatus::sending);
+}
+
+TEST_F(ProgressScreen, send_again_after_a_partial_failure_selects_every_file_with_a_path) {
+  const auto outbox = core.outbox();
+  writeFile(outbox / "a.bin", "aaaa");
+  writeFile(outbox / "b.bin", "bb");
+  setSession(SessionStatus::finished, {sendingFile("a", 4, FileStatus::finished, (outbox / "a.bin").string()),
+                                       sendingFile("b", 2, FileStatus::failed, (outbox / "b.bin").string())});
+  auto* page = open(true, false);
+  ASSERT_TRUE(page->showSendAgain());
+  page->sendAgain();
+  ASSERT_TRUE(
+      waitFor([&] { return core.loop.callSync([&] { return core.selection->state()->size() == 2; }); }));
+  EXPECT_EQ(core.loop.callSync([&] { return core.app->home->controller().state()->currentTab; }),
+            HomeTab::send);
+}
+
+// --- Send page --------------------------------------------------------------------------------
+
+class SendScreen : public TransferScreenTest {};
+
+TEST_F(SendScreen, waiting_shows_the_hint_and_cancel_and_only_its_own_close_event_cancels_it) {
+  core.loop.callSync([&] {
+    SendSessions sessions;
+    sessions.insertOrAssign("s1", SendSessionState{.sessionId = "s1", .target = peer("Laptop")});
+    core.sender->setState(sessions);
+  });
+  vm = std::make_unique<SendPageViewModel>(deps, "s1", true);
+  load("pages/transfer/send_page/SendPage.qml", vm.get());
+  ASSERT_TRUE(waitFor([&] { return textOf("statusLine") != ""; }));
+  EXPECT_EQ(textOf("statusLine"),
+            "Waiting for the other party to receive the file, please do not exit the page");
+  EXPECT_EQ(textOf("sendPageButton"), "Cancel");
+  EXPECT_EQ(findAnywhere("targetTile")->property("name").toString(), "Laptop");
+
+  EventBusUtil::getInstance().fire(AnyEvent{events::closeTransferPage, std::string("another")});
+  settle();
+  EXPECT_FALSE(core.loop.callSync([&] { return core.sender->state()->empty(); }));
+  EventBusUtil::getInstance().fire(AnyEvent{events::closeTransferPage, std::string("s1")});
+  EXPECT_TRUE(waitFor([&] { return core.loop.callSync([&] { return core.sender->state()->empty(); }); }));
+  settle();
+  EXPECT_TRUE(findAnywhere("targetTile")->isVisible()) << "the device row stays until the page goes";
+  EXPECT_FALSE(findAnywhere("lowerPart")->isVisible());
+}
+
+TEST_F(SendScreen, a_refusal_turns_the_line_and_the_button) {
+  core.loop.callSync([&] {
+    SendSessions sessions;
+    sessions.insertOrAssign("s1", SendSessionState{.sessionId = "s1", .status = SessionStatus::declined});
+    core.sender->setState(sessions);
+  });
+  vm = std::make_unique<SendPageViewModel>(deps, "s1", true);
+  load("pages/transfer/send_page/SendPage.qml", vm.get());
+  ASSERT_TRUE(waitFor([&] { return textOf("statusLine") != ""; }));
+  EXPECT_EQ(textOf("statusLine"), "The recipient has rejected the request.");
+  EXPECT_EQ(textOf("sendPageButton"), "Close");
+}
+
+// --- Receive page -----------------------------------------------------------------------------
+
+class ReceiveScreen : public TransferScreenTest {
+ protected:
+  void offer(std::vector<FileDto> files) {
+    core.loop.callSync([&] {
+      ServerState server;
+      ReceiveSessionState session{.sessionId = "r1", .sender = peer("Phone")};
+      session.sender.deviceModel = "Pixel";
+      for (auto& f : files) session.files.insertOrAssign(f.id, ReceivingFile{.file = f});
+      server.session = session;
+      core.server->setState(server);
+      core.receiveSelection->setFiles(files);
+    });
+  }
+  ReceivePageViewModel* open(int height = 740) {
+    auto model =
+        std::make_unique<ReceivePageViewModel>(deps, "r1", [this](const QUrl& url) { opened << url; });
+    auto* raw = model.get();
+    vm = std::move(model);
+    window.resize(1080, height);
+    load("pages/transfer/receive_page/ReceivePage.qml", raw);
+    waitFor([&] { return !raw->empty(); });
+    settle();
+    return raw;
+  }
+  QList<QUrl> opened;
+};
+
+TEST_F(ReceiveScreen, an_offer_of_files_shows_the_sender_and_accept_answers_every_file) {
+  offer({FileDto{.id = "a", .fileName = "a.jpg", .size = 3},
+         FileDto{.id = "b", .fileName = "b.txt", .size = 4}});
+  auto* page = open();
+  QSignalSpy answered(page, &ReceivePageViewModel::answered);
+  EXPECT_EQ(textOf("senderName"), "Phone");
+  EXPECT_EQ(textOf("subtitle"), "wants to send you 2 files");
+  EXPECT_FALSE(findAnywhere("messageBox")->isVisible());
+  click("acceptButton");
+  ASSERT_EQ(answered.count(), 1);
+  const auto chosen = answered.front().front().toMap();
+  EXPECT_EQ(chosen.value("a").toString(), "a.jpg");
+  EXPECT_EQ(chosen.value("b").toString(), "b.txt");
+}
+
+TEST_F(ReceiveScreen, a_link_is_shown_on_its_button_and_open_takes_the_text) {
+  offer({FileDto{.id = "t",
+                 .fileName = "t.txt",
+                 .size = 3,
+                 .fileType = FileType::text,
+                 .preview = "https://example.org/x"}});
+  auto* page = open();
+  QSignalSpy answered(page, &ReceivePageViewModel::answered);
+  EXPECT_EQ(textOf("subtitle"), "sent you a link:");
+  EXPECT_NE(textOf("openLinkButton").find("https://example.org/x"), std::string::npos);
+  click("openLinkButton");
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened.front().toString().toStdString(), "https://example.org/x");
+  ASSERT_EQ(answered.count(), 1);
+  EXPECT_TRUE(answered.front().front().toMap().isEmpty()) << "an empty choice: the sender hears 204";
+}
+
+TEST_F(ReceiveScreen, a_text_that_is_not_strictly_a_web_address_has_no_open_button) {
+  offer({FileDto{.id = "t",
+                 .fileName = "t.txt",
+                 .size = 3,
+                 .fileType = FileType::text,
+                 .preview = "javascript:alert(1)"}});
+  open();
+  EXPECT_EQ(textOf("subtitle"), "sent you a message:");
+  EXPECT_FALSE(findAnywhere("openLinkButton")->isVisible());
+  EXPECT_EQ(textOf("messageText"), "javascript:alert(1)");
+  EXPECT_EQ(findAnywhere("messageText")->property("textFormat").toInt(), 0) << "peer text stays plain";
+}
+
+TEST_F(ReceiveScreen, a_text_in_a_low_window_hides_the_device_image_and_shrinks_the_name) {
+  for (auto [height, image, size] : {std::tuple{599, false, 32}, std::tuple{600, true, 34}}) {
+    SCOPED_TRACE(height);
+    offer({FileDto{.id = "t", .fileName = "t.txt", .size = 3, .fileType = FileType::text, .preview = "hi"}});
+    open(height);
+    EXPECT_EQ(findAnywhere("senderImage")->isVisible(), image);
+    EXPECT_EQ(findAnywhere("senderName")->property("font").value<QFont>().pixelSize(), size);
+  }
+}
+
+TEST_F(ReceiveScreen, a_withdrawn_offer_shows_the_cancel_and_close_ends_the_session) {
+  offer({FileDto{.id = "a", .fileName = "a.jpg", .size = 3}});
+  auto* page = open();
+  core.loop.callSync([&] {
+    ServerState server = **core.server->state();
+    server.session->status = SessionStatus::canceledBySender;
+    core.server->setState(server);
+  });
+  ASSERT_TRUE(waitFor([&] { return page->canceled(); }));
+  settle();
+  EXPECT_FALSE(findAnywhere("answerRow")->isVisible());
+  click("closeCanceledButton");
+  EXPECT_TRUE(waitFor([&] { return !core.receiveSession(); }));
+}
+
+// --- PIN dialog -------------------------------------------------------------------------------
+
+class PinScreen : public TransferScreenTest {};
+
+TEST_F(PinScreen, only_four_digits_leave_the_dialog) {
+  auto model = std::make_unique<PinDialogViewModel>(QVariantMap{{"invalidPinShown", true}});
+  auto* pin = model.get();
+  vm = std::move(model);
+  load("dialogs/transfer/PinDialog.qml", pin);
+  QSignalSpy answered(pin, &PinDialogViewModel::answered);
+  EXPECT_TRUE(findAnywhere("invalidPin")->isVisible());
+  auto* field = findAnywhere("pinField");
+  ASSERT_NE(field, nullptr);
+  field->forceActiveFocus();
+  for (char c : std::string("1a2")) QTest::keyClick(&window, c);
+  settle(20);
+  EXPECT_EQ(field->property("text").toString(), "12") << "letters are not typed";
+  click("pinConfirm");
+  EXPECT_EQ(textOf("pinError"), "Please enter a 4-digit number");
+  field->forceActiveFocus();
+  for (char c : std::string("3456")) QTest::keyClick(&window, c);
+  settle(20);
+  EXPECT_EQ(field->property("text").toString(), "1234") << "a fifth digit is refused";
+  QTest::keyClick(&window, Qt::Key_Return);
+  ASSERT_EQ(answered.count(), 1);
+  EXPECT_EQ(answered.front().front().toString(), "1234");
+}
+
+TEST_F(PinScreen, a_tap_outside_gives_up_so_the_sender_stops_waiting) {
+  vm = std::make_unique<PinDialogViewModel>(QVariantMap{});
+  load("dialogs/transfer/PinDialog.qml", vm.get());
+  EXPECT_FALSE(findAnywhere("invalidPin")->isVisible()) << "the first ask shows no invalid-PIN line";
+  QSignalSpy dismissed(view.get(), SIGNAL(rejected()));
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(waitFor([&] { return dismissed.count() >= 1; }));
+}
+
+// --- Receive tab ------------------------------------------------------------------------------
+
+class ReceiveTabScreen : public TransferScreenTest {};
+
+TEST_F(ReceiveTabScreen, shows_the_running_nickname_and_the_details_behind_the_info_button) {
+  core.startServer(false);
+  const auto port = std::to_string(core.loop.callSync([&] { return (*core.server->state())->port; }));
+  auto model = std::make_unique<ReceiveTabViewModel>(deps);
+  auto* tab = model.get();
+  vm = std::move(model);
+  QQmlComponent component(&qml.engine, RouteTable::resource("pages/transfer/receive_tab/ReceiveTab.qml"));
+  view.reset(component.createWithInitialProperties(
+      {{"model", QVariant::fromValue(tab)}, {"parent", QVariant::fromValue(window.contentItem())}}));
+  ASSERT_TRUE(view) << component.errorString().toStdString();
+  qobject_cast<QQuickItem*>(view.get())->setSize(QSizeF(1080, 740));
+  ASSERT_TRUE(waitFor([&] { return tab->detailPort() != "-"; }));
+  settle();
+  EXPECT_EQ(textOf("nickname"), "Desk");
+  EXPECT_FALSE(findAnywhere("detailsCard")->isVisible());
+  click("infoButton");
+  ASSERT_TRUE(waitFor([&] { return findAnywhere("detailsCard")->isVisible(); }));
+  EXPECT_EQ(textOf("detailPort"), port);
+  EXPECT_EQ(textOf("detailAlias"), "Desk");
+  qobject_cast<QQuickItem*>(view.get())->setVisible(false);
+  EXPECT_FALSE(tab->showAdvanced()) << "leaving the tab hides the details";
+}
+
+}  // namespace
+}  // namespace kestrow::testing
