@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <cctype>
+#include <cstdio>
+#include <string>
 
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
@@ -63,6 +66,12 @@ std::string nginxBinary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0]))) {
+    std::printf(
+        "usage: kestrow_bench_webshare [size in MiB, default 1024] [piece size in KiB]\n"
+        "  Downloads one file with curl from the web share and from nginx in the same run.\n");
+    return argv[1] == std::string("--help") ? 0 : 2;
+  }
   const std::uint64_t mib = argc > 1 ? std::stoull(argv[1]) : 1024;
   const std::uint64_t size = mib * 1024 * 1024;
   const fs::path dir = fs::temp_directory_path() / fmt::format("kestrow-webshare-bench-{}", ::getpid());
