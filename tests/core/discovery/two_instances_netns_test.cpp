@@ -17,6 +17,7 @@
 #include "core/runtime/await.h"
 #include "discovery_test_support.h"
 #include "support/fake_ui_port.h"
+#include "support/namespace_pair.h"
 #include "support/persistence_fixture.h"
 #include "support/test_identity.h"
 
@@ -27,49 +28,6 @@ namespace {
 constexpr const char* addressA = "198.18.7.1";
 constexpr const char* addressB = "198.18.7.2";
 constexpr std::int64_t transferPort = 7826;
-
-bool run(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Two namespaces with one veth pair between them, removed again at the end.
-class NamespacePair {
- public:
-  NamespacePair() {
-    const std::string id = std::to_string(::getpid());
-    a = "kdiscA" + id;
-    b = "kdiscB" + id;
-    const std::string va = "kdva" + id, vb = "kdvb" + id;
-    ok = run("ip netns add " + a) && run("ip netns add " + b) &&
-         run("ip link add " + va + " type veth peer name " + vb) &&
-         run("ip link set " + va + " netns " + a) && run("ip link set " + vb + " netns " + b) &&
-         run("ip -n " + a + " addr add " + addressA + "/24 dev " + va) &&
-         run("ip -n " + b + " addr add " + addressB + "/24 dev " + vb) &&
-         run("ip -n " + a + " link set lo up") && run("ip -n " + b + " link set lo up") &&
-         run("ip -n " + a + " link set " + va + " up") && run("ip -n " + b + " link set " + vb + " up");
-  }
-  ~NamespacePair() {
-    run("ip netns del " + a);
-    run("ip netns del " + b);
-  }
-  bool ok = false;
-  std::string a, b;
-};
-
-// Starts the loop of an instance from a thread that entered the namespace: the loop's thread, and
-// the worker threads it starts, inherit it, and so do their sockets.
-bool startLoopIn(CoreLoop& loop, const std::string& netns) {
-  bool entered = false;
-  std::thread starter([&] {
-    const int fd = ::open(("/var/run/netns/" + netns).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    entered = ::setns(fd, CLONE_NEWNET) == 0;
-    ::close(fd);
-    if (entered) loop.start();
-  });
-  starter.join();
-  return entered;
-}
 
 class NoEffects : public PeerRouteEffects {
  public:
@@ -204,8 +162,8 @@ class TwoInstancesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root; run through scripts/test.sh";
-    if (!run("ip -V")) GTEST_SKIP() << "the ip tool is missing";
-    namespaces = std::make_unique<NamespacePair>();
+    if (!runQuietly("ip -V")) GTEST_SKIP() << "the ip tool is missing";
+    namespaces = std::make_unique<NamespacePair>("disc", addressA, addressB);
     if (!namespaces->ok) GTEST_SKIP() << "cannot create network namespaces with a veth pair here";
   }
   std::unique_ptr<NamespacePair> namespaces;

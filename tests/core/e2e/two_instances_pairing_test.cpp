@@ -15,6 +15,7 @@
 #include "core/features/pairing/scan_result_processor.h"
 #include "core/runtime/await.h"
 #include "kestrow_instance.h"
+#include "support/namespace_pair.h"
 #include "support/run_on.h"
 
 namespace kestrow::e2e {
@@ -24,47 +25,6 @@ namespace {
 constexpr const char* addressA = "198.18.9.1";
 constexpr const char* addressB = "198.18.9.2";
 
-bool run(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-class NamespacePair {
- public:
-  NamespacePair() {
-    const std::string id = std::to_string(::getpid());
-    a = "kpairA" + id;
-    b = "kpairB" + id;
-    const std::string va = "kpva" + id, vb = "kpvb" + id;
-    ok = run("ip netns add " + a) && run("ip netns add " + b) &&
-         run("ip link add " + va + " type veth peer name " + vb) &&
-         run("ip link set " + va + " netns " + a) && run("ip link set " + vb + " netns " + b) &&
-         run("ip -n " + a + " addr add " + addressA + "/24 dev " + va) &&
-         run("ip -n " + b + " addr add " + addressB + "/24 dev " + vb) &&
-         run("ip -n " + a + " link set lo up") && run("ip -n " + b + " link set lo up") &&
-         run("ip -n " + a + " link set " + va + " up") && run("ip -n " + b + " link set " + vb + " up");
-  }
-  ~NamespacePair() {
-    run("ip netns del " + a);
-    run("ip netns del " + b);
-  }
-  bool ok = false;
-  std::string a, b;
-};
-
-// The loop's thread (and every thread it starts) lives in the namespace, and so do their sockets.
-bool startLoopIn(CoreLoop& loop, const std::string& netns) {
-  bool entered = false;
-  std::thread starter([&] {
-    const int fd = ::open(("/var/run/netns/" + netns).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    entered = ::setns(fd, CLONE_NEWNET) == 0;
-    ::close(fd);
-    if (entered) loop.start();
-  });
-  starter.join();
-  return entered;
-}
-
 bool testRange(std::string_view ip) {
   return ip.starts_with("198.18.");
 }
@@ -73,7 +33,7 @@ bool testRange(std::string_view ip) {
 // then the server from the settings (HTTPS on 7826) on the namespace's address.
 struct Instance {
   Instance(const std::string& name, int identityIndex, const std::string& netns, const std::string& address) {
-    if (!startLoopIn(loop, netns)) return;
+    if (!testing::startLoopIn(loop, netns)) return;
     loop.callSync([&] {
       AppFeaturesOptions options;
       options.network.bindAddress = address;
@@ -150,7 +110,7 @@ class TwoInstancesPairing : public ::testing::Test {
     alice.reset();
   }
 
-  NamespacePair namespaces;
+  testing::NamespacePair namespaces{"pair", addressA, addressB};
   std::unique_ptr<Instance> alice;
   std::unique_ptr<Instance> bob;
 };
