@@ -151,10 +151,10 @@ void makeFiles(const fs::path& folder, int count, const std::vector<QByteArray>&
   for (int i = 0; i < count; ++i) {
     if (i % 4 == 0) {
       const int which = (i / 4) % static_cast<int>(photos.size());
-      const auto name = fmt::format("photo-{:05}.{}", i, which % 2 == 0 ? "png" : "jpg");
+      const auto name = fmt::format("file-{:05}.{}", i, which % 2 == 0 ? "png" : "jpg");
       testing::writeFile(folder / name, photos[static_cast<std::size_t>(which)].toStdString());
     } else {
-      testing::writeFile(folder / fmt::format("notes-{:05}.txt", i), fmt::format("notes {}", i));
+      testing::writeFile(folder / fmt::format("file-{:05}.txt", i), fmt::format("notes {}", i));
     }
   }
 }
@@ -326,9 +326,9 @@ class Bench {
     int photos = 0;
     auto* content = qvariant_cast<QQuickItem*>(list->property("contentItem"));
     for (auto* child : content->childItems()) {
-      if (!child->isVisible() || !child->property("modelData").isValid()) continue;
+      if (!child->isVisible() || !child->property("item").isValid()) continue;
       ++rows;
-      if (!child->property("modelData").toMap().value("thumbnail").toString().isEmpty()) ++photos;
+      if (!child->property("item").toMap().value("thumbnail").toString().isEmpty()) ++photos;
     }
     return {rows, photos};
   }
@@ -427,7 +427,14 @@ void measure(Bench& bench, CountingThumbnails& thumbnails, const fs::path& folde
   bench.clear();
   bench.openPage();
   frame(bench.window);
+  settle();
+  thumbnails.take();
   printAdd("as paths, page open", count, bench.add(paths, count));
+  settle();
+  const auto first = thumbnails.take();
+  const auto shown = bench.builtRows();
+  fmt::print("page showing {} new files: {} rows built ({} with a photo), {} thumbnails asked ({} files)\n",
+             count, shown.first, shown.second, first.first, first.second);
   bench.closePage();
 
   // Opening the page over the selection, then scrolling it to the end.
@@ -442,8 +449,8 @@ void measure(Bench& bench, CountingThumbnails& thumbnails, const fs::path& folde
   const auto opened = thumbnails.take();
   const auto built = bench.builtRows();
   fmt::print(
-      "page over {} files: first frame with rows {:.1f} ms; {} rows built ({} with a photo), {} thumbnails "
-      "asked ({} files)\n",
+      "page opened over {} files: first frame with rows {:.1f} ms; {} rows built ({} with a photo), {} "
+      "thumbnails asked ({} files)\n",
       count, openMs, built.first, built.second, opened.first, opened.second);
 
   const auto scrolled = bench.scroll();
