@@ -68,9 +68,11 @@ std::vector<CrossFile> SelectedSendingFilesNotifier::listFolder(const std::strin
     // cost a walk of the path's parents per file.
     std::string relative = folderName + "/" + entry.path().lexically_relative(folder).generic_string();
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    log().info("Add file " + relative);
+    // Per file only in a verbose run: two lines per file made reading a folder of 10,000 files
+    // spend most of its time writing the log.
+    log().fine("Add file " + relative);
     const std::string name = relative.substr(relative.rfind('/') + 1);
-    log().info("fileName-" + name);
+    log().fine("fileName-" + name);
     if (name.starts_with(".~")) continue;
 
     // One stat for the size and both times (the standard library has no access time).

@@ -44,42 +44,43 @@ Page {
         }
         delegate: ItemDelegate {
             id: row
-            required property var modelData
+            required property var item
+            required property int index
             width: list.width
             height: 64
             background: Rectangle { radius: 10; color: AppTheme.dark ? "#2A2A30" : "white" }
-            onClicked: if (modelData.path) NativeHelpers.openFile(modelData.path)
+            onClicked: if (row.item.path) NativeHelpers.openFile(row.item.path)
             contentItem: RowLayout {
                 spacing: 12
                 SelectionThumbnail {
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
-                    thumbnail: row.modelData.thumbnail
-                    icon: row.modelData.icon
+                    thumbnail: row.item.thumbnail
+                    icon: row.item.icon
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
                         Layout.fillWidth: true
-                        text: row.modelData.name
+                        text: row.item.name
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
-                    Label { text: row.modelData.size; color: "#939393"; font.pixelSize: 12 }
+                    Label { text: row.item.size; color: "#939393"; font.pixelSize: 12 }
                 }
                 ToolButton {
-                    visible: row.modelData.text
+                    visible: row.item.text
                     icon.source: "qrc:/kestrow/img/ic_edit_selection.svg"
                     icon.color: "transparent"
-                    onClicked: page.vm.editText(row.modelData.index)
+                    onClicked: page.vm.editText(row.index)
                 }
                 ToolButton {
                     objectName: "deleteButton"
                     icon.source: "qrc:/kestrow/img/ic_delete_item.svg"
                     icon.color: "transparent"
-                    onClicked: page.vm.removeFromPage(row.modelData.index)
+                    onClicked: page.vm.removeFromPage(row.index)
                 }
             }
         }

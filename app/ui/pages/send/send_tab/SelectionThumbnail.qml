@@ -9,7 +9,9 @@ Item {
         id: picture
         anchors.fill: parent
         visible: root.thumbnail !== "" && status === Image.Ready
-        source: root.thumbnail
+        // Asked for once the layout has sized it: asked before, it is decoded once more at the size
+        // the layout then gives it.
+        source: width > 0 && height > 0 ? root.thumbnail : ""
         sourceSize: Qt.size(width * 2, height * 2)
         asynchronous: true
         fillMode: Image.PreserveAspectCrop

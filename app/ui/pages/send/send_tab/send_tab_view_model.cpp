@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QUrl>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
@@ -11,6 +10,7 @@
 #include "core/features/send/send_tab_routes.h"
 #include "core/features/send/send_tab_rules.h"
 #include "core/util/readable_file_size.h"
+#include "pages/send/send_tab/selection_list_model.h"
 
 namespace kestrow {
 namespace {
@@ -19,53 +19,10 @@ QString routeName(const RouteId& id) {
   return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
 }
 
-QString typeIcon(FileType type) {
-  switch (type) {
-    case FileType::image:
-      return "ic_type_pic";
-    case FileType::video:
-      return "ic_type_video";
-    case FileType::pdf:
-      return "ic_type_pdf";
-    case FileType::text:
-      return "ic_type_text";
-    case FileType::apk:
-      return "ic_type_application";
-    case FileType::document:
-      return "ic_type_document";
-    case FileType::xls:
-      return "ic_type_xls";
-    case FileType::ppt:
-      return "ic_type_ppt";
-    case FileType::word:
-      return "ic_type_word";
-    case FileType::zip:
-      return "ic_type_zip";
-    case FileType::music:
-      return "ic_type_music";
-    case FileType::other:
-      break;
-  }
-  return "ic_type_other";
-}
-
-QVariantMap itemMap(const CrossFile& item, int index) {
-  const bool decodable = item.path && (item.fileType == FileType::image || item.fileType == FileType::video);
-  return {{"index", index},
-          {"name", QString::fromStdString(selectionItemLabel(item))},
-          {"size", QString::fromStdString(asReadableFileSize(item.size))},
-          {"icon", "qrc:/kestrow/img/" + typeIcon(item.fileType) + ".svg"},
-          // Decoded at the shown size off the GUI thread; the type icon stands in when it fails.
-          {"thumbnail", decodable ? "image://thumbnail/" + QString::fromUtf8(QUrl::toPercentEncoding(
-                                                               QString::fromStdString(*item.path)))
-                                  : QString()},
-          {"text", isTextItem(item)},
-          {"path", item.path ? QString::fromStdString(*item.path) : QString()}};
-}
-
 }  // namespace
 
-SendTabViewModel::SendTabViewModel(Deps deps, QObject* parent) : QObject(parent), _deps(std::move(deps)) {
+SendTabViewModel::SendTabViewModel(Deps deps, QObject* parent)
+    : QObject(parent), _deps(std::move(deps)), _items(new SelectionListModel(this)) {
   if (_deps.loop && _deps.feature) {
     _mirror = std::make_unique<StateMirror<SendTabState>>(*_deps.loop, _deps.feature->state());
     connect(_mirror.get(), &StateMirrorBase::changed, this, &SendTabViewModel::onState);
@@ -77,6 +34,7 @@ SendTabViewModel::~SendTabViewModel() = default;
 
 void SendTabViewModel::onState() {
   _state = _mirror->state();
+  _items->setSelection(_state->selection);
   _scanningEarly = false;
   _unique = uniqueDevices(_state->devices);
   _devices.clear();
@@ -103,7 +61,8 @@ QVariantList SendTabViewModel::cells() const {
   const auto grid = selectionGrid(_state->selection->size());
   for (const auto& cell : grid.cells) {
     QVariantMap map = cell.item >= 0
-                          ? itemMap((*_state->selection)[static_cast<std::size_t>(cell.item)], cell.item)
+                          ? SelectionListModel::itemMap(
+                                (*_state->selection)[static_cast<std::size_t>(cell.item)], cell.item)
                           : QVariantMap{{"index", -1}};
     map.insert("all", cell.item < 0);
     map.insert("divider", cell.divider);
@@ -124,12 +83,8 @@ QString SendTabViewModel::totalSize() const {
   return QString::fromStdString(asReadableFileSize(kestrow::totalSize(*_state->selection)));
 }
 
-QVariantList SendTabViewModel::items() const {
-  QVariantList out;
-  const auto& selection = *_state->selection;
-  for (int i = 0; i < static_cast<int>(selection.size()); ++i)
-    out << itemMap(selection[static_cast<std::size_t>(i)], i);
-  return out;
+QObject* SendTabViewModel::items() const {
+  return _items;
 }
 
 QVariantList SendTabViewModel::addresses() const {

@@ -13,6 +13,7 @@ namespace kestrow {
 class CoreLoop;
 class Navigator;
 class SendFeature;
+class SelectionListModel;
 
 // The send tab's view model: the selection panel's cells, the device tiles and the scan button,
 // derived from the send feature's state; every operation is posted to the core loop.
@@ -24,7 +25,7 @@ class SendTabViewModel : public QObject {
   Q_PROPERTY(bool gridScrolls READ gridScrolls NOTIFY changed)
   Q_PROPERTY(int fileCount READ fileCount NOTIFY changed)
   Q_PROPERTY(QString totalSize READ totalSize NOTIFY changed)
-  Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+  Q_PROPERTY(QObject* items READ items CONSTANT)
   Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
   Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
   Q_PROPERTY(bool showDeviceArea READ showDeviceArea NOTIFY changed)
@@ -49,8 +50,8 @@ class SendTabViewModel : public QObject {
   bool gridScrolls() const;
   int fileCount() const { return static_cast<int>(_state->selection->size()); }
   QString totalSize() const;
-  // Every item, for the selected-files page.
-  QVariantList items() const;
+  // Every item, for the selected-files page: a list model that changes by the rows that changed.
+  QObject* items() const;
   QVariantList devices() const { return _devices; }
   bool scanning() const { return _scanningEarly || _state->scanning(); }
   bool showDeviceArea() const { return !_devices.isEmpty() || scanning(); }
@@ -90,6 +91,7 @@ class SendTabViewModel : public QObject {
   std::shared_ptr<const SendTabState> _state = std::make_shared<const SendTabState>();
   std::vector<Device> _unique;
   QVariantList _devices;
+  SelectionListModel* _items;  // a child
   bool _scanningEarly = false;
 };
 
