@@ -33,7 +33,8 @@ class NamespacePair {
          runQuietly("ip -n " + a + " addr add " + addressA + "/24 dev " + va) &&
          runQuietly("ip -n " + b + " addr add " + addressB + "/24 dev " + vb) &&
          runQuietly("ip -n " + a + " link set lo up") && runQuietly("ip -n " + b + " link set lo up") &&
-         runQuietly("ip -n " + a + " link set " + va + " up") && runQuietly("ip -n " + b + " link set " + vb + " up");
+         runQuietly("ip -n " + a + " link set " + va + " up") &&
+         runQuietly("ip -n " + b + " link set " + vb + " up");
   }
   ~NamespacePair() {
     runQuietly("ip netns del " + a);

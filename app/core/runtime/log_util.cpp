@@ -1,8 +1,12 @@
 #include "core/runtime/log_util.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -75,17 +79,44 @@ std::string formatFileLine(const LogRecord& record) {
                      record.loggerName, escapeLogText(record.message));
 }
 
+LogFile::~LogFile() {
+  if (_fd >= 0) ::close(_fd);
+}
+
+bool LogFile::openCurrent(std::uintmax_t& size) {
+  struct stat onDisk {};
+  const bool exists = ::stat(_path.c_str(), &onDisk) == 0;
+  struct stat open {};
+  if (_fd >= 0 && exists && ::fstat(_fd, &open) == 0 && open.st_ino == onDisk.st_ino &&
+      open.st_dev == onDisk.st_dev) {
+    size = static_cast<std::uintmax_t>(onDisk.st_size);
+    return true;
+  }
+  if (_fd >= 0) ::close(_fd);
+  // A file removed while we run is simply created again.
+  _fd = ::open(_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (_fd < 0 || ::fstat(_fd, &open) != 0) return false;
+  size = static_cast<std::uintmax_t>(open.st_size);
+  return true;
+}
+
 void LogFile::write(const std::string& line) {
   try {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(_path, ec);
-    // A file removed while we run is simply created again by the append.
-    if (ec || size <= maxBytes) {
-      std::ofstream out(_path, std::ios::binary | std::ios::app);
-      out << line;
+    std::uintmax_t size = 0;
+    if (!openCurrent(size)) return;
+    if (size > maxBytes) {
+      trimAndWrite(line);
       return;
     }
-    trimAndWrite(line);
+    const char* data = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+      const ssize_t n = ::write(_fd, data, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      data += n;
+      left -= static_cast<std::size_t>(n);
+    }
   } catch (...) {
     // A failed write drops this one record; the next one tries again.
   }

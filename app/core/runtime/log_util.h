@@ -30,13 +30,20 @@ class LogFile {
   static constexpr std::size_t keptLines = 1000;
 
   explicit LogFile(std::filesystem::path path) : _path(std::move(path)) {}
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
   const std::filesystem::path& path() const { return _path; }
-  // Never throws; a failed write drops this one line.
+  // Never throws; a failed write drops this one line. Not for concurrent use (the log root serialises
+  // its sinks).
   void write(const std::string& line);
 
  private:
   void trimAndWrite(const std::string& line);
+  // The file stays open between lines; a file removed or replaced meanwhile is opened again.
+  bool openCurrent(std::uintmax_t& size);
   std::filesystem::path _path;
+  int _fd = -1;
 };
 
 // Process-wide logging set-up.
