@@ -466,7 +466,13 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
   auto state = std::make_shared<WriteState>();
   state->reservation = target.reservation;
   state->prepare = std::move(target.prepare);
-  for (auto& buffer : state->buffers) buffer.reset(new char[_options.chunkSize]);
+  // Buffers as large as a chunk, or one byte more than a smaller file says it is: a whole small body
+  // then arrives in one read, shorter than the buffer, which marks it as the last.
+  const std::optional<std::uint64_t> hint = stream.sizeHint();
+  const std::size_t chunk =
+      hint ? static_cast<std::size_t>(std::min<std::uint64_t>(_options.chunkSize, *hint + 1))
+           : _options.chunkSize;
+  for (auto& buffer : state->buffers) buffer.reset(new char[chunk]);
   const auto executor = co_await asio::this_coro::executor;
 
   SaveStats stats;
@@ -479,12 +485,12 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
     bool finished = false;
     for (;;) {
       char* buffer = state->buffers[current].get();
-      const std::size_t n = co_await stream.read(buffer, _options.chunkSize);
+      const std::size_t n = co_await stream.read(buffer, chunk);
       // The other buffer is written meanwhile; it must be done before this one is handed over.
       if (pending) co_await pending->wait();
       pending.reset();
       if (n == 0) break;
-      const bool last = n < _options.chunkSize;
+      const bool last = n < chunk;
       const std::uint64_t offset = stats.bytes;
       stats.bytes += n;
       const bool flush = stats.bytes - flushedAt >= _options.flushInterval;

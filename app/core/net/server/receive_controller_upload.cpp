@@ -40,6 +40,8 @@ class UploadBodyStream final : public ByteStream {
     co_return n;
   }
 
+  std::optional<std::uint64_t> sizeHint() const override { return _limit; }
+
  private:
   std::runtime_error tooLong() const {
     return std::runtime_error(fmt::format("The upload is longer than the {} bytes offered", _limit));
