@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/runtime/logger.h"
@@ -21,8 +23,15 @@ class PersistedListNotifier : public Notifier<std::vector<T>> {
 
   ~PersistedListNotifier() override { *_alive = false; }
 
+  // The current list, with the additions still held back for the next publication.
+  const std::shared_ptr<const List>& state() {
+    publishHeld();
+    return Notifier<List>::state();
+  }
+
   // Writes an addition that is still waiting for its write-behind, now (shutdown).
   void flush() {
+    publishHeld();
     if (!_pending) return;
     _pending = false;
     try {
@@ -39,6 +48,7 @@ class PersistedListNotifier : public Notifier<std::vector<T>> {
   // failing store throws and leaves the state as it was.
   template <class Change, class Store>
   void commit(Change&& change, Store&& store) {
+    publishHeld();
     for (;;) {
       const auto base = this->state();
       std::optional<List> next = change(*base);
@@ -52,9 +62,11 @@ class PersistedListNotifier : public Notifier<std::vector<T>> {
     }
   }
 
-  // Additions in bursts (a folder of small files, one history entry each) would rewrite the whole
-  // list once per entry. With a scheduler, an addition is published at once and the list is stored
-  // once per `delay` for all additions made meanwhile; `flush` writes what is left at shutdown.
+  // Additions in bursts (a folder of small files, one entry each) would rewrite the whole list once
+  // per entry and, a list being immutable once published, copy it once per entry. With a scheduler,
+  // the list is stored once per `delay` for all additions made meanwhile, and `flush` writes what is
+  // left at shutdown. The first addition of a burst is published at once; the ones that follow
+  // within `delay` are published together when it ends. `state()` always includes them.
   void setWriteBehind(Scheduler scheduler, std::chrono::milliseconds delay,
                       std::function<void(const List&)> store) {
     _scheduler = std::move(scheduler);
@@ -62,24 +74,55 @@ class PersistedListNotifier : public Notifier<std::vector<T>> {
     _store = std::move(store);
   }
 
-  template <class Change, class Store>
-  void commitAddition(Change&& change, Store&& store) {
+  // Puts `entry` first and keeps at most `limit` entries.
+  template <class Store>
+  void commitAddition(T entry, std::size_t limit, Store&& store) {
     if (!_scheduler) {
-      commit(std::forward<Change>(change), std::forward<Store>(store));
+      commit([&](const List& current) -> std::optional<List> { return prepended(current, {entry}, limit); },
+             std::forward<Store>(store));
       return;
     }
-    std::optional<List> next = change(*this->state());
-    if (!next) return;
-    this->setState(std::move(*next));
-    if (_pending) return;
+    _limit = limit;
+    if (_windowOpen) {
+      _held.push_back(std::move(entry));
+    } else {
+      this->setState(prepended(*Notifier<List>::state(), {std::move(entry)}, limit));
+    }
     _pending = true;
+    if (_windowOpen) return;
+    _windowOpen = true;
     _scheduler(_delay, [this, alive = _alive] {
-      if (*alive) flush();
+      if (!*alive) return;
+      _windowOpen = false;
+      flush();
     });
   }
 
  private:
+  // `added` (oldest first) before `current`, newest first, cut to `limit`.
+  static List prepended(const List& current, std::vector<T> added, std::size_t limit) {
+    List next;
+    next.reserve(std::min(current.size() + added.size(), limit));
+    for (auto it = added.rbegin(); it != added.rend() && next.size() < limit; ++it) {
+      next.push_back(std::move(*it));
+    }
+    for (const auto& e : current) {
+      if (next.size() >= limit) break;
+      next.push_back(e);
+    }
+    return next;
+  }
+
+  void publishHeld() {
+    if (_held.empty()) return;
+    auto added = std::exchange(_held, {});
+    this->setState(prepended(*Notifier<List>::state(), std::move(added), _limit));
+  }
+
   Scheduler _scheduler;
+  std::vector<T> _held;  // additions of the running window, oldest first
+  std::size_t _limit = 0;
+  bool _windowOpen = false;
   std::chrono::milliseconds _delay{0};
   std::function<void(const List&)> _store;
   bool _pending = false;

@@ -15,11 +15,9 @@ void ReceiveHistoryService::storeAdditionsEvery(Scheduler scheduler, std::chrono
 
 void ReceiveHistoryService::dispatch(const AddHistoryEntryAction& a) {
   if (!_persistence->isSaveToHistory()) return;
-  const ReceiveHistoryEntry entry{a.id,        a.fileName, a.fileType,    a.path,     a.savedToGallery,
-                                  a.isMessage, a.fileSize, a.senderAlias, a.timestamp};
-  commitAddition(
-      [&](const List& current) -> std::optional<List> { return HistoryList::prepend(current, entry); },
-      [&](const List& next) { _persistence->setReceiveHistory(next); });
+  ReceiveHistoryEntry entry{a.id,        a.fileName, a.fileType,    a.path,     a.savedToGallery,
+                            a.isMessage, a.fileSize, a.senderAlias, a.timestamp};
+  commitAddition(entry, historyLimit, [&](const List& next) { _persistence->setReceiveHistory(next); });
 }
 
 void ReceiveHistoryService::dispatch(const RemoveHistoryEntryAction& a) {

@@ -14,11 +14,9 @@ void SendHistoryService::storeAdditionsEvery(Scheduler scheduler, std::chrono::m
 }
 
 void SendHistoryService::dispatch(const AddSendHistoryEntryAction& a) {
-  const ReceiveHistoryEntry entry{a.id,  a.fileName, a.fileType,    a.path,     false,
-                                  false, a.fileSize, a.senderAlias, a.timestamp};
-  commitAddition(
-      [&](const List& current) -> std::optional<List> { return HistoryList::prepend(current, entry); },
-      [&](const List& next) { _persistence->setSendHistory(next); });
+  ReceiveHistoryEntry entry{a.id,  a.fileName, a.fileType,    a.path,     false,
+                            false, a.fileSize, a.senderAlias, a.timestamp};
+  commitAddition(entry, historyLimit, [&](const List& next) { _persistence->setSendHistory(next); });
 }
 
 void SendHistoryService::dispatch(const RemoveHistoryEntryAction& a) {

@@ -210,8 +210,10 @@ TEST_F(HistoryFlows, delete_all_ticked_empties_the_history_then_deletes_the_file
   const auto b = add("b", FileType::other, received() / "deep" / "b.zip");
   const auto unrelated = received() / "not-in-history.txt";
   writeFile(unrelated, "mine");
+  // A burst of additions reaches the tab together, once the burst's short window has passed.
+  ASSERT_TRUE(
+      testing::waitUntil([&] { return loop.callSync([&] { return tab->state()->entries->size(); }) == 4; }));
   const auto listed = loop.callSync([&] { return *tab->state()->entries; });
-  ASSERT_EQ(listed.size(), 4u);
 
   answerAndRun(nullptr, [&] { return tab->delAllFile(listed); });
   EXPECT_EQ(historyIds().size(), 4u) << "a dismissed dialog deletes nothing";

@@ -18,18 +18,23 @@ TEST(HistoryWriteBehind, a_burst_of_additions_is_stored_once_and_nothing_is_lost
       [&](std::chrono::milliseconds d, Task t) { timers.emplace_back(d, std::move(t)); },
       std::chrono::milliseconds(200));
 
+  // Listeners see the first addition at once and the rest of the burst together when it ends.
+  std::vector<std::size_t> published;
+  auto subscription = history.subscribe([&](const auto& list) { published.push_back(list->size()); });
   for (int i = 0; i < 50; ++i) {
     AddHistoryEntryAction add;
     add.id = "e" + std::to_string(i);
     add.fileName = "f" + std::to_string(i) + ".txt";
     history.dispatch(add);
   }
-  EXPECT_EQ(history.state()->size(), 50u) << "additions are published at once";
+  EXPECT_EQ(published, std::vector<std::size_t>{1});
   EXPECT_TRUE(persistence->getReceiveHistory().empty()) << "and stored later, together";
   ASSERT_EQ(timers.size(), 1u);
   EXPECT_EQ(timers[0].first, std::chrono::milliseconds(200));
   timers[0].second();
+  EXPECT_EQ(published, (std::vector<std::size_t>{1, 50}));
   EXPECT_EQ(persistence->getReceiveHistory().size(), 50u);
+  EXPECT_EQ(persistence->getReceiveHistory().front().id, "e49") << "newest first";
 
   AddHistoryEntryAction last;
   last.id = "late";
