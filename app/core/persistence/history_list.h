@@ -13,18 +13,6 @@ class HistoryList {
  public:
   using List = std::vector<ReceiveHistoryEntry>;
 
-  // The entry first, then the current ones, cut to the limit.
-  static List prepend(const List& current, ReceiveHistoryEntry entry) {
-    List next;
-    next.reserve(std::min(current.size() + 1, historyLimit));
-    next.push_back(std::move(entry));
-    for (const auto& e : current) {
-      if (next.size() >= historyLimit) break;
-      next.push_back(e);
-    }
-    return next;
-  }
-
   // Without the first entry of that id; none when there is no such entry.
   static std::optional<List> remove(const List& current, const std::string& id) {
     auto it = std::find_if(current.begin(), current.end(),
