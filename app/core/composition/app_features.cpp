@@ -4,6 +4,8 @@
 #include <boost/asio/detached.hpp>
 #include <stdexcept>
 
+#include "core/runtime/logger.h"
+
 namespace kestrow {
 
 AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
@@ -84,6 +86,7 @@ void AppFeatures::homeShown() {
     if (!_network.server().startServerFromSettings())
       throw std::runtime_error("The server could not be started");
   } catch (const std::exception& e) {
+    Logger::named("Server").warning("Starting the server failed", e.what());
     _deps.ui.showToast(e.what());
   }
   _discovery.startMulticastListener();
