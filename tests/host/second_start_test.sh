@@ -9,7 +9,8 @@ trap 'kill "$first" 2>/dev/null; wait "$first" 2>/dev/null; rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 mkdir -p "$home/.config/kestrow"
-echo '{"kestrow.isAgreePrivacy": true}' >"$home/.config/kestrow/preferences.json"
+# A port of its own: other tests may hold the default one.
+echo '{"kestrow.isAgreePrivacy": true, "kestrow.ls_port": 17831}' >"$home/.config/kestrow/preferences.json"
 log=$home/Documents/velmora_logs.txt
 
 "$binary" --hidden >"$home/first.txt" 2>&1 &

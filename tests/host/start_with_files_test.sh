@@ -9,7 +9,8 @@ trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 mkdir -p "$home/.config/kestrow"
-echo '{"kestrow.isAgreePrivacy": true}' >"$home/.config/kestrow/preferences.json"
+# A port of its own: other tests may hold the default one.
+echo '{"kestrow.isAgreePrivacy": true, "kestrow.ls_port": 17832}' >"$home/.config/kestrow/preferences.json"
 log=$home/Documents/velmora_logs.txt
 queue=$home/.local/share/kestrow/com.corvane.brantel.groupshare.json
 echo one >"$home/one.txt"

@@ -85,6 +85,8 @@ class PairingPagesTest : public ::testing::Test {
     loop.callSync([&] {
       app = std::make_unique<testing::HeadlessApp>(
           loop, ui, testing::HeadlessAppSetup{.home = root.path(), .downloads = root.path() / "Downloads"});
+      // Any free port: the default one may be taken by another test running at the same time.
+      app->store.settings->setPort(0);
     });
   }
 
