@@ -46,7 +46,46 @@ class EncodableValue {
   }
 
   bool operator==(const EncodableValue& other) const { return _value == other._value; }
-  bool operator<(const EncodableValue& other) const { return _value < other._value; }
+  bool operator<(const EncodableValue& other) const { return compare(*this, other) < 0; }
+
+  // The order of the variant (kind first, then value; lists, maps and bytes lexicographically), in one
+  // walk: through the standard containers' own "<", every nested list or map would be compared twice
+  // per level, which is exponential in the depth of a map key.
+  static int compare(const EncodableValue& a, const EncodableValue& b) {
+    if (a._value.index() != b._value.index()) return a._value.index() < b._value.index() ? -1 : 1;
+    const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (a._value.index()) {
+      case 1:
+        return order(std::get<bool>(a._value), std::get<bool>(b._value));
+      case 2:
+        return order(std::get<std::int64_t>(a._value), std::get<std::int64_t>(b._value));
+      case 3:
+        return order(std::get<double>(a._value), std::get<double>(b._value));
+      case 4:
+        return order(std::get<std::string>(a._value), std::get<std::string>(b._value));
+      case 5:
+        return order(std::get<Bytes>(a._value), std::get<Bytes>(b._value));
+      case 6: {
+        const auto& x = std::get<EncodableList>(a._value);
+        const auto& y = std::get<EncodableList>(b._value);
+        for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+          if (const int c = compare(x[i], y[i]); c != 0) return c;
+        }
+        return order(x.size(), y.size());
+      }
+      case 7: {
+        const auto& x = std::get<EncodableMap>(a._value);
+        const auto& y = std::get<EncodableMap>(b._value);
+        for (auto i = x.begin(), j = y.begin(); i != x.end() && j != y.end(); ++i, ++j) {
+          if (const int c = compare(i->first, j->first); c != 0) return c;
+          if (const int c = compare(i->second, j->second); c != 0) return c;
+        }
+        return order(x.size(), y.size());
+      }
+      default:
+        return 0;
+    }
+  }
 
  private:
   Variant _value;
