@@ -240,6 +240,8 @@ class Sender {
     std::optional<std::string> deviceUuid() override { return "bench-sender"; }
     SendMode sendMode() override { return SendMode::multiple; }
     void setProgress(const std::string& f, const std::string& s, double p) override {
+      if (getenv("EXP_T"))
+        fmt::print("progress {} at {}\n", p, seconds(SteadyClock::now() - _sender._expStart));
       _sender._progress.setProgress(f, s, p);
     }
     void removeProgress(const std::string& s) override { _sender._progress.removeSession(s); }
@@ -268,6 +270,7 @@ class Sender {
     _finishedAt.clear();
     std::promise<void> done;
     const auto start = SteadyClock::now();
+    _expStart = start;
     asio::co_spawn(_loop.context(), _notifier->startSession(true, std::move(items), peer),
                    [&done](std::exception_ptr) { done.set_value(); });
     done.get_future().wait();
@@ -298,6 +301,7 @@ class Sender {
   Ports _ports{*this};
   std::unique_ptr<SendNotifier> _notifier;
   std::vector<SteadyClock::time_point> _finishedAt;
+  SteadyClock::time_point _expStart;
   SteadyClock::time_point _start;
 };
 
@@ -318,6 +322,7 @@ struct Options {
   std::vector<int> smallFiles{2000, 20000};
   fs::path dir = fs::temp_directory_path();
   std::string nginx = "/usr/sbin/nginx";
+  int rounds = 3;
 };
 
 struct Rate {
@@ -426,36 +431,50 @@ int runSender(const std::string& self, const Options& options) {
   fmt::print("baseline_copy_{}MiB: {:.1f} MB/s\n", options.sizeMiB, baseline);
 
   Sender sender(dir / "sender");
+  // The machine's write speed drifts from one second to the next (its memory is handed out lazily):
+  // each figure is the best of a few rounds, the three ways running back to back in every round.
   for (const bool https : {false, true}) {
     const char* scheme = https ? "https" : "http";
-    ::sync();
-    const auto toNginx = bench::runCurl(
-        nginxUploads({big}, https ? nginx.httpsPort : nginx.httpPort, https, "."), false, work);
-    const bool nginxSame = toNginx.failed == 0 && sameContent(big, destination / "big.bin");
-    fs::remove(destination / "big.bin");
-    const double nginxRate = mb / toNginx.seconds;
-    fmt::print("{}_{}MiB_curl_to_nginx: {:.1f} MB/s{}\n", scheme, options.sizeMiB, nginxRate,
-               nginxSame ? "" : " BYTES DIFFER");
-
-    {
-      ReceiverProcess receiver(self, destination, https);
+    double best[3] = {0, 0, 0};
+    bool same[3] = {true, true, true};
+    for (int round = 0; round < options.rounds; ++round) {
+      double rates[3] = {0, 0, 0};
       ::sync();
-      const auto run = curlToKestrow({big}, receiver, https, work);
-      const bool same = run.failed == 0 && sameContent(big, destination / "big.bin");
+      const auto toNginx = bench::runCurl(
+          nginxUploads({big}, https ? nginx.httpsPort : nginx.httpPort, https, "."), false, work);
+      same[0] = same[0] && toNginx.failed == 0 && sameContent(big, destination / "big.bin");
       fs::remove(destination / "big.bin");
-      receiver.stop();
-      fmt::print("{}_{}MiB_curl_to_kestrow: {:.1f} MB/s ({}){}\n", scheme, options.sizeMiB, mb / run.seconds,
-                 ratio(mb / run.seconds, nginxRate), same ? "" : " BYTES DIFFER");
+      rates[0] = mb / toNginx.seconds;
+      {
+        ReceiverProcess receiver(self, destination, https);
+        ::sync();
+        const auto run = curlToKestrow({big}, receiver, https, work);
+        same[1] = same[1] && run.failed == 0 && sameContent(big, destination / "big.bin");
+        fs::remove(destination / "big.bin");
+        receiver.stop();
+        rates[1] = mb / run.seconds;
+      }
+      {
+        ReceiverProcess receiver(self, destination, https);
+        ::sync();
+        const auto [took, ok] = sender.send({big}, peerAt(receiver, https));
+        same[2] = same[2] && ok && sameContent(big, destination / "big.bin");
+        fs::remove(destination / "big.bin");
+        receiver.stop();
+        rates[2] = mb / took;
+        if (getenv("EXP_T"))
+          fmt::print("took {} last finish {}\n", took,
+                     sender.finishTimes().empty() ? -1.0 : sender.finishTimes().back());
+      }
+      fmt::print("  round {} over {}: nginx {:.1f}, curl to Kestrow {:.1f}, Kestrow to Kestrow {:.1f} MB/s\n",
+                 round + 1, scheme, rates[0], rates[1], rates[2]);
+      for (int i = 0; i < 3; ++i) best[i] = std::max(best[i], rates[i]);
+      std::fflush(stdout);
     }
-    {
-      ReceiverProcess receiver(self, destination, https);
-      ::sync();
-      const auto [took, ok] = sender.send({big}, peerAt(receiver, https));
-      const bool same = ok && sameContent(big, destination / "big.bin");
-      fs::remove(destination / "big.bin");
-      receiver.stop();
-      fmt::print("{}_{}MiB_kestrow_to_kestrow: {:.1f} MB/s ({}){}\n", scheme, options.sizeMiB, mb / took,
-                 ratio(mb / took, nginxRate), same ? "" : " BYTES DIFFER");
+    const char* ways[3] = {"curl_to_nginx", "curl_to_kestrow", "kestrow_to_kestrow"};
+    for (int i = 0; i < 3; ++i) {
+      fmt::print("{}_{}MiB_{}: {:.1f} MB/s{}{}\n", scheme, options.sizeMiB, ways[i], best[i],
+                 i == 0 ? "" : " (" + ratio(best[i], best[0]) + ")", same[i] ? "" : " BYTES DIFFER");
     }
     std::fflush(stdout);
   }
@@ -528,10 +547,11 @@ int runSender(const std::string& self, const Options& options) {
 
 void printUsage() {
   std::puts(
-      "usage: transfer_bench [--size-mib N] [--files N[,N...]] [--dir PATH] [--nginx PATH]\n"
+      "usage: transfer_bench [--size-mib N] [--files N[,N...]] [--rounds N] [--dir PATH] [--nginx PATH]\n"
       "  Sends one large file (default 1024 MiB) over HTTP and HTTPS, then sessions of 4 KiB files\n"
       "  (default 2000,20000) over one kept-alive connection: curl to nginx, curl to Kestrow, and\n"
-      "  Kestrow to Kestrow, all on 127.0.0.1 in the same run. Files go under --dir (default the\n"
+      "  Kestrow to Kestrow, all on 127.0.0.1 in the same run. Each large-file figure is the best of\n"
+      "  --rounds rounds (default 3). Files go under --dir (default the\n"
       "  temporary folder). --nginx names the nginx binary (default /usr/sbin/nginx); it needs the\n"
       "  WebDAV module. Run it through bench/transfer/run_reference.sh, which installs nginx and\n"
       "  runs it inside a loopback-only network namespace.");
@@ -564,6 +584,8 @@ int main(int argc, char** argv) {
       options.smallFiles.clear();
       std::stringstream list(value);
       for (std::string item; std::getline(list, item, ',');) options.smallFiles.push_back(std::stoi(item));
+    } else if (flag == "--rounds") {
+      options.rounds = std::max(1, std::stoi(value));
     } else if (flag == "--dir") {
       options.dir = value;
     } else if (flag == "--nginx") {

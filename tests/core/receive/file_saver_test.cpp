@@ -144,26 +144,45 @@ TEST_F(FileSaverTest, a_stream_that_breaks_off_leaves_no_file_behind) {
   EXPECT_TRUE(listTree(dir.path()).empty());
 }
 
-TEST_F(FileSaverTest, a_25_mib_file_arrives_whole_with_two_intermediate_flushes) {
+TEST_F(FileSaverTest, a_25_mib_file_arrives_whole_in_its_folders) {
   const std::size_t size = 25 * 1024 * 1024 + 123;
   const auto target = prepare("a/b/c.bin", dir.path());
   PatternStream stream(size);
   const auto stats = runOn(loop, saver.saveFile(target, stream, nullptr));
   EXPECT_EQ(stats.bytes, size);
-  EXPECT_EQ(stats.flushes, 2);
   EXPECT_EQ(stats.path, (dir.path() / "a/b/c.bin").string());
   EXPECT_TRUE(readFile(stats.path) == pattern(size));
   EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"a/b/c.bin"}));
 }
 
+// Writes run on the loop until one is slower than the limit; a limit below zero makes the first one
+// slow, so everything after it goes through the file pool.
+TEST_F(FileSaverTest, after_a_slow_write_the_pool_saves_whole_files_and_cleans_up_broken_ones) {
+  FileSaverOptions options;
+  options.inlineWriteLimit = std::chrono::milliseconds(-1);
+  FileSaver pooled(pool, clock, options);
+  const std::size_t size = 25 * options.chunkSize + 123;
+  const auto whole =
+      runOn(loop, pooled.digestFilePathAndPrepareDirectory({}, "w/whole.bin", dir.path().string()));
+  PatternStream stream(size);
+  const auto stats = runOn(loop, pooled.saveFile(whole, stream, nullptr));
+  EXPECT_TRUE(readFile(stats.path) == pattern(size));
+
+  const auto broken = pooled.deferredTarget("broken.bin", dir.path().string());
+  PatternStream breaking(size, 7 * options.chunkSize + 5);
+  EXPECT_THROW(runOn(loop, pooled.saveFile(broken, breaking, nullptr)), std::runtime_error);
+  EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"w/whole.bin"}));
+}
+
 TEST_F(FileSaverTest, progress_is_reported_at_most_every_100_ms_and_once_at_the_end) {
   const auto target = prepare("p.bin", dir.path());
-  PatternStream stream(10 * 1024 * 1024);
+  const std::uint64_t chunk = FileSaverOptions{}.chunkSize;
+  PatternStream stream(10 * chunk);
   stream.onRead = [this] { clock.advance(std::chrono::milliseconds(40)); };
   std::vector<std::uint64_t> reports;
   runOn(loop, saver.saveFile(target, stream, [&](std::uint64_t n) { reports.push_back(n); }));
   // 10 chunks, 40 ms apart: a report every third chunk, plus the final one.
-  EXPECT_EQ(reports, (std::vector<std::uint64_t>{3u << 20, 6u << 20, 9u << 20, 10u << 20}));
+  EXPECT_EQ(reports, (std::vector<std::uint64_t>{3 * chunk, 6 * chunk, 9 * chunk, 10 * chunk}));
 }
 
 TEST_F(FileSaverTest, an_empty_file_is_saved_with_only_the_final_report) {

@@ -213,11 +213,11 @@ TEST_F(SendNotifierTest, progress_of_a_file_is_published_at_most_every_100_ms_an
   startReceiver();
   SteppingClock clock;
   notifier({0ms, 100ms}, clock);
-  send({fileItem("big.bin", std::string(4 << 20, 'p'))}, receiver->device());
+  send({fileItem("big.bin", std::string(2 << 20, 'p'))}, receiver->device());
 
   ASSERT_EQ(progress.size(), 1u);
   const auto& values = progress.begin()->second;
-  // 16 pieces of 256 KiB were reported; with 60 ms between readings every other one gets through.
+  // 16 pieces of 128 KiB were reported; with 60 ms between readings every other one gets through.
   EXPECT_GE(values.size(), 5u);
   EXPECT_LE(values.size(), 10u);
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));

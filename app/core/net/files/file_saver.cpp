@@ -230,6 +230,18 @@ class FileReservation {
 FileSaver::FileSaver(FileIoPool& pool, const Clock& clock, FileSaverOptions options)
     : _pool(pool), _clock(clock), _options(options) {}
 
+bool FileSaver::writesInline() const {
+  return _clock.steadyNow() >= _poolUntil;
+}
+
+void FileSaver::runInline(const std::function<void()>& step) {
+  const auto started = _clock.steadyNow();
+  step();
+  if (const auto now = _clock.steadyNow(); now - started > _options.inlineWriteLimit) {
+    _poolUntil = now + _options.poolAfterSlowWrite;
+  }
+}
+
 std::string FileSaver::legalFileName(std::string_view name) {
   // Checked after the cut as well: the cut of a name that is not UTF-8 must not make it special.
   std::string legal = cutUtf8(cleanSegment(name), maxNameBytes);
@@ -387,7 +399,6 @@ struct WriteState {
   // Left uninitialised on purpose: zeroing two 1 MiB buffers per file dominated small transfers, and
   // an untouched page of a large allocation costs nothing.
   std::array<std::unique_ptr<char[]>, 2> buffers;
-  std::uint64_t syncedUpTo = 0;
 
   ~WriteState() { closeQuietly(fd); }
 
@@ -411,25 +422,12 @@ struct WriteState {
     }
   }
 
-  // Starts writing back what was written since the last flush without waiting for the disk, so the
-  // page cache never holds more than one interval of this file.
-  void flush(std::uint64_t upTo) {
-    if (::sync_file_range(fd, static_cast<off_t>(syncedUpTo), static_cast<off_t>(upTo - syncedUpTo),
-                          SYNC_FILE_RANGE_WRITE) != 0 &&
-        errno != ENOSYS && errno != EINVAL) {
-      throw systemError("Could not flush " + reservation->name());
-    }
-    syncedUpTo = upTo;
-  }
-
-  // Large files, whose writeback was started along the way, are synced before they get their name;
-  // small ones are left to the page cache, since a sync per file would cap a batch of small files at
-  // the disk's few hundred syncs a second.
+  // The file is left to the page cache, as a web server or a browser leaves a download: waiting for
+  // the disk (a sync per file, or writeback forced along the way) held a fast network to the disk's
+  // pace. A crash of this program loses nothing complete: the name is claimed only after the last
+  // byte is written.
   void finish() {
     open();
-    if (syncedUpTo > 0 && ::fdatasync(fd) != 0 && errno != EINVAL) {
-      throw systemError("Could not flush " + reservation->name());
-    }
     // The received file is new here: both of its times are the moment it arrived.
     if (::futimens(fd, nullptr) != 0) log().warning("Could not set last modified time", std::strerror(errno));
     const int result = ::close(fd);
@@ -448,13 +446,11 @@ std::function<void()> job(std::shared_ptr<WriteState> state, void (WriteState::*
   return [state, step] { ((*state).*step)(); };
 }
 
-// Writes one chunk; a non-zero `flushUpTo` then starts writing back everything up to it. The last
-// chunk also completes the file in the same trip to the pool.
+// Writes one chunk; the last chunk also completes the file in the same step.
 std::function<void()> writeJob(std::shared_ptr<WriteState> state, const char* buffer, std::size_t size,
-                               std::uint64_t offset, std::uint64_t flushUpTo, bool last) {
-  return [state, buffer, size, offset, flushUpTo, last] {
+                               std::uint64_t offset, bool last) {
+  return [state, buffer, size, offset, last] {
     state->writeAll(buffer, size, offset);
-    if (flushUpTo > 0) state->flush(flushUpTo);
     if (last) state->finish();
   };
 }
@@ -480,7 +476,6 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
   std::shared_ptr<FileIoPool::Job> pending;
   try {
     auto lastProgress = _clock.steadyNow();
-    std::uint64_t flushedAt = 0;
     int current = 0;
     bool finished = false;
     for (;;) {
@@ -493,19 +488,19 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
       const bool last = n < chunk;
       const std::uint64_t offset = stats.bytes;
       stats.bytes += n;
-      const bool flush = stats.bytes - flushedAt >= _options.flushInterval;
-      if (flush) {
-        flushedAt = stats.bytes;
-        ++stats.flushes;
+      auto write = writeJob(state, buffer, n, offset, last);
+      if (writesInline()) {
+        runInline(write);
+      } else {
+        pending = _pool.start(executor, std::move(write));
       }
-      pending = _pool.start(executor, writeJob(state, buffer, n, offset, flush ? stats.bytes : 0, last));
       current ^= 1;
       if (const auto now = _clock.steadyNow(); now - lastProgress >= _options.progressInterval) {
         lastProgress = now;
         if (onProgress) onProgress(stats.bytes);
       }
       if (last) {
-        co_await pending->wait();
+        if (pending) co_await pending->wait();
         pending.reset();
         finished = true;
         break;
@@ -513,7 +508,11 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
     }
     if (!finished) {
       const auto finishJob = job(state, &WriteState::finish);
-      co_await _pool.run(finishJob);
+      if (writesInline()) {
+        runInline(finishJob);
+      } else {
+        co_await _pool.run(finishJob);
+      }
     }
   } catch (...) {
     failure = std::current_exception();

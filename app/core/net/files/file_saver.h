@@ -36,14 +36,20 @@ struct SaveTarget {
 
 struct SaveStats {
   std::uint64_t bytes = 0;
-  int flushes = 0;   // intermediate flushes, the final one not counted
   std::string path;  // where the complete file is
 };
 
 struct FileSaverOptions {
-  std::size_t chunkSize = 1024 * 1024;
-  std::uint64_t flushInterval = 10 * 1024 * 1024;
+  // Two buffers of this size take turns (one filled from the network while the other is written):
+  // small enough that both stay in the processor's cache, which doubled the rate of 1 MiB buffers.
+  std::size_t chunkSize = 128 * 1024;
   std::chrono::milliseconds progressInterval{100};
+  // Writes into the page cache run on the loop itself, as a web server writes its uploads: handing
+  // each chunk to the file pool and back cost more than the copy. A step slower than the limit (a
+  // disk that makes writers wait) sends every write to the pool for a while, so the loop never waits
+  // on a slow disk for long.
+  std::chrono::milliseconds inlineWriteLimit{8};
+  std::chrono::milliseconds poolAfterSlowWrite{5000};
   std::size_t maxFolderDepth = 32;
   int maxNumberedNames = 10'000;
 };
@@ -89,9 +95,14 @@ class FileSaver {
   static std::string candidateName(const std::string& legalName, int n);
 
  private:
+  bool writesInline() const;
+  // Runs one step of a save on the loop; a slow one moves the steps after it to the pool for a while.
+  void runInline(const std::function<void()>& step);
+
   FileIoPool& _pool;
   const Clock& _clock;
   FileSaverOptions _options;
+  std::chrono::steady_clock::time_point _poolUntil{};
   std::set<std::string> _sweptDestinations;
 };
 

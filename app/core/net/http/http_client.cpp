@@ -31,7 +31,8 @@ namespace {
 
 constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 // Bodies are sent in large pieces: few system calls, and files are read in big chunks.
-constexpr std::size_t sendChunkBytes = 256 * 1024;
+// Small enough to stay in the processor's cache between the read and the write.
+constexpr std::size_t sendChunkBytes = 128 * 1024;
 
 enum class Phase { connecting, sending, receiving };
 

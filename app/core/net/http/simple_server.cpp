@@ -1,7 +1,5 @@
 #include "core/net/http/simple_server.h"
 
-#include <sys/sendfile.h>
-
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -20,6 +18,7 @@
 #include <unordered_map>
 
 #include "core/net/http/request_channel.h"
+#include "core/net/http/socket_send_file.h"
 #include "core/net/http/tls_util.h"
 #include "core/runtime/await.h"
 #include "core/runtime/logger.h"
@@ -245,37 +244,13 @@ class Connection final : public ConnectionBase,
         throw std::logic_error("Response body longer than its announced length");
       }
       auto self = this->shared_from_this();
-      auto& socket = lowest().socket();
-      socket.native_non_blocking(true);
-      // The stream's own deadline covers only its own operations: a timer of ours cancels a wait for
-      // a peer that stopped reading.
-      asio::steady_timer deadline(socket.get_executor());
       auto off = static_cast<off_t>(offset);
-      std::uint64_t left = size;
-      while (left > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, std::uint64_t{1} << 30));
-        const ssize_t n = ::sendfile(socket.native_handle(), fd, &off, want);
-        if (n > 0) {
-          left -= static_cast<std::uint64_t>(n);
-          _responseRemaining -= static_cast<std::uint64_t>(n);
-          continue;
-        }
-        if (n == 0) throw std::runtime_error("The file ended before its announced length");
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-          throw std::system_error(errno, std::generic_category(), "Sending the file failed");
-        }
-        // A deadline that fires just as the socket turns writable must not cancel a later operation.
-        auto waiting = std::make_shared<bool>(true);
-        deadline.expires_after(_core->options.ioTimeout);
-        deadline.async_wait([self, waiting, &socket](const boost::system::error_code& ec) {
-          if (!ec && *waiting) socket.cancel();
-        });
-        auto [ec] = co_await socket.async_wait(tcp::socket::wait_write, asio::as_tuple(asio::use_awaitable));
-        *waiting = false;
-        deadline.cancel();
-        if (ec) throw boost::system::system_error(ec, "Waiting to send the file");
-      }
+      const auto timeout = _core->options.ioTimeout;
+      const auto ec = co_await sendFileOnSocket(
+          lowest().socket(), fd, &off, size, [timeout] { return std::chrono::steady_clock::now() + timeout; },
+          [this](std::uint64_t n) { _responseRemaining -= n; });
+      if (ec == asio::error::eof) throw std::runtime_error("The file ended before its announced length");
+      if (ec) throw boost::system::system_error(ec, "Sending the file failed");
       _responseDone = _responseRemaining == 0;
       co_return true;
     }

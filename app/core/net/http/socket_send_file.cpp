@@ -1,0 +1,57 @@
+#include "core/net/http/socket_send_file.h"
+
+#include <sys/sendfile.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/error.hpp>
+#include <cerrno>
+#include <memory>
+
+namespace kestrow {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+asio::awaitable<boost::system::error_code> sendFileOnSocket(
+    tcp::socket& socket, int fd, off_t* offset, std::uint64_t size,
+    const std::function<std::chrono::steady_clock::time_point()>& deadline,
+    const std::function<void(std::uint64_t)>& onSent) {
+  // Pieces of at most 8 MiB, so that a listener hears of progress along a large file.
+  constexpr std::uint64_t piece = std::uint64_t{8} << 20;
+  socket.native_non_blocking(true);
+  asio::steady_timer timer(socket.get_executor());
+  std::uint64_t left = size;
+  while (left > 0) {
+    const ssize_t n = ::sendfile(socket.native_handle(), fd, offset, static_cast<std::size_t>(std::min(left, piece)));
+    if (n > 0) {
+      left -= static_cast<std::uint64_t>(n);
+      if (onSent) onSent(static_cast<std::uint64_t>(n));
+      continue;
+    }
+    if (n == 0) co_return asio::error::eof;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) co_return boost::system::error_code(errno, boost::system::system_category());
+    // The socket's own operations have no deadline here: a timer cancels a wait for a peer that stopped
+    // reading. A timer that fires just as the socket turns writable must not cancel a later operation.
+    auto waiting = std::make_shared<bool>(true);
+    auto timedOut = std::make_shared<bool>(false);
+    timer.expires_at(deadline());
+    timer.async_wait([waiting, timedOut, &socket](const boost::system::error_code& ec) {
+      if (!ec && *waiting) {
+        *timedOut = true;
+        socket.cancel();
+      }
+    });
+    auto [ec] = co_await socket.async_wait(tcp::socket::wait_write, asio::as_tuple(asio::use_awaitable));
+    *waiting = false;
+    timer.cancel();
+    if (*timedOut) co_return boost::beast::error::timeout;
+    if (ec) co_return ec;
+  }
+  co_return boost::system::error_code{};
+}
+
+}  // namespace kestrow
