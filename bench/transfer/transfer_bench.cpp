@@ -240,8 +240,6 @@ class Sender {
     std::optional<std::string> deviceUuid() override { return "bench-sender"; }
     SendMode sendMode() override { return SendMode::multiple; }
     void setProgress(const std::string& f, const std::string& s, double p) override {
-      if (getenv("EXP_T"))
-        fmt::print("progress {} at {}\n", p, seconds(SteadyClock::now() - _sender._expStart));
       _sender._progress.setProgress(f, s, p);
     }
     void removeProgress(const std::string& s) override { _sender._progress.removeSession(s); }
@@ -270,7 +268,6 @@ class Sender {
     _finishedAt.clear();
     std::promise<void> done;
     const auto start = SteadyClock::now();
-    _expStart = start;
     asio::co_spawn(_loop.context(), _notifier->startSession(true, std::move(items), peer),
                    [&done](std::exception_ptr) { done.set_value(); });
     done.get_future().wait();
@@ -301,7 +298,6 @@ class Sender {
   Ports _ports{*this};
   std::unique_ptr<SendNotifier> _notifier;
   std::vector<SteadyClock::time_point> _finishedAt;
-  SteadyClock::time_point _expStart;
   SteadyClock::time_point _start;
 };
 
@@ -462,9 +458,6 @@ int runSender(const std::string& self, const Options& options) {
         fs::remove(destination / "big.bin");
         receiver.stop();
         rates[2] = mb / took;
-        if (getenv("EXP_T"))
-          fmt::print("took {} last finish {}\n", took,
-                     sender.finishTimes().empty() ? -1.0 : sender.finishTimes().back());
       }
       fmt::print("  round {} over {}: nginx {:.1f}, curl to Kestrow {:.1f}, Kestrow to Kestrow {:.1f} MB/s\n",
                  round + 1, scheme, rates[0], rates[1], rates[2]);
