@@ -25,7 +25,8 @@ asio::awaitable<boost::system::error_code> sendFileOnSocket(
   asio::steady_timer timer(socket.get_executor());
   std::uint64_t left = size;
   while (left > 0) {
-    const ssize_t n = ::sendfile(socket.native_handle(), fd, offset, static_cast<std::size_t>(std::min(left, piece)));
+    const ssize_t n =
+        ::sendfile(socket.native_handle(), fd, offset, static_cast<std::size_t>(std::min(left, piece)));
     if (n > 0) {
       left -= static_cast<std::uint64_t>(n);
       if (onSent) onSent(static_cast<std::uint64_t>(n));
@@ -33,7 +34,8 @@ asio::awaitable<boost::system::error_code> sendFileOnSocket(
     }
     if (n == 0) co_return asio::error::eof;
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) co_return boost::system::error_code(errno, boost::system::system_category());
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      co_return boost::system::error_code(errno, boost::system::system_category());
     // The socket's own operations have no deadline here: a timer cancels a wait for a peer that stopped
     // reading. A timer that fires just as the socket turns writable must not cancel a later operation.
     auto waiting = std::make_shared<bool>(true);

@@ -308,8 +308,10 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   std::optional<PrepareUploadRequestDto> offer;
   try {
     auto read = request.readAsString(_options.maxOfferBytes);
-    const std::string text = co_await std::move(read);
+    std::string text = co_await std::move(read);
     offer = parseOffer(text, _options.maxOfferFiles);
+    // An offer of many files is megabytes of text: it goes as soon as it is read.
+    std::string().swap(text);
   } catch (const std::exception&) {
     offer.reset();
   }
@@ -348,15 +350,18 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
       }
     }
   }
-  std::vector<FileDto> offered;
   for (const auto& [id, file] : offer->files) {
     // The key of the offer's map is the file's id from here on: tokens, uploads and the selection
     // all use it, whatever the entry itself says.
     FileDto normal = file;
     normal.id = id;
-    created.files.insertOrAssign(id, ReceivingFile{.file = normal, .status = FileStatus::queue});
-    offered.push_back(std::move(normal));
+    created.files.insertOrAssign(id, ReceivingFile{.file = std::move(normal), .status = FileStatus::queue});
   }
+  // The session holds the files from here on; an offer of thousands is not kept twice.
+  offer.reset();
+  // The offered files in their order, for the receive page or the quick save; let go of once used, so
+  // that the session's files are not held twice when the answer replaces them.
+  std::optional<OrderedMap<ReceivingFile>> offered = created.files;
   created.destinationDirectory = destination;
   created.cacheDirectory = _ports.cacheDirectory();
   auto channel = std::make_shared<ReceiveResponseChannel>();
@@ -387,12 +392,16 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   ReceiveResponseChannel::Outcome outcome;
   if (quickSave) {
     OrderedMap<std::string> all;
-    for (const auto& file : offered) all.insertOrAssign(file.id, file.fileName);
+    for (const auto& [id, file] : *offered) all.insertOrAssign(id, file.file.fileName);
+    offered.reset();
     outcome = ReceiveResponseChannel::Selection(std::move(all));
   } else {
     _flow.bringWindowForward();
     if (!message) {
-      _ports.setReceiveSelection(offered);
+      std::vector<FileDto> files;
+      files.reserve(offered->size());
+      for (const auto& [id, file] : *offered) files.push_back(file.file);
+      _ports.setReceiveSelection(std::move(files));
     } else {
       _ports.addReceiveHistory(AddHistoryEntryAction{
           .id = Uuid::v4(),
@@ -406,6 +415,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
           .timestamp = DateTime::fromTimePoint(_clock.now(), true),
       });
     }
+    offered.reset();
     _waiting = channel;
     _shownSession = sessionId;
     std::weak_ptr<ReceiveController> weak = weak_from_this();
@@ -469,6 +479,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     }
     s.files = std::move(files);
   });
+  outcome = ReceiveResponseChannel::Outcome{};  // the chosen names are in the session now
 
   watchIdle(sessionId);
   if (quickSave) _flow.quickSaveStarted(sessionId, autoFinish);
