@@ -40,20 +40,16 @@ namespace {
 using testing::commandOutput;
 using testing::peakMiB;
 
-// Best of three: MiB/s of curl downloading `url` to nowhere.
-double bestSpeed(const std::string& url, std::uint64_t size) {
-  double best = 0;
-  for (int i = 0; i < 3; ++i) {
-    const auto out = commandOutput("curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'");
-    std::uint64_t got = 0;
-    double seconds = 0;
-    if (std::sscanf(out.c_str(), "%lu %lf", &got, &seconds) != 2 || got != size || seconds <= 0) {
-      fmt::print(stderr, "download of {} failed: {}\n", url, out);
-      return 0;
-    }
-    best = std::max(best, static_cast<double>(size) / (1024.0 * 1024.0) / seconds);
+// MiB/s of curl downloading `url` to nowhere; 0 when the download failed.
+double speed(const std::string& url, std::uint64_t size) {
+  const auto out = commandOutput("curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'");
+  std::uint64_t got = 0;
+  double seconds = 0;
+  if (std::sscanf(out.c_str(), "%lu %lf", &got, &seconds) != 2 || got != size || seconds <= 0) {
+    fmt::print(stderr, "download of {} failed: {}\n", url, out);
+    return 0;
   }
-  return best;
+  return static_cast<double>(size) / (1024.0 * 1024.0) / seconds;
 }
 
 std::string nginxBinary() {
@@ -123,13 +119,12 @@ int main(int argc, char** argv) {
       loop.callSync([&] { return server.state()->value().webSendState->files.keys().at(0); });
   const double idlePeak = peakMiB();
 
-  const double webShare =
-      bestSpeed(base + "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileId, size);
-  const double senderPeak = peakMiB();
-  loop.callSync([&] { server.stopServer(); });
-  loop.stop();
+  const std::string webShareUrl = base + "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileId;
 
-  double nginx = 0;
+  // nginx serves the same file next to the web share; the two take turns, three rounds, so that the
+  // machine's drift meets both alike. Each figure is the best of its rounds.
+  pid_t child = -1;
+  std::string nginxUrl;
   const std::string binary = nginxBinary();
   if (binary.empty()) {
     fmt::print(stderr, "nginx is not installed (bench/webshare/run.sh installs it)\n");
@@ -146,22 +141,38 @@ int main(int argc, char** argv) {
         "  server {{ listen 127.0.0.1:{1}; root {0}/www; }}\n}}\n",
         dir.string(), nginxPort);
     conf.close();
-    const pid_t child = ::fork();
+    child = ::fork();
     if (child == 0) {
       ::execl(binary.c_str(), binary.c_str(), "-p", dir.c_str(), "-c", (dir / "nginx.conf").c_str(),
               static_cast<char*>(nullptr));
       std::_Exit(127);
     }
-    const std::string url = fmt::format("http://127.0.0.1:{}/shared.bin", nginxPort);
-    for (int i = 0;
-         i < 100 && commandOutput("curl -s -o /dev/null -w '%{http_code}' -r 0-0 '" + url + "'") != "206";
+    nginxUrl = fmt::format("http://127.0.0.1:{}/shared.bin", nginxPort);
+    for (int i = 0; i < 100 && commandOutput("curl -s -o /dev/null -w '%{http_code}' -r 0-0 '" + nginxUrl +
+                                             "'") != "206";
          ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    nginx = bestSpeed(url, size);
+  }
+  double webShare = 0, nginx = 0;
+  for (int round = 0; round < 3; ++round) {
+    const double ours = speed(webShareUrl, size);
+    if (ours == 0) {
+      webShare = 0;
+      break;
+    }
+    webShare = std::max(webShare, ours);
+    const double theirs = nginxUrl.empty() ? 0 : speed(nginxUrl, size);
+    nginx = std::max(nginx, theirs);
+    fmt::print("round {}: web share {:.0f}, nginx {:.0f} MiB/s\n", round + 1, ours, theirs);
+  }
+  const double senderPeak = peakMiB();
+  if (child > 0) {
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);
   }
+  loop.callSync([&] { server.stopServer(); });
+  loop.stop();
   fs::remove_all(dir);
 
   fmt::print("file_mib {} piece_kib {}\n", mib, options.chunkSize / 1024);
