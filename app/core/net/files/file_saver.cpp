@@ -288,11 +288,15 @@ std::shared_ptr<FileReservation> prepareReservation(const std::string& legal,
                                                     const std::vector<std::string>& folders,
                                                     const std::string& destinationDirectory, int maxNumbered,
                                                     bool sweep) {
-  std::error_code ec;
-  std::filesystem::create_directories(destinationDirectory, ec);
-  if (ec) log().warning("Could not create directory", ec.message());
-  // The destination itself is the user's choice and may be a link; nothing below it is followed.
-  const int rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The destination itself is the user's choice and may be a link; nothing below it is followed. It
+  // is made when missing (it usually exists: one call per file then).
+  int rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0 && errno == ENOENT) {
+    std::error_code ec;
+    std::filesystem::create_directories(destinationDirectory, ec);
+    if (ec) log().warning("Could not create directory", ec.message());
+    rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   if (rootFd < 0) throw systemError("Could not open " + destinationDirectory);
   if (sweep) {
     std::lock_guard lock(partialFilesMutex());
@@ -427,9 +431,8 @@ struct WriteState {
   // pace. A crash of this program loses nothing complete: the name is claimed only after the last
   // byte is written.
   void finish() {
+    // The partial file was made for this upload: its times are already those of its arrival.
     open();
-    // The received file is new here: both of its times are the moment it arrived.
-    if (::futimens(fd, nullptr) != 0) log().warning("Could not set last modified time", std::strerror(errno));
     const int result = ::close(fd);
     fd = -1;
     if (result != 0) throw systemError("Could not close " + reservation->name());
