@@ -128,8 +128,12 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     created.files.insertOrAssign(dto.id, SendingFile{dto, FileStatus::queue, std::nullopt, item.thumbnail,
                                                      item.asset, item.path, item.bytes, std::nullopt});
   }
-  update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, created); });
-  const Json offerJson = toJson(offer);
+  update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, std::move(created)); });
+  // An offer of thousands of files is megabytes: from here on only its text is kept, and the session
+  // holds the files.
+  const std::shared_ptr<const StringBodySource> offerBody = StringBodySource::json(toJson(offer));
+  offer = PrepareUploadRequestDto{};
+  std::vector<CrossFile>().swap(items);
 
   if (!background) _flow.sessionOpened(sessionId);
 
@@ -150,7 +154,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     HttpClientRequest request;
     request.method = HttpMethod::post;
     request.url = kestrow::target(ApiRoute::prepareUpload, target, query);
-    request.body = StringBodySource::json(offerJson);
+    request.body = std::make_shared<StringBodySource>(*offerBody);
     request.expectedFingerprint = pinnedFingerprint(target);
     request.cancelToken = offerCancel;
     try {
@@ -203,19 +207,18 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     co_return;
   }
 
+  const SendSessionState* current = session(sessionId);
+  if (!current) co_return;
   // Only tokens for files we offered count; anything else in the answer is ignored.
   bool anyAccepted = false;
-  for (const auto& [fileId, token] : tokens) anyAccepted = anyAccepted || offer.files.contains(fileId);
+  for (const auto& [fileId, token] : tokens) anyAccepted = anyAccepted || current->files.contains(fileId);
   if (!anyAccepted) {
-    const bool exists =
-        updateSession(sessionId, [](SendSessionState& s) { s.status = SessionStatus::finished; });
-    if (exists && !background) _flow.transferEndedWithoutFiles();
+    updateSession(sessionId, [](SendSessionState& s) { s.status = SessionStatus::finished; });
+    if (!background) _flow.transferEndedWithoutFiles();
     closeSession(sessionId);
     co_return;
   }
 
-  const SendSessionState* current = session(sessionId);
-  if (!current) co_return;
   SendSessionState accepted = *current;
   accepted.remoteSessionId = remoteSessionId;
   OrderedMap<SendingFile> files;
@@ -238,6 +241,11 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     s.files = files;
     s.status = SessionStatus::sending;
   });
+  // The uploads change every file of the session: a version kept here would hold all of them twice.
+  files = {};
+  accepted = {};
+  tokens = {};
+  answer = {};
   co_await uploadAll(sessionId);
 }
 
