@@ -59,7 +59,9 @@ struct FileSaverOptions {
 // names are taken exclusively (never overwriting anything). Data goes to a hidden partial file in the
 // destination (".kestrow-<uuid>.part"), which takes its free name only when complete, so a name never
 // shows an empty or partial file, even after a crash; the partial files an earlier run left behind are
-// removed the first time a destination is used. All disk work runs on the file I/O pool.
+// removed the first time a destination is used. digestFilePathAndPrepareDirectory works on the file I/O
+// pool; the writes of a file (with a deferred target's folders) run on the loop while they are quick,
+// else on the pool (see inlineWriteLimit).
 class FileSaver {
  public:
   static constexpr std::size_t maxNameBytes = 255;
