@@ -170,6 +170,24 @@ TEST_F(HttpClientTest, peer_that_accepts_and_never_answers_fails_at_the_deadline
   EXPECT_LT(took, 3s);
 }
 
+// The socket buffers fill and the peer takes nothing more: the piece being written fails at the
+// send time-out, and the connection is not left waiting.
+TEST_F(HttpClientTest, body_that_the_peer_stops_taking_fails_at_the_send_time_out) {
+  SilentListener listener;
+  HttpClientOptions options;
+  options.connectTimeout = 1s;
+  options.sendTimeout = 300ms;
+  const HttpClient client(options, std::nullopt);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(failureOf(client, {.method = HttpMethod::post,
+                               .url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/count",
+                               .body = std::make_shared<StringBodySource>(std::string(64 << 20, 'b'))}),
+            HttpClientErrorKind::sendTimeout);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 5s);
+}
+
 TEST_F(HttpClientTest, request_without_deadline_waits_for_an_answer_until_cancelled) {
   SilentListener listener;
   auto client = createHttpClient(1s, std::nullopt);

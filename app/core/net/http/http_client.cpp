@@ -8,6 +8,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -246,6 +247,10 @@ class Exchange {
     check(headError);
 
     if (_request.body && total > 0) {
+      // One deadline per piece, kept by a timer of ours: the stream's own deadline starts a timer for
+      // every write it makes, which over TLS is every record of 16 KiB.
+      lowest.expires_never();
+      asio::steady_timer watchdog(lowest.get_executor());
       std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(total, sendChunkBytes)));
       std::uint64_t sent = 0;
       while (sent < total) {
@@ -253,10 +258,21 @@ class Exchange {
         const auto n = co_await _request.body->read(chunk.data(), want);
         if (n == 0) throw HttpClientError(HttpClientErrorKind::connectionError, "Request body ended early");
         check({});
-        lowest.expires_at(limit(_options.sendTimeout));
+        // A timer that fires just as the write ends must not cancel a later operation.
+        auto writing = std::make_shared<bool>(true);
+        auto timedOut = std::make_shared<bool>(false);
+        watchdog.expires_at(limit(_options.sendTimeout));
+        watchdog.async_wait([writing, timedOut, &lowest](const boost::system::error_code& ec) {
+          if (ec || !*writing) return;
+          *timedOut = true;
+          boost::system::error_code ignored;
+          lowest.socket().cancel(ignored);
+        });
         auto [writeError, written] =
             co_await asio::async_write(stream, asio::buffer(chunk.data(), n), asTuple);
-        check(writeError);
+        *writing = false;
+        watchdog.cancel();
+        check(*timedOut ? boost::system::error_code(beast::error::timeout) : writeError);
         sent += n;
         if (_request.onSendProgress) _request.onSendProgress(sent, total);
       }

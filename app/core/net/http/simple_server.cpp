@@ -161,6 +161,15 @@ class Connection final : public ConnectionBase,
       }
       const auto waitStart = startBodyWait();
       auto [ec, n] = co_await _stream.async_read_some(asio::buffer(data, want), asTuple);
+      if constexpr (isTls) {
+        // A TLS read returns one record (16 KiB at most): what has already arrived is read under the
+        // same deadline, not one deadline per record. A failure here is met again by the next read.
+        while (!ec && n < want && moreArrived()) {
+          auto [more, m] = co_await _stream.async_read_some(asio::buffer(data + n, want - n), asTuple);
+          n += m;
+          if (more) break;
+        }
+      }
       endBodyWait(waitStart, n);
       if (ec) throw boost::system::system_error(ec);
       _bodyRemaining -= n;
@@ -276,6 +285,15 @@ class Connection final : public ConnectionBase,
   using SteadyClock = std::chrono::steady_clock;
 
   beast::tcp_stream& lowest() { return beast::get_lowest_layer(_stream); }
+
+  // Whether a read would find data without waiting: decrypted bytes held by TLS, or bytes on the socket.
+  bool moreArrived() {
+    if constexpr (isTls) {
+      if (SSL_pending(_stream.native_handle()) > 0) return true;
+    }
+    boost::system::error_code ec;
+    return lowest().socket().available(ec) > 0 && !ec;
+  }
 
   // Arms the deadline of one body read: the time left in the current rate window, and never more
   // than the idle limit. A window that ran out before its bytes arrived fails the read at once.
