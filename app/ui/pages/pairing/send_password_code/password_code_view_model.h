@@ -4,13 +4,10 @@
 #include <QString>
 #include <memory>
 
-#include "bridge/state_mirror.h"
 #include "core/features/pairing/password_code_vm.h"
+#include "pages/pairing/pairing_flow_link.h"
 
 namespace kestrow {
-
-class CoreLoop;
-class Navigator;
 
 // Both password-code pages, mirrored from PasswordCodeVm: the own code (sending side), the attempt
 // with a typed code (receiving side). `paired` fires once when a peer connected by the shown code.
@@ -25,11 +22,10 @@ class PasswordCodeViewModel : public QObject {
   // A pairing closes the page `closeRoute` through the navigator.
   PasswordCodeViewModel(CoreLoop* loop, std::shared_ptr<PasswordCodeVm> vm, Navigator* navigator = nullptr,
                         QString closeRoute = {}, QObject* parent = nullptr);
-  ~PasswordCodeViewModel() override;
 
-  QString code() const { return QString::fromStdString(_state->code); }
-  bool busy() const { return _state->busy; }
-  bool codeError() const { return _state->codeError; }
+  QString code() const { return QString::fromStdString(_link.state().code); }
+  bool busy() const { return _link.state().busy; }
+  bool codeError() const { return _link.state().codeError; }
   int maxLength() const { return PasswordCodeVm::maxCodeLength; }
 
   // The receive button or Enter.
@@ -42,13 +38,7 @@ class PasswordCodeViewModel : public QObject {
   void paired();
 
  private:
-  CoreLoop* _loop;
-  std::shared_ptr<PasswordCodeVm> _vm;
-  Navigator* _navigator;
-  QString _closeRoute;
-  bool _pairedSeen = false;
-  std::unique_ptr<StateMirror<PasswordCodeState>> _mirror;
-  std::shared_ptr<const PasswordCodeState> _state;
+  PairingFlowLink<PasswordCodeVm, PasswordCodeState> _link;
 };
 
 }  // namespace kestrow

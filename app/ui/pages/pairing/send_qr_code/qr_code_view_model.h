@@ -4,13 +4,10 @@
 #include <QString>
 #include <memory>
 
-#include "bridge/state_mirror.h"
 #include "core/features/pairing/qr_code_shower.h"
+#include "pages/pairing/pairing_flow_link.h"
 
 namespace kestrow {
-
-class CoreLoop;
-class Navigator;
 
 // The own QR code for the send page and the code dialog, mirrored from QrCodeShower. The code window
 // opens with this object and closes when it goes; `paired` fires once when a peer paired through it.
@@ -27,11 +24,10 @@ class QrCodeViewModel : public QObject {
   // `paired`).
   QrCodeViewModel(CoreLoop* loop, std::shared_ptr<QrCodeShower> shower, Navigator* navigator = nullptr,
                   QString closeRoute = {}, bool hasFiles = false, QObject* parent = nullptr);
-  ~QrCodeViewModel() override;
 
-  QString code() const { return QString::fromStdString(_state->code); }
-  bool offline() const { return _state->offline; }
-  bool refreshing() const { return _state->refreshing; }
+  QString code() const { return QString::fromStdString(_link.state().code); }
+  bool offline() const { return _link.state().offline; }
+  bool refreshing() const { return _link.state().refreshing; }
   bool hasFiles() const { return _hasFiles; }
 
   Q_INVOKABLE void refresh();
@@ -42,16 +38,8 @@ class QrCodeViewModel : public QObject {
   void paired();
 
  private:
-  void post(void (QrCodeShower::*call)());
-
-  CoreLoop* _loop;
-  std::shared_ptr<QrCodeShower> _shower;
-  Navigator* _navigator;
-  QString _closeRoute;
   bool _hasFiles;
-  bool _pairedSeen = false;
-  std::unique_ptr<StateMirror<QrCodeState>> _mirror;
-  std::shared_ptr<const QrCodeState> _state;
+  PairingFlowLink<QrCodeShower, QrCodeState> _link;
 };
 
 }  // namespace kestrow
