@@ -21,6 +21,7 @@
 #include "shell/app_qml.h"
 #include "support/fake_ui_port.h"
 #include "support/headless_app.h"
+#include "support/quick_items.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -38,14 +39,6 @@ QGuiApplication& application() {
   // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
   static auto* app = new QGuiApplication(argc, argv);
   return *app;
-}
-
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (auto* child : item->childItems()) {
-    if (auto* found = findIn(child, name)) return found;
-  }
-  return nullptr;
 }
 
 void click(QQuickWindow& window, QQuickItem* item) {
@@ -80,7 +73,7 @@ class DeleteDialogs : public ::testing::Test {
     QSignalSpy rejected(dialog.get(), SIGNAL(rejected()));
     QMetaObject::invokeMethod(dialog.get(), "open");
     QTest::qWait(50);
-    auto* box = findIn(window.contentItem(), "deleteFilesBox");
+    auto* box = testing::findItem(window.contentItem(), "deleteFilesBox");
     EXPECT_NE(box, nullptr);
     for (int i = 0; i < toggles && box; ++i) click(window, box);
     leave(*dialog);
@@ -100,10 +93,11 @@ class DeleteDialogs : public ::testing::Test {
 TEST_F(DeleteDialogs, each_way_of_leaving_answers_as_the_history_expects) {
   auto button = [](const char* name) {
     return [name](QObject& dialog) {
-      auto* item = findIn(qobject_cast<QQuickItem*>(dialog.property("contentItem").value<QObject*>())
-                              ->parentItem()
-                              ->parentItem(),
-                          name);
+      auto* item =
+          testing::findItem(qobject_cast<QQuickItem*>(dialog.property("contentItem").value<QObject*>())
+                                ->parentItem()
+                                ->parentItem(),
+                            name);
       ASSERT_NE(item, nullptr) << name;
       click(*item->window(), item);
     };
@@ -259,7 +253,7 @@ class HistoryTabAfterReceive : public ::testing::Test {
     done.get_future().wait();
   }
 
-  QQuickItem* find(const QString& name) { return findIn(tab.get(), name); }
+  QQuickItem* find(const QString& name) { return testing::findItem(tab.get(), name); }
   QQuickItem* rowNamed(const QString& fileName) {
     for (int i = 0; i < 10; ++i) {
       auto* row = find("historyRow" + QString::number(i));
@@ -301,10 +295,10 @@ TEST_F(HistoryTabAfterReceive, received_files_are_listed_newest_first_and_the_pi
   ASSERT_NE(picture, nullptr);
   ASSERT_NE(rowNamed("notes.txt"), nullptr);
   EXPECT_TRUE(settle([&] {
-    auto* thumbnail = findIn(picture, "thumbnail");
+    auto* thumbnail = testing::findItem(picture, "thumbnail");
     return thumbnail && thumbnail->childItems().at(0)->isVisible();
   })) << "the image is decoded and shown in its frame";
-  EXPECT_FALSE(findIn(rowNamed("notes.txt"), "thumbnail")->childItems().at(0)->isVisible());
+  EXPECT_FALSE(testing::findItem(rowNamed("notes.txt"), "thumbnail")->childItems().at(0)->isVisible());
 }
 
 TEST_F(HistoryTabAfterReceive, a_tap_previews_the_image_and_send_again_fills_the_selection) {
@@ -314,7 +308,7 @@ TEST_F(HistoryTabAfterReceive, a_tap_previews_the_image_and_send_again_fills_the
   EXPECT_EQ(args["images"].size(), 1u);
   EXPECT_EQ(args["images"][0]["name"], "beach.png");
 
-  click(window, findIn(rowNamed("notes.txt"), "sendButton"));
+  click(window, testing::findItem(rowNamed("notes.txt"), "sendButton"));
   ASSERT_TRUE(settle([&] {
     return receiver.loop.callSync([&] {
       return receiver.app->transfer().sendSelection().state()->size() == 1 &&
@@ -337,7 +331,7 @@ TEST_F(HistoryTabAfterReceive, delete_one_then_all_empties_the_tab_and_the_disk)
     return std::string();
   });
   ASSERT_TRUE(fs::exists(notes));
-  click(window, findIn(rowNamed("notes.txt"), "deleteButton"));
+  click(window, testing::findItem(rowNamed("notes.txt"), "deleteButton"));
   ASSERT_TRUE(settle([&] { return vm->model().count() == 1; }));
   EXPECT_FALSE(fs::exists(notes));
   EXPECT_EQ(rowNamed("notes.txt"), nullptr);

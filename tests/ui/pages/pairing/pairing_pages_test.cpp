@@ -26,6 +26,7 @@
 #include "shell/app_qml.h"
 #include "support/fake_ui_port.h"
 #include "support/headless_app.h"
+#include "support/quick_items.h"
 #include "support/temp_dir.h"
 
 namespace kestrow {
@@ -108,19 +109,7 @@ class PairingPagesTest : public ::testing::Test {
       root = page->property("contentItem").value<QQuickItem*>();
       while (root && root->parentItem()) root = root->parentItem();
     }
-    return findIn(root, name);
-  }
-  static QQuickItem* findIn(QQuickItem* item, const char* name) {
-    if (!item) return nullptr;
-    if (item->objectName() == QLatin1String(name)) return item;
-    for (auto* child : item->childItems())
-      if (auto* found = findIn(child, name)) return found;
-    return nullptr;
-  }
-  template <class Condition>
-  static bool waitFor(Condition condition) {
-    for (int i = 0; i < 400 && !condition(); ++i) QTest::qWait(10);
-    return condition();
+    return testing::findItem(root, name);
   }
 
   AppQml& qml = appQml();
@@ -140,16 +129,17 @@ TEST_F(PairingPagesTest, qr_page_covers_the_code_while_offline_and_refresh_resta
   auto shower = loop.callSync([&] { return app->features->pairing().createQrShower(true); });
   open("pages/pairing/send_qr_code/SendQrCodePage.qml", std::make_unique<QrCodeViewModel>(&loop, shower));
   auto* model = static_cast<QrCodeViewModel*>(vm.get());
-  ASSERT_TRUE(waitFor([&] { return !model->code().isEmpty(); }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return !model->code().isEmpty(); }));
   EXPECT_TRUE(find("offlineCover")->isVisible());
   EXPECT_GT(find("qrCode")->property("modules").toInt(), 0);
 
   // Refresh while offline restarts the server, stores the values it really uses and uncovers a new code.
   QMetaObject::invokeMethod(find("refreshButton"), "clicked");
-  ASSERT_TRUE(waitFor([&] { return !model->offline(); }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return !model->offline(); }));
   EXPECT_FALSE(find("offlineCover")->isVisible());
   EXPECT_TRUE(find("refreshButton")->property("spinning").toBool());
-  EXPECT_TRUE(waitFor([&] { return !model->refreshing(); })) << "the button stops turning after a second";
+  EXPECT_TRUE(testing::waitWithEvents([&] { return !model->refreshing(); }))
+      << "the button stops turning after a second";
   const auto [alias, port, running] = loop.callSync([&] {
     const auto& s = *app->store.settings->state();
     const auto& server = *app->server().state();
@@ -221,7 +211,7 @@ TEST_F(PairingPagesTest, scan_page_reads_a_picture_of_our_own_code_and_refuses_a
     EXPECT_FALSE(model->hasCamera());
     EXPECT_TRUE(find("pickPictureButton")->isVisible());
     model->decodeDropped({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-    ASSERT_TRUE(waitFor([&] { return navigator.lines().size() == 2; })) << file;
+    ASSERT_TRUE(testing::waitWithEvents([&] { return navigator.lines().size() == 2; })) << file;
     EXPECT_EQ(navigator.lines(), (std::vector<std::string>{expected, "home"}));
     EXPECT_TRUE(model->handling());
     // The page handles one code only.
@@ -251,19 +241,20 @@ TEST_F(PairingPagesTest, send_password_page_shows_the_code_of_the_current_addres
        std::make_unique<PasswordCodeViewModel>(&loop, flow));
   auto* text = find("codeText");
   const auto code = QString::fromStdString(IpCompressor::compressIp("192.168.1.20"));
-  ASSERT_TRUE(waitFor([&] { return text->property("text").toString() == code; }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return text->property("text").toString() == code; }));
   EXPECT_TRUE(loop.callSync([&] { return core.gate.showingCode(); }));
 
   loop.callSync([&] { core.network.setState(NetworkState{{"10.0.0.9"}, true}); });
   const auto next = QString::fromStdString(IpCompressor::compressIp("10.0.0.9"));
-  EXPECT_TRUE(waitFor([&] { return text->property("text").toString() == next; }));
+  EXPECT_TRUE(testing::waitWithEvents([&] { return text->property("text").toString() == next; }));
   loop.callSync([&] { core.network.setState(NetworkState{{}, true}); });
-  EXPECT_TRUE(waitFor([&] { return text->property("text").toString() == "no net"; }));
+  EXPECT_TRUE(testing::waitWithEvents([&] { return text->property("text").toString() == "no net"; }));
   EXPECT_FALSE(static_cast<PasswordCodeViewModel*>(vm.get())->copyCode());
 
   page.reset();
   vm.reset();
-  EXPECT_TRUE(waitFor([&] { return !loop.callSync([&] { return core.gate.showingCode(); }); }));
+  EXPECT_TRUE(
+      testing::waitWithEvents([&] { return !loop.callSync([&] { return core.gate.showingCode(); }); }));
   EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
 }
 
@@ -289,11 +280,12 @@ TEST_F(PairingPagesTest, receive_password_page_takes_ten_characters_and_shows_a_
   // The own code is refused before any request; another code that nobody answers shows the line.
   field->setProperty("text", QString::fromStdString(IpCompressor::compressIp("192.168.1.20")));
   QMetaObject::invokeMethod(find("receiveButton"), "clicked");
-  ASSERT_TRUE(waitFor([&] { return loop.callSync([&] { return core.notices.size(); }) == 1u; }));
+  ASSERT_TRUE(
+      testing::waitWithEvents([&] { return loop.callSync([&] { return core.notices.size(); }) == 1u; }));
   EXPECT_FALSE(find("codeError")->isVisible());
   field->setProperty("text", QString::fromStdString(IpCompressor::compressIp("192.168.1.77")).toLower());
   QTest::keyClick(&window, Qt::Key_Return);
-  ASSERT_TRUE(waitFor([&] { return find("codeError")->isVisible(); }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return find("codeError")->isVisible(); }));
   EXPECT_EQ(loop.callSync([&] { return core.connects; }).size(), 1u);
   EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
 }

@@ -19,6 +19,7 @@
 #include "pages/picking/image_preview/image_preview_view_model.h"
 #include "shell/app_qml.h"
 #include "support/fake_ui_port.h"
+#include "support/quick_items.h"
 #include "support/temp_dir.h"
 
 namespace kestrow {
@@ -31,14 +32,6 @@ void application() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
   if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-}
-
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (auto* child : item->childItems()) {
-    if (auto* found = findIn(child, name)) return found;
-  }
-  return nullptr;
 }
 
 // One real view of the app in a window: pages fill it, dialogs open over it.
@@ -60,7 +53,7 @@ class PickingViewsTest : public ::testing::Test {
     QCoreApplication::processEvents();
     return view.get();
   }
-  QQuickItem* find(const QString& name) { return findIn(window.contentItem(), name); }
+  QQuickItem* find(const QString& name) { return testing::findItem(window.contentItem(), name); }
   void click(const QString& name) {
     auto* item = find(name);
     ASSERT_NE(item, nullptr) << name.toStdString();

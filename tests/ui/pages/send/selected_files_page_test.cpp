@@ -13,32 +13,10 @@
 #include "core/e2e/kestrow_instance.h"
 #include "pages/send/send_tab/send_tab_view_model.h"
 #include "shell/app_qml.h"
+#include "support/quick_items.h"
 
 namespace kestrow {
 namespace {
-
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "kestrow_tests_ui_pages";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
-  new QGuiApplication(argc, argv);
-}
-
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (auto* child : item->childItems()) {
-    if (auto* found = findIn(child, name)) return found;
-  }
-  return nullptr;
-}
-
-template <class Done>
-bool waitFor(Done done, int ms = 30'000) {
-  for (int waited = 0; waited < ms && !done(); waited += 10) QTest::qWait(10);
-  return done();
-}
 
 QQuickItem* rowAt(QQuickItem* list, int index) {
   QQuickItem* row = nullptr;
@@ -49,7 +27,7 @@ QQuickItem* rowAt(QQuickItem* list, int index) {
 // A long selection on the real page over a real core: deleting a row in the middle removes that
 // item and leaves the list where it was (it used to be rebuilt whole and jump back to the top).
 TEST(SelectedFilesPage, deleting_a_row_in_a_long_list_keeps_the_scroll_position) {
-  ensureApplication();
+  testing::ensureGuiApplication();
   AppQml& qml = appQml();
   qml.warnings.clear();  // only this page's
   e2e::KestrowInstance sender("Sender", 0);
@@ -70,12 +48,12 @@ TEST(SelectedFilesPage, deleting_a_row_in_a_long_list_keeps_the_scroll_position)
   ASSERT_TRUE(view) << component.errorString().toStdString();
   qobject_cast<QQuickItem*>(view.get())->setSize(QSizeF(1080, 740));
   window.show();
-  QQuickItem* list = findIn(qobject_cast<QQuickItem*>(view.get()), "selectedFiles");
-  ASSERT_TRUE(waitFor([&] { return list->property("count").toInt() == 300; }));
+  QQuickItem* list = testing::findItem(qobject_cast<QQuickItem*>(view.get()), "selectedFiles");
+  ASSERT_TRUE(testing::waitWithEvents([&] { return list->property("count").toInt() == 300; }));
 
   list->setProperty("contentY", 150 * 72);
   QQuickItem* row = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(testing::waitWithEvents([&] {
     QCoreApplication::processEvents();
     row = rowAt(list, 150);
     return row && row->isVisible();
@@ -84,10 +62,10 @@ TEST(SelectedFilesPage, deleting_a_row_in_a_long_list_keeps_the_scroll_position)
   const double y = list->property("contentY").toDouble();
 
   sender.loop.callSync([&] { sender.ui.answers.push_back(true); });
-  QQuickItem* button = findIn(row, "deleteButton");
+  QQuickItem* button = testing::findItem(row, "deleteButton");
   QTest::mouseClick(&window, Qt::LeftButton, {},
                     button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-  ASSERT_TRUE(waitFor([&] { return list->property("count").toInt() == 299; }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return list->property("count").toInt() == 299; }));
 
   const auto left = sender.loop.callSync([&] { return *sender.selection->state(); });
   ASSERT_EQ(left.size(), 299u);
@@ -96,7 +74,7 @@ TEST(SelectedFilesPage, deleting_a_row_in_a_long_list_keeps_the_scroll_position)
       << name.toStdString() << " is still selected";
   EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), y);
   // The row below moved up into the deleted one's place.
-  EXPECT_TRUE(waitFor(
+  EXPECT_TRUE(testing::waitWithEvents(
       [&] {
         QCoreApplication::processEvents();
         auto* now = rowAt(list, 150);

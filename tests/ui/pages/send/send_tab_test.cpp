@@ -13,33 +13,11 @@
 #include "core/e2e/kestrow_instance.h"
 #include "pages/send/send_tab/send_tab_view_model.h"
 #include "shell/app_qml.h"
+#include "support/quick_items.h"
 #include "support/run_on.h"
 
 namespace kestrow {
 namespace {
-
-void ensureApplication() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "kestrow_tests_ui_pages";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
-  new QGuiApplication(argc, argv);
-}
-
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (auto* child : item->childItems()) {
-    if (auto* found = findIn(child, name)) return found;
-  }
-  return nullptr;
-}
-
-template <class Done>
-bool waitFor(Done done, int ms = 30'000) {
-  for (int waited = 0; waited < ms && !done(); waited += 10) QTest::qWait(10);
-  return done();
-}
 
 void click(QQuickWindow& window, QQuickItem* item) {
   QTest::mouseClick(&window, Qt::LeftButton, {},
@@ -52,7 +30,7 @@ void startDiscovery(e2e::KestrowInstance& instance) {
 
 // The real send tab over a real core, sending to a second instance on 127.0.0.1 that accepts.
 TEST(SendTabScreen, tapping_a_found_device_sends_the_selection_to_it) {
-  ensureApplication();
+  testing::ensureGuiApplication();
   AppQml& qml = appQml();
   e2e::KestrowInstance receiver("Receiver", 1);
   e2e::KestrowInstance sender("Sender", 0);
@@ -81,27 +59,27 @@ TEST(SendTabScreen, tapping_a_found_device_sends_the_selection_to_it) {
   window.show();
 
   // The selection shows in place of the picker tiles.
-  ASSERT_TRUE(waitFor([&] { return vm.hasSelection(); }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return vm.hasSelection(); }));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(findIn(tab, "selectionPanel")->isVisible());
-  EXPECT_FALSE(findIn(tab, "pickerTiles")->isVisible());
-  EXPECT_TRUE(findIn(tab, "cell0") != nullptr);
+  EXPECT_TRUE(testing::findItem(tab, "selectionPanel")->isVisible());
+  EXPECT_FALSE(testing::findItem(tab, "pickerTiles")->isVisible());
+  EXPECT_TRUE(testing::findItem(tab, "cell0") != nullptr);
 
   // The receiver, as discovery registers it.
   const Device peer = receiver.asPeer();
   testing::runOn(sender.loop,
                  sender.app->features->discovery().nearby()->dispatch(RegisterDeviceAction{peer}));
   QQuickItem* tile = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(testing::waitWithEvents([&] {
     QCoreApplication::processEvents();
-    tile = findIn(tab, "deviceTile0");
+    tile = testing::findItem(tab, "deviceTile0");
     return tile && tile->isVisible() && tile->width() > 0;
   }));
-  EXPECT_EQ(findIn(tile, "deviceName")->property("text").toString(), "Receiv...");
+  EXPECT_EQ(testing::findItem(tile, "deviceName")->property("text").toString(), "Receiv...");
 
   click(window, tile);
   const auto received = receiver.downloads() / "notes.txt";
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(testing::waitWithEvents([&] {
     return std::filesystem::exists(received) && std::filesystem::file_size(received) == 23;
   })) << "nothing arrived at the receiver";
   EXPECT_TRUE(sender.waitUntil(*sender.sender, [](const SendSessions& s) {

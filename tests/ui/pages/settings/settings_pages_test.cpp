@@ -18,6 +18,7 @@
 #include "shell/app_qml.h"
 #include "support/fake_ui_port.h"
 #include "support/headless_app.h"
+#include "support/quick_items.h"
 #include "support/temp_dir.h"
 
 namespace kestrow {
@@ -118,15 +119,7 @@ class SettingsPagesTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  static QQuickItem* find(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (auto* child : item->childItems()) {
-      if (auto* found = find(child, name)) return found;
-    }
-    return nullptr;
-  }
-  QQuickItem* find(const QString& name) { return find(pages.back(), name); }
+  QQuickItem* find(const QString& name) { return testing::findItem(pages.back(), name); }
   void click(const QString& name) {
     auto* item = find(name);
     ASSERT_NE(item, nullptr) << name.toStdString();
@@ -137,11 +130,6 @@ class SettingsPagesTest : public ::testing::Test {
   QString text(const QString& name) {
     auto* item = find(name);
     return item ? item->property("text").toString() : QString("<none: " + name + ">");
-  }
-  template <class Pred>
-  bool waitFor(Pred pred) {
-    for (int i = 0; i < 400 && !pred(); ++i) QTest::qWait(5);
-    return pred();
   }
 
   testing::TempDir dir;
@@ -168,14 +156,14 @@ TEST_F(SettingsPagesTest, settings_page_flips_switches_by_click_and_a_second_sta
 
   click("autoFinishSwitch");
   click("quickSaveSwitch");
-  ASSERT_TRUE(waitFor([&] { return find("quickSaveSwitch")->property("checked").toBool(); }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return find("quickSaveSwitch")->property("checked").toBool(); }));
   loop.callSync([&] { ui.answers = {"2468"}; });
   click("openPinSwitch");
-  ASSERT_TRUE(waitFor([&] { return find("pinRow")->isVisible(); }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return find("pinRow")->isVisible(); }));
   EXPECT_EQ(find("pinRow")->property("text").toString(), "****")
       << "the PIN is hidden until the eye is pressed";
   click("eyeButton");
-  ASSERT_TRUE(waitFor([&] { return find("pinRow")->property("text").toString() == "2468"; }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return find("pinRow")->property("text").toString() == "2468"; }));
   EXPECT_TRUE(find("autoFinishSwitch")->property("checked").toBool());
   EXPECT_TRUE(find("quickSaveSwitch")->property("checked").toBool());
   loop.callSync([] {});
@@ -192,17 +180,18 @@ TEST_F(SettingsPagesTest, settings_page_flips_switches_by_click_and_a_second_sta
 TEST_F(SettingsPagesTest, settings_page_starts_the_server_and_a_changed_alias_asks_for_a_restart) {
   loop.callSync([&] { app->store.settings->setPort(0); });
   open(settingsRoutes::settingsTab);
-  ASSERT_TRUE(waitFor([&] { return find("portWarning")->isVisible(); })) << "port 0 is not the default";
+  ASSERT_TRUE(testing::waitWithEvents([&] { return find("portWarning")->isVisible(); }))
+      << "port 0 is not the default";
   click("serverButton");
-  ASSERT_TRUE(waitFor([&] { return text("serverButton") == "Restart"; }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return text("serverButton") == "Restart"; }));
   EXPECT_EQ(text("serverHeading"), "Server");
   loop.callSync([&] { app->store.settings->setAlias("Renamed"); });
-  ASSERT_TRUE(waitFor([&] { return find("restartNotice")->isVisible(); }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return find("restartNotice")->isVisible(); }));
   EXPECT_EQ(text("aliasValue"), "Renamed");
   click("serverButton");
-  ASSERT_TRUE(waitFor([&] { return !find("restartNotice")->isVisible(); }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return !find("restartNotice")->isVisible(); }));
   click("stopButton");
-  ASSERT_TRUE(waitFor([&] { return text("serverButton") == "Start"; }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return text("serverButton") == "Start"; }));
 }
 
 TEST_F(SettingsPagesTest, language_page_checks_the_device_entry_and_zh_hk_sets_the_chinese_title) {
@@ -212,17 +201,17 @@ TEST_F(SettingsPagesTest, language_page_checks_the_device_entry_and_zh_hk_sets_t
   EXPECT_EQ(list->property("count").toInt(), 47);
   auto* first = find("languageRow0");
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(find(first, "check")->isVisible()) << "no stored choice checks the device entry";
+  EXPECT_TRUE(testing::findItem(first, "check")->isVisible()) << "no stored choice checks the device entry";
 
   window.setTitle("before");
   QMetaObject::invokeMethod(list, "positionViewAtEnd");
   QCoreApplication::processEvents();
   click("languageRow45");
   const auto chinese = QString::fromUtf8(testing::headlessLocales().translations(AppLocale::zhCn)->appName());
-  ASSERT_TRUE(waitFor([&] { return window.title() == chinese; }));
+  ASSERT_TRUE(testing::waitWithEvents([&] { return window.title() == chinese; }));
   auto* vm = pages.back()->property("vm").value<QObject*>();
-  ASSERT_TRUE(
-      waitFor([&] { return vm->property("rows").toList().at(45).toMap().value("selected").toBool(); }));
+  ASSERT_TRUE(testing::waitWithEvents(
+      [&] { return vm->property("rows").toList().at(45).toMap().value("selected").toBool(); }));
   EXPECT_FALSE(vm->property("rows").toList().at(0).toMap().value("selected").toBool());
   EXPECT_EQ(testing::headlessLocales().currentLocale(), AppLocale::zhHk);
   EXPECT_EQ(restart().locale, AppLocale::zhHk);

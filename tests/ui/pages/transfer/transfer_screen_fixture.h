@@ -17,17 +17,9 @@
 #include "core/features/transfer/keep_awake.h"
 #include "pages/transfer/transfer_pages.h"
 #include "shell/app_qml.h"
+#include "support/quick_items.h"
 
 namespace kestrow::testing {
-
-inline void ensureGuiApplication() {
-  static int argc = 1;
-  static char name[] = "kestrow_tests_ui_pages";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 class FakeKeepAwake final : public KeepAwake {
  public:
@@ -93,26 +85,11 @@ class TransferScreenTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  template <class Condition>
-  static bool waitFor(Condition condition, int ms = 5000) {
-    for (int waited = 0; waited < ms && !condition(); waited += 10) QTest::qWait(10);
-    return condition();
-  }
-
-  // By object name through the visual tree, popups included.
-  static QQuickItem* findIn(QQuickItem* item, const char* name) {
-    if (!item) return nullptr;
-    if (item->objectName() == QLatin1String(name)) return item;
-    for (auto* child : item->childItems()) {
-      if (auto* found = findIn(child, name)) return found;
-    }
-    return nullptr;
-  }
   QQuickItem* findAnywhere(const char* name) const {
-    if (auto* found = findIn(window.contentItem(), name)) return found;
+    if (auto* found = testing::findItem(window.contentItem(), name)) return found;
     // Popups live on the window's overlay.
     for (auto* child : window.contentItem()->parentItem()->childItems()) {
-      if (auto* found = findIn(child, name)) return found;
+      if (auto* found = testing::findItem(child, name)) return found;
     }
     return nullptr;
   }

@@ -65,7 +65,7 @@ TEST_F(ProgressScreen, a_running_send_shows_rows_bars_totals_speed_and_time_left
     vm.reset();
     EXPECT_FALSE(keepAwake.held) << "a page that goes lets the screen sleep";
   };
-  ASSERT_TRUE(waitFor([&] { return page->finishedCount() == 0 && page->speed() != ""; }));
+  ASSERT_TRUE(waitWithEvents([&] { return page->finishedCount() == 0 && page->speed() != ""; }));
   EXPECT_EQ(textOf("sessionLabel"), "Total progress (0:02)");
   EXPECT_EQ(textOf("countLine"), "Files: 0 / 2");
   EXPECT_EQ(textOf("sizeLine"), "Size: 976.6 KB / 1.9 MB");
@@ -86,7 +86,7 @@ TEST_F(ProgressScreen, auto_finish_counts_down_to_close_and_fires_the_close_of_i
     if (e.name != events::closeTransferPage) return;
     if (const auto* id = std::any_cast<std::string>(&e.payload)) closed.push_back(*id);
   });
-  ASSERT_TRUE(waitFor([&] { return page->finishedCount() == 1; }));
+  ASSERT_TRUE(waitWithEvents([&] { return page->finishedCount() == 1; }));
   EXPECT_EQ(textOf("mainButton"), "Done (3)");
   page->autoFinishTick();
   EXPECT_EQ(textOf("mainButton"), "Done (2)");
@@ -110,8 +110,9 @@ TEST_F(ProgressScreen, back_while_sending_asks_and_closing_the_sheet_without_cho
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(sheet->property("visible").toBool());
   QMetaObject::invokeMethod(sheet, "close");
-  EXPECT_TRUE(waitFor([&] { return core.loop.callSync([&] { return core.sender->state()->empty(); }); }))
-      << "a sheet closed without an answer counts as yes";
+  EXPECT_TRUE(waitWithEvents([&] {
+    return core.loop.callSync([&] { return core.sender->state()->empty(); });
+  })) << "a sheet closed without an answer counts as yes";
 }
 
 TEST_F(ProgressScreen, back_while_sending_without_close_on_exit_leaves_the_transfer_running) {
@@ -133,8 +134,8 @@ TEST_F(ProgressScreen, send_again_after_a_partial_failure_selects_every_file_wit
   auto* page = open(true, false);
   ASSERT_TRUE(page->showSendAgain());
   page->sendAgain();
-  ASSERT_TRUE(
-      waitFor([&] { return core.loop.callSync([&] { return core.selection->state()->size() == 2; }); }));
+  ASSERT_TRUE(waitWithEvents(
+      [&] { return core.loop.callSync([&] { return core.selection->state()->size() == 2; }); }));
   EXPECT_EQ(core.loop.callSync([&] { return core.app->home->controller().state()->currentTab; }),
             HomeTab::send);
 }
@@ -151,7 +152,7 @@ TEST_F(SendScreen, waiting_shows_the_hint_and_cancel_and_only_its_own_close_even
   });
   vm = std::make_unique<SendPageViewModel>(deps, "s1", true);
   load("pages/transfer/send_page/SendPage.qml", vm.get());
-  ASSERT_TRUE(waitFor([&] { return textOf("statusLine") != ""; }));
+  ASSERT_TRUE(waitWithEvents([&] { return textOf("statusLine") != ""; }));
   EXPECT_EQ(textOf("statusLine"),
             "Waiting for the other party to receive the file, please do not exit the page");
   EXPECT_EQ(textOf("sendPageButton"), "Cancel");
@@ -161,7 +162,8 @@ TEST_F(SendScreen, waiting_shows_the_hint_and_cancel_and_only_its_own_close_even
   settle();
   EXPECT_FALSE(core.loop.callSync([&] { return core.sender->state()->empty(); }));
   EventBusUtil::getInstance().fire(AnyEvent{events::closeTransferPage, std::string("s1")});
-  EXPECT_TRUE(waitFor([&] { return core.loop.callSync([&] { return core.sender->state()->empty(); }); }));
+  EXPECT_TRUE(
+      waitWithEvents([&] { return core.loop.callSync([&] { return core.sender->state()->empty(); }); }));
   settle();
   EXPECT_TRUE(findAnywhere("targetTile")->isVisible()) << "the device row stays until the page goes";
   EXPECT_FALSE(findAnywhere("lowerPart")->isVisible());
@@ -175,7 +177,7 @@ TEST_F(SendScreen, a_refusal_turns_the_line_and_the_button) {
   });
   vm = std::make_unique<SendPageViewModel>(deps, "s1", true);
   load("pages/transfer/send_page/SendPage.qml", vm.get());
-  ASSERT_TRUE(waitFor([&] { return textOf("statusLine") != ""; }));
+  ASSERT_TRUE(waitWithEvents([&] { return textOf("statusLine") != ""; }));
   EXPECT_EQ(textOf("statusLine"), "The recipient has rejected the request.");
   EXPECT_EQ(textOf("sendPageButton"), "Close");
 }
@@ -202,7 +204,7 @@ class ReceiveScreen : public TransferScreenTest {
     vm = std::move(model);
     window.resize(1080, height);
     load("pages/transfer/receive_page/ReceivePage.qml", raw);
-    waitFor([&] { return !raw->empty(); });
+    waitWithEvents([&] { return !raw->empty(); });
     settle();
     return raw;
   }
@@ -272,11 +274,11 @@ TEST_F(ReceiveScreen, a_withdrawn_offer_shows_the_cancel_and_close_ends_the_sess
     server.session->status = SessionStatus::canceledBySender;
     core.server->setState(server);
   });
-  ASSERT_TRUE(waitFor([&] { return page->canceled(); }));
+  ASSERT_TRUE(waitWithEvents([&] { return page->canceled(); }));
   settle();
   EXPECT_FALSE(findAnywhere("answerRow")->isVisible());
   click("closeCanceledButton");
-  EXPECT_TRUE(waitFor([&] { return !core.receiveSession(); }));
+  EXPECT_TRUE(waitWithEvents([&] { return !core.receiveSession(); }));
 }
 
 // --- PIN dialog -------------------------------------------------------------------------------
@@ -313,7 +315,7 @@ TEST_F(PinScreen, a_tap_outside_gives_up_so_the_sender_stops_waiting) {
   EXPECT_FALSE(findAnywhere("invalidPin")->isVisible()) << "the first ask shows no invalid-PIN line";
   QSignalSpy dismissed(view.get(), SIGNAL(rejected()));
   QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_TRUE(waitFor([&] { return dismissed.count() >= 1; }));
+  EXPECT_TRUE(waitWithEvents([&] { return dismissed.count() >= 1; }));
 }
 
 // --- Receive tab ------------------------------------------------------------------------------
@@ -331,12 +333,12 @@ TEST_F(ReceiveTabScreen, shows_the_running_nickname_and_the_details_behind_the_i
       {{"model", QVariant::fromValue(tab)}, {"parent", QVariant::fromValue(window.contentItem())}}));
   ASSERT_TRUE(view) << component.errorString().toStdString();
   qobject_cast<QQuickItem*>(view.get())->setSize(QSizeF(1080, 740));
-  ASSERT_TRUE(waitFor([&] { return tab->detailPort() != "-"; }));
+  ASSERT_TRUE(waitWithEvents([&] { return tab->detailPort() != "-"; }));
   settle();
   EXPECT_EQ(textOf("nickname"), "Desk");
   EXPECT_FALSE(findAnywhere("detailsCard")->isVisible());
   click("infoButton");
-  ASSERT_TRUE(waitFor([&] { return findAnywhere("detailsCard")->isVisible(); }));
+  ASSERT_TRUE(waitWithEvents([&] { return findAnywhere("detailsCard")->isVisible(); }));
   EXPECT_EQ(textOf("detailPort"), port);
   EXPECT_EQ(textOf("detailAlias"), "Desk");
   qobject_cast<QQuickItem*>(view.get())->setVisible(false);

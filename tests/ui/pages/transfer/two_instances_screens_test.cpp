@@ -64,25 +64,26 @@ TEST_F(TwoInstancesScreens, accept_on_the_receive_page_and_both_progress_pages_r
   auto items = alice.select({alice.outbox() / "notes.txt", alice.outbox() / "photo.jpg"});
   auto sent = alice.sendAsync(items, core.asPeer());
 
-  ASSERT_TRUE(waitFor([&] { return receivePage && !receivePage->empty(); }, 10000));
+  ASSERT_TRUE(waitWithEvents([&] { return receivePage && !receivePage->empty(); }, 10000));
   settle();
   EXPECT_EQ(textOf("senderName"), "Alice");
   EXPECT_EQ(textOf("subtitle"), "wants to send you 2 files");
-  ASSERT_TRUE(waitFor([&] { return receivePage->canAccept(); }));
+  ASSERT_TRUE(waitWithEvents([&] { return receivePage->canAccept(); }));
   settle();
   click("acceptButton");
 
   std::optional<QVariantMap> bobArgs, aliceArgs;
-  ASSERT_TRUE(waitFor([&] { return (bobArgs = pushed(core, "/ProgressPage")).has_value(); }, 10000));
+  ASSERT_TRUE(waitWithEvents([&] { return (bobArgs = pushed(core, "/ProgressPage")).has_value(); }, 10000));
   auto bob = progressPage(core, *bobArgs);
-  ASSERT_TRUE(waitFor([&] { return (aliceArgs = pushed(alice, "/ProgressPage")).has_value(); }, 10000));
+  ASSERT_TRUE(
+      waitWithEvents([&] { return (aliceArgs = pushed(alice, "/ProgressPage")).has_value(); }, 10000));
   auto alicePage = progressPage(alice, *aliceArgs);
   EXPECT_EQ(pushed(alice, "/SendPage")->value("sessionId"), aliceArgs->value("sessionId"));
 
   ASSERT_EQ(sent.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   sent.get();
   EXPECT_TRUE(
-      waitFor([&] { return bob->status() == "finished" && alicePage->status() == "finished"; }, 10000))
+      waitWithEvents([&] { return bob->status() == "finished" && alicePage->status() == "finished"; }, 10000))
       << bob->status().toStdString() << " / " << alicePage->status().toStdString();
   EXPECT_TRUE(bob->receiving());
   EXPECT_FALSE(alicePage->receiving());
@@ -96,11 +97,11 @@ TEST_F(TwoInstancesScreens, accept_on_the_receive_page_and_both_progress_pages_r
 TEST_F(TwoInstancesScreens, back_on_the_receive_page_declines_and_the_sender_hears_it) {
   writeFile(alice.outbox() / "a.txt", "a");
   auto sent = alice.sendAsync(alice.select({alice.outbox() / "a.txt"}), core.asPeer());
-  ASSERT_TRUE(waitFor([&] { return receivePage && !receivePage->empty(); }, 10000));
+  ASSERT_TRUE(waitWithEvents([&] { return receivePage && !receivePage->empty(); }, 10000));
   settle();
   QSignalSpy dismissed(view.get(), SIGNAL(rejected()));
   QTest::keyClick(&window, Qt::Key_Escape);
-  ASSERT_TRUE(waitFor([&] { return dismissed.count() == 1; }));
+  ASSERT_TRUE(waitWithEvents([&] { return dismissed.count() == 1; }));
   // As the root view does for a dismissed dialog: the answer is null.
   core.loop.post([answer = pageAnswer] { answer(nullptr); });
   ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);

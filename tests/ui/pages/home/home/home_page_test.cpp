@@ -16,6 +16,7 @@
 #include "core/runtime/clock.h"
 #include "i18n/tr.h"
 #include "pages/home/home/home_page_view_model.h"
+#include "support/quick_items.h"
 
 namespace kestrow {
 namespace {
@@ -80,14 +81,7 @@ class HomePageTest : public ::testing::Test {
   }
 
   // By object name through the visual tree (Repeater delegates are not QObject children).
-  QQuickItem* find(const char* name) const { return findIn(page, name); }
-  static QQuickItem* findIn(QQuickItem* item, const char* name) {
-    if (item->objectName() == QLatin1String(name)) return item;
-    for (auto* child : item->childItems()) {
-      if (auto* found = findIn(child, name)) return found;
-    }
-    return nullptr;
-  }
+  QQuickItem* find(const char* name) const { return testing::findItem(page, name); }
 
   // Waits until the core loop's state has come back to the GUI thread.
   bool waitForTab(int tab) {
