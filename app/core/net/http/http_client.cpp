@@ -8,7 +8,6 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -16,6 +15,7 @@
 #include <cctype>
 #include <vector>
 
+#include "core/net/http/socket_watchdog.h"
 #include "core/net/http/tls_util.h"
 #include "core/util/url.h"
 
@@ -250,7 +250,7 @@ class Exchange {
       // One deadline per piece, kept by a timer of ours: the stream's own deadline starts a timer for
       // every write it makes, which over TLS is every record of 16 KiB.
       lowest.expires_never();
-      asio::steady_timer watchdog(lowest.get_executor());
+      SocketWatchdog watchdog(lowest.socket());
       std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(total, sendChunkBytes)));
       std::uint64_t sent = 0;
       while (sent < total) {
@@ -258,21 +258,10 @@ class Exchange {
         const auto n = co_await _request.body->read(chunk.data(), want);
         if (n == 0) throw HttpClientError(HttpClientErrorKind::connectionError, "Request body ended early");
         check({});
-        // A timer that fires just as the write ends must not cancel a later operation.
-        auto writing = std::make_shared<bool>(true);
-        auto timedOut = std::make_shared<bool>(false);
-        watchdog.expires_at(limit(_options.sendTimeout));
-        watchdog.async_wait([writing, timedOut, &lowest](const boost::system::error_code& ec) {
-          if (ec || !*writing) return;
-          *timedOut = true;
-          boost::system::error_code ignored;
-          lowest.socket().cancel(ignored);
-        });
+        watchdog.arm(limit(_options.sendTimeout));
         auto [writeError, written] =
             co_await asio::async_write(stream, asio::buffer(chunk.data(), n), asTuple);
-        *writing = false;
-        watchdog.cancel();
-        check(*timedOut ? boost::system::error_code(beast::error::timeout) : writeError);
+        check(watchdog.disarm() ? boost::system::error_code(beast::error::timeout) : writeError);
         sent += n;
         if (_request.onSendProgress) _request.onSendProgress(sent, total);
       }

@@ -4,11 +4,11 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
 #include <cerrno>
-#include <memory>
+
+#include "core/net/http/socket_watchdog.h"
 
 namespace kestrow {
 
@@ -22,7 +22,7 @@ asio::awaitable<boost::system::error_code> sendFileOnSocket(
   // Pieces of at most 8 MiB, so that a listener hears of progress along a large file.
   constexpr std::uint64_t piece = std::uint64_t{8} << 20;
   socket.native_non_blocking(true);
-  asio::steady_timer timer(socket.get_executor());
+  SocketWatchdog watchdog(socket);
   std::uint64_t left = size;
   while (left > 0) {
     const ssize_t n =
@@ -36,21 +36,11 @@ asio::awaitable<boost::system::error_code> sendFileOnSocket(
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK)
       co_return boost::system::error_code(errno, boost::system::system_category());
-    // The socket's own operations have no deadline here: a timer cancels a wait for a peer that stopped
-    // reading. A timer that fires just as the socket turns writable must not cancel a later operation.
-    auto waiting = std::make_shared<bool>(true);
-    auto timedOut = std::make_shared<bool>(false);
-    timer.expires_at(deadline());
-    timer.async_wait([waiting, timedOut, &socket](const boost::system::error_code& ec) {
-      if (!ec && *waiting) {
-        *timedOut = true;
-        socket.cancel();
-      }
-    });
+    // The socket's own operations have no deadline here: the watchdog cancels a wait for a peer that
+    // stopped reading.
+    watchdog.arm(deadline());
     auto [ec] = co_await socket.async_wait(tcp::socket::wait_write, asio::as_tuple(asio::use_awaitable));
-    *waiting = false;
-    timer.cancel();
-    if (*timedOut) co_return boost::beast::error::timeout;
+    if (watchdog.disarm()) co_return boost::beast::error::timeout;
     if (ec) co_return ec;
   }
   co_return boost::system::error_code{};
