@@ -12,20 +12,21 @@ namespace kestrow {
 // the operation ends never touches a later one.
 class SocketWatchdog {
  public:
-  explicit SocketWatchdog(boost::asio::ip::tcp::socket& socket) : _socket(socket), _timer(socket.get_executor()) {}
+  explicit SocketWatchdog(boost::asio::ip::tcp::socket& socket)
+      : _socket(socket), _timer(socket.get_executor()) {}
 
   // Watches the operation about to be awaited.
   void arm(std::chrono::steady_clock::time_point at) {
     _watching = std::make_shared<bool>(true);
     _timedOut = std::make_shared<bool>(false);
     _timer.expires_at(at);
-    _timer.async_wait([watching = _watching, timedOut = _timedOut, &socket = _socket](
-                          const boost::system::error_code& ec) {
-      if (ec || !*watching) return;
-      *timedOut = true;
-      boost::system::error_code ignored;
-      socket.cancel(ignored);
-    });
+    _timer.async_wait(
+        [watching = _watching, timedOut = _timedOut, &socket = _socket](const boost::system::error_code& ec) {
+          if (ec || !*watching) return;
+          *timedOut = true;
+          boost::system::error_code ignored;
+          socket.cancel(ignored);
+        });
   }
 
   // Ends the watch of the operation that just ended; true when the deadline cut it.
