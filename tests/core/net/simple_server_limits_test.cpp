@@ -6,6 +6,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -13,6 +14,7 @@
 
 #include "core/net/http/http_request.h"
 #include "core/net/http/simple_server.h"
+#include "core/net/http/tls_util.h"
 #include "test_support.h"
 
 namespace kestrow {
@@ -24,19 +26,28 @@ using namespace std::chrono_literals;
 // Generous: every test below waits for an outcome, this only keeps a broken server from hanging it.
 constexpr auto outcomeLimit = 10s;
 
-// One TCP connection from a device with the given source address.
+// One TCP connection from a device with the given source address, in TLS when asked.
 class Peer {
  public:
-  Peer(const std::string& source, int port) : _socket(_context) {
+  Peer(const std::string& source, int port, bool tls = false) : _socket(_context) {
     _socket.open(asio::ip::tcp::v4());
     _socket.bind({asio::ip::make_address(source), 0});
     _socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    if (tls) {
+      _tlsContext = makeClientTlsContext(nullptr);
+      _tls.emplace(_socket, *_tlsContext);
+      _tls->handshake(asio::ssl::stream_base::client);
+    }
   }
 
   // False once the server has dropped the connection.
   bool send(std::string_view bytes) {
     boost::system::error_code ec;
-    asio::write(_socket, asio::buffer(bytes.data(), bytes.size()), ec);
+    if (_tls) {
+      asio::write(*_tls, asio::buffer(bytes.data(), bytes.size()), ec);
+    } else {
+      asio::write(_socket, asio::buffer(bytes.data(), bytes.size()), ec);
+    }
     return !ec;
   }
 
@@ -49,7 +60,7 @@ class Peer {
     Outcome outcome;
     std::array<char, 4096> buffer;
     std::function<void()> readMore = [&] {
-      _socket.async_read_some(asio::buffer(buffer), [&](boost::system::error_code ec, std::size_t n) {
+      auto done = [&](boost::system::error_code ec, std::size_t n) {
         outcome.received.append(buffer.data(), n);
         if (ec) {
           outcome.closed = true;
@@ -57,7 +68,12 @@ class Peer {
         } else {
           readMore();
         }
-      });
+      };
+      if (_tls) {
+        _tls->async_read_some(asio::buffer(buffer), done);
+      } else {
+        _socket.async_read_some(asio::buffer(buffer), done);
+      }
     };
     readMore();
     _context.restart();
@@ -82,7 +98,8 @@ class Peer {
         if (text.size() >= headEnd + 4 + length) return text;
       }
       boost::system::error_code ec;
-      const auto n = _socket.read_some(asio::buffer(buffer), ec);
+      const auto n =
+          _tls ? _tls->read_some(asio::buffer(buffer), ec) : _socket.read_some(asio::buffer(buffer), ec);
       if (ec) return text;
       text.append(buffer.data(), n);
     }
@@ -91,6 +108,8 @@ class Peer {
  private:
   asio::io_context _context;
   asio::ip::tcp::socket _socket;
+  std::shared_ptr<asio::ssl::context> _tlsContext;
+  std::optional<asio::ssl::stream<asio::ip::tcp::socket&>> _tls;
 };
 
 std::string statusLine(const std::string& response) {
@@ -119,7 +138,9 @@ class SimpleServerLimitsTest : public ::testing::Test {
 
   void start(ServerOptions options) {
     server = loop.callSync([&] {
-      auto bound = SimpleServer::bind(loop.context().get_executor(), "127.0.0.1", 0, std::nullopt);
+      auto bound =
+          SimpleServer::bind(loop.context().get_executor(), "127.0.0.1", 0,
+                             tls ? std::optional(testing::sharedIdentity().credentials) : std::nullopt);
       return SimpleServer::start(std::move(bound), routes(), std::move(options));
     });
   }
@@ -184,7 +205,20 @@ class SimpleServerLimitsTest : public ::testing::Test {
 
   CoreLoop loop;
   std::shared_ptr<SimpleServer> server;
+  bool tls = false;
 };
+
+// The deadlines hold alike over plain connections and TLS.
+class SimpleServerDeadlinesTest : public SimpleServerLimitsTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    tls = GetParam();
+    SimpleServerLimitsTest::SetUp();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, SimpleServerDeadlinesTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "tls" : "plain"; });
 
 TEST_F(SimpleServerLimitsTest, device_holding_many_idle_connections_does_not_lock_out_another_device) {
   ServerOptions options;
@@ -212,11 +246,11 @@ TEST_F(SimpleServerLimitsTest, device_holding_many_idle_connections_does_not_loc
       << "slots the device gave back are its own again";
 }
 
-TEST_F(SimpleServerLimitsTest, request_head_trickled_a_byte_at_a_time_is_dropped_at_the_head_deadline) {
+TEST_P(SimpleServerDeadlinesTest, request_head_trickled_a_byte_at_a_time_is_dropped_at_the_head_deadline) {
   ServerOptions options;
   options.headerTimeout = 300ms;
   start(options);
-  Peer peer("127.0.0.2", server->port());
+  Peer peer("127.0.0.2", server->port(), tls);
   // Each byte comes well within any per-read limit; only the deadline of the whole head stops it.
   const std::string head =
       "GET /info HTTP/1.1\r\nHost: x\r\nX-Padding: " + std::string(400, 'p') + "\r\n\r\n";
@@ -233,12 +267,33 @@ TEST_F(SimpleServerLimitsTest, request_head_trickled_a_byte_at_a_time_is_dropped
   EXPECT_EQ(outcome.received, "") << "the head never completed, so nothing is answered";
 }
 
-TEST_F(SimpleServerLimitsTest, idle_kept_alive_connection_is_closed_after_the_idle_timeout) {
+// A connection that never starts its TLS handshake (or never finishes it) holds its slot no longer
+// than a head would; one that speaks no TLS at all is dropped at once.
+TEST_F(SimpleServerLimitsTest, tls_connection_that_never_shakes_hands_is_dropped_at_the_head_deadline) {
+  tls = true;
+  ServerOptions options;
+  options.headerTimeout = 300ms;
+  start(options);
+  Peer silent("127.0.0.2", server->port());
+  const auto started = std::chrono::steady_clock::now();
+  const auto outcome = silent.readUntilClosed();
+  EXPECT_TRUE(outcome.closed);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+  EXPECT_EQ(outcome.received, "");
+
+  Peer plain("127.0.0.3", server->port());
+  ASSERT_TRUE(plain.send(infoRequest));
+  const auto refused = plain.readUntilClosed(2s);
+  EXPECT_TRUE(refused.closed) << "a plain request to the TLS port ends the connection";
+  EXPECT_EQ(refused.received.find("200 OK"), std::string::npos);
+}
+
+TEST_P(SimpleServerDeadlinesTest, idle_kept_alive_connection_is_closed_after_the_idle_timeout) {
   ServerOptions options;
   options.idleTimeout = 200ms;
   options.headerTimeout = 60s;
   start(options);
-  Peer peer("127.0.0.2", server->port());
+  Peer peer("127.0.0.2", server->port(), tls);
   ASSERT_TRUE(peer.send("GET /info HTTP/1.1\r\nHost: x\r\n\r\n"));
   EXPECT_EQ(statusLine(peer.readAnswer()), "HTTP/1.1 200 OK");
   const auto outcome = peer.readUntilClosed();
@@ -246,12 +301,12 @@ TEST_F(SimpleServerLimitsTest, idle_kept_alive_connection_is_closed_after_the_id
   EXPECT_EQ(outcome.received, "");
 }
 
-TEST_F(SimpleServerLimitsTest, body_trickled_below_the_minimum_rate_is_dropped) {
+TEST_P(SimpleServerDeadlinesTest, body_trickled_below_the_minimum_rate_is_dropped) {
   ServerOptions options;
   options.minBodyBytesPerSecond = 1000;
   options.bodyRateWindow = 300ms;
   start(options);
-  Peer peer("127.0.0.2", server->port());
+  Peer peer("127.0.0.2", server->port(), tls);
   ASSERT_TRUE(peer.send(post("/upload", 1000)));
   // Ten bytes a second: every read makes progress long before the idle limit.
   bool dropped = false;
@@ -264,13 +319,13 @@ TEST_F(SimpleServerLimitsTest, body_trickled_below_the_minimum_rate_is_dropped) 
   EXPECT_EQ(outcome.received.find("200 OK"), std::string::npos);
 }
 
-TEST_F(SimpleServerLimitsTest,
+TEST_P(SimpleServerDeadlinesTest,
        upload_at_pace_is_never_cut_even_when_the_handler_pauses_longer_than_the_window) {
   ServerOptions options;
   options.minBodyBytesPerSecond = 1000;
   options.bodyRateWindow = 300ms;
   start(options);
-  Peer peer("127.0.0.2", server->port());
+  Peer peer("127.0.0.2", server->port(), tls);
   constexpr std::size_t size = 4 * 1024 * 1024;
   ASSERT_TRUE(peer.send(post("/upload?pause=1", size, "Connection: close\r\n")));
   // Bursts with gaps shorter than the window, each far above the rate.

@@ -67,7 +67,8 @@ class TlsStreamTest : public ::testing::Test {
   }
 
   asio::io_context io;
-  std::shared_ptr<asio::ssl::context> serverContext = makeServerTlsContext(testing::sharedIdentity().credentials);
+  std::shared_ptr<asio::ssl::context> serverContext =
+      makeServerTlsContext(testing::sharedIdentity().credentials);
   std::shared_ptr<asio::ssl::context> clientContext = makeClientTlsContext(nullptr);
   std::optional<TlsStream> serverSide, clientSide;
 };
@@ -89,7 +90,8 @@ TEST_F(TlsStreamTest, bytes_cross_intact_both_ways_and_a_dropped_peer_reads_as_t
     std::size_t got = 0;
     while (got < gotUp.size()) {
       const auto want = std::min<std::size_t>(gotUp.size() - got, 100'003);
-      got += co_await serverSide->async_read_some(asio::buffer(gotUp.data() + got, want), asio::use_awaitable);
+      got +=
+          co_await serverSide->async_read_some(asio::buffer(gotUp.data() + got, want), asio::use_awaitable);
     }
     co_await asio::async_write(*serverSide, asio::buffer(down), asio::use_awaitable);
     char more[64];
@@ -136,7 +138,8 @@ TEST_F(TlsStreamTest, waits_end_at_the_deadline_in_force) {
   spawn([&]() -> asio::awaitable<void> {
     asio::steady_timer pause(io, 350ms);
     co_await pause.async_wait(asio::use_awaitable);
-    co_await asio::async_write(*clientSide, asio::buffer("late", 4), asio::use_awaitable);
+    const std::string late = "late";
+    co_await asio::async_write(*clientSide, asio::buffer(late), asio::use_awaitable);
   });
   io.run();
   EXPECT_FALSE(lateData) << lateData.message();

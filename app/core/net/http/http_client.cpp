@@ -11,11 +11,11 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <cctype>
 #include <vector>
 
 #include "core/net/http/socket_watchdog.h"
+#include "core/net/http/tls_stream.h"
 #include "core/net/http/tls_util.h"
 #include "core/util/url.h"
 
@@ -40,19 +40,23 @@ enum class Phase { connecting, sending, receiving };
 }  // namespace
 
 struct KeptConnection::Stream {
-  std::string peer;                        // scheme, host and port
-  std::optional<std::string> fingerprint;  // the one the peer's certificate was checked against
-  std::shared_ptr<ssl::context> tls;       // outlives the stream made from it
-  std::unique_ptr<beast::tcp_stream> plain;
-  std::unique_ptr<beast::ssl_stream<beast::tcp_stream>> secure;
+  std::string peer;                          // scheme, host and port
+  std::optional<std::string> fingerprint;    // the one the peer's certificate was checked against
+  std::shared_ptr<ssl::context> tls;         // outlives the stream made from it
+  std::unique_ptr<beast::tcp_stream> plain;  // until a TLS session takes over its socket
+  std::unique_ptr<TlsStream> secure;
 
-  beast::tcp_stream& lowest() { return secure ? beast::get_lowest_layer(*secure) : *plain; }
+  tcp::socket& socket() { return secure ? secure->socket() : plain->socket(); }
+  void close() {
+    boost::system::error_code ignored;
+    socket().close(ignored);
+  }
   // Between answers the peer has nothing to say: a connection that reads as ready has been closed
   // by the peer (or carries bytes nobody asked for) and is not used again.
   bool idle() {
-    auto& socket = lowest().socket();
-    if (!socket.is_open()) return false;
-    pollfd ready{socket.native_handle(), POLLIN, 0};
+    auto& s = socket();
+    if (!s.is_open()) return false;
+    pollfd ready{s.native_handle(), POLLIN, 0};
     return ::poll(&ready, 1, 0) == 0;
   }
 };
@@ -100,26 +104,24 @@ class Exchange {
       stream = std::make_unique<KeptConnection::Stream>();
       stream->peer = peer;
       stream->fingerprint = _request.expectedFingerprint;
-      if (_url.https()) {
-        stream->tls = tls;
-        stream->secure = std::make_unique<beast::ssl_stream<beast::tcp_stream>>(executor, *tls);
-      } else {
-        stream->plain = std::make_unique<beast::tcp_stream>(executor);
-      }
+      stream->tls = _url.https() ? tls : nullptr;
+      stream->plain = std::make_unique<beast::tcp_stream>(executor);
     }
-    beast::tcp_stream& lowest = stream->lowest();
+    KeptConnection::Stream& current = *stream;
     CancelRegistration registration{*this};  // ends before the stream it closes
     if (_request.cancelToken) {
-      _cancelId = _request.cancelToken->onCancel([&lowest] { lowest.close(); });
+      _cancelId = _request.cancelToken->onCancel([&current] { current.close(); });
       check({});
     }
     if (!reused) {
-      auto connecting = connect(lowest);
+      auto connecting = connect(*stream->plain);
       co_await std::move(connecting);
       if (kept) kept->countOpened();
-      if (stream->secure) {
+      if (stream->tls) {
         _phase = Phase::connecting;
-        lowest.expires_at(limit(_options.connectTimeout));
+        stream->secure = std::make_unique<TlsStream>(stream->plain->release_socket(), *stream->tls);
+        stream->plain.reset();
+        stream->secure->expires_at(limit(_options.connectTimeout));
         auto [ec] = co_await stream->secure->async_handshake(ssl::stream_base::client, asTuple);
         check(ec);
         verifyFingerprint(stream->secure->native_handle());
@@ -137,7 +139,7 @@ class Exchange {
       kept->putBack(std::move(stream));
     } else {
       boost::system::error_code ignored;
-      lowest.socket().shutdown(tcp::socket::shutdown_both, ignored);
+      stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
     }
     co_return response;
   }
@@ -221,7 +223,6 @@ class Exchange {
 
   template <class Stream>
   asio::awaitable<HttpClientResponse> transact(Stream& stream, bool keepOpen) {
-    auto& lowest = beast::get_lowest_layer(stream);
     _phase = Phase::sending;
 
     http::request<http::empty_body> head;
@@ -242,15 +243,15 @@ class Exchange {
     for (const auto& [name, value] : _request.headers) head.set(name, value);
 
     http::request_serializer<http::empty_body> serializer(head);
-    lowest.expires_at(limit(_options.sendTimeout));
+    stream.expires_at(limit(_options.sendTimeout));
     auto [headError, headBytes] = co_await http::async_write_header(stream, serializer, asTuple);
     check(headError);
 
     if (_request.body && total > 0) {
       // One deadline per piece, kept by a timer of ours: the stream's own deadline starts a timer for
       // every write it makes, which over TLS is every record of 16 KiB.
-      lowest.expires_never();
-      SocketWatchdog watchdog(lowest.socket());
+      stream.expires_never();
+      SocketWatchdog watchdog(stream.socket());
       std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(total, sendChunkBytes)));
       std::uint64_t sent = 0;
       while (sent < total) {
@@ -269,9 +270,9 @@ class Exchange {
 
     _phase = Phase::receiving;
     if (_deadlineAt) {
-      lowest.expires_at(*_deadlineAt);
+      stream.expires_at(*_deadlineAt);
     } else {
-      lowest.expires_never();
+      stream.expires_never();
     }
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
@@ -280,7 +281,7 @@ class Exchange {
     // A TLS peer that closes without a close-notify after a complete answer is fine.
     if (readError && !(readError == ssl::error::stream_truncated && parser.is_done())) fail(readError);
     check({});
-    lowest.expires_never();
+    stream.expires_never();
 
     HttpClientResponse response;
     auto message = parser.release();

@@ -12,13 +12,14 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
 
 #include "core/net/http/request_channel.h"
 #include "core/net/http/socket_send_file.h"
+#include "core/net/http/socket_watchdog.h"
+#include "core/net/http/tls_stream.h"
 #include "core/net/http/tls_util.h"
 #include "core/runtime/await.h"
 #include "core/runtime/logger.h"
@@ -135,8 +136,8 @@ class Connection final : public ConnectionBase,
 
   void forceClose() override {
     boost::system::error_code ec;
-    lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
-    lowest().socket().close(ec);
+    _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    _stream.socket().close(ec);
   }
 
   asio::awaitable<std::size_t> readSome(char* data, std::size_t size) override {
@@ -145,9 +146,9 @@ class Connection final : public ConnectionBase,
       // The client holds its body back until it hears that the handler wants it.
       _continueSent = true;
       static constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
-      lowest().expires_after(_core->options.ioTimeout);
+      _stream.expires_after(_core->options.ioTimeout);
       co_await asio::async_write(_stream, asio::buffer(continueLine), asio::use_awaitable);
-      lowest().expires_never();
+      _stream.expires_never();
     }
     if (_direct) {
       // A body of announced length goes straight from the socket into the handler's buffer: no
@@ -161,15 +162,6 @@ class Connection final : public ConnectionBase,
       }
       const auto waitStart = startBodyWait();
       auto [ec, n] = co_await _stream.async_read_some(asio::buffer(data, want), asTuple);
-      if constexpr (isTls) {
-        // A TLS read returns one record (16 KiB at most): what has already arrived is read under the
-        // same deadline, not one deadline per record. A failure here is met again by the next read.
-        while (!ec && n < want && moreArrived()) {
-          auto [more, m] = co_await _stream.async_read_some(asio::buffer(data + n, want - n), asTuple);
-          n += m;
-          if (more) break;
-        }
-      }
       endBodyWait(waitStart, n);
       if (ec) throw boost::system::system_error(ec);
       _bodyRemaining -= n;
@@ -204,9 +196,9 @@ class Connection final : public ConnectionBase,
     _keepAlive = _keepAlive && bodyComplete() && !_core->closed;
     response.keep_alive(_keepAlive);
     http::response_serializer<http::empty_body> serializer(response);
-    lowest().expires_after(_core->options.ioTimeout);
+    _stream.expires_after(_core->options.ioTimeout);
     co_await http::async_write_header(_stream, serializer, asio::use_awaitable);
-    lowest().expires_never();
+    _stream.expires_never();
     _responseRemaining = _headRequest ? 0 : contentLength;
     _responseDone = _responseRemaining == 0;
   }
@@ -225,9 +217,9 @@ class Connection final : public ConnectionBase,
     response.content_length(body.size());
     _keepAlive = _keepAlive && bodyComplete() && !_core->closed;
     response.keep_alive(_keepAlive);
-    lowest().expires_after(_core->options.ioTimeout);
+    _stream.expires_after(_core->options.ioTimeout);
     co_await http::async_write(_stream, response, asio::use_awaitable);
-    lowest().expires_never();
+    _stream.expires_never();
     _responseRemaining = 0;
     _responseDone = true;
   }
@@ -237,9 +229,9 @@ class Connection final : public ConnectionBase,
     if (!responseClaimed || size > _responseRemaining) {
       throw std::logic_error("Response body longer than its announced length");
     }
-    lowest().expires_after(_core->options.ioTimeout);
+    _stream.expires_after(_core->options.ioTimeout);
     co_await asio::async_write(_stream, asio::buffer(data, size), asio::use_awaitable);
-    lowest().expires_never();
+    _stream.expires_never();
     _responseRemaining -= size;
     _responseDone = _responseRemaining == 0;
   }
@@ -260,7 +252,7 @@ class Connection final : public ConnectionBase,
         return std::chrono::steady_clock::now() + timeout;
       };
       const std::function<void(std::uint64_t)> onSent = [this](std::uint64_t n) { _responseRemaining -= n; };
-      auto send = sendFileOnSocket(lowest().socket(), fd, &off, size, deadline, onSent);
+      auto send = sendFileOnSocket(_stream.socket(), fd, &off, size, deadline, onSent);
       const auto ec = co_await std::move(send);
       if (ec == asio::error::eof) throw std::runtime_error("The file ended before its announced length");
       if (ec) throw boost::system::system_error(ec, "Sending the file failed");
@@ -284,17 +276,6 @@ class Connection final : public ConnectionBase,
  private:
   using SteadyClock = std::chrono::steady_clock;
 
-  beast::tcp_stream& lowest() { return beast::get_lowest_layer(_stream); }
-
-  // Whether a read would find data without waiting: decrypted bytes held by TLS, or bytes on the socket.
-  bool moreArrived() {
-    if constexpr (isTls) {
-      if (SSL_pending(_stream.native_handle()) > 0) return true;
-    }
-    boost::system::error_code ec;
-    return lowest().socket().available(ec) > 0 && !ec;
-  }
-
   // Arms the deadline of one body read: the time left in the current rate window, and never more
   // than the idle limit. A window that ran out before its bytes arrived fails the read at once.
   SteadyClock::time_point startBodyWait() {
@@ -304,12 +285,12 @@ class Connection final : public ConnectionBase,
     if (left <= std::chrono::milliseconds::zero()) {
       throw boost::system::system_error(beast::error::timeout, "Request body too slow");
     }
-    lowest().expires_after(std::min(left, options.ioTimeout));
+    _stream.expires_after(std::min(left, options.ioTimeout));
     return SteadyClock::now();
   }
 
   void endBodyWait(SteadyClock::time_point started, std::size_t bytes) {
-    lowest().expires_never();
+    _stream.expires_never();
     const auto& options = _core->options;
     _windowWaited += SteadyClock::now() - started;
     _windowBytes += bytes;
@@ -329,15 +310,15 @@ class Connection final : public ConnectionBase,
              "Content-Length: " +
              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     }();
-    lowest().expires_after(_core->options.ioTimeout);
+    _stream.expires_after(_core->options.ioTimeout);
     auto [ec, n] = co_await asio::async_write(_stream, asio::buffer(answer), asTuple);
-    lowest().expires_never();
+    _stream.expires_never();
     if (!ec) co_await lingerClose();
   }
 
   asio::awaitable<void> serve() {
     // One deadline covers the handshake and the whole first head, however slowly it trickles in.
-    lowest().expires_after(_core->options.headerTimeout);
+    _stream.expires_after(_core->options.headerTimeout);
     if constexpr (isTls) {
       auto [ec] = co_await _stream.async_handshake(ssl::stream_base::server, asTuple);
       if (ec) co_return;
@@ -349,12 +330,12 @@ class Connection final : public ConnectionBase,
     for (bool first = true;; first = false) {
       if (!first) {
         if (_buffer.size() == 0) {
-          lowest().expires_after(_core->options.idleTimeout);
+          _stream.expires_after(_core->options.idleTimeout);
           auto [ec, n] = co_await _stream.async_read_some(_buffer.prepare(4096), asTuple);
           if (ec) co_return;  // idle too long or closed between requests
           _buffer.commit(n);
         }
-        lowest().expires_after(_core->options.headerTimeout);
+        _stream.expires_after(_core->options.headerTimeout);
       }
       _parser.emplace();
       _parser->header_limit(_core->options.maxHeaderBytes);
@@ -366,7 +347,7 @@ class Connection final : public ConnectionBase,
         co_return;
       }
       if (ec) co_return;  // too slow, closed, or not HTTP: nothing to answer
-      lowest().expires_never();
+      _stream.expires_never();
       _windowWaited = {};
       _windowBytes = 0;
 
@@ -442,16 +423,20 @@ class Connection final : public ConnectionBase,
 
   asio::awaitable<void> lingerClose() {
     boost::system::error_code ec;
-    lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
+    auto& socket = _stream.socket();
+    socket.shutdown(tcp::socket::shutdown_send, ec);
     if (ec) co_return;
-    lowest().expires_after(lingerTime);
+    // What the client still sends is read and dropped, below TLS: only the close matters now.
+    SocketWatchdog watchdog(socket);
+    watchdog.arm(std::chrono::steady_clock::now() + lingerTime);
     std::size_t drained = 0;
     char scratch[16 * 1024];
     while (drained < lingerBytes) {
-      auto [readError, n] = co_await lowest().async_read_some(asio::buffer(scratch), asTuple);
+      auto [readError, n] = co_await socket.async_read_some(asio::buffer(scratch), asTuple);
       if (readError) break;
       drained += n;
     }
+    watchdog.disarm();
   }
 
   std::shared_ptr<SimpleServer::Core> _core;
@@ -503,9 +488,8 @@ asio::awaitable<void> SimpleServer::Core::acceptLoop() {
     socket.set_option(tcp::no_delay(true), ignored);
     const auto id = nextId++;
     if (tls) {
-      using Stream = beast::ssl_stream<beast::tcp_stream>;
-      auto connection = std::make_shared<Connection<Stream>>(
-          self, id, Stream(beast::tcp_stream(std::move(socket)), *tls), std::move(remote));
+      auto connection = std::make_shared<Connection<TlsStream>>(self, id, TlsStream(std::move(socket), *tls),
+                                                                std::move(remote));
       connections.emplace(id, connection);
       asio::co_spawn(executor, connection->run(), asio::detached);
     } else {

@@ -81,7 +81,9 @@ struct TlsStream::Watch {
 };
 
 TlsStream::Impl::Impl(tcp::socket s, asio::ssl::context& context)
-    : socket(std::move(s)), watch(std::make_shared<Watch>(Watch{.socket = &socket})), timer(socket.get_executor()) {
+    : socket(std::move(s)),
+      watch(std::make_shared<Watch>(Watch{.socket = &socket})),
+      timer(socket.get_executor()) {
   ssl = SSL_new(context.native_handle());
   if (!ssl) throw std::runtime_error("TLS: no session");
   BIO* bio = BIO_new(socketMethod());
@@ -231,9 +233,10 @@ void TlsStream::Impl::armTimer(Clock::time_point at) {
       return;
     }
     if (watch->waits > 0) {
+      // As beast::tcp_stream does: a connection whose peer missed its deadline is closed.
       watch->timedOut = true;
       boost::system::error_code ignored;
-      watch->socket->cancel(ignored);
+      watch->socket->close(ignored);
     }
   });
 }
@@ -241,6 +244,8 @@ void TlsStream::Impl::armTimer(Clock::time_point at) {
 bool TlsStream::Impl::beginWait(boost::system::error_code& ec) {
   if (watch->deadline && Clock::now() >= *watch->deadline) {
     ec = boost::beast::error::timeout;
+    boost::system::error_code ignored;
+    socket.close(ignored);
     return false;
   }
   ++watch->waits;

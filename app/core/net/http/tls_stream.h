@@ -21,7 +21,8 @@ namespace kestrow {
 // memory buffers and makes one socket operation per record of 16 KiB.)
 //
 // One deadline covers the waits of every operation started until it is changed, as with
-// beast::tcp_stream: a wait still pending when it passes fails with beast::error::timeout.
+// beast::tcp_stream: a wait still pending when it passes fails with beast::error::timeout, and the
+// socket is closed.
 // One read and one write may be pending at once; no more.
 class TlsStream {
  public:
@@ -44,8 +45,8 @@ class TlsStream {
   template <class Token>
   auto async_handshake(boost::asio::ssl::stream_base::handshake_type type, Token&& token) {
     const bool server = type == boost::asio::ssl::stream_base::server;
-    return boost::asio::async_compose<Token, void(boost::system::error_code)>(
-        HandshakeOp{*_impl, server}, token, _impl->socket);
+    return boost::asio::async_compose<Token, void(boost::system::error_code)>(HandshakeOp{*_impl, server},
+                                                                              token, _impl->socket);
   }
 
   template <class MutableBuffers, class Token>
@@ -142,8 +143,8 @@ class TlsStream {
       Want want = Want::done;
       bool any = false;
       std::size_t before = 0;  // bytes of the sequence ahead of the current buffer
-      for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
-           ++it) {
+      for (auto it = boost::asio::buffer_sequence_begin(buffers);
+           it != boost::asio::buffer_sequence_end(buffers); ++it) {
         auto buffer = *it;
         const std::size_t size = buffer.size();
         if (size == 0) continue;
