@@ -37,6 +37,25 @@ std::optional<std::string> pinnedFingerprint(const Device& peer) {
   return peer.fingerprint;
 }
 
+// The offer's JSON text (what PrepareUploadRequestDto encodes to), written file by file: an offer of
+// thousands of files never stands as one JSON tree, which took several times the size of its text.
+std::string offerText(const InfoRegisterDto& info, const OrderedMap<SendingFile>& files) {
+  const auto dump = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  std::string text = "{\"info\":" + dump(toJson(info)) + ",\"files\":{";
+  bool first = true;
+  for (const auto& [id, file] : files) {
+    if (!first) text += ',';
+    first = false;
+    text += dump(Json(id));
+    text += ':';
+    text += dump(toJson(file.file));
+  }
+  text += "}}";
+  return text;
+}
+
 FileDto offeredFile(const CrossFile& item, bool onlyItem, bool legacy) {
   FileDto dto;
   dto.id = Uuid::v4();
@@ -120,20 +139,20 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   created.status = SessionStatus::waiting;
   created.target = target;
   created.cancelToken = offerCancel;
-  PrepareUploadRequestDto offer;
-  offer.info = ownInfo(_ports.ownDevice(), _ports.deviceUuid());
   for (const auto& item : items) {
     FileDto dto = offeredFile(item, items.size() == 1, legacy);
-    offer.files.insertOrAssign(dto.id, dto);
-    created.files.insertOrAssign(dto.id, SendingFile{dto, FileStatus::queue, std::nullopt, item.thumbnail,
-                                                     item.asset, item.path, item.bytes, std::nullopt});
+    std::string id = dto.id;
+    created.files.insertOrAssign(
+        id, SendingFile{std::move(dto), FileStatus::queue, std::nullopt, item.thumbnail, item.asset,
+                        item.path, item.bytes, std::nullopt});
   }
-  update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, std::move(created)); });
-  // An offer of thousands of files is megabytes: from here on only its text is kept, and the session
-  // holds the files.
-  const std::shared_ptr<const StringBodySource> offerBody = StringBodySource::json(toJson(offer));
-  offer = PrepareUploadRequestDto{};
   std::vector<CrossFile>().swap(items);
+  // An offer of thousands of files is megabytes: only its text is kept, written from the session's
+  // files.
+  const auto offerBody = std::make_shared<const StringBodySource>(
+      offerText(ownInfo(_ports.ownDevice(), _ports.deviceUuid()), created.files),
+      "application/json; charset=utf-8");
+  update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, std::move(created)); });
 
   if (!background) _flow.sessionOpened(sessionId);
 
