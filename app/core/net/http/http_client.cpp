@@ -56,6 +56,8 @@ struct KeptConnection::Stream {
   bool idle() {
     auto& s = socket();
     if (!s.is_open()) return false;
+    // Bytes TLS has already taken off the socket count as well.
+    if (secure && SSL_has_pending(secure->native_handle())) return false;
     pollfd ready{s.native_handle(), POLLIN, 0};
     return ::poll(&ready, 1, 0) == 0;
   }
