@@ -174,10 +174,14 @@ TlsStream::Want TlsStream::Impl::handshake(bool server, boost::system::error_cod
   return outcome<Want>(ssl, result, errno, ec);
 }
 
-TlsStream::Want TlsStream::Impl::read(void* data, std::size_t size, std::size_t& got,
-                                      boost::system::error_code& ec) {
-  got = 0;
-  while (got < size) {
+namespace {
+
+// Calls OpenSSL (`call(offset, &n)`) until `size` bytes have moved or it must wait for the socket.
+template <class Want, class Call>
+Want repeat(tcp::socket& socket, SSL* ssl, std::size_t size, std::size_t& moved,
+            boost::system::error_code& ec, Call call) {
+  moved = 0;
+  while (moved < size) {
     if (!socket.is_open()) {
       ec = asio::error::bad_descriptor;
       return Want::done;
@@ -185,29 +189,27 @@ TlsStream::Want TlsStream::Impl::read(void* data, std::size_t size, std::size_t&
     ERR_clear_error();
     errno = 0;
     std::size_t n = 0;
-    const int result = SSL_read_ex(ssl, static_cast<char*>(data) + got, size - got, &n);
+    const int result = call(moved, &n);
     if (result != 1) return outcome<Want>(ssl, result, errno, ec);
-    got += n;
+    moved += n;
   }
   return Want::done;
 }
 
+}  // namespace
+
+TlsStream::Want TlsStream::Impl::read(void* data, std::size_t size, std::size_t& got,
+                                      boost::system::error_code& ec) {
+  return repeat<Want>(socket, ssl, size, got, ec, [&](std::size_t offset, std::size_t* n) {
+    return SSL_read_ex(ssl, static_cast<char*>(data) + offset, size - offset, n);
+  });
+}
+
 TlsStream::Want TlsStream::Impl::write(const void* data, std::size_t size, std::size_t& put,
                                        boost::system::error_code& ec) {
-  put = 0;
-  while (put < size) {
-    if (!socket.is_open()) {
-      ec = asio::error::bad_descriptor;
-      return Want::done;
-    }
-    ERR_clear_error();
-    errno = 0;
-    std::size_t n = 0;
-    const int result = SSL_write_ex(ssl, static_cast<const char*>(data) + put, size - put, &n);
-    if (result != 1) return outcome<Want>(ssl, result, errno, ec);
-    put += n;
-  }
-  return Want::done;
+  return repeat<Want>(socket, ssl, size, put, ec, [&](std::size_t offset, std::size_t* n) {
+    return SSL_write_ex(ssl, static_cast<const char*>(data) + offset, size - offset, n);
+  });
 }
 
 void TlsStream::expires_at(Clock::time_point at) {
