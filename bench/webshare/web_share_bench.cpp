@@ -64,8 +64,9 @@ std::string nginxBinary() {
 int main(int argc, char** argv) {
   if (argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0]))) {
     std::printf(
-        "usage: kestrow_bench_webshare [size in MiB, default 1024] [piece size in KiB]\n"
-        "  Downloads one file with curl from the web share and from nginx in the same run.\n");
+        "usage: kestrow_bench_webshare [size in MiB, default 1024] [piece size in KiB] [rounds, default 5]\n"
+        "  Downloads one file with curl from the web share and from nginx in the same run, the two\n"
+        "  taking turns (each leading every other round); prints the best and the median of each.\n");
     return argv[1] == std::string("--help") ? 0 : 2;
   }
   const std::uint64_t mib = argc > 1 ? std::stoull(argv[1]) : 1024;
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
 
   const std::string webShareUrl = base + "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileId;
 
-  // nginx serves the same file next to the web share; the two take turns, three rounds, so that the
-  // machine's drift meets both alike. Each figure is the best of its rounds.
+  // nginx serves the same file next to the web share; the two take turns, so that the machine's drift
+  // meets both alike.
   pid_t child = -1;
   std::string nginxUrl;
   const std::string binary = nginxBinary();
@@ -154,18 +155,33 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-  double webShare = 0, nginx = 0;
-  for (int round = 0; round < 3; ++round) {
-    const double ours = speed(webShareUrl, size);
-    if (ours == 0) {
-      webShare = 0;
+  // Each leads every other round: whichever runs first meets a machine that has just been idle.
+  const int rounds = argc > 3 ? std::max(1, std::stoi(argv[3])) : 5;
+  std::vector<double> ours, theirs;
+  for (int round = 0; round < rounds; ++round) {
+    const bool nginxFirst = round % 2 == 1 && !nginxUrl.empty();
+    const double before = nginxFirst ? speed(nginxUrl, size) : 0;
+    const double webShareSpeed = speed(webShareUrl, size);
+    if (webShareSpeed == 0) {
+      ours.clear();
       break;
     }
-    webShare = std::max(webShare, ours);
-    const double theirs = nginxUrl.empty() ? 0 : speed(nginxUrl, size);
-    nginx = std::max(nginx, theirs);
-    fmt::print("round {}: web share {:.0f}, nginx {:.0f} MiB/s\n", round + 1, ours, theirs);
+    const double nginxSpeed = nginxUrl.empty() ? 0 : nginxFirst ? before : speed(nginxUrl, size);
+    ours.push_back(webShareSpeed);
+    theirs.push_back(nginxSpeed);
+    fmt::print("round {}: web share {:.0f}, nginx {:.0f} MiB/s{}\n", round + 1, webShareSpeed, nginxSpeed,
+               nginxFirst ? " (nginx first)" : "");
   }
+  const auto best = [](const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+  };
+  const auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  const double webShare = best(ours), nginx = best(theirs);
+  const double webShareMedian = median(ours), nginxMedian = median(theirs);
   const double senderPeak = peakMiB();
   if (child > 0) {
     ::kill(child, SIGTERM);
@@ -179,6 +195,8 @@ int main(int argc, char** argv) {
   fmt::print("webshare_download_mib_per_s {:.0f}\n", webShare);
   fmt::print("nginx_download_mib_per_s {:.0f}\n", nginx);
   fmt::print("webshare_to_nginx_ratio {:.2f}\n", nginx > 0 ? webShare / nginx : 0.0);
+  fmt::print("median_webshare_mib_per_s {:.0f} nginx {:.0f} ratio {:.2f}\n", webShareMedian, nginxMedian,
+             nginxMedian > 0 ? webShareMedian / nginxMedian : 0.0);
   fmt::print("sender_peak_rss_mib {:.1f} (before the downloads {:.1f})\n", senderPeak, idlePeak);
   return webShare > 0 ? 0 : 1;
 }
