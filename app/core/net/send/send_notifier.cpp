@@ -102,6 +102,8 @@ constexpr std::size_t readAheadBytes = 64 * 1024;
 }  // namespace
 
 struct SendNotifier::SessionUploads {
+  // The peer's token for each accepted file; a file takes its own when its upload starts.
+  OrderedMap<std::string> tokens;
   std::shared_ptr<KeptConnection> connection = std::make_shared<KeptConnection>();
   std::optional<std::string> nextFileId;
   std::string preparedFileId;
@@ -238,43 +240,38 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     co_return;
   }
 
-  SendSessionState accepted = *current;
-  accepted.remoteSessionId = remoteSessionId;
-  OrderedMap<SendingFile> files;
-  for (const auto& [fileId, file] : accepted.files) {
-    SendingFile next = file;
-    if (const std::string* token = tokens.find(fileId)) {
-      next.token = *token;
-    } else {
-      next.status = FileStatus::skipped;
-    }
-    files.insertOrAssign(fileId, std::move(next));
+  // Only the files left out change now; each accepted file takes its token when its upload starts,
+  // so that the session's files are never held in two versions at once (thousands of them are
+  // megabytes).
+  std::vector<std::string> skipped;
+  for (const auto& [fileId, file] : current->files) {
+    if (!tokens.contains(fileId)) skipped.push_back(fileId);
   }
-  accepted.files = files;
-  // A diagnostic line only; a session of thousands of files is long, so it is built only when logged.
-  if (LogRoot::isLoggable(LogLevel::fine)) log().fine("sessionId1=" + toString(accepted));
-
   if (!background) _flow.transferStarted(sessionId, _ports.sendMode(), autoFinish);
   updateSession(sessionId, [&](SendSessionState& s) {
     s.remoteSessionId = remoteSessionId;
-    s.files = files;
+    for (const auto& fileId : skipped) {
+      if (auto* f = s.files.find(fileId)) f->status = FileStatus::skipped;
+    }
     s.status = SessionStatus::sending;
   });
-  // The uploads change every file of the session: a version kept here would hold all of them twice.
-  files = {};
-  accepted = {};
-  tokens = {};
+  // A diagnostic line only; a session of thousands of files is long, so it is built only when logged.
+  if (LogRoot::isLoggable(LogLevel::fine)) {
+    if (const SendSessionState* started = session(sessionId)) log().fine("sessionId1=" + toString(*started));
+  }
   answer = {};
-  co_await uploadAll(sessionId);
+  auto uploads = uploadAll(sessionId, std::move(tokens));
+  co_await std::move(uploads);
 }
 
-asio::awaitable<void> SendNotifier::uploadAll(std::string sessionId) {
+asio::awaitable<void> SendNotifier::uploadAll(std::string sessionId, OrderedMap<std::string> tokens) {
   std::vector<std::string> fileIds;
   updateSession(sessionId, [&](SendSessionState& s) {
     s.startTime = _clock.nowMillis();
     for (const auto& [fileId, file] : s.files) fileIds.push_back(fileId);
   });
   SessionUploads uploads;
+  uploads.tokens = std::move(tokens);
   for (std::size_t i = 0; i < fileIds.size(); ++i) {
     uploads.nextFileId.reset();
     if (i + 1 < fileIds.size()) uploads.nextFileId = fileIds[i + 1];
@@ -312,7 +309,9 @@ void SendNotifier::prepareNext(const std::string& sessionId, SessionUploads& upl
   if (!uploads.nextFileId || uploads.preparedFileId == *uploads.nextFileId) return;
   const SendSessionState* current = session(sessionId);
   const SendingFile* next = current ? current->files.find(*uploads.nextFileId) : nullptr;
-  if (!next || !next->token || !next->path || next->path->starts_with("content://")) return;
+  if (!next || !(next->token || uploads.tokens.contains(*uploads.nextFileId)) || !next->path ||
+      next->path->starts_with("content://"))
+    return;
   try {
     auto body = std::make_shared<FileBodySource>(*next->path);
     body->readAhead(readAheadBytes);
@@ -329,11 +328,13 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
   if (!current) co_return false;
   const SendingFile* found = current->files.find(fileId);
   if (!found) co_return true;
-  if (!found->token) co_return true;
+  const std::string* handedOut = uploads && !found->token ? uploads->tokens.find(fileId) : nullptr;
+  if (!found->token && !handedOut) co_return true;  // not accepted
   if (current->status != SessionStatus::sending && current->status != SessionStatus::finishedWithErrors) {
     co_return false;
   }
-  const SendingFile file = *found;
+  SendingFile file = *found;
+  if (handedOut) file.token = *handedOut;
   const Device target = current->target;
   const auto remoteSessionId = current->remoteSessionId;
 
@@ -342,7 +343,10 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
   if (LogRoot::isLoggable(LogLevel::fine)) log().fine("Sending " + file.file.fileName);
   const auto cancel = std::make_shared<CancelToken>();
   updateSession(sessionId, [&](SendSessionState& s) {
-    if (auto* f = s.files.find(fileId)) f->status = FileStatus::sending;
+    if (auto* f = s.files.find(fileId)) {
+      f->status = FileStatus::sending;
+      f->token = file.token;
+    }
     s.cancelToken = cancel;
   });
 

@@ -81,7 +81,7 @@ class SendNotifier : public Notifier<SendSessions> {
 
   template <class Change>
   bool updateSession(const std::string& sessionId, Change&& change);
-  boost::asio::awaitable<void> uploadAll(std::string sessionId);
+  boost::asio::awaitable<void> uploadAll(std::string sessionId, OrderedMap<std::string> tokens);
   boost::asio::awaitable<bool> uploadFile(std::string fileId, std::string sessionId, SessionUploads* uploads);
   void prepareNext(const std::string& sessionId, SessionUploads& uploads) const;
   void notifyPeerOfCancel(const SendSessionState& session);
