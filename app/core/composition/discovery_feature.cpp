@@ -14,7 +14,10 @@ const Logger& log() {
 
 }  // namespace
 
-DiscoveryFeature::~DiscoveryFeature() = default;
+DiscoveryFeature::~DiscoveryFeature() {
+  // A connection may hold the server's routes a little longer: they touch nothing of ours then.
+  if (_routes) _routes->detach();
+}
 
 boost::asio::awaitable<void> DiscoveryFeature::start(std::optional<std::string> wifiIp) {
   auto& network = _deps.network;

@@ -37,6 +37,15 @@ boost::asio::awaitable<void> NearbyDevicesService::dispatch(RegisterDeviceAction
 }
 
 boost::asio::awaitable<void> NearbyDevicesService::registerDevice(Device device) {
+  // The coroutine starts later than this call: the flag is taken now, while the service is there.
+  return registerWhileAlive(aliveFlag(), std::move(device));
+}
+
+boost::asio::awaitable<void> NearbyDevicesService::registerWhileAlive(std::shared_ptr<const bool> alive,
+                                                                      Device device) {
+  // The service may go (the program closing) before this starts or while it waits: nothing is
+  // touched after that.
+  if (!*alive) co_return;
   const auto favorites = _favorites.state();
   const FavoriteDevice* match = nullptr;
   for (const auto& favorite : *favorites) {
@@ -49,13 +58,16 @@ boost::asio::awaitable<void> NearbyDevicesService::registerDevice(Device device)
     FavoriteDevice renamed = *match;
     auto check = _verifyFingerprint(device);
     // Only a peer that proves the identity may rename the favourite stored under it.
-    if (co_await std::move(check)) {
+    const bool proven = co_await std::move(check);
+    if (!*alive) co_return;
+    if (proven) {
       renamed.alias = device.alias;
       _favorites.dispatch(UpdateFavoriteAction{renamed});
     }
   }
   // Published in a later step than the dispatch, as listeners expect.
   co_await boost::asio::post(_executor, boost::asio::use_awaitable);
+  if (!*alive) co_return;
   if (state()->devices.size() >= maxDevices && !state()->devices.contains(device.ip)) {
     Logger::named("NearbyDevices").warning("Too many devices known; not adding " + device.ip);
     co_return;

@@ -70,6 +70,7 @@ class NearbyDevicesService : public Notifier<NearbyDevicesState> {
 
  private:
   boost::asio::awaitable<void> registerDevice(Device device);
+  boost::asio::awaitable<void> registerWhileAlive(std::shared_ptr<const bool> alive, Device device);
   boost::asio::awaitable<void> registerStream(AsyncStreamPtr<Device> devices, std::string prefix);
   boost::asio::awaitable<void> finishFavoriteScan(AsyncStreamPtr<Device> devices);
   boost::asio::awaitable<void> listenMulticast(AsyncStreamPtr<Device> devices,

@@ -37,6 +37,27 @@ struct FileIoPool::Job::State {
 
 namespace {
 
+// Hands a job's outcome to its state on the starting loop. A loop that stops before this runs
+// destroys it unrun: the waiting coroutine is let go then (its frame owns the job, and the job's
+// state owns the coroutine's handler: kept, the two would keep each other forever).
+struct ReportOutcome {
+  std::shared_ptr<FileIoPool::Job::State> state;
+  std::exception_ptr outcome;
+
+  ReportOutcome(std::shared_ptr<FileIoPool::Job::State> s, std::exception_ptr o)
+      : state(std::move(s)), outcome(std::move(o)) {}
+  ReportOutcome(ReportOutcome&&) noexcept = default;
+  ReportOutcome& operator=(ReportOutcome&&) = delete;
+  ~ReportOutcome() {
+    if (state) state->waiter.reset();
+  }
+
+  void operator()() {
+    const auto reported = std::move(state);
+    reported->finish(outcome);
+  }
+};
+
 // Parks the awaiting coroutine in the job's state. A named type rather than a lambda: g++ 12
 // mishandles lambdas created inside coroutines.
 struct ParkWaiter {
@@ -66,7 +87,7 @@ std::shared_ptr<FileIoPool::Job> FileIoPool::start(asio::any_io_executor resumeO
       outcome = std::current_exception();
     }
     work = nullptr;  // release what the work owned before reporting back
-    asio::post(resumeOn, [state, outcome] { state->finish(outcome); });
+    asio::post(resumeOn, ReportOutcome(state, outcome));
   });
   return std::make_shared<Job>(state);
 }

@@ -89,35 +89,55 @@ class TlsStream {
     void armTimer(Clock::time_point at);
   };
 
-  // Waits for the socket as OpenSSL asked, then calls the operation again.
+  // Waits for the socket as OpenSSL asked, then calls the operation again. When the deadline has
+  // already passed nothing waits: its error comes back and `self` is untouched.
   template <class Self>
-  static void wait(Impl& impl, Want want, Self& self) {
-    boost::system::error_code ec;
-    if (!impl.beginWait(ec)) {
-      self(ec);
-      return;
-    }
+  static boost::system::error_code wait(Impl& impl, Want want, Self& self) {
+    boost::system::error_code late;
+    if (!impl.beginWait(late)) return late;
     impl.socket.async_wait(want == Want::read ? boost::asio::ip::tcp::socket::wait_read
                                               : boost::asio::ip::tcp::socket::wait_write,
                            std::move(self));
+    return {};
+  }
+
+  // Ends an operation: a result reached inside the call that started it is handed over from the
+  // executor, so that the caller's stack does not grow with each operation.
+  template <class Self, class... Values>
+  static void finish(Impl& impl, Self& self, bool first, std::optional<boost::system::error_code>& result,
+                     boost::system::error_code ec, Values... values) {
+    if (!first) return self.complete(ec, values...);
+    result = ec;
+    boost::asio::post(impl.socket.get_executor(), std::move(self));
   }
 
   struct HandshakeOp {
     Impl& impl;
     bool server;
     bool waiting = false;
+    bool started = false;
+    std::optional<boost::system::error_code> result;
 
     template <class Self>
     void operator()(Self& self, boost::system::error_code waited = {}) {
+      if (result) return self.complete(*result);
+      const bool first = !started;
+      started = true;
+      boost::system::error_code ec;
       if (waiting) {
         waiting = false;
-        if (const auto ec = impl.endWait(waited)) return self.complete(ec);
+        ec = impl.endWait(waited);
       }
-      boost::system::error_code ec;
-      const Want want = impl.handshake(server, ec);
-      if (want == Want::done) return self.complete(ec);
-      waiting = true;
-      wait(impl, want, self);
+      if (!ec) {
+        const Want want = impl.handshake(server, ec);
+        if (want != Want::done) {
+          waiting = true;
+          ec = wait(impl, want, self);
+          if (!ec) return;  // `self` waits for the socket
+          waiting = false;
+        }
+      }
+      finish(impl, self, first, result, ec);
     }
   };
 
@@ -135,16 +155,16 @@ class TlsStream {
       if (result) return self.complete(*result, moved);
       const bool first = !started;
       started = true;
+      boost::system::error_code ec;
       if (waiting) {
         waiting = false;
-        if (const auto ec = impl.endWait(waited)) return self.complete(ec, moved);
+        ec = impl.endWait(waited);
       }
-      boost::system::error_code ec;
       Want want = Want::done;
       bool any = false;
       std::size_t before = 0;  // bytes of the sequence ahead of the current buffer
       for (auto it = boost::asio::buffer_sequence_begin(buffers);
-           it != boost::asio::buffer_sequence_end(buffers); ++it) {
+           !ec && it != boost::asio::buffer_sequence_end(buffers); ++it) {
         auto buffer = *it;
         const std::size_t size = buffer.size();
         if (size == 0) continue;
@@ -162,17 +182,15 @@ class TlsStream {
         moved += n;
         if (ec || want != Want::done) break;
       }
-      // Bytes moved end the operation, as does an error; nothing moved yet means waiting for more.
-      if (!any || ec || moved > 0 || want == Want::done) {
-        if (ec && moved > 0) ec = {};  // the caller sees the error on its next call
-        if (!first) return self.complete(ec, moved);
-        // Not from inside the call that started it: the caller's stack does not grow with each read.
-        result = ec;
-        boost::asio::post(impl.socket.get_executor(), std::move(self));
-        return;
+      // Nothing moved yet and no error: wait for the socket. Bytes moved end the operation.
+      if (!ec && any && moved == 0 && want != Want::done) {
+        waiting = true;
+        ec = wait(impl, want, self);
+        if (!ec) return;  // `self` waits for the socket
+        waiting = false;
       }
-      waiting = true;
-      wait(impl, want, self);
+      if (ec && moved > 0) ec = {};  // the caller sees the error on its next call
+      finish(impl, self, first, result, ec, moved);
     }
   };
 

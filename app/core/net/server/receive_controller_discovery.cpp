@@ -177,6 +177,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
   try {
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
+    if (!_attached) co_return;
     body = readBoundedJson(text);
     if (!body.is_object()) throw DecodeError("RegisterDto must be a JSON object");
     const RegisterDto dto = fromJson<RegisterDto>(body);
@@ -202,7 +203,9 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     co_return;
   }
   auto check = heartbeat(*peer);
-  if (!co_await std::move(check)) {
+  const bool reachable = co_await std::move(check);
+  if (!_attached) co_return;
+  if (!reachable) {
     const auto texts = _deps.translations ? _deps.translations() : nullptr;
     const std::string text(texts ? texts->text("connection.net_error")
                                  : std::string_view("connection.net_error"));
@@ -228,16 +231,19 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
       EventBusUtil::getInstance().fire(AnyEvent{events::closeQrDialog, std::any(paired.id)});
       if (_deps.effects) {
         KESTROW_AWAIT(_deps.effects->addChatDevice(paired));
+        if (!_attached) co_return;
         if (pairingMode) {
           _deps.effects->changeToSendTab();
         } else {
           KESTROW_AWAIT(_deps.effects->onDeviceTap(paired));
+          if (!_attached) co_return;
         }
       }
     }
   }
 
   if (_deps.nearby) KESTROW_AWAIT(_deps.nearby->dispatch(RegisterDeviceAction{*peer}));
+  if (!_attached) co_return;
   if (_deps.discoveryLog) {
     _deps.discoveryLog->addLog("[DISCOVER/TCP] Received \"/register\" HTTP request: " + peer->alias + " (" +
                                request.ip() + ")");
@@ -285,9 +291,10 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
     co_return;
   }
   KESTROW_AWAIT(answer(request, 200, Json::object()));
-  if (empty || !_deps.effects) co_return;
+  if (empty || !_attached || !_deps.effects) co_return;
   auto load = _deps.effects->loadSelectionFromArgs(std::move(args));
-  if (co_await std::move(load)) _deps.effects->changeToSendTab();
+  const bool loaded = co_await std::move(load);
+  if (loaded && _attached) _deps.effects->changeToSendTab();
 }
 
 boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& request) {
@@ -295,6 +302,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
   try {
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
+    if (!_attached) co_return;
     std::fputs(("_sendMessageHandler-data:" + escapeLogText(text) + "\n").c_str(), stdout);
     Json message = normalizeMessage(readBoundedJson(text), request.ip(), _deps.clock->nowMillis());
     if (!_deps.effects) throw std::runtime_error("no chat store");
@@ -319,6 +327,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
   try {
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
+    if (!_attached) co_return;
     const Json body = readBoundedJson(text);
     object = readBoundedJson(body.at("device").get<std::string>());
     if (!object.is_object()) throw DecodeError("device must be a JSON object");
@@ -348,6 +357,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
   if (localIps.size() > 1 && _deps.server) {
     auto probe = _deps.server->checkServer({request.ip()});
     const HeartbeatResults results = co_await std::move(probe);
+    if (!_attached) co_return;
     std::string printed;
     for (const auto& [address, result] : results) {
       printed += address + ": " +
@@ -378,6 +388,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     co_return;
   }
   if (_deps.nearby) KESTROW_AWAIT(_deps.nearby->dispatch(RegisterDeviceAction{peer}));
+  if (!_attached) co_return;
 
   Json own = Json::object();
   if (_deps.ownDevice) {
@@ -399,6 +410,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
       logger().warning("Could not register with " + peer.ip, e.what());
     }
   }
+  if (!_attached) co_return;
   if (!registered) logger().warning("The peer " + peer.ip + " did not take the pairing registration");
 
   EventBusUtil::getInstance().fire(AnyEvent{events::closeCodeSendPage, {}});

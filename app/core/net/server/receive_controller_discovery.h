@@ -71,6 +71,9 @@ class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscov
 
   // Adds the routes to the table of one server start.
   void installRoutes(SimpleServerRouteBuilder& routes, const ServerRouteContext& context);
+  // The services these routes reach are going away: a request still in flight (the routes outlive
+  // them while a connection holds the server's table) touches none of them after its next wait.
+  void detach() { _attached = false; }
   // The same, as the server service's installer.
   static RouteInstaller installer(std::shared_ptr<ReceiveDiscoveryRoutes> routes);
 
@@ -86,6 +89,7 @@ class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscov
   boost::asio::awaitable<bool> heartbeat(Device peer);
 
   ReceiveDiscoveryDependencies _deps;
+  bool _attached = true;
 };
 
 }  // namespace kestrow
