@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <future>
+#include <thread>
 
 namespace kestrow {
 namespace {
@@ -19,27 +20,26 @@ using namespace std::chrono_literals;
 TEST(FileIoPoolTest, a_coroutine_waiting_for_a_job_is_let_go_when_its_loop_stops_first) {
   auto held = std::make_shared<int>(7);
   const std::weak_ptr<int> watch = held;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> started;
+  std::atomic<bool> started = false, release = false;
   {
     asio::io_context io;
     {
       FileIoPool pool(1);
       asio::co_spawn(
           io,
-          [&pool, &started, released, held = std::move(held)]() -> asio::awaitable<void> {
-            auto job = pool.start(co_await asio::this_coro::executor, [&started, released] {
-              started.set_value();
-              released.wait();
+          [&pool, &started, &release, held = std::move(held)]() -> asio::awaitable<void> {
+            auto job = pool.start(co_await asio::this_coro::executor, [&started, &release] {
+              started = true;
+              while (!release) std::this_thread::sleep_for(1ms);
             });
             auto wait = job->wait();
             co_await std::move(wait);
           },
           asio::detached);
       io.poll();
-      ASSERT_EQ(started.get_future().wait_for(5s), std::future_status::ready);
-      release.set_value();
+      for (int i = 0; i < 5000 && !started; ++i) std::this_thread::sleep_for(1ms);
+      ASSERT_TRUE(started);
+      release = true;
     }  // the pool's thread has ended: the job's end waits in the loop, which never runs again
     EXPECT_FALSE(watch.expired()) << "the coroutine is still waiting";
   }
