@@ -45,20 +45,20 @@ class TlsStream {
   template <class Token>
   auto async_handshake(boost::asio::ssl::stream_base::handshake_type type, Token&& token) {
     const bool server = type == boost::asio::ssl::stream_base::server;
-    return boost::asio::async_compose<Token, void(boost::system::error_code)>(HandshakeOp{*_impl, server},
+    return boost::asio::async_compose<Token, void(boost::system::error_code)>(HandshakeOp{{*_impl}, server},
                                                                               token, _impl->socket);
   }
 
   template <class MutableBuffers, class Token>
   auto async_read_some(const MutableBuffers& buffers, Token&& token) {
     return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
-        TransferOp<MutableBuffers, true>{*_impl, buffers}, token, _impl->socket);
+        TransferOp<MutableBuffers, true>{{*_impl}, buffers}, token, _impl->socket);
   }
 
   template <class ConstBuffers, class Token>
   auto async_write_some(const ConstBuffers& buffers, Token&& token) {
     return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
-        TransferOp<ConstBuffers, false>{*_impl, buffers}, token, _impl->socket);
+        TransferOp<ConstBuffers, false>{{*_impl}, buffers}, token, _impl->socket);
   }
 
  private:
@@ -111,55 +111,60 @@ class TlsStream {
     boost::asio::post(impl.socket.get_executor(), std::move(self));
   }
 
-  struct HandshakeOp {
+  // What an operation keeps between its steps.
+  struct Steps {
     Impl& impl;
-    bool server;
     bool waiting = false;
     bool started = false;
     std::optional<boost::system::error_code> result;
 
-    template <class Self>
-    void operator()(Self& self, boost::system::error_code waited = {}) {
-      if (result) return self.complete(*result);
+    // Begins a step: whether it is the first, with the error of the wait that just ended in `ec`.
+    bool enter(const boost::system::error_code& waited, boost::system::error_code& ec) {
       const bool first = !started;
       started = true;
-      boost::system::error_code ec;
       if (waiting) {
         waiting = false;
         ec = impl.endWait(waited);
       }
+      return first;
+    }
+
+    // Waits for the socket; on success `self` (and this with it) has moved into the wait.
+    template <class Self>
+    boost::system::error_code waitFor(Want want, Self& self) {
+      waiting = true;
+      const auto ec = wait(impl, want, self);
+      if (ec) waiting = false;
+      return ec;
+    }
+  };
+
+  struct HandshakeOp : Steps {
+    bool server;
+
+    template <class Self>
+    void operator()(Self& self, boost::system::error_code waited = {}) {
+      if (result) return self.complete(*result);
+      boost::system::error_code ec;
+      const bool first = enter(waited, ec);
       if (!ec) {
         const Want want = impl.handshake(server, ec);
-        if (want != Want::done) {
-          waiting = true;
-          ec = wait(impl, want, self);
-          if (!ec) return;  // `self` waits for the socket
-          waiting = false;
-        }
+        if (want != Want::done && !(ec = waitFor(want, self))) return;
       }
       finish(impl, self, first, result, ec);
     }
   };
 
   template <class Buffers, bool reading>
-  struct TransferOp {
-    Impl& impl;
+  struct TransferOp : Steps {
     Buffers buffers;
     std::size_t moved = 0;
-    bool waiting = false;
-    bool started = false;
-    std::optional<boost::system::error_code> result;
 
     template <class Self>
     void operator()(Self& self, boost::system::error_code waited = {}) {
       if (result) return self.complete(*result, moved);
-      const bool first = !started;
-      started = true;
       boost::system::error_code ec;
-      if (waiting) {
-        waiting = false;
-        ec = impl.endWait(waited);
-      }
+      const bool first = enter(waited, ec);
       Want want = Want::done;
       bool any = false;
       std::size_t before = 0;  // bytes of the sequence ahead of the current buffer
@@ -183,12 +188,7 @@ class TlsStream {
         if (ec || want != Want::done) break;
       }
       // Nothing moved yet and no error: wait for the socket. Bytes moved end the operation.
-      if (!ec && any && moved == 0 && want != Want::done) {
-        waiting = true;
-        ec = wait(impl, want, self);
-        if (!ec) return;  // `self` waits for the socket
-        waiting = false;
-      }
+      if (!ec && any && moved == 0 && want != Want::done && !(ec = waitFor(want, self))) return;
       if (ec && moved > 0) ec = {};  // the caller sees the error on its next call
       finish(impl, self, first, result, ec, moved);
     }
