@@ -14,7 +14,6 @@
 #include <cctype>
 #include <vector>
 
-#include "core/net/http/socket_watchdog.h"
 #include "core/net/http/tls_stream.h"
 #include "core/net/http/tls_util.h"
 #include "core/util/url.h"
@@ -250,10 +249,6 @@ class Exchange {
     check(headError);
 
     if (_request.body && total > 0) {
-      // One deadline per piece, kept by a timer of ours: the stream's own deadline starts a timer for
-      // every write it makes, which over TLS is every record of 16 KiB.
-      stream.expires_never();
-      SocketWatchdog watchdog(stream.socket());
       std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(total, sendChunkBytes)));
       std::uint64_t sent = 0;
       while (sent < total) {
@@ -261,10 +256,11 @@ class Exchange {
         const auto n = co_await _request.body->read(chunk.data(), want);
         if (n == 0) throw HttpClientError(HttpClientErrorKind::connectionError, "Request body ended early");
         check({});
-        watchdog.arm(limit(_options.sendTimeout));
+        // One deadline per piece (the TLS stream keeps one timer for all of them).
+        stream.expires_at(limit(_options.sendTimeout));
         auto [writeError, written] =
             co_await asio::async_write(stream, asio::buffer(chunk.data(), n), asTuple);
-        check(watchdog.disarm() ? boost::system::error_code(beast::error::timeout) : writeError);
+        check(writeError);
         sent += n;
         if (_request.onSendProgress) _request.onSendProgress(sent, total);
       }

@@ -151,9 +151,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   std::vector<CrossFile>().swap(items);
   // An offer of thousands of files is megabytes: only its text is kept, written from the session's
   // files.
-  const auto offerBody = std::make_shared<const StringBodySource>(
-      offerText(ownInfo(_ports.ownDevice(), _ports.deviceUuid()), created.files),
-      "application/json; charset=utf-8");
+  const std::string offer = offerText(ownInfo(_ports.ownDevice(), _ports.deviceUuid()), created.files);
   update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, std::move(created)); });
 
   if (!background) _flow.sessionOpened(sessionId);
@@ -175,7 +173,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     HttpClientRequest request;
     request.method = HttpMethod::post;
     request.url = kestrow::target(ApiRoute::prepareUpload, target, query);
-    request.body = std::make_shared<StringBodySource>(*offerBody);
+    request.body = std::make_shared<StringBodySource>(offer, "application/json; charset=utf-8");
     request.expectedFingerprint = pinnedFingerprint(target);
     request.cancelToken = offerCancel;
     try {
