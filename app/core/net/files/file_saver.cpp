@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <array>
+#include <atomic>
 #include <boost/asio/this_coro.hpp>
 #include <cerrno>
 #include <cstdio>  // renameat2
@@ -73,6 +74,19 @@ namespace {
 // a crash leaves behind is told apart from everything else in the folder by its name alone.
 constexpr std::string_view partialPrefix = ".kestrow-";
 constexpr std::string_view partialSuffix = ".part";
+
+// A partial file's name: a start drawn at random once per run and a counter in its last twelve
+// digits, in the same shape as a random one (drawing sixteen random bytes for every file of a
+// session of thousands cost more than the file's write).
+std::string freshPartialName() {
+  static const std::string start = Uuid::v4();
+  static std::atomic<std::uint64_t> counter{0};
+  std::string name = std::string(partialPrefix) + start + std::string(partialSuffix);
+  std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
+  char* digit = name.data() + partialPrefix.size() + start.size() - 1;
+  for (int i = 0; i < 12; ++i, n >>= 4) *digit-- = "0123456789abcdef"[n & 0xF];
+  return name;
+}
 
 bool isPartialName(std::string_view name) {
   static constexpr std::size_t uuidSize = 36;
@@ -151,9 +165,14 @@ class FileReservation {
   FileReservation& operator=(const FileReservation&) = delete;
 
   void createPartial() {
-    const std::string name = std::string(partialPrefix) + Uuid::v4() + std::string(partialSuffix);
     std::lock_guard lock(partialFilesMutex());
-    _fd = ::openat(_rootFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    std::string name;
+    // A name already taken (left by another run that drew the same start) is passed over.
+    for (int attempt = 0; _fd < 0 && attempt < 8; ++attempt) {
+      name = freshPartialName();
+      _fd = ::openat(_rootFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (_fd < 0 && errno != EEXIST) break;
+    }
     if (_fd < 0) throw systemError("Could not create a temporary file for " + _name);
     _partialName = name;
     // The lock lives on a duplicate, so that it holds until the name is claimed, past the close of
@@ -287,7 +306,7 @@ namespace {
 std::shared_ptr<FileReservation> prepareReservation(const std::string& legal,
                                                     const std::vector<std::string>& folders,
                                                     const std::string& destinationDirectory, int maxNumbered,
-                                                    bool sweep) {
+                                                    bool sweep, bool guessName) {
   // The destination itself is the user's choice and may be a link; nothing below it is followed. It
   // is made when missing (it usually exists: one call per file then).
   int rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -324,9 +343,10 @@ std::shared_ptr<FileReservation> prepareReservation(const std::string& legal,
     }
     folder /= segment;
   }
-  // The name the file would get now; the free one at completion is what counts.
+  // The name the file would get now, when it is shown before the file is complete; the free one at
+  // completion is what counts.
   std::string name = legal;
-  for (int n = 1; n <= maxNumbered; ++n) {
+  for (int n = 1; guessName && n <= maxNumbered; ++n) {
     name = FileSaver::candidateName(legal, n);
     struct stat info {};
     if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) break;
@@ -341,7 +361,7 @@ std::function<void()> makePrepareJob(std::shared_ptr<FileReservation>& reservati
                                      std::vector<std::string> folders, std::string destinationDirectory,
                                      int maxNumbered, bool sweep) {
   return [&reservation, legal, folders, destinationDirectory, maxNumbered, sweep] {
-    reservation = prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep);
+    reservation = prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep, true);
   };
 }
 
@@ -385,7 +405,7 @@ SaveTarget FileSaver::deferredTarget(std::string fileName, std::string destinati
   target.prepare = [legal = std::move(legal), folders = std::move(folders),
                     destinationDirectory = std::move(destinationDirectory),
                     maxNumbered = _options.maxNumberedNames, sweep] {
-    return prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep);
+    return prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep, false);
   };
   return target;
 }

@@ -41,6 +41,7 @@ constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 // so that closing does not reset the connection before the peer has read the answer.
 constexpr auto lingerTime = std::chrono::seconds(2);
 constexpr std::size_t lingerBytes = 1024 * 1024;
+constexpr std::size_t readAhead = 16 * 1024;
 
 const Logger& log() {
   return Logger::named("SimpleServer");
@@ -331,7 +332,8 @@ class Connection final : public ConnectionBase,
       if (!first) {
         if (_buffer.size() == 0) {
           _stream.expires_after(_core->options.idleTimeout);
-          auto [ec, n] = co_await _stream.async_read_some(_buffer.prepare(4096), asTuple);
+          // Room for the head and a small body together: one read for a whole small upload.
+          auto [ec, n] = co_await _stream.async_read_some(_buffer.prepare(readAhead), asTuple);
           if (ec) co_return;  // idle too long or closed between requests
           _buffer.commit(n);
         }

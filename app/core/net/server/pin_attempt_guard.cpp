@@ -24,6 +24,11 @@ bool PinAttemptGuard::pinEquals(std::string_view expected, std::string_view give
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+bool PinAttemptGuard::tokenEquals(std::string_view expected, std::string_view given) {
+  return expected.size() == given.size() &&
+         CRYPTO_memcmp(expected.data(), given.data(), expected.size()) == 0;
+}
+
 bool PinAttemptGuard::spendTotal(TimePoint now) {
   while (!_recentFailures.empty() && now - _recentFailures.front() >= _limits.totalWindow) {
     _recentFailures.pop_front();

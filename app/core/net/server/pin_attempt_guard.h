@@ -44,6 +44,9 @@ class PinAttemptGuard {
 
   // Compares in time that depends on neither text's content.
   static bool pinEquals(std::string_view expected, std::string_view given);
+  // For secrets of a length that is no secret (the tokens this program hands out): compares in time
+  // that depends on the content of neither, without digesting them first.
+  static bool tokenEquals(std::string_view expected, std::string_view given);
 
  private:
   using TimePoint = std::chrono::steady_clock::time_point;

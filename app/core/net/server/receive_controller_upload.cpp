@@ -148,7 +148,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     co_return;
   }
   const ReceivingFile* file = current->files.find(*fileId);
-  if (!file || !file->token || !PinAttemptGuard::pinEquals(*file->token, *token)) {
+  if (!file || !file->token || !PinAttemptGuard::tokenEquals(*file->token, *token)) {
     logger().warning("Wrong fileId: " + *fileId + " (expected: " + (file ? file->file.id : "null") + ")");
     KESTROW_AWAIT(answer(request, 403, std::nullopt, "Invalid token"));
     co_return;
