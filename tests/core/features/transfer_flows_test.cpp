@@ -236,9 +236,10 @@ TEST(ReceiveScreens, a_finished_quick_save_shows_the_files_in_the_history_tab) {
   flow.quickSaveFinished(false, {file});
   EXPECT_EQ(screens.tabs.shown, std::vector<HomeTab>{HomeTab::history});
   ASSERT_EQ(screens.eventNames(), Lines{events::showHistoryPage});
-  const auto* files = std::any_cast<std::vector<FileDto>>(&screens.events.front().payload);
-  ASSERT_NE(files, nullptr);
-  EXPECT_EQ(*files, std::vector<FileDto>{file});
+  const auto* files =
+      std::any_cast<std::shared_ptr<const std::vector<FileDto>>>(&screens.events.front().payload);
+  ASSERT_TRUE(files && *files);
+  EXPECT_EQ(**files, std::vector<FileDto>{file});
 }
 
 TEST(ReceiveScreens, a_quick_save_from_the_chat_refreshes_the_chat_and_stays_there) {

@@ -84,7 +84,8 @@ TEST_F(ReceiveSessionTest, the_users_answer_decides_the_offer) {
 
 TEST_F(ReceiveSessionTest,
        accepting_one_of_three_files_gives_one_token_and_skipped_files_cannot_be_uploaded) {
-  ui.answers.push_back(selectionOf({{"b", "b.txt"}}));
+  // The user also renames the accepted file.
+  ui.answers.push_back(selectionOf({{"b", "renamed.txt"}}));
   const auto offered = post("/api/Zephrin/v2/prepare-upload",
                             offer({{"a", "a.txt", 1}, {"b", "b.txt", 1}, {"c", "c.txt", 1}}));
   ASSERT_EQ(offered.status, 200);
@@ -112,7 +113,7 @@ TEST_F(ReceiveSessionTest,
 
   EXPECT_EQ(uploadV2(sessionId, "b", token, "x").status, 200);
   EXPECT_EQ(session()->status, SessionStatus::finished);
-  EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"b.txt"}));
+  EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"renamed.txt"}));
 }
 
 TEST_F(ReceiveSessionTest, a_v1_sender_gets_the_bare_token_map_and_uploads_without_a_session_id) {

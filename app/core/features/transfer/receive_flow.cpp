@@ -66,7 +66,9 @@ void ReceiveFlow::quickSaveFinished(bool chat, std::vector<FileDto> files) {
   if (!chat) {
     _ui.popUntil(homeRoutes::homePage);
     _tabs.showTab(HomeTab::history);
-    _fireEvent(AnyEvent{events::showHistoryPage, std::move(files)});
+    // Shared, not copied: the event is passed on (and held for a while) and may list thousands.
+    _fireEvent(
+        AnyEvent{events::showHistoryPage, std::make_shared<const std::vector<FileDto>>(std::move(files))});
   } else {
     _fireEvent(AnyEvent{events::refreshChatPage, {}});
     _ui.closePage(transferRoutes::progressPage.id);

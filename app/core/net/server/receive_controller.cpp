@@ -10,7 +10,6 @@
 #include "core/model/bounded_json.h"
 #include "core/model/device_conversions.h"
 #include "core/model/prepare_upload_request_dto.h"
-#include "core/model/prepare_upload_response_dto.h"
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_request.h"
 #include "core/net/server/receive_controller_internal.h"
@@ -41,6 +40,15 @@ asio::awaitable<void> answer(HttpRequest& request, int status, std::optional<Jso
       co_return;
     }
     auto respond = request.respondJson(status, std::move(body), std::move(message));
+    co_await std::move(respond);
+  } catch (const std::exception& e) {
+    logger().fine(std::string("Could not answer: ") + e.what());
+  }
+}
+
+asio::awaitable<void> answerText(HttpRequest& request, int status, std::string json) {
+  try {
+    auto respond = request.respond(status, "application/json; charset=utf-8", std::move(json));
     co_await std::move(respond);
   } catch (const std::exception& e) {
     logger().fine(std::string("Could not answer: ") + e.what());
@@ -355,7 +363,11 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     // all use it, whatever the entry itself says.
     FileDto normal = file;
     normal.id = id;
-    created.files.insertOrAssign(id, ReceivingFile{.file = std::move(normal), .status = FileStatus::queue});
+    // Each file gets its token now, though the peer learns it only if the file is accepted: the
+    // answer then changes only the files left out, and a session of thousands is never held in two
+    // versions while it is published.
+    created.files.insertOrAssign(
+        id, ReceivingFile{.file = std::move(normal), .status = FileStatus::queue, .token = Uuid::v4()});
   }
   // The session holds the files from here on; an offer of thousands is not kept twice.
   offer.reset();
@@ -456,42 +468,47 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     co_return;
   }
 
-  OrderedMap<std::string> tokens;
   const OrderedMap<std::string>& chosen = **selection;
   _tally = FileTally{.sessionId = sessionId};
   updateSession([&](ReceiveSessionState& s) {
     s.status = SessionStatus::sending;
     s.responseHandler.reset();
-    OrderedMap<ReceivingFile> files;
-    for (const auto& [id, file] : s.files) {
-      ReceivingFile next = file;
-      if (const std::string* name = chosen.find(id)) {
-        next.status = FileStatus::queue;
-        ++_tally.open;
-        next.token = Uuid::v4();
-        next.desiredName = *name;
-        tokens.insertOrAssign(id, *next.token);
-      } else {
-        next.status = FileStatus::skipped;
-        next.token.reset();
+    const OrderedMap<ReceivingFile> offered = s.files;
+    for (const auto& [id, file] : offered) {
+      const std::string* name = chosen.find(id);
+      if (!name) {
+        ReceivingFile& left = *s.files.find(id);
+        left.status = FileStatus::skipped;
+        left.token.reset();
+        continue;
       }
-      files.insertOrAssign(id, std::move(next));
+      ++_tally.open;
+      if (*name != file.file.fileName) s.files.find(id)->desiredName = *name;
     }
-    s.files = std::move(files);
   });
   outcome = ReceiveResponseChannel::Outcome{};  // the chosen names are in the session now
 
   watchIdle(sessionId);
   if (quickSave) _flow.quickSaveStarted(sessionId, autoFinish);
 
-  Json body;
-  if (version == 2) {
-    body = toJson(PrepareUploadResponseDto{.sessionId = sessionId, .files = tokens});
-  } else {
-    body = Json::object();
-    for (const auto& [id, token] : tokens) body[id] = token;
+  // The answer's text is written file by file: no second table or JSON tree of thousands of tokens.
+  const auto dump = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  std::string body = version == 2 ? "{\"sessionId\":" + dump(sessionId) + ",\"files\":{" : "{";
+  bool first = true;
+  if (const ReceiveSessionState* accepted = session(); accepted && accepted->sessionId == sessionId) {
+    for (const auto& [id, file] : accepted->files) {
+      if (file.status == FileStatus::skipped || !file.token) continue;
+      if (!first) body += ',';
+      first = false;
+      body += dump(Json(id));
+      body += ':';
+      body += dump(Json(*file.token));
+    }
   }
-  KESTROW_AWAIT(answer(request, 200, std::move(body)));
+  body += version == 2 ? "}}" : "}";
+  KESTROW_AWAIT(receive_detail::answerText(request, 200, std::move(body)));
 }
 
 asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int version) {

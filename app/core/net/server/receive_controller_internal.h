@@ -21,6 +21,8 @@ const Logger& logger();
 // costs a log line: the handler still finishes its own work.
 boost::asio::awaitable<void> answer(HttpRequest& request, int status, std::optional<Json> body,
                                     std::optional<std::string> message = std::nullopt);
+// Answers with JSON already written as text.
+boost::asio::awaitable<void> answerText(HttpRequest& request, int status, std::string json);
 
 }  // namespace receive_detail
 }  // namespace kestrow

@@ -257,6 +257,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   const bool quickSave = done && after && _settings.state()->quickSave && !after->message();
   std::vector<FileDto> files;
   if (quickSave) {
+    files.reserve(after->files.size());
     for (const auto& [fid, f] : after->files) files.push_back(f.file);
   }
   if (saved && saved->status == FileStatus::finished) {
