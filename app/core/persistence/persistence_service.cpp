@@ -282,12 +282,28 @@ template <class T>
 void PersistenceService::writeList(const char* key, const std::vector<T>& records) {
   std::vector<std::string> texts;
   texts.reserve(records.size());
-  for (const auto& record : records) {
-    if constexpr (std::is_same_v<T, ReceiveHistoryEntry>) {
-      if (record.isMessage) continue;
+  for (const auto& record : records) texts.push_back(toJson(record).dump());
+  _prefs->setStringList(key, texts);
+}
+
+void PersistenceService::writeHistory(const char* key, const std::vector<ReceiveHistoryEntry>& entries) {
+  EncodedEntries& last = _encodedHistories[key];
+  EncodedEntries next;
+  next.reserve(entries.size());
+  std::vector<std::string> texts;
+  texts.reserve(entries.size());
+  for (const auto& entry : entries) {
+    if (entry.isMessage) continue;
+    // An entry written before keeps its text (moved over, not copied) unless it has changed since.
+    if (auto node = last.extract(entry.id); !node.empty() && node.mapped().first == entry) {
+      texts.push_back(node.mapped().second);
+      next.insert(std::move(node));
+    } else {
+      texts.push_back(toJson(entry).dump());
+      next.emplace(entry.id, std::pair(entry, texts.back()));
     }
-    texts.push_back(toJson(record).dump());
   }
+  last = std::move(next);
   _prefs->setStringList(key, texts);
 }
 
@@ -310,13 +326,13 @@ std::vector<ReceiveHistoryEntry> PersistenceService::getReceiveHistory() const {
   return withoutMessages(readList<ReceiveHistoryEntry>(Keys::receiveHistory));
 }
 void PersistenceService::setReceiveHistory(const std::vector<ReceiveHistoryEntry>& entries) {
-  writeList(Keys::receiveHistory, entries);
+  writeHistory(Keys::receiveHistory, entries);
 }
 std::vector<ReceiveHistoryEntry> PersistenceService::getSendHistory() const {
   return withoutMessages(readList<ReceiveHistoryEntry>(Keys::sendHistory));
 }
 void PersistenceService::setSendHistory(const std::vector<ReceiveHistoryEntry>& entries) {
-  writeList(Keys::sendHistory, entries);
+  writeHistory(Keys::sendHistory, entries);
 }
 
 std::optional<UserInfoBean> PersistenceService::getUserInfo() const {

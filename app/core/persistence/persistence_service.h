@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/i18n/app_locale.h"
@@ -139,6 +141,12 @@ class PersistenceService {
   std::vector<T> readList(const char* key) const;
   template <class T>
   void writeList(const char* key, const std::vector<T>& records);
+  void writeHistory(const char* key, const std::vector<ReceiveHistoryEntry>& entries);
+
+  // The stored text of each history entry last written, by key and entry id: a history is stored
+  // whole after every burst of additions, and only the new entries need encoding then.
+  using EncodedEntries = std::unordered_multimap<std::string, std::pair<ReceiveHistoryEntry, std::string>>;
+  std::map<std::string, EncodedEntries, std::less<>> _encodedHistories;
 
   std::shared_ptr<Preferences> _prefs;
   std::shared_ptr<TextTablePort> _texts;

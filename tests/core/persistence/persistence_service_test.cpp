@@ -336,6 +336,30 @@ TEST(PersistenceService, stored_lists_keep_their_records_and_leave_out_what_they
             R"("isMessage":false,"fileSize":3,"senderAlias":"X","timestamp":"2024-01-02T03:04:05.000Z"})");
 }
 
+TEST(PersistenceService, a_history_written_again_stores_each_entry_as_it_is_now) {
+  PersistenceFixture fx;
+  auto s = fx.start();
+  const auto entry = [](std::string id, std::string name) {
+    ReceiveHistoryEntry e;
+    e.id = std::move(id);
+    e.fileName = std::move(name);
+    e.timestamp = DateTime::utc(2024, 1, 2, 3, 4, 5);
+    return e;
+  };
+  // Each write follows the one before it: entries kept, changed under the same id, ids shared.
+  const std::vector<std::vector<ReceiveHistoryEntry>> writes = {
+      {entry("a", "a.txt"), entry("b", "b.txt")},
+      {entry("c", "c.txt"), entry("a", "a.txt"), entry("b", "b.txt")},
+      {entry("c", "c.txt"), entry("a", "renamed.txt")},
+      {entry("a", "first.txt"), entry("a", "second.txt"), entry("a", "renamed.txt")},
+      {},
+  };
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    s->setReceiveHistory(writes[i]);
+    EXPECT_EQ(s->getReceiveHistory(), writes[i]) << "write " << i;
+  }
+}
+
 TEST(StorageManager, an_empty_device_id_is_replaced_by_a_new_stored_one) {
   PersistenceFixture fx;
   writeFile(fx.portableFile(), R"({"kestrow.uuid_key": ""})");
