@@ -187,13 +187,16 @@ bool ProgressPageViewModel::back() {
 void ProgressPageViewModel::viewHistory() {
   std::vector<FileDto> files;
   if (const auto current = session()) {
+    files.reserve(current->files.size());
     for (const auto& file : current->files) {
       files.push_back(
           FileDto{.id = file.id, .fileName = file.name, .size = file.size, .fileType = file.fileType});
     }
   }
   exit();
-  EventBusUtil::getInstance().fire(AnyEvent{events::showHistoryPage, std::move(files)});
+  // The same payload as the quick save's: the list, shared.
+  EventBusUtil::getInstance().fire(
+      AnyEvent{events::showHistoryPage, std::make_shared<const std::vector<FileDto>>(std::move(files))});
 }
 
 void ProgressPageViewModel::sendAgain() {
