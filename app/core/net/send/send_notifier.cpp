@@ -151,7 +151,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   std::vector<CrossFile>().swap(items);
   // An offer of thousands of files is megabytes: only its text is kept, written from the session's
   // files.
-  const std::string offer = offerText(ownInfo(_ports.ownDevice(), _ports.deviceUuid()), created.files);
+  std::string offer = offerText(ownInfo(_ports.ownDevice(), _ports.deviceUuid()), created.files);
   update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, std::move(created)); });
 
   if (!background) _flow.sessionOpened(sessionId);
@@ -197,6 +197,10 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     }
     pin = *typed;
   }
+
+  // Asked for the last time: the offer's text (megabytes for thousands of files) goes now, not with
+  // the session.
+  std::string().swap(offer);
 
   switch (answer.status) {
     case 403:
@@ -257,6 +261,8 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   if (LogRoot::isLoggable(LogLevel::fine)) {
     if (const SendSessionState* started = session(sessionId)) log().fine("sessionId1=" + toString(*started));
   }
+  // Swapped, not assigned: an assigned empty text would keep the answer's buffer for the session.
+  std::string().swap(answer.body);
   answer = {};
   auto uploads = uploadAll(sessionId, std::move(tokens));
   co_await std::move(uploads);
@@ -326,13 +332,14 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
   if (!current) co_return false;
   const SendingFile* found = current->files.find(fileId);
   if (!found) co_return true;
-  const std::string* handedOut = uploads && !found->token ? uploads->tokens.find(fileId) : nullptr;
+  std::string* handedOut = uploads && !found->token ? uploads->tokens.find(fileId) : nullptr;
   if (!found->token && !handedOut) co_return true;  // not accepted
   if (current->status != SessionStatus::sending && current->status != SessionStatus::finishedWithErrors) {
     co_return false;
   }
   SendingFile file = *found;
-  if (handedOut) file.token = *handedOut;
+  // The token moves into the file: the session's table of tokens shrinks as the uploads go.
+  if (handedOut) file.token = std::move(*handedOut);
   const Device target = current->target;
   const auto remoteSessionId = current->remoteSessionId;
 
