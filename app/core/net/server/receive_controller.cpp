@@ -74,13 +74,40 @@ std::int64_t utf16Length(const std::string& text) {
 }
 
 // The offer, or none when the body is not such an object (or holds more files than allowed).
-std::optional<PrepareUploadRequestDto> parseOffer(const std::string& text, std::size_t maxFiles) {
+// An offer as the session holds it: the sender's info, and the files keyed by their ids, each with its
+// token (the peer learns a token only if its file is accepted, and the answer then changes only the
+// files left out, so that a session of thousands is never held in two versions while it is published).
+struct Offer {
+  InfoRegisterDto info;
+  OrderedMap<ReceivingFile> files;
+};
+
+// An offer of thousands of files is megabytes of text and more of JSON tree: the text goes once it is
+// read, and each file leaves the tree as soon as it is in the session's table, so that the text, the
+// tree and the table are never all held whole at once.
+std::optional<Offer> readOffer(std::string text, std::size_t maxFiles) {
   try {
-    const Json body = readBoundedJson(text);
+    Json body = readBoundedJson(text);
+    std::string().swap(text);
     if (!body.is_object()) return std::nullopt;
+    Json files;
+    if (const auto found = body.find("files"); found != body.end() && found->is_object()) {
+      if (found->size() > maxFiles) return std::nullopt;
+      files = std::move(*found);
+      *found = Json::object();
+    }
     auto dto = fromJson<PrepareUploadRequestDto>(body);
-    if (dto.files.size() > maxFiles) return std::nullopt;
-    return dto;
+    Offer offer{.info = std::move(dto.info)};
+    for (auto& [id, file] : files.items()) {
+      // The key of the offer's map is the file's id from here on: tokens, uploads and the selection
+      // all use it, whatever the entry itself says.
+      FileDto normal = decodeValue<FileDto>(file);
+      file = nullptr;
+      normal.id = id;
+      offer.files.insertOrAssign(
+          id, ReceivingFile{.file = std::move(normal), .status = FileStatus::queue, .token = Uuid::v4()});
+    }
+    return offer;
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -313,13 +340,11 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     }
   }
 
-  std::optional<PrepareUploadRequestDto> offer;
+  std::optional<Offer> offer;
   try {
     auto read = request.readAsString(_options.maxOfferBytes);
     std::string text = co_await std::move(read);
-    offer = parseOffer(text, _options.maxOfferFiles);
-    // An offer of many files is megabytes of text: it goes as soon as it is read.
-    std::string().swap(text);
+    offer = readOffer(std::move(text), _options.maxOfferFiles);
   } catch (const std::exception&) {
     offer.reset();
   }
@@ -358,17 +383,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
       }
     }
   }
-  for (const auto& [id, file] : offer->files) {
-    // The key of the offer's map is the file's id from here on: tokens, uploads and the selection
-    // all use it, whatever the entry itself says.
-    FileDto normal = file;
-    normal.id = id;
-    // Each file gets its token now, though the peer learns it only if the file is accepted: the
-    // answer then changes only the files left out, and a session of thousands is never held in two
-    // versions while it is published.
-    created.files.insertOrAssign(
-        id, ReceivingFile{.file = std::move(normal), .status = FileStatus::queue, .token = Uuid::v4()});
-  }
+  created.files = std::move(offer->files);
   // The session holds the files from here on; an offer of thousands is not kept twice.
   offer.reset();
   // The offered files in their order, for the receive page or the quick save; let go of once used, so
