@@ -488,8 +488,8 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   updateSession([&](ReceiveSessionState& s) {
     s.status = SessionStatus::sending;
     s.responseHandler.reset();
-    const OrderedMap<ReceivingFile> offered = s.files;
-    for (const auto& [id, file] : offered) {
+    const OrderedMap<ReceivingFile> before = s.files;
+    for (const auto& [id, file] : before) {
       const std::string* name = chosen.find(id);
       if (!name) {
         ReceivingFile& left = *s.files.find(id);

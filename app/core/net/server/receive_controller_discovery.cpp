@@ -1,7 +1,5 @@
 #include "core/net/server/receive_controller_discovery.h"
 
-#include <openssl/crypto.h>
-
 #include <cstdio>
 
 #include "core/model/bounded_json.h"
@@ -14,6 +12,7 @@
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/http_request.h"
+#include "core/net/server/pin_attempt_guard.h"
 #include "core/runtime/await.h"
 #include "core/runtime/event_bus_util.h"
 #include "core/runtime/log_util.h"
@@ -30,10 +29,6 @@ const Logger& logger() {
 boost::asio::awaitable<void> answer(HttpRequest& request, int status, std::optional<Json> body,
                                     std::optional<std::string> message = std::nullopt) {
   return request.respondJson(status, std::move(body), std::move(message));
-}
-
-bool equalSecret(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 bool isLoopback(const std::string& ip) {
@@ -254,7 +249,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
 boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, ServerRouteContext context) {
   const auto token = request.queryParameter("token");
   // The hand-over comes from a second start on this machine, never from the network.
-  if (!token || context.showToken.empty() || !equalSecret(*token, context.showToken) ||
+  if (!token || context.showToken.empty() || !PinAttemptGuard::tokenEquals(context.showToken, *token) ||
       !isLoopback(request.ip())) {
     KESTROW_AWAIT(answer(request, 403, std::nullopt, "Invalid token"));
     co_return;
