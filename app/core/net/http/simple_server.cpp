@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <sys/socket.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -12,6 +13,8 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -218,9 +221,15 @@ class Connection final : public ConnectionBase,
     response.content_length(body.size());
     _keepAlive = _keepAlive && bodyComplete() && !_core->closed;
     response.keep_alive(_keepAlive);
-    _stream.expires_after(_core->options.ioTimeout);
-    co_await http::async_write(_stream, response, asio::use_awaitable);
-    _stream.expires_never();
+    http::response_serializer<http::span_body<const char>> serializer(response);
+    // A short answer nearly always fits the socket's free buffer: sent at once, the handler goes on
+    // without a trip through the loop, and the peer has its answer before any work that follows it.
+    if constexpr (!isTls) sendWithoutWaiting(serializer);
+    if (!serializer.is_done()) {
+      _stream.expires_after(_core->options.ioTimeout);
+      co_await http::async_write(_stream, serializer, asio::use_awaitable);
+      _stream.expires_never();
+    }
     _responseRemaining = 0;
     _responseDone = true;
   }
@@ -276,6 +285,44 @@ class Connection final : public ConnectionBase,
 
  private:
   using SteadyClock = std::chrono::steady_clock;
+
+  // The head from the bytes already read, with no trip through the loop; need_more while it is not
+  // all there.
+  beast::error_code parseBufferedHead() {
+    beast::error_code ec = http::error::need_more;
+    if (_buffer.size() == 0) return ec;
+    const std::size_t used = _parser->put(_buffer.data(), ec);
+    _buffer.consume(used);
+    if (!ec && !_parser->is_header_done()) ec = http::error::need_more;
+    return ec;
+  }
+
+  // What of the serializer's next buffers the socket takes without waiting; the rest is left to an
+  // asynchronous write. A failed connection throws as that write would.
+  template <class Serializer>
+  void sendWithoutWaiting(Serializer& serializer) {
+    constexpr std::size_t maxPieces = 16;
+    beast::error_code ec;
+    serializer.next(ec, [&](beast::error_code& error, const auto& buffers) {
+      std::array<iovec, maxPieces> pieces{};
+      std::size_t count = 0;
+      for (const auto buffer : beast::buffers_range_ref(buffers)) {
+        if (buffer.size() == 0) continue;
+        if (count == maxPieces) return;  // left whole to the asynchronous write
+        pieces[count++] = iovec{const_cast<void*>(buffer.data()), buffer.size()};
+      }
+      msghdr message{};
+      message.msg_iov = pieces.data();
+      message.msg_iovlen = count;
+      const ssize_t sent = ::sendmsg(_stream.socket().native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (sent > 0) {
+        serializer.consume(static_cast<std::size_t>(sent));
+      } else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        error = beast::error_code(errno, boost::system::system_category());
+      }
+    });
+    if (ec) throw boost::system::system_error(ec);
+  }
 
   // Arms the deadline of one body read: the time left in the current rate window, and never more
   // than the idle limit. A window that ran out before its bytes arrived fails the read at once.
@@ -343,7 +390,11 @@ class Connection final : public ConnectionBase,
       _parser->header_limit(_core->options.maxHeaderBytes);
       // Bodies have no cap here: each handler reads as much as it accepts.
       _parser->body_limit(boost::none);
-      auto [ec, n] = co_await http::async_read_header(_stream, _buffer, *_parser, asTuple);
+      beast::error_code ec = parseBufferedHead();
+      if (ec == http::error::need_more) {
+        auto [readError, n] = co_await http::async_read_header(_stream, _buffer, *_parser, asTuple);
+        ec = readError;
+      }
       if (ec == http::error::header_limit) {
         co_await refuseHead();
         co_return;

@@ -117,6 +117,10 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
                     std::optional<std::string> path, std::optional<std::string> errorMessage);
   // After an upload: finishes the session when no file is open any more; true when it did.
   bool completeIfDone(const std::string& sessionId);
+  // The session, the history and the progress of an upload whose file has its name.
+  void recordSaved(const std::string& sessionKey, const std::string& id, const std::string& path,
+                   const std::string& desiredName, const FileDto& offered, const std::string& senderAlias,
+                   const Device& sender, bool isChat);
   // Every change of a file's status goes through here, to keep the tally.
   void setFileStatus(const ReceiveSessionState& session, ReceivingFile& file, FileStatus status);
   void cancelBySender();

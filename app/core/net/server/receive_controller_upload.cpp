@@ -184,6 +184,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   current = nullptr;  // the state moves on while the body streams
 
   std::optional<std::string> failure;
+  std::optional<std::string> savedPath;
   bool invalidState = false;
   ++_runningUploads;
   touch();
@@ -206,34 +207,13 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
       };
     }
     auto save = _saver.saveFile(std::move(target), body, std::move(onProgress));
-    const SaveStats saved = co_await std::move(save);
-    const std::string& path = saved.path;
+    SaveStats saved = co_await std::move(save);
 
     const ReceiveSessionState* after = session();
     if (!after || after->sessionId != sessionKey || !openForUpload(after->status)) {
       invalidState = true;
     } else {
-      fileFinished(sessionKey, id, FileStatus::finished, path, std::nullopt);
-      if (isChat) {
-        try {
-          _ports.sendFileMsg(path, desiredName, sender);
-        } catch (const std::exception& e) {
-          logger().info(std::string("sendFileMsg error:") + e.what());
-        }
-      }
-      _ports.addReceiveHistory(AddHistoryEntryAction{
-          .id = id,
-          .fileName = desiredName,
-          .fileType = offered.fileType,
-          .path = path,
-          .savedToGallery = false,
-          .isMessage = false,
-          .fileSize = offered.size,
-          .senderAlias = senderAlias,
-          .timestamp = DateTime::fromTimePoint(_clock.now(), true),
-      });
-      if (LogRoot::isLoggable(LogLevel::fine)) logger().fine("Saved " + offered.fileName + ".");
-      _ports.setProgress(id, sessionKey, 1.0);
+      savedPath = std::move(saved.path);
     }
   } catch (const std::exception& e) {
     failure = e.what();
@@ -246,27 +226,61 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     KESTROW_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
     co_return;
   }
-  if (failure) {
-    fileFinished(sessionKey, id, FileStatus::failed, std::nullopt, *failure);
-    logger().severe("Failed to save file", *failure);
+  if (savedPath) {
+    // The file has its name: the sender hears so first, and the session, the history and the progress
+    // follow while it prepares its next file (for small files they would otherwise double the wait
+    // between two uploads).
+    KESTROW_AWAIT(answer(request, 200, std::nullopt));
+    try {
+      recordSaved(sessionKey, id, *savedPath, desiredName, offered, senderAlias, sender, isChat);
+    } catch (const std::exception& e) {
+      logger().severe("Could not record the saved file", e.what());
+    }
+  } else {
+    fileFinished(sessionKey, id, FileStatus::failed, std::nullopt, failure);
+    logger().severe("Failed to save file", failure.value_or(""));
   }
 
   const bool done = completeIfDone(sessionKey);
-  const ReceiveSessionState* after = session();
-  const ReceivingFile* saved = after && after->sessionId == sessionKey ? after->files.find(id) : nullptr;
-  const bool quickSave = done && after && _settings.state()->quickSave && !after->message();
+  const ReceiveSessionState* last = session();
+  const bool quickSave = done && last && _settings.state()->quickSave && !last->message();
   std::vector<FileDto> files;
   if (quickSave) {
-    files.reserve(after->files.size());
-    for (const auto& [fid, f] : after->files) files.push_back(f.file);
+    files.reserve(last->files.size());
+    for (const auto& [fid, f] : last->files) files.push_back(f.file);
   }
-  if (saved && saved->status == FileStatus::finished) {
-    KESTROW_AWAIT(answer(request, 200, std::nullopt));
-  } else {
+  if (!savedPath) {
     KESTROW_AWAIT(answer(request, 500, std::nullopt,
                          "Could not save file. Check receiving device for more information."));
   }
   if (quickSave) quickSaveFinish(sessionKey, isChat, std::move(files));
+}
+
+void ReceiveController::recordSaved(const std::string& sessionKey, const std::string& id,
+                                    const std::string& path, const std::string& desiredName,
+                                    const FileDto& offered, const std::string& senderAlias,
+                                    const Device& sender, bool isChat) {
+  fileFinished(sessionKey, id, FileStatus::finished, path, std::nullopt);
+  if (isChat) {
+    try {
+      _ports.sendFileMsg(path, desiredName, sender);
+    } catch (const std::exception& e) {
+      logger().info(std::string("sendFileMsg error:") + e.what());
+    }
+  }
+  _ports.addReceiveHistory(AddHistoryEntryAction{
+      .id = id,
+      .fileName = desiredName,
+      .fileType = offered.fileType,
+      .path = path,
+      .savedToGallery = false,
+      .isMessage = false,
+      .fileSize = offered.size,
+      .senderAlias = senderAlias,
+      .timestamp = DateTime::fromTimePoint(_clock.now(), true),
+  });
+  if (LogRoot::isLoggable(LogLevel::fine)) logger().fine("Saved " + offered.fileName + ".");
+  _ports.setProgress(id, sessionKey, 1.0);
 }
 
 }  // namespace kestrow
