@@ -45,6 +45,57 @@ TEST_F(ReceiveSessionTest, an_accepted_v2_session_saves_every_file_and_records_i
   EXPECT_EQ(onLoop([&] { return progress.getFinishedCount(sessionId); }), 0);
 }
 
+// An upload whose body is still arriving holds its file: a second upload of it is refused, and the
+// first one's bytes are what is saved. Small files are never shown as sending, large ones are.
+TEST_F(ReceiveSessionTest, an_upload_racing_a_running_one_is_refused_and_the_first_is_kept) {
+  for (const std::size_t size : {std::size_t{100}, std::size_t{300'000}}) {
+    SCOPED_TRACE(size);
+    ui.answers.push_back(selectionOf({{"f", "raced.bin"}}));
+    const auto offered =
+        post("/api/Zephrin/v2/prepare-upload", offer({{"f", "raced.bin", static_cast<std::int64_t>(size)}}));
+    ASSERT_EQ(offered.status, 200) << offered.body;
+    const Json answer = offered.json();
+    const std::string sessionId = answer["sessionId"];
+    const std::string token = answer["files"]["f"];
+    const std::string first = pattern(size);
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string head = "POST /api/Zephrin/v2/upload?sessionId=" + sessionId +
+                             "&fileId=f&token=" + token +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(size) +
+                             "\r\n\r\n" + first.substr(0, size / 2);
+    ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    waitUntil([&] {
+      const auto& state = *server->state();
+      return state && state->session && state->session->status == SessionStatus::sending;
+    });
+    EXPECT_EQ(session()->files.at("f").status, size > 100 ? FileStatus::sending : FileStatus::queue);
+
+    EXPECT_EQ(uploadV2(sessionId, "f", token, std::string(size, 'x')).status, 409);
+
+    const std::string rest = first.substr(size / 2);
+    ASSERT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    std::string reply;
+    char buffer[1024];
+    while (reply.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 200");
+    EXPECT_TRUE(readFile(destination.path() / "raced.bin") == first);
+    EXPECT_EQ(session()->status, SessionStatus::finished);
+    onLoop([&] { controller->closeSession(); });
+    fs::remove(destination.path() / "raced.bin");
+  }
+}
+
 TEST_F(ReceiveSessionTest, a_session_over_https_saves_the_file_whole) {
   identity = testing::sharedIdentity().context;
   setSettings([](SettingsState& s) { s.https = true; });

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/net/files/byte_stream.h"
 #include "core/net/http/http_request.h"
 #include "core/net/server/pin_attempt_guard.h"
@@ -55,11 +57,20 @@ class UploadBodyStream final : public ByteStream {
   std::uint64_t _read = 0;
 };
 
+// Files up to this size go from the queue to their end without being shown as sending.
+constexpr std::int64_t quietUploadBytes = 64 * 1024;
+
 bool openForUpload(SessionStatus status) {
   return status == SessionStatus::sending || status == SessionStatus::finishedWithErrors;
 }
 
 }  // namespace
+
+bool ReceiveController::isUploading(const std::string& sessionId, const std::string& fileId) const {
+  return std::ranges::any_of(_uploading, [&](const auto& running) {
+    return running.first == sessionId && running.second == fileId;
+  });
+}
 
 void ReceiveController::fileFinished(const std::string& sessionId, const std::string& fileId,
                                      FileStatus status, std::optional<std::string> path,
@@ -155,7 +166,8 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   }
   // A file is written once: a second upload of a finished file, or one racing a running upload, is
   // refused. A failed file may be sent again.
-  if (file->status != FileStatus::queue && file->status != FileStatus::failed) {
+  if ((file->status != FileStatus::queue && file->status != FileStatus::failed) ||
+      isUploading(current->sessionId, *fileId)) {
     logger().warning("Wrong file state: " + toString(file->status));
     KESTROW_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
     co_return;
@@ -172,16 +184,24 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   const FileDto offered = file->file;
   const std::string desiredName = file->desiredName.value_or(offered.fileName);
   const std::string destination = current->destinationDirectory;
-  const Device sender = current->sender;
   const std::string senderAlias = current->senderAlias;
   const bool isChat = request.queryParameter("isChat") == "true";
-  const std::int64_t now = _clock.nowMillis();
-  updateSession([&](ReceiveSessionState& s) {
-    if (ReceivingFile* f = s.files.find(id)) setFileStatus(s, *f, FileStatus::sending);
-    if (!s.startTime) s.startTime = now;
-    s.status = SessionStatus::sending;
-  });
+  const std::optional<Device> sender = isChat ? std::optional<Device>(current->sender) : std::nullopt;
+  // A small file is written in one step: it goes from the queue to its end with one change of the
+  // session, where showing it as sending for those microseconds would take a second one.
+  const bool showSending = offered.size > quietUploadBytes;
+  if (showSending || !current->startTime || current->status != SessionStatus::sending) {
+    const std::int64_t now = _clock.nowMillis();
+    updateSession([&](ReceiveSessionState& s) {
+      if (ReceivingFile* f = showSending ? s.files.find(id) : nullptr) {
+        setFileStatus(s, *f, FileStatus::sending);
+      }
+      if (!s.startTime) s.startTime = now;
+      s.status = SessionStatus::sending;
+    });
+  }
   current = nullptr;  // the state moves on while the body streams
+  _uploading.emplace_back(sessionKey, id);
 
   std::optional<std::string> failure;
   std::optional<std::string> savedPath;
@@ -221,6 +241,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     failure = "Unknown error";
   }
   --_runningUploads;
+  std::erase(_uploading, std::pair(sessionKey, id));
   touch();
   if (invalidState) {
     KESTROW_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
@@ -232,7 +253,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     // between two uploads).
     KESTROW_AWAIT(answer(request, 200, std::nullopt));
     try {
-      recordSaved(sessionKey, id, *savedPath, desiredName, offered, senderAlias, sender, isChat);
+      recordSaved(sessionKey, id, *savedPath, desiredName, offered, senderAlias, sender);
     } catch (const std::exception& e) {
       logger().severe("Could not record the saved file", e.what());
     }
@@ -259,11 +280,11 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
 void ReceiveController::recordSaved(const std::string& sessionKey, const std::string& id,
                                     const std::string& path, const std::string& desiredName,
                                     const FileDto& offered, const std::string& senderAlias,
-                                    const Device& sender, bool isChat) {
+                                    const std::optional<Device>& chatSender) {
   fileFinished(sessionKey, id, FileStatus::finished, path, std::nullopt);
-  if (isChat) {
+  if (chatSender) {
     try {
-      _ports.sendFileMsg(path, desiredName, sender);
+      _ports.sendFileMsg(path, desiredName, *chatSender);
     } catch (const std::exception& e) {
       logger().info(std::string("sendFileMsg error:") + e.what());
     }
