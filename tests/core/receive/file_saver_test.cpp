@@ -194,41 +194,53 @@ TEST_F(FileSaverTest, an_empty_file_is_saved_with_only_the_final_report) {
   EXPECT_EQ(fs::file_size(target.path), 0u);
 }
 
+// A file on its way has no name at all where the filesystem allows, else a hidden partial name; what
+// a crash left behind is cleared at the next start either way.
 TEST_F(FileSaverTest,
        a_file_on_its_way_shows_under_no_name_and_what_a_crash_left_is_cleared_at_the_next_start) {
-  const std::string leftover = ".kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.part";
-  fs::create_directory(dir.path() / "docs");
-  // What an earlier run left behind, and look-alikes that belong to someone else.
-  const std::set<std::string> others = {
-      ".kestrow-notauuid.part",
-      "x.kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.part",
-      ".kestrow-0F1E2D3C-4B5A-4968-8776-655443322110.part",
-      ".kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.partial",
-      "docs/" + leftover,
-  };
-  writeFile(dir.path() / leftover, "half a file");
-  for (const auto& name : others) writeFile(dir.path() / name, "not ours");
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    TempDir folder;
+    const std::string leftover = ".kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.part";
+    fs::create_directory(folder.path() / "docs");
+    // What an earlier run left behind, and look-alikes that belong to someone else.
+    const std::set<std::string> others = {
+        ".kestrow-notauuid.part",
+        "x.kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.part",
+        ".kestrow-0F1E2D3C-4B5A-4968-8776-655443322110.part",
+        ".kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.partial",
+        "docs/" + leftover,
+    };
+    writeFile(folder.path() / leftover, "half a file");
+    for (const auto& name : others) writeFile(folder.path() / name, "not ours");
 
-  const auto target = prepare("docs/report.pdf", dir.path());
-  // Another saver's first use (a second process) leaves the running upload alone.
-  FileSaver other(pool, clock);
-  runOn(loop, other.digestFilePathAndPrepareDirectory({}, "probe.txt", dir.path().string()));
-  PatternStream stream(3 * 1024 * 1024);
-  std::set<std::string> seen;
-  stream.onRead = [&] {
-    for (const auto& name : listTree(dir.path())) {
-      if (!others.contains(name)) seen.insert(name);
+    FileSaver mine(pool, clock, FileSaverOptions{.unnamedPartialFiles = unnamed});
+    const auto target =
+        runOn(loop, mine.digestFilePathAndPrepareDirectory({}, "docs/report.pdf", folder.path().string()));
+    // Another saver's first use (a second process) leaves the running upload alone.
+    FileSaver other(pool, clock, FileSaverOptions{.unnamedPartialFiles = unnamed});
+    runOn(loop, other.digestFilePathAndPrepareDirectory({}, "probe.txt", folder.path().string()));
+    PatternStream stream(3 * 1024 * 1024);
+    std::set<std::string> seen;
+    stream.onRead = [&] {
+      for (const auto& name : listTree(folder.path())) {
+        if (!others.contains(name)) seen.insert(name);
+      }
+    };
+    const auto stats = runOn(loop, mine.saveFile(target, stream, nullptr));
+    EXPECT_EQ(stats.path, (folder.path() / "docs/report.pdf").string());
+    EXPECT_TRUE(readFile(stats.path) == pattern(3 * 1024 * 1024));
+    // While it arrived no name showed an empty or partial file: none at all, or its hidden one.
+    if (unnamed) {
+      EXPECT_TRUE(seen.empty()) << *seen.begin();
+    } else {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_TRUE(seen.begin()->starts_with(".kestrow-")) << *seen.begin();
     }
-  };
-  const auto stats = runOn(loop, saver.saveFile(target, stream, nullptr));
-  EXPECT_EQ(stats.path, (dir.path() / "docs/report.pdf").string());
-  EXPECT_TRUE(readFile(stats.path) == pattern(3 * 1024 * 1024));
-  // While it arrived only its hidden partial file existed: no name showed an empty or partial file.
-  ASSERT_EQ(seen.size(), 1u) << *seen.begin();
-  EXPECT_TRUE(seen.begin()->starts_with(".kestrow-")) << *seen.begin();
-  std::set<std::string> expected = others;
-  expected.insert("docs/report.pdf");
-  EXPECT_EQ(listTree(dir.path()), expected);
+    std::set<std::string> expected = others;
+    expected.insert("docs/report.pdf");
+    EXPECT_EQ(listTree(folder.path()), expected);
+  }
 }
 
 TEST_F(FileSaverTest, a_name_taken_while_the_file_arrives_is_never_overwritten) {

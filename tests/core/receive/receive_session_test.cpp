@@ -72,7 +72,8 @@ TEST_F(ReceiveSessionTest, an_upload_racing_a_running_one_is_refused_and_the_fir
     ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
     waitUntil([&] {
       const auto& state = *server->state();
-      return state && state->session && state->session->status == SessionStatus::sending;
+      // The first upload of a session marks its start, small or not.
+      return state && state->session && state->session->startTime.has_value();
     });
     EXPECT_EQ(session()->files.at("f").status, size > 100 ? FileStatus::sending : FileStatus::queue);
 

@@ -111,6 +111,23 @@ std::mutex& partialFilesMutex() {
   return mutex;
 }
 
+std::atomic<bool>& unnamedFilesBroken() {
+  static std::atomic<bool> broken{false};
+  return broken;
+}
+
+// Files with no name (O_TMPFILE) are named by linking their descriptor's entry under /proc.
+bool unnamedFilesUsable() {
+  static const bool procMounted = ::access("/proc/self/fd", X_OK) == 0;
+  return procMounted && !unnamedFilesBroken().load(std::memory_order_relaxed);
+}
+
+void unnamedFilesFailed() {
+  if (!unnamedFilesBroken().exchange(true)) {
+    log().warning("Received files are written under a temporary name from now on", std::strerror(errno));
+  }
+}
+
 // Removes the partial files that no running upload holds, left by a crash or a killed process.
 void sweepPartialFiles(int dirFd, const std::string& folder) {
   const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -141,14 +158,16 @@ void sweepPartialFiles(int dirFd, const std::string& folder) {
 
 }  // namespace
 
-// One received file on its way: the data goes to a locked partial file in the destination folder;
-// the file's final name is claimed only once it is complete, so no name ever shows an incomplete or
-// empty file, not even after a crash. Holds the destination and the target folder open.
+// One received file on its way: the data goes to a file with no name in the target folder or, where
+// the filesystem has no such files, to a locked partial file in the destination folder; the file's
+// final name is claimed only once it is complete, so no name ever shows an incomplete or empty file,
+// not even after a crash. Holds the destination and the target folder open.
 class FileReservation {
  public:
   FileReservation(int rootFd, int folderFd, std::string folder, std::string legalName, std::string name,
-                  int maxNumbered)
-      : _rootFd(rootFd),
+                  int maxNumbered, bool tryUnnamed)
+      : _tryUnnamed(tryUnnamed),
+        _rootFd(rootFd),
         _folderFd(folderFd),
         _folder(std::move(folder)),
         _legalName(std::move(legalName)),
@@ -157,7 +176,7 @@ class FileReservation {
   ~FileReservation() {
     closeQuietly(_fd);
     if (!_committed && !_partialName.empty()) ::unlinkat(_rootFd, _partialName.c_str(), 0);
-    closeQuietly(_lockFd);
+    closeQuietly(_holdFd);
     if (_folderFd != _rootFd) closeQuietly(_folderFd);
     closeQuietly(_rootFd);
   }
@@ -165,6 +184,21 @@ class FileReservation {
   FileReservation& operator=(const FileReservation&) = delete;
 
   void createPartial() {
+    // Where the filesystem has them, the data goes to a file with no name at all, in the target
+    // folder itself: nothing is left behind by a crash, no other run can take it for a leftover, and
+    // the name is made once, by linking the complete file.
+    if (_tryUnnamed && unnamedFilesUsable()) {
+      _fd = ::openat(_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+      if (_fd >= 0) {
+        // Keeps the file alive past the writer's close, until it has its name.
+        _holdFd = ::fcntl(_fd, F_DUPFD_CLOEXEC, 0);
+        if (_holdFd >= 0) {
+          _unnamed = true;
+          return;
+        }
+        closeQuietly(_fd);
+      }
+    }
     std::lock_guard lock(partialFilesMutex());
     std::string name;
     // A name already taken (left by another run that drew the same start) is passed over.
@@ -177,8 +211,8 @@ class FileReservation {
     _partialName = name;
     // The lock lives on a duplicate, so that it holds until the name is claimed, past the close of
     // the written descriptor (whose close reports late write errors).
-    _lockFd = ::fcntl(_fd, F_DUPFD_CLOEXEC, 0);
-    if (_lockFd < 0 || ::flock(_lockFd, LOCK_EX | LOCK_NB) != 0) {
+    _holdFd = ::fcntl(_fd, F_DUPFD_CLOEXEC, 0);
+    if (_holdFd < 0 || ::flock(_holdFd, LOCK_EX | LOCK_NB) != 0) {
       log().warning("Could not lock " + name, std::strerror(errno));
     }
   }
@@ -196,7 +230,7 @@ class FileReservation {
       if (claim(candidate)) {
         _committed = true;
         _name = candidate;
-        closeQuietly(_lockFd);
+        closeQuietly(_holdFd);
         return path();
       }
     }
@@ -209,12 +243,23 @@ class FileReservation {
       log().warning("Could not delete file", std::strerror(errno));
     }
     _partialName.clear();
-    closeQuietly(_lockFd);
+    closeQuietly(_holdFd);
   }
 
  private:
   // True when `name` now names the complete file; false when the name is taken.
   bool claim(const std::string& name) {
+    if (_unnamed) {
+      char self[40];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", _holdFd);
+      if (::linkat(AT_FDCWD, self, _folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+      if (errno == EEXIST) return false;
+      // This file is lost, but the next ones go the named way.
+      const int error = errno;
+      unnamedFilesFailed();
+      errno = error;
+      throw systemError("Could not name the received file " + name);
+    }
     const char* from = _partialName.c_str();
     if (_renameNoReplace) {
       if (::renameat2(_rootFd, from, _folderFd, name.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -233,6 +278,7 @@ class FileReservation {
     throw systemError("Could not link " + _partialName + " to " + name);
   }
 
+  bool _tryUnnamed;
   int _rootFd;
   int _folderFd;
   std::string _folder;
@@ -240,7 +286,9 @@ class FileReservation {
   std::string _name;
   int _maxNumbered;
   int _fd = -1;
-  int _lockFd = -1;
+  // The lock of a named partial file, or what keeps an unnamed one alive.
+  int _holdFd = -1;
+  bool _unnamed = false;
   std::string _partialName;
   bool _committed = false;
   bool _renameNoReplace = true;
@@ -306,7 +354,7 @@ namespace {
 std::shared_ptr<FileReservation> prepareReservation(const std::string& legal,
                                                     const std::vector<std::string>& folders,
                                                     const std::string& destinationDirectory, int maxNumbered,
-                                                    bool sweep, bool guessName) {
+                                                    bool sweep, bool guessName, bool tryUnnamed) {
   // The destination itself is the user's choice and may be a link; nothing below it is followed. It
   // is made when missing (it usually exists: one call per file then).
   int rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -352,16 +400,17 @@ std::shared_ptr<FileReservation> prepareReservation(const std::string& legal,
     if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) break;
   }
   auto reservation =
-      std::make_shared<FileReservation>(rootFd, dirFd, folder.string(), legal, name, maxNumbered);
+      std::make_shared<FileReservation>(rootFd, dirFd, folder.string(), legal, name, maxNumbered, tryUnnamed);
   reservation->createPartial();
   return reservation;
 }
 
 std::function<void()> makePrepareJob(std::shared_ptr<FileReservation>& reservation, std::string legal,
                                      std::vector<std::string> folders, std::string destinationDirectory,
-                                     int maxNumbered, bool sweep) {
-  return [&reservation, legal, folders, destinationDirectory, maxNumbered, sweep] {
-    reservation = prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep, true);
+                                     int maxNumbered, bool sweep, bool tryUnnamed) {
+  return [&reservation, legal, folders, destinationDirectory, maxNumbered, sweep, tryUnnamed] {
+    reservation =
+        prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep, true, tryUnnamed);
   };
 }
 
@@ -380,8 +429,8 @@ asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const s
 
   std::shared_ptr<FileReservation> reservation;
   // Jobs are built outside the coroutine: g++ 12 destroys lambdas made inside one twice.
-  const auto prepareJob =
-      makePrepareJob(reservation, legal, folders, destinationDirectory, maxNumbered, sweep);
+  const auto prepareJob = makePrepareJob(reservation, legal, folders, destinationDirectory, maxNumbered,
+                                         sweep, _options.unnamedPartialFiles);
   co_await _pool.run(prepareJob);
   SaveTarget target;
   target.path = reservation->path();
@@ -404,8 +453,9 @@ SaveTarget FileSaver::deferredTarget(std::string fileName, std::string destinati
   target.fileName = legal;
   target.prepare = [legal = std::move(legal), folders = std::move(folders),
                     destinationDirectory = std::move(destinationDirectory),
-                    maxNumbered = _options.maxNumberedNames, sweep] {
-    return prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep, false);
+                    maxNumbered = _options.maxNumberedNames, sweep,
+                    tryUnnamed = _options.unnamedPartialFiles] {
+    return prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep, false, tryUnnamed);
   };
   return target;
 }

@@ -52,12 +52,16 @@ struct FileSaverOptions {
   std::chrono::milliseconds poolAfterSlowWrite{5000};
   std::size_t maxFolderDepth = 32;
   int maxNumberedNames = 10'000;
+  // Files on their way have no name at all where the filesystem allows it (see FileSaver); off, they
+  // always take the hidden partial name.
+  bool unnamedPartialFiles = true;
 };
 
 // Saves received files under a destination folder. A peer's name never leaves the folder: every
 // segment is cleaned, folders inside the destination are never followed when they are links, and
-// names are taken exclusively (never overwriting anything). Data goes to a hidden partial file in the
-// destination (".kestrow-<uuid>.part"), which takes its free name only when complete, so a name never
+// names are taken exclusively (never overwriting anything). Data goes to a file with no name in the
+// target folder (O_TMPFILE) or, where the filesystem has none, to a hidden partial file in the
+// destination (".kestrow-<uuid>.part"); it takes its free name only when complete, so a name never
 // shows an empty or partial file, even after a crash; the partial files an earlier run left behind are
 // removed the first time a destination is used. digestFilePathAndPrepareDirectory works on the file I/O
 // pool; the writes of a file (with a deferred target's folders) run on the loop while they are quick,
