@@ -39,6 +39,8 @@ struct Frame {
   Frame& operator=(const Frame&) = delete;
 
   bool isObject;
+  // Members go to the stream instead of into the value.
+  bool streamed = false;
   std::vector<Json> elements;
   Members members;
   std::string key;
@@ -53,7 +55,8 @@ class BoundedBuilder {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit BoundedBuilder(const JsonLimits& limits) : _limits(limits) {}
+  explicit BoundedBuilder(const JsonLimits& limits, const JsonMemberStream* stream = nullptr)
+      : _limits(limits), _stream(stream) {}
 
   bool null() { return value(Json(nullptr)); }
   bool boolean(bool v) { return value(Json(v)); }
@@ -68,7 +71,7 @@ class BoundedBuilder {
 
   bool key(string_t& name) {
     Frame& frame = _frames.back();
-    if (frame.members.size() >= _limits.maxObjectKeys && !holds(frame, name)) {
+    if (!frame.streamed && frame.members.size() >= _limits.maxObjectKeys && !holds(frame, name)) {
       return fail(JsonReadError::Reason::tooManyKeys,
                   fmt::format("an object holds more than {} keys", _limits.maxObjectKeys));
     }
@@ -114,7 +117,13 @@ class BoundedBuilder {
       return fail(JsonReadError::Reason::tooDeep,
                   fmt::format("containers nested more than {} deep", _limits.maxDepth));
     }
+    const bool streamed = object && _stream && _frames.size() == 1 && _frames.front().isObject &&
+                          _frames.front().key == _stream->rootKey;
     _frames.emplace_back(object);
+    if (streamed) {
+      _frames.back().streamed = true;
+      if (_stream->onBegin) _stream->onBegin();
+    }
     return true;
   }
 
@@ -129,6 +138,10 @@ class BoundedBuilder {
     Frame& frame = _frames.back();
     if (!frame.isObject) {
       frame.elements.push_back(std::move(v));
+      return true;
+    }
+    if (frame.streamed) {
+      _stream->onMember(std::move(frame.key), std::move(v));
       return true;
     }
     Members& members = frame.members;
@@ -176,6 +189,7 @@ class BoundedBuilder {
   }
 
   const JsonLimits& _limits;
+  const JsonMemberStream* _stream;
   // A deque keeps each frame in place, so the key index may point at its frame's members.
   std::deque<Frame> _frames;
   std::size_t _elements = 0;
@@ -186,7 +200,11 @@ class BoundedBuilder {
 }  // namespace
 
 Json readBoundedJson(std::string_view text, const JsonLimits& limits) {
-  BoundedBuilder builder(limits);
+  return readBoundedJson(text, limits, nullptr);
+}
+
+Json readBoundedJson(std::string_view text, const JsonLimits& limits, const JsonMemberStream* stream) {
+  BoundedBuilder builder(limits, stream);
   const char* begin = text.data();
   const bool parsed = Json::sax_parse(begin, begin + text.size(), &builder);
   if (!parsed) {

@@ -11,6 +11,7 @@
 // object keeps its first position and takes its last value, as `Json::parse` does.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,9 +43,21 @@ class JsonReadError : public std::runtime_error {
   Reason _reason;
 };
 
+// Hands the members of one object of the root over as they are read, instead of keeping them: a large
+// map (the files of an offer) then never stands whole in memory. That object is left empty in the
+// result; its members' values are complete and checked against the same limits, except that the
+// stream itself bounds their number. A root that repeats the key begins the stream again. What
+// `onMember` throws ends the reading.
+struct JsonMemberStream {
+  std::string rootKey;
+  std::function<void()> onBegin;
+  std::function<void(std::string&& key, Json&& value)> onMember;
+};
+
 // The value of `text`, which must be exactly one JSON value (surrounding blanks allowed). Throws
 // JsonReadError when the text is not JSON or goes past a limit.
 Json readBoundedJson(std::string_view text, const JsonLimits& limits = {});
+Json readBoundedJson(std::string_view text, const JsonLimits& limits, const JsonMemberStream* stream);
 
 // The same, or none instead of the error.
 std::optional<Json> tryReadBoundedJson(std::string_view text, const JsonLimits& limits = {});

@@ -1,9 +1,11 @@
 #include "core/util/uuid.h"
 
-#include <fmt/format.h>
 #include <openssl/rand.h>
+#include <pthread.h>
+#include <string.h>
 
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 namespace kestrow {
@@ -17,16 +19,55 @@ std::array<unsigned char, N> randomBytes() {
   return bytes;
 }
 
+// Random bytes for v4 ids are drawn from OpenSSL's generator a block at a time: a call per id (each
+// takes the generator's lock and asks the kernel for the process id) cost more than the rest of an
+// offered file. Each thread has its own block; bytes handed out are wiped from it, and a forked child
+// draws a fresh block.
+struct RandomBlock {
+  std::array<unsigned char, 1024> bytes{};
+  std::size_t used = bytes.size();
+};
+
+thread_local RandomBlock randomBlock;
+
+void discardBlockInChild() {
+  ::explicit_bzero(randomBlock.bytes.data(), randomBlock.bytes.size());
+  randomBlock.used = randomBlock.bytes.size();
+}
+
+[[maybe_unused]] const int forkHandler = ::pthread_atfork(nullptr, nullptr, discardBlockInChild);
+
+std::array<unsigned char, 16> nextRandom16() {
+  RandomBlock& block = randomBlock;
+  if (block.used + 16 > block.bytes.size()) {
+    if (RAND_bytes(block.bytes.data(), static_cast<int>(block.bytes.size())) != 1) {
+      throw std::runtime_error("No random bytes available");
+    }
+    block.used = 0;
+  }
+  std::array<unsigned char, 16> out{};
+  std::memcpy(out.data(), block.bytes.data() + block.used, out.size());
+  ::explicit_bzero(block.bytes.data() + block.used, out.size());
+  block.used += out.size();
+  return out;
+}
+
 std::string format(const std::array<unsigned char, 16>& b) {
-  return fmt::format(
-      "{:02x}{:02x}{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}{:02x}{:02x}{:02x}{:02x}",
-      b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text(36, '-');
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;  // the dashes
+    text[at++] = digits[b[i] >> 4];
+    text[at++] = digits[b[i] & 0x0F];
+  }
+  return text;
 }
 
 }  // namespace
 
 std::string Uuid::v4() {
-  auto b = randomBytes<16>();
+  auto b = nextRandom16();
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   return format(b);

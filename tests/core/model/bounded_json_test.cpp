@@ -96,6 +96,29 @@ TEST(BoundedJson, the_limits_count_distinct_keys_and_allow_exactly_their_own_val
   EXPECT_THROW(readBoundedJson(nested(4), {.maxDepth = 3}), JsonReadError);
 }
 
+// The members of one root object go to the stream as they are read; the rest reads as usual.
+TEST(BoundedJson, a_streamed_root_member_hands_over_each_value_and_is_left_empty) {
+  std::vector<std::string> events;
+  JsonMemberStream stream{.rootKey = "files",
+                          .onBegin = [&] { events.push_back("begin"); },
+                          .onMember =
+                              [&](std::string&& key, Json&& value) {
+                                if (value.is_string() && value == "stop") throw std::length_error("stopped");
+                                events.push_back(key + "=" + value.dump());
+                              }};
+  const Json read = readBoundedJson(
+      R"({"info":{"files":{"x":1}},"files":{"a":{"n":[1,2]},"b":2,"a":3},"files":{"c":4},"z":true})", {},
+      &stream);
+  EXPECT_EQ(events, (std::vector<std::string>{"begin", R"(a={"n":[1,2]})", "b=2", "a=3", "begin", "c=4"}));
+  EXPECT_EQ(read, Json::parse(R"({"info":{"files":{"x":1}},"files":{},"z":true})"));
+
+  // Limits hold inside streamed values; what the stream throws ends the reading.
+  EXPECT_THROW(readBoundedJson(R"({"files":{"a":)" + nested(10) + "}}", {.maxDepth = 8}, &stream),
+               JsonReadError);
+  EXPECT_THROW(readBoundedJson(R"({"files":{"a":"stop","b":1}})", {}, &stream), std::length_error);
+  EXPECT_EQ(events.back(), "begin");  // nothing after the throw
+}
+
 TEST(BoundedJson, an_offer_of_ten_thousand_files_reads_whole_and_in_order) {
   const Json json = readBoundedJson(testing::offerOfFiles(10'000, 100));
   const auto offer = fromJson<PrepareUploadRequestDto>(json);

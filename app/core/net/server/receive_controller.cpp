@@ -82,31 +82,38 @@ struct Offer {
   OrderedMap<ReceivingFile> files;
 };
 
-// An offer of thousands of files is megabytes of text and more of JSON tree: the text goes once it is
-// read, and each file leaves the tree as soon as it is in the session's table, so that the text, the
-// tree and the table are never all held whole at once.
+// An offer of thousands of files is megabytes of text, and would be more as a JSON tree: each file is
+// read into the session's table as the text is parsed (only the rest of the offer becomes a tree), and
+// the text goes once it is parsed. More files than `maxFiles` end the reading at the first one past.
 std::optional<Offer> readOffer(std::string text, std::size_t maxFiles) {
   try {
-    Json body = readBoundedJson(text);
+    Offer offer;
+    // Each file goes from the text straight into the session's table: the offer's map of files is
+    // never held as JSON.
+    JsonMemberStream files{
+        .rootKey = "files",
+        .onBegin = [&] { offer.files = OrderedMap<ReceivingFile>(); },
+        .onMember =
+            [&](std::string&& id, Json&& file) {
+              FileDto normal = decodeValue<FileDto>(file);
+              // The key of the offer's map is the file's id from here on: tokens, uploads and the
+              // selection all use it, whatever the entry itself says.
+              normal.id = id;
+              offer.files.insertOrAssign(
+                  id,
+                  ReceivingFile{.file = std::move(normal), .status = FileStatus::queue, .token = Uuid::v4()});
+              if (offer.files.size() > maxFiles) throw std::length_error("Too many files offered");
+            },
+    };
+    Json body = readBoundedJson(text, JsonLimits{}, &files);
     std::string().swap(text);
     if (!body.is_object()) return std::nullopt;
-    Json files;
-    if (const auto found = body.find("files"); found != body.end() && found->is_object()) {
-      if (found->size() > maxFiles) return std::nullopt;
-      files = std::move(*found);
+    // A "files" that is not an object offers nothing.
+    if (const auto found = body.find("files"); found != body.end() && !found->is_object()) {
+      offer.files = OrderedMap<ReceivingFile>();
       *found = Json::object();
     }
-    auto dto = fromJson<PrepareUploadRequestDto>(body);
-    Offer offer{.info = std::move(dto.info)};
-    for (auto& [id, file] : files.items()) {
-      // The key of the offer's map is the file's id from here on: tokens, uploads and the selection
-      // all use it, whatever the entry itself says.
-      FileDto normal = decodeValue<FileDto>(file);
-      file = nullptr;
-      normal.id = id;
-      offer.files.insertOrAssign(
-          id, ReceivingFile{.file = std::move(normal), .status = FileStatus::queue, .token = Uuid::v4()});
-    }
+    offer.info = fromJson<PrepareUploadRequestDto>(body).info;
     return offer;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -417,11 +424,9 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   const bool quickSave = settings->quickSave && !message;
 
   ReceiveResponseChannel::Outcome outcome;
+  // A quick save takes every file under its own name: no selection is made for it.
   if (quickSave) {
-    OrderedMap<std::string> all;
-    for (const auto& [id, file] : *offered) all.insertOrAssign(id, file.file.fileName);
     offered.reset();
-    outcome = ReceiveResponseChannel::Selection(std::move(all));
   } else {
     _flow.bringWindowForward();
     if (!message) {
@@ -467,30 +472,31 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
 
   const ReceiveSessionState* current = session();
   const auto* selection = std::get_if<ReceiveResponseChannel::Selection>(&outcome);
-  if (!selection || !current || current->sessionId != sessionId ||
+  if ((!quickSave && !selection) || !current || current->sessionId != sessionId ||
       current->status != SessionStatus::waiting) {
     KESTROW_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
     co_return;
   }
-  if (!*selection) {
+  if (!quickSave && !*selection) {
     closeSession();
     KESTROW_AWAIT(answer(request, 403, std::nullopt, "File request declined by recipient"));
     co_return;
   }
-  if ((*selection)->empty()) {
+  if (!quickSave && (*selection)->empty()) {
     closeSession();
     KESTROW_AWAIT(answer(request, 204, std::nullopt));
     co_return;
   }
 
-  const OrderedMap<std::string>& chosen = **selection;
+  // The user's names by file, or none for a quick save.
+  const OrderedMap<std::string>* chosen = quickSave ? nullptr : &**selection;
   _tally = FileTally{.sessionId = sessionId};
   updateSession([&](ReceiveSessionState& s) {
     s.status = SessionStatus::sending;
     s.responseHandler.reset();
     const OrderedMap<ReceivingFile> before = s.files;
     for (const auto& [id, file] : before) {
-      const std::string* name = chosen.find(id);
+      const std::string* name = chosen ? chosen->find(id) : &file.file.fileName;
       if (!name) {
         ReceivingFile& left = *s.files.find(id);
         left.status = FileStatus::skipped;
@@ -518,8 +524,10 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
       if (!first) body += ',';
       first = false;
       body += dump(Json(id));
-      body += ':';
-      body += dump(Json(*file.token));
+      // Tokens are ours: plain letters, digits and dashes.
+      body += ":\"";
+      body += *file.token;
+      body += '"';
     }
   }
   body += version == 2 ? "}}" : "}";
