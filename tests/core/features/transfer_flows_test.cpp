@@ -215,8 +215,8 @@ TEST(ReceiveScreens, each_step_of_a_receive_opens_the_page_the_user_expects) {
        {R"(push /ProgressPage {"appBarVisible":false,"closeOnExit":true,"sessionId":"r1"})"}},
       {[](ReceiveFlow& f) { f.quickSaveStarted("r1", true); },
        {R"(push /ProgressPage {"appBarVisible":false,"autoFinish":true,"closeOnExit":true,"sessionId":"r1"})"}},
-      {[](ReceiveFlow& f) { f.quickSaveFinished(false, {}); }, {"popUntil /HomePage"}},
-      {[](ReceiveFlow& f) { f.quickSaveFinished(true, {}); }, {"close /ProgressPage"}},
+      {[](ReceiveFlow& f) { f.quickSaveFinished(false, TransferredFiles::of({})); }, {"popUntil /HomePage"}},
+      {[](ReceiveFlow& f) { f.quickSaveFinished(true, TransferredFiles::of({})); }, {"close /ProgressPage"}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
@@ -233,19 +233,18 @@ TEST(ReceiveScreens, a_finished_quick_save_shows_the_files_in_the_history_tab) {
   FileDto file;
   file.id = "f1";
   file.fileName = "photo.jpg";
-  flow.quickSaveFinished(false, {file});
+  flow.quickSaveFinished(false, TransferredFiles::of({file}));
   EXPECT_EQ(screens.tabs.shown, std::vector<HomeTab>{HomeTab::history});
   ASSERT_EQ(screens.eventNames(), Lines{events::showHistoryPage});
-  const auto* files =
-      std::any_cast<std::shared_ptr<const std::vector<FileDto>>>(&screens.events.front().payload);
+  const auto* files = std::any_cast<std::shared_ptr<const TransferredFiles>>(&screens.events.front().payload);
   ASSERT_TRUE(files && *files);
-  EXPECT_EQ(**files, std::vector<FileDto>{file});
+  EXPECT_EQ((*files)->list(), std::vector<FileDto>{file});
 }
 
 TEST(ReceiveScreens, a_quick_save_from_the_chat_refreshes_the_chat_and_stays_there) {
   Screens screens;
   ReceiveFlow flow(screens.ui, screens.tabs, screens.fire);
-  flow.quickSaveFinished(true, {});
+  flow.quickSaveFinished(true, TransferredFiles::of({}));
   EXPECT_TRUE(screens.tabs.shown.empty());
   EXPECT_EQ(screens.eventNames(), Lines{events::refreshChatPage});
 }

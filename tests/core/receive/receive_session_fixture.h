@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -71,7 +72,11 @@ class ReceiveSessionTest : public ::testing::Test {
                            .ui = ui,
                            .tabs = tabs,
                            .pool = pool,
-                           .fireEvent = [this](AnyEvent event) { events.push_back(event.name); }},
+                           .fireEvent =
+                               [this](AnyEvent event) {
+                                 events.push_back(event.name);
+                                 payloads.push_back(std::move(event.payload));
+                               }},
         clock, options);
     controller = &receive->controller();
     port = onLoop([&] { return static_cast<int>(server->startServerFromSettings()->port); });
@@ -240,6 +245,7 @@ class ReceiveSessionTest : public ::testing::Test {
   std::vector<std::string> cancelledSends;
   std::vector<std::string> chatFiles;
   std::vector<std::string> events;
+  std::vector<std::any> payloads;
   StoredSecurityContext identity{.certificateHash = "OWNHASH"};
   std::string scheme = "http";
   testing::TabRecorder tabs;

@@ -297,6 +297,13 @@ TEST_F(ReceiveSessionTest, quick_save_accepts_everything_at_once_and_shows_the_h
   EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"same.txt", "same-2.txt"}));
   EXPECT_EQ(tabs.count(HomeTab::history), 1);
   EXPECT_EQ(events, (std::vector<std::string>{"SHOW_HISTORY_PAGE"}));
+  // The event lists the files as offered.
+  const auto* files = std::any_cast<std::shared_ptr<const TransferredFiles>>(&payloads.front());
+  ASSERT_TRUE(files && *files);
+  const auto listed = (*files)->list();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].id, "a");
+  EXPECT_EQ(listed[1].fileName, "same.txt");
   EXPECT_EQ(ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
 }
 

@@ -62,13 +62,11 @@ void ReceiveFlow::quickSaveStarted(const std::string& sessionId, std::optional<b
                             .transition = std::nullopt});
 }
 
-void ReceiveFlow::quickSaveFinished(bool chat, std::vector<FileDto> files) {
+void ReceiveFlow::quickSaveFinished(bool chat, std::shared_ptr<const TransferredFiles> files) {
   if (!chat) {
     _ui.popUntil(homeRoutes::homePage);
     _tabs.showTab(HomeTab::history);
-    // Shared, not copied: the event is passed on (and held for a while) and may list thousands.
-    _fireEvent(
-        AnyEvent{events::showHistoryPage, std::make_shared<const std::vector<FileDto>>(std::move(files))});
+    _fireEvent(AnyEvent{events::showHistoryPage, std::move(files)});
   } else {
     _fireEvent(AnyEvent{events::refreshChatPage, {}});
     _ui.closePage(transferRoutes::progressPage.id);

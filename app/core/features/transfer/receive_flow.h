@@ -25,7 +25,7 @@ class ReceiveFlow final : public ReceiveFlowPort {
                            std::function<bool(OfferDecision)> decide) override;
   void senderCancelledWhileWaiting() override;
   void quickSaveStarted(const std::string& sessionId, std::optional<bool> autoFinish) override;
-  void quickSaveFinished(bool chat, std::vector<FileDto> files) override;
+  void quickSaveFinished(bool chat, std::shared_ptr<const TransferredFiles> files) override;
   void unshownSessionEnded() override;
 
  private:

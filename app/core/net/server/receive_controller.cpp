@@ -572,14 +572,21 @@ asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int versio
   KESTROW_AWAIT(answer(request, 403, std::nullopt, "No permission"));
 }
 
-void ReceiveController::quickSaveFinish(const std::string& sessionId, bool chat, std::vector<FileDto> files) {
+void ReceiveController::quickSaveFinish(const std::string& sessionId, bool chat,
+                                        OrderedMap<ReceivingFile> files) {
   try {
     // The next offer may have closed this ended session while its last answer went out; then the
     // screens belong to that offer.
     const ReceiveSessionState* current = session();
     if (!current || current->sessionId != sessionId) return;
     closeSession();
-    _flow.quickSaveFinished(chat, std::move(files));
+    // The session's own table, shared: listed as offered only if someone asks.
+    _flow.quickSaveFinished(chat, std::make_shared<const TransferredFiles>([files = std::move(files)] {
+                              std::vector<FileDto> list;
+                              list.reserve(files.size());
+                              for (const auto& [id, file] : files) list.push_back(file.file);
+                              return list;
+                            }));
   } catch (const std::exception& e) {
     LogUtil::log(std::string("quickSave error:") + e.what());
   }

@@ -109,7 +109,7 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   boost::asio::awaitable<void> prepareUpload(HttpRequest& request, int version, ServerRouteContext context);
   boost::asio::awaitable<void> upload(HttpRequest& request, int version);
   boost::asio::awaitable<void> cancel(HttpRequest& request, int version);
-  void quickSaveFinish(const std::string& sessionId, bool chat, std::vector<FileDto> files);
+  void quickSaveFinish(const std::string& sessionId, bool chat, OrderedMap<ReceivingFile> files);
 
   // Session changes: each reads the current state and publishes its replacement at once.
   const ReceiveSessionState* session() const;

@@ -265,11 +265,8 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   const bool done = completeIfDone(sessionKey);
   const ReceiveSessionState* last = session();
   const bool quickSave = done && last && _settings.state()->quickSave && !last->message();
-  std::vector<FileDto> files;
-  if (quickSave) {
-    files.reserve(last->files.size());
-    for (const auto& [fid, f] : last->files) files.push_back(f.file);
-  }
+  OrderedMap<ReceivingFile> files;
+  if (quickSave) files = last->files;  // shares the table's structure
   if (!savedPath) {
     KESTROW_AWAIT(answer(request, 500, std::nullopt,
                          "Could not save file. Check receiving device for more information."));

@@ -7,6 +7,7 @@
 
 #include "core/model/file_dto.h"
 #include "core/model/ordered_map.h"
+#include "core/model/transferred_files.h"
 
 namespace kestrow {
 
@@ -33,7 +34,7 @@ class ReceiveFlowPort {
   // Quick save took every file without asking; the uploads start now.
   virtual void quickSaveStarted(const std::string& sessionId, std::optional<bool> autoFinish) = 0;
   // Quick save stored every file (`files`, as offered); `chat` when they came from the chat view.
-  virtual void quickSaveFinished(bool chat, std::vector<FileDto> files) = 0;
+  virtual void quickSaveFinished(bool chat, std::shared_ptr<const TransferredFiles> files) = 0;
   // A session that no page asked about ended without finishing (cancelled, failed, left idle): its
   // quick-save progress has nothing left to show.
   virtual void unshownSessionEnded() = 0;

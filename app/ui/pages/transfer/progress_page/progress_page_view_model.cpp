@@ -5,6 +5,7 @@
 #include "core/features/home/home_routes.h"
 #include "core/features/transfer/keep_awake.h"
 #include "core/features/transfer/transfer_page_ops.h"
+#include "core/model/transferred_files.h"
 #include "core/runtime/event_bus_util.h"
 #include "core/runtime/log_util.h"
 
@@ -194,9 +195,8 @@ void ProgressPageViewModel::viewHistory() {
     }
   }
   exit();
-  // The same payload as the quick save's: the list, shared.
-  EventBusUtil::getInstance().fire(
-      AnyEvent{events::showHistoryPage, std::make_shared<const std::vector<FileDto>>(std::move(files))});
+  // The same payload as the quick save's.
+  EventBusUtil::getInstance().fire(AnyEvent{events::showHistoryPage, TransferredFiles::of(std::move(files))});
 }
 
 void ProgressPageViewModel::sendAgain() {
