@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
+#include "core/runtime/memory_arenas.h"
 #include "host_delegate.h"
 #include "main_host_window.h"
 #include "pending_items.h"
@@ -13,6 +14,7 @@
 #include "status_item.h"
 
 int main(int argc, char* argv[]) {
+  kestrow::useOneMemoryArena();
   QApplication application(argc, argv);
   QApplication::setApplicationName("Kestrow");
   QApplication::setOrganizationName("Kestrow");

@@ -44,6 +44,7 @@
 #include "core/persistence/send_history_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "core/runtime/memory_arenas.h"
 #include "reference_peers.h"
 #include "support/silent_ui.h"
 #include "support/tab_recorder.h"
@@ -566,6 +567,8 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the app does (both the sending and the receiving processes).
+  useOneMemoryArena();
   ::signal(SIGPIPE, SIG_IGN);
   const std::string self = fs::canonical("/proc/self/exe").string();
   if (argc >= 5 && std::string(argv[1]) == "--receiver") {

@@ -89,11 +89,23 @@ InfoRegisterDto ownInfo(const Device& own, const std::optional<std::string>& uui
 OrderedMap<std::string> readTokens(const HttpClientResponse& answer, bool legacy,
                                    std::optional<std::string>& remoteSessionId) {
   if (answer.status == 204) return {};
-  const Json body = readBoundedJson(answer.body);
-  if (legacy) return decodeValue<OrderedMap<std::string>>(body);
-  auto dto = fromJson<PrepareUploadResponseDto>(body);
-  remoteSessionId = dto.sessionId;
-  return dto.files;
+  if (legacy) return decodeValue<OrderedMap<std::string>>(readBoundedJson(answer.body));
+  // Thousands of tokens go from the text straight into the table, with no JSON tree of them.
+  OrderedMap<std::string> tokens;
+  JsonMemberStream files{.rootKey = "files",
+                         .onBegin = [&] { tokens = OrderedMap<std::string>(); },
+                         .onMember =
+                             [&](std::string&& id, Json&& token) {
+                               try {
+                                 tokens.insertOrAssign(id, decodeValue<std::string>(token));
+                               } catch (const DecodeError& error) {
+                                 throw error.under(id).under("files");
+                               }
+                             }};
+  // The rest is read as the record: a "files" that is not an object is refused there.
+  remoteSessionId =
+      fromJson<PrepareUploadResponseDto>(readBoundedJson(answer.body, JsonLimits{}, &files)).sessionId;
+  return tokens;
 }
 
 // The start of a prepared body that is read ahead: all of a small file, the first piece of a large one.

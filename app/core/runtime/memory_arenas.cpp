@@ -1,0 +1,11 @@
+#include "core/runtime/memory_arenas.h"
+
+#include <malloc.h>
+
+namespace kestrow {
+
+void useOneMemoryArena() {
+  ::mallopt(M_ARENA_MAX, 1);
+}
+
+}  // namespace kestrow
