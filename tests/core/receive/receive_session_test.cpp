@@ -45,8 +45,8 @@ TEST_F(ReceiveSessionTest, an_accepted_v2_session_saves_every_file_and_records_i
   EXPECT_EQ(onLoop([&] { return progress.getFinishedCount(sessionId); }), 0);
 }
 
-// An upload whose body is still arriving holds its file: a second upload of it is refused, and the
-// first one's bytes are what is saved. Small files are never shown as sending, large ones are.
+// An upload whose body is still arriving holds its file (shown as sending): a second upload of it is
+// refused, and the first one's bytes are what is saved.
 TEST_F(ReceiveSessionTest, an_upload_racing_a_running_one_is_refused_and_the_first_is_kept) {
   for (const std::size_t size : {std::size_t{100}, std::size_t{300'000}}) {
     SCOPED_TRACE(size);
@@ -72,10 +72,9 @@ TEST_F(ReceiveSessionTest, an_upload_racing_a_running_one_is_refused_and_the_fir
     ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
     waitUntil([&] {
       const auto& state = *server->state();
-      // The first upload of a session marks its start, small or not.
       return state && state->session && state->session->startTime.has_value();
     });
-    EXPECT_EQ(session()->files.at("f").status, size > 100 ? FileStatus::sending : FileStatus::queue);
+    EXPECT_EQ(session()->files.at("f").status, FileStatus::sending);
 
     EXPECT_EQ(uploadV2(sessionId, "f", token, std::string(size, 'x')).status, 409);
 

@@ -122,8 +122,6 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   void recordSaved(const std::string& sessionKey, const std::string& id, const std::string& path,
                    const std::string& desiredName, const FileDto& offered, const std::string& senderAlias,
                    const std::optional<Device>& chatSender);
-  // Whether that file's body is being written now (small ones are never shown as sending).
-  bool isUploading(const std::string& sessionId, const std::string& fileId) const;
   // Every change of a file's status goes through here, to keep the tally.
   void setFileStatus(const ReceiveSessionState& session, ReceivingFile& file, FileStatus status);
   void cancelBySender();
@@ -150,8 +148,6 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // some other way (a server stop).
   std::shared_ptr<ReceiveResponseChannel> _waiting;
   std::size_t _runningUploads = 0;
-  // Session and file id of each running upload.
-  std::vector<std::pair<std::string, std::string>> _uploading;
   std::optional<std::string> _knownSession;
   // The session the receive page was opened for: that page closes it.
   std::optional<std::string> _shownSession;

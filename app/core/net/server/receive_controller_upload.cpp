@@ -1,7 +1,5 @@
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "core/net/files/byte_stream.h"
 #include "core/net/http/http_request.h"
 #include "core/net/server/pin_attempt_guard.h"
@@ -57,20 +55,11 @@ class UploadBodyStream final : public ByteStream {
   std::uint64_t _read = 0;
 };
 
-// Files up to this size go from the queue to their end without being shown as sending.
-constexpr std::int64_t quietUploadBytes = 64 * 1024;
-
 bool openForUpload(SessionStatus status) {
   return status == SessionStatus::sending || status == SessionStatus::finishedWithErrors;
 }
 
 }  // namespace
-
-bool ReceiveController::isUploading(const std::string& sessionId, const std::string& fileId) const {
-  return std::ranges::any_of(_uploading, [&](const auto& running) {
-    return running.first == sessionId && running.second == fileId;
-  });
-}
 
 void ReceiveController::fileFinished(const std::string& sessionId, const std::string& fileId,
                                      FileStatus status, std::optional<std::string> path,
@@ -166,8 +155,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   }
   // A file is written once: a second upload of a finished file, or one racing a running upload, is
   // refused. A failed file may be sent again.
-  if ((file->status != FileStatus::queue && file->status != FileStatus::failed) ||
-      isUploading(current->sessionId, *fileId)) {
+  if (file->status != FileStatus::queue && file->status != FileStatus::failed) {
     logger().warning("Wrong file state: " + toString(file->status));
     KESTROW_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
     co_return;
@@ -187,21 +175,13 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   const std::string senderAlias = current->senderAlias;
   const bool isChat = request.queryParameter("isChat") == "true";
   const std::optional<Device> sender = isChat ? std::optional<Device>(current->sender) : std::nullopt;
-  // A small file is written in one step: it goes from the queue to its end with one change of the
-  // session, where showing it as sending for those microseconds would take a second one.
-  const bool showSending = offered.size > quietUploadBytes;
-  if (showSending || !current->startTime || current->status != SessionStatus::sending) {
-    const std::int64_t now = _clock.nowMillis();
-    updateSession([&](ReceiveSessionState& s) {
-      if (ReceivingFile* f = showSending ? s.files.find(id) : nullptr) {
-        setFileStatus(s, *f, FileStatus::sending);
-      }
-      if (!s.startTime) s.startTime = now;
-      s.status = SessionStatus::sending;
-    });
-  }
+  const std::int64_t now = _clock.nowMillis();
+  updateSession([&](ReceiveSessionState& s) {
+    if (ReceivingFile* f = s.files.find(id)) setFileStatus(s, *f, FileStatus::sending);
+    if (!s.startTime) s.startTime = now;
+    s.status = SessionStatus::sending;
+  });
   current = nullptr;  // the state moves on while the body streams
-  _uploading.emplace_back(sessionKey, id);
 
   std::optional<std::string> failure;
   std::optional<std::string> savedPath;
@@ -241,7 +221,6 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     failure = "Unknown error";
   }
   --_runningUploads;
-  std::erase(_uploading, std::pair(sessionKey, id));
   touch();
   if (invalidState) {
     KESTROW_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
