@@ -238,6 +238,24 @@ TEST_F(SimpleServerTest, kept_alive_connection_serves_requests_one_after_another
   EXPECT_EQ(result.output, R"({"alias":"Quiet Fox"}1{"alias":"Quiet Fox"}0)");
 }
 
+// An answer larger than the socket takes at once goes out in part at once and the rest after; the
+// connection then serves its next request.
+TEST_F(SimpleServerTest, a_whole_answer_larger_than_the_socket_takes_arrives_whole_before_the_next) {
+  std::string big(8 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+  SimpleServerRouteBuilder routes = infoAndRegisterRoutes();
+  routes.get("/big", [&big](HttpRequest& request) -> asio::awaitable<void> {
+    KESTROW_AWAIT(request.respond(200, "application/octet-stream", big));
+  });
+  start(std::move(routes));
+  const std::string base = "http://127.0.0.1:" + std::to_string(server->port());
+  auto result =
+      runCommand("curl -s -w '%{num_connects}' " + base + "/big " + base + "/api/Zephrin/v2/info 2>&1");
+  ASSERT_EQ(result.output.size(), big.size() + 23);
+  EXPECT_TRUE(result.output.compare(0, big.size(), big) == 0);
+  EXPECT_EQ(result.output.substr(big.size()), R"(1{"alias":"Quiet Fox"}0)");
+}
+
 TEST_F(SimpleServerTest, idle_connection_without_a_request_is_closed_after_the_header_timeout) {
   ServerOptions options;
   options.headerTimeout = 200ms;
