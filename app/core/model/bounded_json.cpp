@@ -199,10 +199,6 @@ class BoundedBuilder {
 
 }  // namespace
 
-Json readBoundedJson(std::string_view text, const JsonLimits& limits) {
-  return readBoundedJson(text, limits, nullptr);
-}
-
 Json readBoundedJson(std::string_view text, const JsonLimits& limits, const JsonMemberStream* stream) {
   BoundedBuilder builder(limits, stream);
   const char* begin = text.data();

@@ -56,8 +56,8 @@ struct JsonMemberStream {
 
 // The value of `text`, which must be exactly one JSON value (surrounding blanks allowed). Throws
 // JsonReadError when the text is not JSON or goes past a limit.
-Json readBoundedJson(std::string_view text, const JsonLimits& limits = {});
-Json readBoundedJson(std::string_view text, const JsonLimits& limits, const JsonMemberStream* stream);
+Json readBoundedJson(std::string_view text, const JsonLimits& limits = {},
+                     const JsonMemberStream* stream = nullptr);
 
 // The same, or none instead of the error.
 std::optional<Json> tryReadBoundedJson(std::string_view text, const JsonLimits& limits = {});

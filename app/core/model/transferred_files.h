@@ -16,8 +16,7 @@ class TransferredFiles {
  public:
   explicit TransferredFiles(std::function<std::vector<FileDto>()> list) : _list(std::move(list)) {}
   static std::shared_ptr<const TransferredFiles> of(std::vector<FileDto> files) {
-    return std::make_shared<const TransferredFiles>(
-        [files = std::make_shared<const std::vector<FileDto>>(std::move(files))] { return *files; });
+    return std::make_shared<const TransferredFiles>([files = std::move(files)] { return files; });
   }
 
   std::vector<FileDto> list() const { return _list ? _list() : std::vector<FileDto>(); }

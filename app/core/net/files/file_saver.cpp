@@ -75,19 +75,6 @@ namespace {
 constexpr std::string_view partialPrefix = ".kestrow-";
 constexpr std::string_view partialSuffix = ".part";
 
-// A partial file's name: a start drawn at random once per run and a counter in its last twelve
-// digits, in the same shape as a random one (drawing sixteen random bytes for every file of a
-// session of thousands cost more than the file's write).
-std::string freshPartialName() {
-  static const std::string start = Uuid::v4();
-  static std::atomic<std::uint64_t> counter{0};
-  std::string name = std::string(partialPrefix) + start + std::string(partialSuffix);
-  std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
-  char* digit = name.data() + partialPrefix.size() + start.size() - 1;
-  for (int i = 0; i < 12; ++i, n >>= 4) *digit-- = "0123456789abcdef"[n & 0xF];
-  return name;
-}
-
 bool isPartialName(std::string_view name) {
   static constexpr std::size_t uuidSize = 36;
   if (name.size() != partialPrefix.size() + uuidSize + partialSuffix.size() ||
@@ -199,14 +186,9 @@ class FileReservation {
         closeQuietly(_fd);
       }
     }
+    const std::string name = std::string(partialPrefix) + Uuid::v4() + std::string(partialSuffix);
     std::lock_guard lock(partialFilesMutex());
-    std::string name;
-    // A name already taken (left by another run that drew the same start) is passed over.
-    for (int attempt = 0; _fd < 0 && attempt < 8; ++attempt) {
-      name = freshPartialName();
-      _fd = ::openat(_rootFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (_fd < 0 && errno != EEXIST) break;
-    }
+    _fd = ::openat(_rootFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (_fd < 0) throw systemError("Could not create a temporary file for " + _name);
     _partialName = name;
     // The lock lives on a duplicate, so that it holds until the name is claimed, past the close of

@@ -88,8 +88,6 @@ struct Offer {
 std::optional<Offer> readOffer(std::string text, std::size_t maxFiles) {
   try {
     Offer offer;
-    // Each file goes from the text straight into the session's table: the offer's map of files is
-    // never held as JSON.
     JsonMemberStream files{
         .rootKey = "files",
         .onBegin = [&] { offer.files = OrderedMap<ReceivingFile>(); },
