@@ -243,6 +243,26 @@ TEST_F(FileSaverTest,
   }
 }
 
+TEST_F(FileSaverTest, folders_deleted_between_two_files_are_made_again_for_the_second) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed partial files" : "named partial files");
+    TempDir destination;
+    FileSaver mine(pool, clock, FileSaverOptions{.unnamedPartialFiles = unnamed});
+    const auto receiveInto = [&](const std::string& name) {
+      auto target =
+          runOn(loop, mine.digestFilePathAndPrepareDirectory({}, name, destination.path().string()));
+      PatternStream stream(10);
+      return runOn(loop, mine.saveFile(target, stream, nullptr)).path;
+    };
+    receiveInto("a/one.txt");
+    fs::remove_all(destination.path() / "a");
+    EXPECT_EQ(receiveInto("a/two.txt"), (destination.path() / "a" / "two.txt").string());
+    fs::remove_all(destination.path());
+    EXPECT_EQ(receiveInto("a/three.txt"), (destination.path() / "a" / "three.txt").string());
+    EXPECT_EQ(fs::file_size(destination.path() / "a" / "three.txt"), 10u);
+  }
+}
+
 TEST_F(FileSaverTest, a_name_taken_while_the_file_arrives_is_never_overwritten) {
   const auto target = prepare("a.txt", dir.path());
   EXPECT_EQ(target.path, (dir.path() / "a.txt").string());

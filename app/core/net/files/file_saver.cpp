@@ -143,7 +143,64 @@ void sweepPartialFiles(int dirFd, const std::string& folder) {
   }
 }
 
+// A destination folder and the folder inside it that a file goes to, held open.
+struct OpenFolder {
+  int rootFd = -1;
+  int folderFd = -1;
+  std::string path;
+
+  OpenFolder() = default;
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder() {
+    if (folderFd != rootFd) closeQuietly(folderFd);
+    closeQuietly(rootFd);
+  }
+};
+
 }  // namespace
+
+// The folders of the last files, kept open for a moment: the files of a session nearly always go to
+// the same few folders, and opening each one again per file cost two system calls of the eleven a
+// small file takes. A folder is opened afresh once its moment is over, so a destination that is moved
+// or replaced is followed again soon; one that is deleted is opened afresh at once.
+class FolderCache {
+ public:
+  FolderCache(const Clock& clock, std::chrono::milliseconds keep) : _clock(clock), _keep(keep) {}
+
+  std::shared_ptr<const OpenFolder> find(const std::string& key) {
+    const auto now = _clock.steadyNow();
+    std::lock_guard lock(_mutex);
+    std::erase_if(_folders, [&](const auto& entry) { return now - entry.second.opened >= _keep; });
+    const auto it = _folders.find(key);
+    return it == _folders.end() ? nullptr : it->second.folder;
+  }
+
+  void keep(const std::string& key, std::shared_ptr<const OpenFolder> folder) {
+    if (_keep <= std::chrono::milliseconds::zero()) return;
+    const auto now = _clock.steadyNow();
+    std::lock_guard lock(_mutex);
+    if (_folders.size() >= maxFolders) _folders.clear();
+    _folders.insert_or_assign(key, Entry{std::move(folder), now});
+  }
+
+  void forget(const std::string& key) {
+    std::lock_guard lock(_mutex);
+    _folders.erase(key);
+  }
+
+ private:
+  static constexpr std::size_t maxFolders = 64;
+  struct Entry {
+    std::shared_ptr<const OpenFolder> folder;
+    std::chrono::steady_clock::time_point opened;
+  };
+
+  const Clock& _clock;
+  const std::chrono::milliseconds _keep;
+  std::mutex _mutex;
+  std::map<std::string, Entry> _folders;
+};
 
 // One received file on its way: the data goes to a file with no name in the target folder or, where
 // the filesystem has no such files, to a locked partial file in the destination folder; the file's
@@ -151,21 +208,17 @@ void sweepPartialFiles(int dirFd, const std::string& folder) {
 // not even after a crash. Holds the destination and the target folder open.
 class FileReservation {
  public:
-  FileReservation(int rootFd, int folderFd, std::string folder, std::string legalName, std::string name,
+  FileReservation(std::shared_ptr<const OpenFolder> folder, std::string legalName, std::string name,
                   int maxNumbered, bool tryUnnamed)
       : _tryUnnamed(tryUnnamed),
-        _rootFd(rootFd),
-        _folderFd(folderFd),
         _folder(std::move(folder)),
         _legalName(std::move(legalName)),
         _name(std::move(name)),
         _maxNumbered(maxNumbered) {}
   ~FileReservation() {
     closeQuietly(_fd);
-    if (!_committed && !_partialName.empty()) ::unlinkat(_rootFd, _partialName.c_str(), 0);
+    if (!_committed && !_partialName.empty()) ::unlinkat(_folder->rootFd, _partialName.c_str(), 0);
     closeQuietly(_holdFd);
-    if (_folderFd != _rootFd) closeQuietly(_folderFd);
-    closeQuietly(_rootFd);
   }
   FileReservation(const FileReservation&) = delete;
   FileReservation& operator=(const FileReservation&) = delete;
@@ -175,20 +228,21 @@ class FileReservation {
     // folder itself: nothing is left behind by a crash, no other run can take it for a leftover, and
     // the name is made once, by linking the complete file.
     if (_tryUnnamed && unnamedFilesUsable()) {
-      _fd = ::openat(_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+      _fd = ::openat(_folder->folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
       if (_fd >= 0) {
-        // Keeps the file alive past the writer's close, until it has its name.
-        _holdFd = ::fcntl(_fd, F_DUPFD_CLOEXEC, 0);
-        if (_holdFd >= 0) {
-          _unnamed = true;
-          return;
-        }
-        closeQuietly(_fd);
+        _unnamed = true;
+        return;
       }
+    }
+    // A folder deleted since it was opened refuses unnamed files the same way as a kernel without
+    // them, and a partial file goes to the destination: the loss would show only at the name.
+    if (struct stat folder{}; ::fstat(_folder->folderFd, &folder) == 0 && folder.st_nlink == 0) {
+      errno = ENOENT;
+      throw systemError("Could not create a file in " + _folder->path);
     }
     const std::string name = std::string(partialPrefix) + Uuid::v4() + std::string(partialSuffix);
     std::lock_guard lock(partialFilesMutex());
-    _fd = ::openat(_rootFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    _fd = ::openat(_folder->rootFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (_fd < 0) throw systemError("Could not create a temporary file for " + _name);
     _partialName = name;
     // The lock lives on a duplicate, so that it holds until the name is claimed, past the close of
@@ -198,21 +252,34 @@ class FileReservation {
       log().warning("Could not lock " + name, std::strerror(errno));
     }
   }
-  // Hands the written descriptor over to the writer.
-  int takeFd() { return std::exchange(_fd, -1); }
+  // The descriptor to write to; it stays this reservation's.
+  int fd() const { return _fd; }
 
   const std::string& name() const { return _name; }
-  std::string path() const { return (std::filesystem::path(_folder) / _name).string(); }
+  std::string path() const { return (std::filesystem::path(_folder->path) / _name).string(); }
 
-  // Gives the complete file the first of its candidate names that is free now; never replaces
-  // anything. Returns the final path.
+  // Closes the written file and gives it the first of its candidate names that is free now; never
+  // replaces anything. Returns the final path. A close that reports a late write error fails the
+  // file, whichever way it was written.
   std::string commit() {
+    if (!_unnamed) {
+      const int result = ::close(std::exchange(_fd, -1));
+      if (result != 0) throw systemError("Could not close " + _name);
+    }
     for (int n = 1; n <= _maxNumbered; ++n) {
       const std::string candidate = FileSaver::candidateName(_legalName, n);
       if (claim(candidate)) {
         _committed = true;
         _name = candidate;
         closeQuietly(_holdFd);
+        // An unnamed file is linked through its open descriptor, so it is closed only now; a close
+        // that fails takes the name back.
+        if (_unnamed && ::close(std::exchange(_fd, -1)) != 0) {
+          const int error = errno;
+          ::unlinkat(_folder->folderFd, candidate.c_str(), 0);
+          errno = error;
+          throw systemError("Could not close " + candidate);
+        }
         return path();
       }
     }
@@ -221,7 +288,8 @@ class FileReservation {
 
   void discard() {
     closeQuietly(_fd);
-    if (!_partialName.empty() && ::unlinkat(_rootFd, _partialName.c_str(), 0) != 0 && errno != ENOENT) {
+    if (!_partialName.empty() && ::unlinkat(_folder->rootFd, _partialName.c_str(), 0) != 0 &&
+        errno != ENOENT) {
       log().warning("Could not delete file", std::strerror(errno));
     }
     _partialName.clear();
@@ -231,10 +299,11 @@ class FileReservation {
  private:
   // True when `name` now names the complete file; false when the name is taken.
   bool claim(const std::string& name) {
+    const int folderFd = _folder->folderFd;
     if (_unnamed) {
       char self[40];
-      std::snprintf(self, sizeof self, "/proc/self/fd/%d", _holdFd);
-      if (::linkat(AT_FDCWD, self, _folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", _fd);
+      if (::linkat(AT_FDCWD, self, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
       if (errno == EEXIST) return false;
       // This file is lost, but the next ones go the named way.
       const int error = errno;
@@ -242,9 +311,10 @@ class FileReservation {
       errno = error;
       throw systemError("Could not name the received file " + name);
     }
+    const int rootFd = _folder->rootFd;
     const char* from = _partialName.c_str();
     if (_renameNoReplace) {
-      if (::renameat2(_rootFd, from, _folderFd, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+      if (::renameat2(rootFd, from, folderFd, name.c_str(), RENAME_NOREPLACE) == 0) return true;
       if (errno == EEXIST) return false;
       if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         throw systemError("Could not rename " + _partialName + " to " + name);
@@ -252,8 +322,8 @@ class FileReservation {
       // This filesystem refuses the flag: a second link is just as exclusive.
       _renameNoReplace = false;
     }
-    if (::linkat(_rootFd, from, _folderFd, name.c_str(), 0) == 0) {
-      if (::unlinkat(_rootFd, from, 0) != 0) log().warning("Could not delete file", std::strerror(errno));
+    if (::linkat(rootFd, from, folderFd, name.c_str(), 0) == 0) {
+      if (::unlinkat(rootFd, from, 0) != 0) log().warning("Could not delete file", std::strerror(errno));
       return true;
     }
     if (errno == EEXIST) return false;
@@ -261,14 +331,12 @@ class FileReservation {
   }
 
   bool _tryUnnamed;
-  int _rootFd;
-  int _folderFd;
-  std::string _folder;
+  std::shared_ptr<const OpenFolder> _folder;
   std::string _legalName;
   std::string _name;
   int _maxNumbered;
   int _fd = -1;
-  // The lock of a named partial file, or what keeps an unnamed one alive.
+  // The lock of a named partial file.
   int _holdFd = -1;
   bool _unnamed = false;
   std::string _partialName;
@@ -277,7 +345,10 @@ class FileReservation {
 };
 
 FileSaver::FileSaver(FileIoPool& pool, const Clock& clock, FileSaverOptions options)
-    : _pool(pool), _clock(clock), _options(options) {}
+    : _pool(pool),
+      _clock(clock),
+      _options(options),
+      _folders(std::make_shared<FolderCache>(clock, options.keepFoldersOpen)) {}
 
 bool FileSaver::writesInline() const {
   return _clock.steadyNow() >= _poolUntil;
@@ -332,67 +403,92 @@ std::string FileSaver::candidateName(const std::string& legalName, int n) {
 
 namespace {
 
-// Opens the folders of one file under the destination and creates its partial file. Runs on the pool.
-std::shared_ptr<FileReservation> prepareReservation(const std::string& legal,
-                                                    const std::vector<std::string>& folders,
-                                                    const std::string& destinationDirectory, int maxNumbered,
-                                                    bool sweep, bool guessName, bool tryUnnamed) {
+// Opens the destination and the folders of one file under it, making what is missing.
+std::shared_ptr<const OpenFolder> openFolder(const std::string& destinationDirectory,
+                                             const std::vector<std::string>& folders) {
+  auto open = std::make_shared<OpenFolder>();
   // The destination itself is the user's choice and may be a link; nothing below it is followed. It
-  // is made when missing (it usually exists: one call per file then).
-  int rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (rootFd < 0 && errno == ENOENT) {
+  // is made when missing.
+  open->rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (open->rootFd < 0 && errno == ENOENT) {
     std::error_code ec;
     std::filesystem::create_directories(destinationDirectory, ec);
     if (ec) log().warning("Could not create directory", ec.message());
-    rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    open->rootFd = ::open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
-  if (rootFd < 0) throw systemError("Could not open " + destinationDirectory);
-  if (sweep) {
-    std::lock_guard lock(partialFilesMutex());
-    sweepPartialFiles(rootFd, destinationDirectory);
-  }
-  int dirFd = rootFd;
-  const auto closeFolders = [&] {
-    if (dirFd != rootFd) ::close(dirFd);
-    ::close(rootFd);
-  };
+  if (open->rootFd < 0) throw systemError("Could not open " + destinationDirectory);
+  open->folderFd = open->rootFd;
   std::filesystem::path folder = destinationDirectory;
   for (const auto& segment : folders) {
+    const int dirFd = open->folderFd;
     if (::mkdirat(dirFd, segment.c_str(), 0755) != 0 && errno != EEXIST) {
       log().warning("Could not create directory", std::strerror(errno));
     }
     const int next = ::openat(dirFd, segment.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int openError = errno;
-    if (dirFd != rootFd) ::close(dirFd);
-    dirFd = next;
-    if (next < 0) {
-      dirFd = rootFd;
-      closeFolders();
-      errno = openError;
-      throw systemError("Could not open folder " + (folder / segment).string());
-    }
+    if (next < 0) throw systemError("Could not open folder " + (folder / segment).string());
+    if (dirFd != open->rootFd) ::close(dirFd);
+    open->folderFd = next;
     folder /= segment;
+  }
+  open->path = folder.string();
+  return open;
+}
+
+// What one received file needs made on the disk before its first byte is written.
+struct ReservationRequest {
+  std::string legal;
+  std::vector<std::string> folders;
+  std::string destinationDirectory;
+  int maxNumbered = 0;
+  bool sweep = false;      // the destination's first use clears what an earlier run left there
+  bool guessName = false;  // the free name now, for showing before the file is complete
+  bool tryUnnamed = true;
+};
+
+// Opens (or takes from the cache) the folders of one file and creates its partial file. Runs on the
+// pool or, for a deferred target, where its first write runs.
+std::shared_ptr<FileReservation> prepareReservation(const ReservationRequest& request, FolderCache& cache) {
+  std::string key = request.destinationDirectory;
+  for (const auto& segment : request.folders) (key += '\0') += segment;
+  auto folder = cache.find(key);
+  const bool cached = folder != nullptr;
+  if (!folder) {
+    folder = openFolder(request.destinationDirectory, request.folders);
+    cache.keep(key, folder);
+  }
+  if (request.sweep) {
+    std::lock_guard lock(partialFilesMutex());
+    sweepPartialFiles(folder->rootFd, request.destinationDirectory);
   }
   // The name the file would get now, when it is shown before the file is complete; the free one at
   // completion is what counts.
-  std::string name = legal;
-  for (int n = 1; guessName && n <= maxNumbered; ++n) {
-    name = FileSaver::candidateName(legal, n);
+  std::string name = request.legal;
+  for (int n = 1; request.guessName && n <= request.maxNumbered; ++n) {
+    name = FileSaver::candidateName(request.legal, n);
     struct stat info {};
-    if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) break;
+    if (::fstatat(folder->folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) break;
   }
   auto reservation =
-      std::make_shared<FileReservation>(rootFd, dirFd, folder.string(), legal, name, maxNumbered, tryUnnamed);
-  reservation->createPartial();
+      std::make_shared<FileReservation>(folder, request.legal, name, request.maxNumbered, request.tryUnnamed);
+  try {
+    reservation->createPartial();
+  } catch (const std::system_error&) {
+    if (!cached) throw;
+    // The kept folder may have been deleted or replaced since: once more from its path.
+    cache.forget(key);
+    folder = openFolder(request.destinationDirectory, request.folders);
+    cache.keep(key, folder);
+    reservation = std::make_shared<FileReservation>(folder, request.legal, name, request.maxNumbered,
+                                                    request.tryUnnamed);
+    reservation->createPartial();
+  }
   return reservation;
 }
 
-std::function<void()> makePrepareJob(std::shared_ptr<FileReservation>& reservation, std::string legal,
-                                     std::vector<std::string> folders, std::string destinationDirectory,
-                                     int maxNumbered, bool sweep, bool tryUnnamed) {
-  return [&reservation, legal, folders, destinationDirectory, maxNumbered, sweep, tryUnnamed] {
-    reservation =
-        prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep, true, tryUnnamed);
+std::function<void()> makePrepareJob(std::shared_ptr<FileReservation>& reservation,
+                                     ReservationRequest request, std::shared_ptr<FolderCache> cache) {
+  return [&reservation, request = std::move(request), cache = std::move(cache)] {
+    reservation = prepareReservation(request, *cache);
   };
 }
 
@@ -402,17 +498,19 @@ asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const s
                                                                          std::string fileName,
                                                                          std::string destinationDirectory) {
   const auto slash = fileName.rfind('/');
-  const std::string legal = legalFileName(
-      slash == std::string::npos ? std::string_view(fileName) : std::string_view(fileName).substr(slash + 1));
-  const auto folders = folderSegments(fileName, _options.maxFolderDepth);
-  const int maxNumbered = _options.maxNumberedNames;
-  // The first use of a destination clears what an earlier run of this program left there.
-  const bool sweep = _sweptDestinations.insert(destinationDirectory).second;
+  ReservationRequest request;
+  request.legal = legalFileName(slash == std::string::npos ? std::string_view(fileName)
+                                                           : std::string_view(fileName).substr(slash + 1));
+  request.folders = folderSegments(fileName, _options.maxFolderDepth);
+  request.maxNumbered = _options.maxNumberedNames;
+  request.sweep = _sweptDestinations.insert(destinationDirectory).second;
+  request.destinationDirectory = std::move(destinationDirectory);
+  request.guessName = true;
+  request.tryUnnamed = _options.unnamedPartialFiles;
 
   std::shared_ptr<FileReservation> reservation;
   // Jobs are built outside the coroutine: g++ 12 destroys lambdas made inside one twice.
-  const auto prepareJob = makePrepareJob(reservation, legal, folders, destinationDirectory, maxNumbered,
-                                         sweep, _options.unnamedPartialFiles);
+  const auto prepareJob = makePrepareJob(reservation, std::move(request), _folders);
   co_await _pool.run(prepareJob);
   SaveTarget target;
   target.path = reservation->path();
@@ -423,21 +521,22 @@ asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const s
 
 SaveTarget FileSaver::deferredTarget(std::string fileName, std::string destinationDirectory) {
   const auto slash = fileName.rfind('/');
-  std::string legal = legalFileName(
-      slash == std::string::npos ? std::string_view(fileName) : std::string_view(fileName).substr(slash + 1));
-  auto folders = folderSegments(fileName, _options.maxFolderDepth);
-  const bool sweep = _sweptDestinations.insert(destinationDirectory).second;
+  ReservationRequest request;
+  request.legal = legalFileName(slash == std::string::npos ? std::string_view(fileName)
+                                                           : std::string_view(fileName).substr(slash + 1));
+  request.folders = folderSegments(fileName, _options.maxFolderDepth);
+  request.maxNumbered = _options.maxNumberedNames;
+  request.sweep = _sweptDestinations.insert(destinationDirectory).second;
+  request.tryUnnamed = _options.unnamedPartialFiles;
   std::filesystem::path path = destinationDirectory;
-  for (const auto& segment : folders) path /= segment;
-  path /= legal;
+  for (const auto& segment : request.folders) path /= segment;
+  path /= request.legal;
+  request.destinationDirectory = std::move(destinationDirectory);
   SaveTarget target;
   target.path = path.string();
-  target.fileName = legal;
-  target.prepare = [legal = std::move(legal), folders = std::move(folders),
-                    destinationDirectory = std::move(destinationDirectory),
-                    maxNumbered = _options.maxNumberedNames, sweep,
-                    tryUnnamed = _options.unnamedPartialFiles] {
-    return prepareReservation(legal, folders, destinationDirectory, maxNumbered, sweep, false, tryUnnamed);
+  target.fileName = request.legal;
+  target.prepare = [request = std::move(request), cache = _folders] {
+    return prepareReservation(request, *cache);
   };
   return target;
 }
@@ -450,18 +549,16 @@ struct WriteState {
   std::shared_ptr<FileReservation> reservation;
   // Makes the reservation in the first job when the target was deferred.
   std::function<std::shared_ptr<FileReservation>()> prepare;
-  int fd = -1;
+  int fd = -1;  // the reservation's, borrowed
   std::string finalPath;
   // Left uninitialised on purpose: zeroing two 1 MiB buffers per file dominated small transfers, and
   // an untouched page of a large allocation costs nothing.
   std::array<std::unique_ptr<char[]>, 2> buffers;
 
-  ~WriteState() { closeQuietly(fd); }
-
   // The partial file, opened by the first job that needs it.
   void open() {
     if (!reservation) reservation = prepare();
-    if (fd < 0) fd = reservation->takeFd();
+    if (fd < 0) fd = reservation->fd();
   }
 
   void writeAll(const char* data, std::size_t size, std::uint64_t offset) {
@@ -485,14 +582,12 @@ struct WriteState {
   void finish() {
     // The partial file was made for this upload: its times are already those of its arrival.
     open();
-    const int result = ::close(fd);
     fd = -1;
-    if (result != 0) throw systemError("Could not close " + reservation->name());
     finalPath = reservation->commit();
   }
 
   void discard() {
-    closeQuietly(fd);
+    fd = -1;
     if (reservation) reservation->discard();
   }
 };

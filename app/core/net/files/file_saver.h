@@ -20,6 +20,7 @@ namespace kestrow {
 // A received file on its way: its locked partial file in the destination and the target folder held
 // open. Dropping it before the file is complete removes the partial file.
 class FileReservation;
+class FolderCache;
 
 // Where one received file goes, as chosen by digestFilePathAndPrepareDirectory.
 struct SaveTarget {
@@ -55,6 +56,8 @@ struct FileSaverOptions {
   // Files on their way have no name at all where the filesystem allows it (see FileSaver); off, they
   // always take the hidden partial name.
   bool unnamedPartialFiles = true;
+  // How long the folders of a file stay open for the files after it (zero: opened for each file).
+  std::chrono::milliseconds keepFoldersOpen{1000};
 };
 
 // Saves received files under a destination folder. A peer's name never leaves the folder: every
@@ -110,6 +113,7 @@ class FileSaver {
   FileSaverOptions _options;
   std::chrono::steady_clock::time_point _poolUntil{};
   std::set<std::string> _sweptDestinations;
+  std::shared_ptr<FolderCache> _folders;
 };
 
 }  // namespace kestrow
