@@ -294,10 +294,16 @@ TEST_P(SimpleServerDeadlinesTest, idle_kept_alive_connection_is_closed_after_the
   options.headerTimeout = 60s;
   start(options);
   Peer peer("127.0.0.2", server->port(), tls);
-  ASSERT_TRUE(peer.send("GET /info HTTP/1.1\r\nHost: x\r\n\r\n"));
-  EXPECT_EQ(statusLine(peer.readAnswer()), "HTTP/1.1 200 OK");
+  // Pauses shorter than the limit, together longer than it, never close the connection.
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0) std::this_thread::sleep_for(120ms);
+    ASSERT_TRUE(peer.send("GET /info HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_EQ(statusLine(peer.readAnswer()), "HTTP/1.1 200 OK") << "request " << i;
+  }
+  const auto started = std::chrono::steady_clock::now();
   const auto outcome = peer.readUntilClosed();
   EXPECT_TRUE(outcome.closed) << "an idle kept-alive connection does not hold its slot for the head deadline";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
   EXPECT_EQ(outcome.received, "");
 }
 

@@ -297,6 +297,23 @@ class Connection final : public ConnectionBase,
     return ec;
   }
 
+  // The first bytes of a kept-alive connection's next request. Plain connections watch their quiet
+  // time with a lazy timer of their own: the stream's deadline costs a timer start and a cancel per
+  // request, whose completion then costs the loop an extra turn.
+  asio::awaitable<std::tuple<boost::system::error_code, std::size_t>> readBetweenRequests(
+      asio::mutable_buffer space) {
+    if constexpr (isTls) {
+      _stream.expires_after(_core->options.idleTimeout);
+      co_return co_await _stream.async_read_some(space, asTuple);
+    } else {
+      if (!_idle) _idle.emplace(_stream.socket(), _core->options.idleTimeout);
+      _idle->startQuiet();
+      auto result = co_await _stream.socket().async_read_some(space, asTuple);
+      _idle->endQuiet();
+      co_return result;
+    }
+  }
+
   // What of the serializer's next buffers the socket takes without waiting; the rest is left to an
   // asynchronous write. A failed connection throws as that write would.
   template <class Serializer>
@@ -378,9 +395,8 @@ class Connection final : public ConnectionBase,
     for (bool first = true;; first = false) {
       if (!first) {
         if (_buffer.size() == 0) {
-          _stream.expires_after(_core->options.idleTimeout);
           // Room for the head and a small body together: one read for a whole small upload.
-          auto [ec, n] = co_await _stream.async_read_some(_buffer.prepare(readAhead), asTuple);
+          auto [ec, n] = co_await readBetweenRequests(_buffer.prepare(readAhead));
           if (ec) co_return;  // idle too long or closed between requests
           _buffer.commit(n);
         }
@@ -498,6 +514,7 @@ class Connection final : public ConnectionBase,
   std::string _remote;
   std::optional<std::string> _peerFingerprint;
   beast::flat_buffer _buffer;
+  std::optional<IdleWatchdog> _idle;  // plain connections only
   std::optional<http::request_parser<http::buffer_body>> _parser;
   bool _keepAlive = false;
   bool _headRequest = false;
