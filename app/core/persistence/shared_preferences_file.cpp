@@ -27,12 +27,26 @@ std::string fileStamp(std::chrono::system_clock::time_point time) {
 
 }  // namespace
 
-SharedPreferencesFile::SharedPreferencesFile(std::filesystem::path file, bool beautify, const Clock& clock)
-    : _file(std::move(file)), _beautify(beautify), _clock(clock) {}
+SharedPreferencesFile::SharedPreferencesFile(std::filesystem::path file, bool beautify, const Clock& clock,
+                                             FileWriter writer)
+    : _file(std::move(file)),
+      _beautify(beautify),
+      _writeFile(writer ? std::move(writer)
+                        : [](const std::filesystem::path& path,
+                             const std::string& content) { AtomicFile::write(path, content, 0600); }),
+      _clock(clock) {}
 
 SharedPreferencesFile::~SharedPreferencesFile() {
   *_alive = false;
   flush();
+  if (_writer.joinable()) {
+    {
+      std::lock_guard lock(_writerMutex);
+      _stopWriter = true;
+    }
+    _writerWake.notify_all();
+    _writer.join();
+  }
 }
 
 bool SharedPreferencesFile::exists() const {
@@ -84,11 +98,62 @@ void SharedPreferencesFile::storeLater() {
   if (_pending) return;
   _pending = true;
   _scheduler(_delay, [this, alive = _alive] {
-    if (*alive) flush();
+    if (*alive) writeBehind();
   });
 }
 
+void SharedPreferencesFile::writeBehind() {
+  if (!_pending) return;
+  _pending = false;
+  // A copy of the object: the histories are one string member each, so this is a few copies of
+  // their text, while encoding and writing them is left to the writer.
+  auto content = std::make_shared<const nlohmann::ordered_json>(*_cache);
+  {
+    std::lock_guard lock(_writerMutex);
+    _waiting = std::move(content);
+    if (!_writer.joinable()) _writer = std::thread([this] { runWriter(); });
+  }
+  _writerWake.notify_one();
+}
+
+void SharedPreferencesFile::runWriter() {
+  std::unique_lock lock(_writerMutex);
+  for (;;) {
+    _writerWake.wait(lock, [this] { return _waiting || _stopWriter; });
+    if (!_waiting) return;
+    const auto content = std::move(_waiting);
+    _waiting.reset();
+    _writing = true;
+    lock.unlock();
+    try {
+      write(*content);
+    } catch (const std::exception& e) {
+      // The values stay in memory and the next change tries again.
+      logger().warning("Storing the preferences failed", e.what());
+    }
+    lock.lock();
+    _writing = false;
+    _writerWake.notify_all();
+  }
+}
+
+void SharedPreferencesFile::waitForWriter() {
+  std::unique_lock lock(_writerMutex);
+  // What still waits is no newer than the cache, which the caller writes instead.
+  if (_waiting) {
+    _waiting.reset();
+    _pending = true;
+  }
+  _writerWake.wait(lock, [this] { return !_writing; });
+}
+
+void SharedPreferencesFile::waitForWrites() {
+  std::unique_lock lock(_writerMutex);
+  _writerWake.wait(lock, [this] { return !_waiting && !_writing; });
+}
+
 void SharedPreferencesFile::flush() {
+  waitForWriter();
   if (!_pending) return;
   _pending = false;
   try {
@@ -155,11 +220,7 @@ void SharedPreferencesFile::moveAside(const std::string& reason) {
 }
 
 void SharedPreferencesFile::write(const nlohmann::ordered_json& content) {
-  writeFile(_beautify ? content.dump(2) : content.dump());
-}
-
-void SharedPreferencesFile::writeFile(const std::string& content) {
-  AtomicFile::write(_file, content, 0600);
+  _writeFile(_file, _beautify ? content.dump(2) : content.dump());
 }
 
 }  // namespace kestrow

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/persistence/preference_backing_store.h"
 #include "core/runtime/clock.h"
@@ -11,10 +15,18 @@ namespace kestrow {
 // A backing store on one JSON object file, kept whole in memory and rewritten atomically (with
 // fsyncs) after every change, or, once `storeChangesEvery` is set, once per burst of changes. Members
 // that are not preference values (written by hand, or by a newer version) are kept as they are.
+// A burst's write runs on a thread of the store's own: the file holds the histories, and writing it
+// (hundreds of kilobytes, two fsyncs) took the loop 5 to 20 ms every period of a busy transfer.
+// Only the newest content waits for that thread; `flush` and the destructor wait for it and write
+// what is left, so nothing set is lost.
 class SharedPreferencesFile : public PreferenceBackingStore {
  public:
+  // Writes one whole content to the file; called on the store's own thread for write-behinds.
+  using FileWriter = std::function<void(const std::filesystem::path& file, const std::string& content)>;
+
+  // `writer` replaces the atomic file write (tests count writes through it).
   explicit SharedPreferencesFile(std::filesystem::path file, bool beautify = false,
-                                 const Clock& clock = Clock::system());
+                                 const Clock& clock = Clock::system(), FileWriter writer = {});
   // Stores what a write-behind still holds: nothing set is lost when the store goes first.
   ~SharedPreferencesFile() override;
   SharedPreferencesFile(const SharedPreferencesFile&) = delete;
@@ -29,13 +41,15 @@ class SharedPreferencesFile : public PreferenceBackingStore {
   void remove(const std::string& key) override;
   void storeChangesEvery(Scheduler scheduler, std::chrono::milliseconds delay) override;
   void flush() override;
-
- protected:
-  // Every write of the file goes through here.
-  virtual void writeFile(const std::string& content);
+  // Waits until the writer thread has written everything handed to it.
+  void waitForWrites();
 
  private:
   void storeLater();
+  // Hands the current content to the writer thread; a content still waiting there is replaced.
+  void writeBehind();
+  void waitForWriter();
+  void runWriter();
   nlohmann::ordered_json& cache();
   nlohmann::ordered_json load();
   void moveAside(const std::string& reason);
@@ -43,12 +57,20 @@ class SharedPreferencesFile : public PreferenceBackingStore {
 
   std::filesystem::path _file;
   bool _beautify;
+  FileWriter _writeFile;
   const Clock& _clock;
   std::optional<nlohmann::ordered_json> _cache;
   Scheduler _scheduler;
   std::chrono::milliseconds _delay{0};
   bool _pending = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+
+  std::thread _writer;
+  std::mutex _writerMutex;
+  std::condition_variable _writerWake;
+  std::shared_ptr<const nlohmann::ordered_json> _waiting;  // the next content for the writer
+  bool _writing = false;
+  bool _stopWriter = false;
 };
 
 }  // namespace kestrow
