@@ -373,9 +373,13 @@ bench::CurlRun curlToKestrow(const std::vector<fs::path>& files, const ReceiverP
   const std::string base = fmt::format("{}://127.0.0.1:{}", https ? "https" : "http", receiver.port);
   std::vector<std::string> ids;
   const std::string offer = offerFor(files, ids);
+  // The offer counts: it is the receiver's work as much as the uploads are. Reading its answer and
+  // writing curl's list of uploads is this benchmark's own work (done for nginx before its clock
+  // starts) and does not.
   const auto start = SteadyClock::now();
-  const auto answer = fromJson<PrepareUploadResponseDto>(
-      nlohmann::ordered_json::parse(bench::curlPost(base + "/api/Zephrin/v2/prepare-upload", offer, work)));
+  const std::string answerText = bench::curlPost(base + "/api/Zephrin/v2/prepare-upload", offer, work);
+  const double offered = seconds(SteadyClock::now() - start);
+  const auto answer = fromJson<PrepareUploadResponseDto>(nlohmann::ordered_json::parse(answerText));
   std::vector<bench::CurlUpload> uploads;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string* token = answer.files.find(ids[i]);
@@ -384,7 +388,6 @@ bench::CurlRun curlToKestrow(const std::vector<fs::path>& files, const ReceiverP
                                    answer.sessionId, ids[i], *token),
                        files[i]});
   }
-  const double offered = seconds(SteadyClock::now() - start);
   bench::CurlRun run = bench::runCurl(uploads, true, work);
   run.seconds += offered;
   for (auto& t : run.finishTimes) t += offered;

@@ -202,6 +202,37 @@ class FolderCache {
   std::map<std::string, Entry> _folders;
 };
 
+// The buffers of the last save, kept for the next one. A small file's pair then costs no allocation:
+// two fresh 4 KiB buffers per file made the allocator sort its lists of small free blocks each time.
+class ChunkBuffers {
+ public:
+  explicit ChunkBuffers(std::size_t size) : _size(size) {}
+
+  std::unique_ptr<char[]> take() {
+    {
+      std::lock_guard lock(_mutex);
+      if (!_kept.empty()) {
+        auto buffer = std::move(_kept.back());
+        _kept.pop_back();
+        return buffer;
+      }
+    }
+    // Left uninitialised on purpose: every byte written comes from the stream first.
+    return std::unique_ptr<char[]>(new char[_size]);
+  }
+
+  void give(std::unique_ptr<char[]> buffer) {
+    std::lock_guard lock(_mutex);
+    if (buffer && _kept.size() < maxKept) _kept.push_back(std::move(buffer));
+  }
+
+ private:
+  static constexpr std::size_t maxKept = 2;  // one save's pair; saves at once take new ones
+  const std::size_t _size;
+  std::mutex _mutex;
+  std::vector<std::unique_ptr<char[]>> _kept;
+};
+
 // One received file on its way: the data goes to a file with no name in the target folder or, where
 // the filesystem has no such files, to a locked partial file in the destination folder; the file's
 // final name is claimed only once it is complete, so no name ever shows an incomplete or empty file,
@@ -348,7 +379,8 @@ FileSaver::FileSaver(FileIoPool& pool, const Clock& clock, FileSaverOptions opti
     : _pool(pool),
       _clock(clock),
       _options(options),
-      _folders(std::make_shared<FolderCache>(clock, options.keepFoldersOpen)) {}
+      _folders(std::make_shared<FolderCache>(clock, options.keepFoldersOpen)),
+      _buffers(std::make_shared<ChunkBuffers>(options.chunkSize)) {}
 
 bool FileSaver::writesInline() const {
   return _clock.steadyNow() >= _poolUntil;
@@ -551,9 +583,12 @@ struct WriteState {
   std::function<std::shared_ptr<FileReservation>()> prepare;
   int fd = -1;  // the reservation's, borrowed
   std::string finalPath;
-  // Left uninitialised on purpose: zeroing two 1 MiB buffers per file dominated small transfers, and
-  // an untouched page of a large allocation costs nothing.
+  std::shared_ptr<ChunkBuffers> bufferPool;
   std::array<std::unique_ptr<char[]>, 2> buffers;
+
+  ~WriteState() {
+    for (auto& buffer : buffers) bufferPool->give(std::move(buffer));
+  }
 
   // The partial file, opened by the first job that needs it.
   void open() {
@@ -612,13 +647,14 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
   auto state = std::make_shared<WriteState>();
   state->reservation = target.reservation;
   state->prepare = std::move(target.prepare);
-  // Buffers as large as a chunk, or one byte more than a smaller file says it is: a whole small body
-  // then arrives in one read, shorter than the buffer, which marks it as the last.
+  // Reads as large as a chunk, or one byte more than a smaller file says it is: a whole small body
+  // then arrives in one read, shorter than asked for, which marks it as the last.
   const std::optional<std::uint64_t> hint = stream.sizeHint();
   const std::size_t chunk =
       hint ? static_cast<std::size_t>(std::min<std::uint64_t>(_options.chunkSize, *hint + 1))
            : _options.chunkSize;
-  for (auto& buffer : state->buffers) buffer.reset(new char[chunk]);
+  state->bufferPool = _buffers;
+  for (auto& buffer : state->buffers) buffer = _buffers->take();
   const auto executor = co_await asio::this_coro::executor;
 
   SaveStats stats;

@@ -21,6 +21,7 @@ namespace kestrow {
 // open. Dropping it before the file is complete removes the partial file.
 class FileReservation;
 class FolderCache;
+class ChunkBuffers;
 
 // Where one received file goes, as chosen by digestFilePathAndPrepareDirectory.
 struct SaveTarget {
@@ -114,6 +115,7 @@ class FileSaver {
   std::chrono::steady_clock::time_point _poolUntil{};
   std::set<std::string> _sweptDestinations;
   std::shared_ptr<FolderCache> _folders;
+  std::shared_ptr<ChunkBuffers> _buffers;
 };
 
 }  // namespace kestrow
