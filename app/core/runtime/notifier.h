@@ -43,11 +43,12 @@ class Notifier {
       std::lock_guard lock(_publishedMutex);
       _published = _state;
     }
-    // Copy first: a listener may subscribe or cancel while being notified.
-    auto listeners = _listeners;
+    // The listeners of this moment: one may subscribe or cancel while being notified, which replaces
+    // the table and leaves this one as it is. One cancelled meanwhile is not called any more.
+    const auto listeners = _listeners;
     auto snapshot = _state;
-    for (auto& [id, listener] : listeners) {
-      if (_listeners.count(id)) listener(snapshot);
+    for (const auto& [id, listener] : *listeners) {
+      if (_listeners == listeners || _listeners->count(id)) listener(snapshot);
     }
   }
 
@@ -61,10 +62,15 @@ class Notifier {
 
   Subscription subscribe(Listener listener, bool fireImmediately = false) {
     const int id = _nextId++;
-    _listeners.emplace(id, std::move(listener));
-    if (fireImmediately) _listeners.at(id)(_state);
+    auto listeners = std::make_shared<Listeners>(*_listeners);
+    listeners->emplace(id, std::move(listener));
+    _listeners = listeners;
+    if (fireImmediately) listeners->at(id)(_state);
     return Subscription([this, id, alive = _alive] {
-      if (*alive) _listeners.erase(id);
+      if (!*alive || !_listeners->count(id)) return;
+      auto rest = std::make_shared<Listeners>(*_listeners);
+      rest->erase(id);
+      _listeners = std::move(rest);
     });
   }
 
@@ -73,7 +79,10 @@ class Notifier {
   // A copy of `_state` for other threads; `_state` itself is only ever touched on the core loop.
   mutable std::mutex _publishedMutex;
   std::shared_ptr<const T> _published = _state;
-  std::map<int, Listener> _listeners;
+  using Listeners = std::map<int, Listener>;
+  // Replaced whole on every change, so that a state change, by far the more frequent, notifies
+  // without copying it.
+  std::shared_ptr<const Listeners> _listeners = std::make_shared<const Listeners>();
   int _nextId = 1;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -50,6 +50,20 @@ TEST(Notifier, cancelled_subscriber_hears_nothing_even_when_cancelled_during_not
   EXPECT_EQ(heard, 0);
 }
 
+TEST(Notifier, subscriber_added_during_notification_hears_only_later_states) {
+  Notifier<Counter> notifier;
+  std::vector<int> late;
+  Subscription added;
+  bool subscribed = false;
+  auto first = notifier.subscribe([&](const auto&) {
+    if (std::exchange(subscribed, true)) return;
+    added = notifier.subscribe([&](const auto& s) { late.push_back(s->value); });
+  });
+  notifier.setState(Counter{5, ""});
+  notifier.setState(Counter{6, ""});
+  EXPECT_EQ(late, std::vector<int>{6});
+}
+
 TEST(Notifier, redux_dispatch_runs_the_action_reducer) {
   ReduxNotifier<Counter> notifier;
   notifier.dispatch(Increment{3});
