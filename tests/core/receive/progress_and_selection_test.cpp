@@ -13,6 +13,7 @@ TEST(ProgressNotifierTest, only_files_at_exactly_one_count_as_finished_and_unkno
   progress.setProgress("a", "s1", 1.0);
   progress.setProgress("b", "s1", 0.999);
   progress.setProgress("a", "s2", 1.0);
+  progress.setProgress("a", "s2", 1.0);  // the same value again changes nothing
   EXPECT_EQ(published, 3);
   EXPECT_EQ(progress.getFinishedCount("s1"), 1);
   EXPECT_EQ(progress.getFinishedCount("none"), 0);

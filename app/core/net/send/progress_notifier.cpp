@@ -3,6 +3,11 @@
 namespace kestrow {
 
 void ProgressNotifier::setProgress(const std::string& fileId, const std::string& sessionId, double progress) {
+  // A file's final report and its finish both say 1.0: the second would publish the same state again.
+  if (const auto session = state()->sessions.find(sessionId);
+      session != state()->sessions.end() && session->second) {
+    if (const double* current = session->second->find(fileId); current && *current == progress) return;
+  }
   ProgressState next = *state();
   auto& files = next.sessions[sessionId];
   auto changed = files ? std::make_shared<ProgressState::FileProgress>(*files)
