@@ -433,6 +433,17 @@ std::string FileSaver::candidateName(const std::string& legalName, int n) {
   return cutUtf8(FilePathStringExt::withCount(name, n), maxNameBytes);
 }
 
+// What one received file needs made on the disk before its first byte is written.
+struct ReservationRequest {
+  std::string legal;
+  std::vector<std::string> folders;
+  std::string destinationDirectory;
+  int maxNumbered = 0;
+  bool sweep = false;      // the destination's first use clears what an earlier run left there
+  bool guessName = false;  // the free name now, for showing before the file is complete
+  bool tryUnnamed = true;
+};
+
 namespace {
 
 // Opens the destination and the folders of one file under it, making what is missing.
@@ -465,17 +476,6 @@ std::shared_ptr<const OpenFolder> openFolder(const std::string& destinationDirec
   open->path = folder.string();
   return open;
 }
-
-// What one received file needs made on the disk before its first byte is written.
-struct ReservationRequest {
-  std::string legal;
-  std::vector<std::string> folders;
-  std::string destinationDirectory;
-  int maxNumbered = 0;
-  bool sweep = false;      // the destination's first use clears what an earlier run left there
-  bool guessName = false;  // the free name now, for showing before the file is complete
-  bool tryUnnamed = true;
-};
 
 // Opens (or takes from the cache) the folders of one file and creates its partial file. Runs on the
 // pool or, for a deferred target, where its first write runs.
@@ -526,20 +526,26 @@ std::function<void()> makePrepareJob(std::shared_ptr<FileReservation>& reservati
 
 }  // namespace
 
-asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const std::set<std::string>&,
-                                                                         std::string fileName,
-                                                                         std::string destinationDirectory) {
+ReservationRequest FileSaver::reservationRequest(const std::string& fileName,
+                                                 std::string destinationDirectory) {
   const auto slash = fileName.rfind('/');
   ReservationRequest request;
   request.legal = legalFileName(slash == std::string::npos ? std::string_view(fileName)
                                                            : std::string_view(fileName).substr(slash + 1));
   request.folders = folderSegments(fileName, _options.maxFolderDepth);
   request.maxNumbered = _options.maxNumberedNames;
+  // The first use of a destination clears what an earlier run of this program left there.
   request.sweep = _sweptDestinations.insert(destinationDirectory).second;
   request.destinationDirectory = std::move(destinationDirectory);
-  request.guessName = true;
   request.tryUnnamed = _options.unnamedPartialFiles;
+  return request;
+}
 
+asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const std::set<std::string>&,
+                                                                         std::string fileName,
+                                                                         std::string destinationDirectory) {
+  auto request = reservationRequest(fileName, std::move(destinationDirectory));
+  request.guessName = true;
   std::shared_ptr<FileReservation> reservation;
   // Jobs are built outside the coroutine: g++ 12 destroys lambdas made inside one twice.
   const auto prepareJob = makePrepareJob(reservation, std::move(request), _folders);
@@ -552,18 +558,10 @@ asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const s
 }
 
 SaveTarget FileSaver::deferredTarget(std::string fileName, std::string destinationDirectory) {
-  const auto slash = fileName.rfind('/');
-  ReservationRequest request;
-  request.legal = legalFileName(slash == std::string::npos ? std::string_view(fileName)
-                                                           : std::string_view(fileName).substr(slash + 1));
-  request.folders = folderSegments(fileName, _options.maxFolderDepth);
-  request.maxNumbered = _options.maxNumberedNames;
-  request.sweep = _sweptDestinations.insert(destinationDirectory).second;
-  request.tryUnnamed = _options.unnamedPartialFiles;
-  std::filesystem::path path = destinationDirectory;
+  auto request = reservationRequest(fileName, std::move(destinationDirectory));
+  std::filesystem::path path = request.destinationDirectory;
   for (const auto& segment : request.folders) path /= segment;
   path /= request.legal;
-  request.destinationDirectory = std::move(destinationDirectory);
   SaveTarget target;
   target.path = path.string();
   target.fileName = request.legal;

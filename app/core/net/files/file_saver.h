@@ -22,6 +22,7 @@ namespace kestrow {
 class FileReservation;
 class FolderCache;
 class ChunkBuffers;
+struct ReservationRequest;
 
 // Where one received file goes, as chosen by digestFilePathAndPrepareDirectory.
 struct SaveTarget {
@@ -105,6 +106,8 @@ class FileSaver {
   static std::string candidateName(const std::string& legalName, int n);
 
  private:
+  // What making a file's place needs, from its offered name; marks the destination as swept.
+  ReservationRequest reservationRequest(const std::string& fileName, std::string destinationDirectory);
   bool writesInline() const;
   // Runs one step of a save on the loop; a slow one moves the steps after it to the pool for a while.
   void runInline(const std::function<void()>& step);
