@@ -160,6 +160,15 @@ TEST_F(SettingsTabControllerTest, start_while_running_changes_nothing_and_stop_c
     EXPECT_EQ(app->server().state()->value().httpServer, first);
     EXPECT_TRUE(vm().needsRestart()) << "the running server keeps the old alias";
     EXPECT_TRUE(ui.names("toast").empty());
+    // A receive session's changes (several per received file) leave the screen alone.
+    int published = 0;
+    auto counting = controller->subscribe([&](const auto&) { ++published; });
+    app->server().serverUtils().updateState([](const std::optional<ServerState>& current) {
+      auto next = current;
+      next->session = ReceiveSessionState{.sessionId = "s1"};
+      return next;
+    });
+    EXPECT_EQ(published, 0);
     controller->stopServer();
     EXPECT_FALSE(vm().serverState);
     EXPECT_FALSE(vm().needsRestart()) << "no notice while stopped";

@@ -166,6 +166,20 @@ TEST(OwnDevice, follows_server_addresses_and_overrides) {
   EXPECT_EQ(provider.state()->port, 7826);
   EXPECT_FALSE(provider.state()->https);
   EXPECT_TRUE(provider.state()->download);
+
+  // A receive session's changes leave the own device alone; how the server runs does not.
+  int published = 0;
+  auto counting = provider.subscribe([&](const auto&) { ++published; });
+  running.session = ReceiveSessionState{.sessionId = "s1"};
+  server.setState(std::optional<ServerState>(running));
+  EXPECT_EQ(published, 0);
+  running.webSendState.reset();
+  server.setState(std::optional<ServerState>(running));
+  EXPECT_EQ(published, 1);
+  EXPECT_FALSE(provider.state()->download);
+  server.setState(std::optional<ServerState>());
+  EXPECT_EQ(provider.state()->port, -1);
+  EXPECT_EQ(provider.state()->alias, "-");
 }
 
 }  // namespace

@@ -54,7 +54,16 @@ SettingsTabVm SettingsTabController::init(const SettingsState& settings,
 void SettingsTabController::start() {
   auto follow = [this](const auto&) { refresh(); };
   _settingsSubscription = _deps.settings.subscribe(follow);
-  _serverSubscription = _deps.server.subscribe(follow);
+  // A receive session changes the server's state several times per file; the tab shows only whether
+  // and how the server runs.
+  _serverSubscription = _deps.server.subscribe([this](const auto& next) {
+    const auto& shown = state()->serverState;
+    const auto& server = *next;
+    const bool same = server && shown ? server->alias == shown->alias && server->port == shown->port &&
+                                            server->https == shown->https
+                                      : !server && !shown;
+    if (!same) refresh();
+  });
   _deviceSubscription = _deps.deviceInfo.subscribe(follow);
   refresh();
   const bool autoStart = _deps.platform.isAutoStartEnabled();

@@ -1,5 +1,7 @@
 #include "core/net/discovery/own_device_provider.h"
 
+#include <string_view>
+
 namespace kestrow {
 
 DeviceInfoResult detectDeviceInfo() {
@@ -41,7 +43,18 @@ OwnDeviceProvider::OwnDeviceProvider(std::string deviceUuid, Notifier<NetworkSta
       _fingerprint(std::move(fingerprint)) {
   rebuild();
   _networkSubscription = _network.subscribe([this](const auto&) { rebuild(); });
-  _serverSubscription = _server.subscribe([this](const auto&) { rebuild(); });
+  // A receive session changes the server's state several times per file; the own device takes only
+  // how the server runs from it.
+  _serverSubscription = _server.subscribe([this](const auto& next) {
+    const ServerState* server = *next ? &**next : nullptr;
+    const Device& device = *state();
+    if (device.port == (server ? server->port : -1) && device.https == (server ? server->https : true) &&
+        device.alias == (server ? std::string_view(server->alias) : std::string_view("-")) &&
+        device.download == (server && server->webSendState.has_value())) {
+      return;
+    }
+    rebuild();
+  });
   _infoSubscription = _info.subscribe([this](const auto&) { rebuild(); });
 }
 
