@@ -18,6 +18,12 @@ std::optional<RunningServer> running(const std::optional<ServerState>& server) {
   return RunningServer{server->alias, server->port, server->https};
 }
 
+// `running(server) == shown`, without the copy.
+bool shows(const std::optional<RunningServer>& shown, const std::optional<ServerState>& server) {
+  if (!server || !shown) return !server && !shown;
+  return server->alias == shown->alias && server->port == shown->port && server->https == shown->https;
+}
+
 bool isPin(const nlohmann::json& answer) {
   if (!answer.is_string()) return false;
   const auto& pin = answer.get_ref<const std::string&>();
@@ -57,12 +63,7 @@ void SettingsTabController::start() {
   // A receive session changes the server's state several times per file; the tab shows only whether
   // and how the server runs.
   _serverSubscription = _deps.server.subscribe([this](const auto& next) {
-    const auto& shown = state()->serverState;
-    const auto& server = *next;
-    const bool same = server && shown ? server->alias == shown->alias && server->port == shown->port &&
-                                            server->https == shown->https
-                                      : !server && !shown;
-    if (!same) refresh();
+    if (!shows(state()->serverState, *next)) refresh();
   });
   _deviceSubscription = _deps.deviceInfo.subscribe(follow);
   refresh();

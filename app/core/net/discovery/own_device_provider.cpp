@@ -1,5 +1,6 @@
 #include "core/net/discovery/own_device_provider.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace kestrow {
@@ -15,19 +16,41 @@ DeviceInfoResult effectiveDeviceInfo(const DeviceInfoResult& detected,
                           modelOverride ? modelOverride : detected.deviceModel};
 }
 
+namespace {
+
+// What the own device takes from the server: how it runs, nothing of its sessions.
+struct ServerPart {
+  std::int64_t port;
+  bool https;
+  std::string_view alias;
+  bool download;
+
+  static ServerPart of(const ServerState* server) {
+    if (!server) return {-1, true, "-", false};
+    return {server->port, server->https, server->alias, server->webSendState.has_value()};
+  }
+  bool shownBy(const Device& device) const {
+    return device.port == port && device.https == https && device.alias == alias &&
+           device.download == download;
+  }
+};
+
+}  // namespace
+
 Device buildOwnDevice(const std::string& deviceUuid, const NetworkState& network, const ServerState* server,
                       const DeviceInfoResult& info, const std::string& fingerprint) {
+  const ServerPart part = ServerPart::of(server);
   Device device;
   device.id = deviceUuid;
   device.ip = network.localIps.empty() ? "-" : network.localIps.front();
   device.version = "2.1";
-  device.port = server ? server->port : -1;
-  device.https = server ? server->https : true;
+  device.port = part.port;
+  device.https = part.https;
   device.fingerprint = fingerprint;
-  device.alias = server ? server->alias : "-";
+  device.alias = std::string(part.alias);
   device.deviceModel = info.deviceModel;
   device.deviceType = info.deviceType;
-  device.download = server && server->webSendState.has_value();
+  device.download = part.download;
   device.scanTime = 0;
   return device;
 }
@@ -46,14 +69,7 @@ OwnDeviceProvider::OwnDeviceProvider(std::string deviceUuid, Notifier<NetworkSta
   // A receive session changes the server's state several times per file; the own device takes only
   // how the server runs from it.
   _serverSubscription = _server.subscribe([this](const auto& next) {
-    const ServerState* server = *next ? &**next : nullptr;
-    const Device& device = *state();
-    if (device.port == (server ? server->port : -1) && device.https == (server ? server->https : true) &&
-        device.alias == (server ? std::string_view(server->alias) : std::string_view("-")) &&
-        device.download == (server && server->webSendState.has_value())) {
-      return;
-    }
-    rebuild();
+    if (!ServerPart::of(*next ? &**next : nullptr).shownBy(*state())) rebuild();
   });
   _infoSubscription = _info.subscribe([this](const auto&) { rebuild(); });
 }
