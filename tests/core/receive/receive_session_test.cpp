@@ -456,7 +456,8 @@ TEST_F(ReceiveSessionTest, a_body_shorter_than_offered_is_never_saved_even_when_
   EXPECT_TRUE(listTree(destination.path()).empty());
   EXPECT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "1234").status, 200);
   EXPECT_EQ(readFile(destination.path() / "a.bin"), "1234");
-  EXPECT_TRUE(history.size() == 1);
+  // The history entry follows the answer on the loop.
+  EXPECT_TRUE(onLoop([&] { return history.size(); }) == 1);
 }
 
 TEST_F(ReceiveSessionTest, a_disk_that_refuses_the_file_answers_500_and_marks_it_failed) {
@@ -495,7 +496,9 @@ TEST_F(ReceiveSessionTest, a_chat_upload_is_recorded_in_the_senders_chat) {
   const std::string url =
       std::string(answer["sessionId"]) + "&fileId=a&token=" + std::string(answer["files"]["a"]);
   EXPECT_EQ(post("/api/Zephrin/v2/upload?isChat=true&sessionId=" + url, "ab").status, 200);
-  EXPECT_EQ(chatFiles, (std::vector<std::string>{(destination.path() / "pic.png").string() + "|pic.png"}));
+  // The chat entry follows the answer on the loop.
+  EXPECT_EQ(onLoop([&] { return chatFiles; }),
+            (std::vector<std::string>{(destination.path() / "pic.png").string() + "|pic.png"}));
 }
 
 }  // namespace
