@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -80,14 +81,14 @@ class OrderedMap {
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, static_cast<std::ptrdiff_t>(size())); }
 
-  bool contains(const std::string& key) const { return _index.find(key).has_value(); }
+  bool contains(const std::string& key) const { return _index.find(key, _entries).has_value(); }
   const V* find(const std::string& key) const {
-    const auto position = _index.find(key);
+    const auto position = _index.find(key, _entries);
     return position ? &_entries[*position]->second : nullptr;
   }
   // The value to change in place. Only this map sees the change: copies of it keep their own.
   V* find(const std::string& key) {
-    const auto position = _index.find(key);
+    const auto position = _index.find(key, _entries);
     return position ? &ownEntry(*position).second : nullptr;
   }
   // Throws std::out_of_range for an unknown key.
@@ -98,18 +99,18 @@ class OrderedMap {
   }
 
   void insertOrAssign(const std::string& key, V value) {
-    if (const auto position = _index.find(key)) {
+    if (const auto position = _index.find(key, _entries)) {
       _entries.mutableAt(*position) = std::make_shared<value_type>(key, std::move(value));
       return;
     }
-    _index.insert(key, _entries.size());
+    _index.insert(key, _entries.size(), _entries);
     _entries.pushBack(std::make_shared<value_type>(key, std::move(value)));
   }
 
   // Rebuilds the map without the key: a removal costs the whole map, unlike every other change.
   // Sessions and offers only ever lose entries as a whole.
   bool erase(const std::string& key) {
-    const auto removed = _index.find(key);
+    const auto removed = _index.find(key, _entries);
     if (!removed) return false;
     OrderedMap rest;
     for (std::size_t i = 0; i < size(); ++i) {
@@ -141,59 +142,65 @@ class OrderedMap {
   }
 
  private:
-  // Key to position: a hash table whose buckets live in a persistent array, so that copies share it
-  // and an insertion copies one small bucket and its path. It doubles (rebuilt whole) when it holds
-  // twice as many keys as buckets, which keeps insertion constant on average.
+  // Key to position: an open-addressed hash table (linear probing, at most half full) whose slots live
+  // in a persistent array, so that copies share it and an insertion copies one leaf of slots and its
+  // path. A slot holds the position plus one (0 is empty) and the hash's upper half, so probing rarely
+  // compares a key; keys themselves are read from the entries, never stored twice. The table doubles
+  // (rebuilt whole) when it would be more than half full, which keeps insertion constant on average.
   class KeyIndex {
-    struct Slot {
-      std::string key;
-      std::size_t position;
-    };
-    using Bucket = std::vector<Slot>;
-
    public:
-    std::optional<std::size_t> find(const std::string& key) const {
-      if (_buckets.empty()) return std::nullopt;
-      const auto& bucket = _buckets[bucketOf(key, _buckets.size())];
-      if (!bucket) return std::nullopt;
-      for (const auto& slot : *bucket) {
-        if (slot.key == key) return slot.position;
+    std::optional<std::size_t> find(const std::string& key, const PersistentArray<Entry>& entries) const {
+      if (_slots.empty()) return std::nullopt;
+      const std::size_t hash = hashOf(key);
+      const std::size_t mask = _slots.size() - 1;
+      for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = _slots[i];
+        if (slot == 0) return std::nullopt;
+        const std::size_t position = positionOf(slot);
+        if ((slot >> 32) == tagOf(hash) && entries[position]->first == key) return position;
       }
-      return std::nullopt;
     }
-    void insert(const std::string& key, std::size_t position) {
-      if (_count + 1 > 2 * _buckets.size()) grow();
-      auto& bucket = _buckets.mutableAt(bucketOf(key, _buckets.size()));
-      auto next = bucket ? std::make_shared<Bucket>(*bucket) : std::make_shared<Bucket>();
-      next->push_back(Slot{key, position});
-      bucket = std::move(next);
+    // `position` is the entries' size; the entries before it are those already indexed.
+    void insert(const std::string& key, std::size_t position, const PersistentArray<Entry>& entries) {
+      if (2 * (_count + 1) > _slots.size()) grow(entries);
+      const std::size_t hash = hashOf(key);
+      const std::size_t mask = _slots.size() - 1;
+      std::size_t i = hash & mask;
+      while (_slots[i] != 0) i = (i + 1) & mask;
+      _slots.mutableAt(i) = slotOf(hash, position);
       ++_count;
     }
 
    private:
-    static std::size_t bucketOf(const std::string& key, std::size_t buckets) {
-      return std::hash<std::string>{}(key) & (buckets - 1);
+    static std::size_t hashOf(const std::string& key) { return std::hash<std::string>{}(key); }
+    static std::uint64_t tagOf(std::size_t hash) { return static_cast<std::uint64_t>(hash) >> 32; }
+    static std::uint64_t slotOf(std::size_t hash, std::size_t position) {
+      return (tagOf(hash) << 32) | static_cast<std::uint64_t>(position + 1);
     }
-    void grow() {
-      const std::size_t buckets = _buckets.empty() ? 8 : 2 * _buckets.size();
-      std::vector<Bucket> spread(buckets);
-      for (std::size_t b = 0; b < _buckets.size(); ++b) {
-        if (!_buckets[b]) continue;
-        for (const auto& slot : *_buckets[b]) spread[bucketOf(slot.key, buckets)].push_back(slot);
-      }
-      PersistentArray<std::shared_ptr<const Bucket>> next;
-      for (auto& bucket : spread) {
-        next.pushBack(bucket.empty() ? nullptr : std::make_shared<const Bucket>(std::move(bucket)));
-      }
-      _buckets = std::move(next);
+    static std::size_t positionOf(std::uint64_t slot) {
+      return static_cast<std::size_t>(slot & 0xffffffffu) - 1;
     }
 
-    PersistentArray<std::shared_ptr<const Bucket>> _buckets;
+    void grow(const PersistentArray<Entry>& entries) {
+      const std::size_t capacity = _slots.empty() ? 16 : 2 * _slots.size();
+      if (capacity / 2 > std::size_t{0xfffffffe}) throw std::length_error("OrderedMap: too many keys");
+      std::vector<std::uint64_t> table(capacity, 0);
+      const std::size_t mask = capacity - 1;
+      for (std::size_t position = 0; position < _count; ++position) {
+        const std::size_t hash = hashOf(entries[position]->first);
+        std::size_t i = hash & mask;
+        while (table[i] != 0) i = (i + 1) & mask;
+        table[i] = slotOf(hash, position);
+      }
+      _slots = PersistentArray<std::uint64_t>(std::move(table));
+    }
+
+    PersistentArray<std::uint64_t> _slots;
     std::size_t _count = 0;
   };
 
   void insertShared(Entry entry) {
-    _index.insert(entry->first, _entries.size());
+    _index.insert(entry->first, _entries.size(), _entries);
     _entries.pushBack(std::move(entry));
   }
   value_type& ownEntry(std::size_t position) {

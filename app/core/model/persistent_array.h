@@ -25,6 +25,11 @@ class PersistentArray {
   using NodePtr = std::shared_ptr<const Node>;
 
  public:
+  PersistentArray() = default;
+  explicit PersistentArray(std::vector<T> items) {
+    for (auto& item : items) pushBack(std::move(item));
+  }
+
   std::size_t size() const { return _size; }
   bool empty() const { return _size == 0; }
 
