@@ -199,15 +199,28 @@ class BoundedBuilder {
 
 }  // namespace
 
-Json readBoundedJson(std::string_view text, const JsonLimits& limits, const JsonMemberStream* stream) {
+namespace {
+
+template <class Iterator>
+Json readWith(Iterator first, Iterator last, const JsonLimits& limits, const JsonMemberStream* stream) {
   BoundedBuilder builder(limits, stream);
-  const char* begin = text.data();
-  const bool parsed = Json::sax_parse(begin, begin + text.size(), &builder);
+  const bool parsed = Json::sax_parse(std::move(first), std::move(last), &builder);
   if (!parsed) {
     if (builder.error()) throw *builder.error();
     throw JsonReadError(JsonReadError::Reason::malformed, "the text is not JSON");
   }
   return std::move(builder.result());
+}
+
+}  // namespace
+
+Json readBoundedJson(std::string_view text, const JsonLimits& limits, const JsonMemberStream* stream) {
+  const char* begin = text.data();
+  return readWith(begin, begin + text.size(), limits, stream);
+}
+
+Json readBoundedJson(TextPieces pieces, const JsonLimits& limits, const JsonMemberStream* stream) {
+  return readWith(ConsumingTextIterator(pieces), ConsumingTextIterator(), limits, stream);
 }
 
 std::optional<Json> tryReadBoundedJson(std::string_view text, const JsonLimits& limits) {

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/text_pieces.h"
+
 namespace kestrow {
 
 using Json = nlohmann::ordered_json;
@@ -57,6 +59,10 @@ struct JsonMemberStream {
 // The value of `text`, which must be exactly one JSON value (surrounding blanks allowed). Throws
 // JsonReadError when the text is not JSON or goes past a limit.
 Json readBoundedJson(std::string_view text, const JsonLimits& limits = {},
+                     const JsonMemberStream* stream = nullptr);
+
+// The same for a text in pieces, each let go of once it is read.
+Json readBoundedJson(TextPieces pieces, const JsonLimits& limits = {},
                      const JsonMemberStream* stream = nullptr);
 
 // The same, or none instead of the error.

@@ -62,6 +62,12 @@ TEST(BoundedJson, hostile_or_broken_text_fails_with_a_clean_error_instead_of_cra
   }
 }
 
+TextPieces piecesOf(const std::string& text, std::size_t size) {
+  TextPieces pieces;
+  for (std::size_t at = 0; at < text.size(); at += size) pieces.push_back(text.substr(at, size));
+  return pieces;
+}
+
 TEST(BoundedJson, values_within_the_limits_read_exactly_as_the_library_parser_reads_them) {
   const std::vector<std::string> texts = {
       "null",
@@ -86,7 +92,11 @@ TEST(BoundedJson, values_within_the_limits_read_exactly_as_the_library_parser_re
     const Json read = readBoundedJson(text);
     EXPECT_EQ(read, expected) << text.substr(0, 80);
     EXPECT_EQ(read.dump(), expected.dump()) << text.substr(0, 80);
+    // The same text in pieces of three bytes (read and let go of one by one) reads the same.
+    EXPECT_EQ(readBoundedJson(piecesOf(text, 3)).dump(), expected.dump()) << text.substr(0, 80);
   }
+  EXPECT_THROW(readBoundedJson(piecesOf(R"({"a":[1,2}})", 3)), JsonReadError);
+  EXPECT_THROW(readBoundedJson(TextPieces{}), JsonReadError);
 }
 
 TEST(BoundedJson, the_limits_count_distinct_keys_and_allow_exactly_their_own_value) {

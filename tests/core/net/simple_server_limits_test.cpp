@@ -360,7 +360,7 @@ TEST_F(SimpleServerLimitsTest,
   ASSERT_TRUE(waitForHeldTextMemory([](std::size_t bytes) { return bytes == 0; }))
       << "a dropped connection gives its memory back";
 
-  constexpr std::size_t length = 60 * 1024;
+  constexpr std::size_t length = 64 * 1024;  // the whole budget
   Peer holder("127.0.0.2", server->port());
   ASSERT_TRUE(holder.send(post("/json", length, "Connection: close\r\n") + std::string(length - 1, 'a')));
   ASSERT_TRUE(waitForHeldTextMemory([&](std::size_t bytes) { return bytes >= length - 1; }));

@@ -10,6 +10,7 @@
 
 #include "core/net/http/http_request.h"
 #include "core/runtime/await.h"
+#include "core/util/utf8.h"
 #include "test_support.h"
 
 namespace kestrow {
@@ -169,6 +170,56 @@ TEST_F(SimpleServerTest, text_body_over_the_cap_is_refused_413_and_invalid_utf8_
   auto bad = post("ab\xC3(");
   EXPECT_EQ(statusLine(bad), "HTTP/1.1 400 Bad Request");
   EXPECT_EQ(body(bad), R"({"message":"Request body malformed"})");
+}
+
+TEST_F(SimpleServerTest, text_read_in_pieces_splits_only_between_characters_and_keeps_the_same_limits) {
+  SimpleServerRouteBuilder routes;
+  routes.post("/pieces", [](HttpRequest& r) -> asio::awaitable<void> {
+    auto read = r.readAsPieces(64, 16);
+    TextPieces pieces = co_await std::move(read);
+    std::string joined;
+    std::string sizes;
+    bool whole = true;
+    for (const auto& piece : pieces) {
+      joined += piece;
+      sizes += std::to_string(piece.size()) + " ";
+      whole = whole && !piece.empty() && piece.size() <= 16 && isValidUtf8(piece);
+    }
+    nlohmann::ordered_json answer;
+    answer["text"] = joined;
+    answer["whole"] = whole;
+    answer["sizes"] = sizes;
+    KESTROW_AWAIT(r.respondJson(200, std::move(answer)));
+  });
+  start(std::move(routes));
+  const auto post = [&](const std::string& bodyText, bool announceLength) {
+    std::string head = "POST /pieces HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    if (announceLength) {
+      head += "Content-Length: " + std::to_string(bodyText.size()) + "\r\n\r\n" + bodyText;
+    } else {
+      char size[16];
+      std::snprintf(size, sizeof size, "%zx", bodyText.size());
+      head += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + bodyText + "\r\n0\r\n\r\n";
+    }
+    return rawExchange(server->port(), head);
+  };
+  // Characters of two, three and four bytes lie across every boundary of 16-byte pieces.
+  const std::vector<std::string> texts = {"", "short",
+                                          std::string(15, 'a') + "é" + std::string(14, 'b') + "€" + "𝄞𝄞x",
+                                          std::string(13, 'a') + "𝄞" + std::string(12, 'c') + "日本語"};
+  for (const bool announced : {true, false}) {
+    for (const auto& text : texts) {
+      const auto answer = post(text, announced);
+      ASSERT_EQ(statusLine(answer), "HTTP/1.1 200 OK") << text;
+      const auto json = nlohmann::json::parse(body(answer));
+      EXPECT_EQ(json["text"], text);
+      EXPECT_TRUE(json["whole"].get<bool>()) << "pieces " << json["sizes"].get<std::string>();
+    }
+    EXPECT_EQ(statusLine(post(std::string(65, 'a'), announced)), "HTTP/1.1 413 Payload Too Large");
+    EXPECT_EQ(statusLine(post(std::string(15, 'a') + "\xE2\x82", announced)), "HTTP/1.1 400 Bad Request")
+        << "a character cut off at the end is not UTF-8";
+    EXPECT_EQ(statusLine(post(std::string(20, 'a') + "\xC3(", announced)), "HTTP/1.1 400 Bad Request");
+  }
 }
 
 TEST_F(SimpleServerTest, handler_that_fails_or_forgets_to_answer_still_gets_a_500) {

@@ -100,9 +100,13 @@ asio::awaitable<std::string> HttpRequest::readAsString(std::size_t limit) {
       break;
     }
     if (body.size() + n > body.capacity()) {
-      // Whole powers of two (up to the cap), allocated exactly through a fresh string: the budget
-      // then sees what is really held, whatever sizes the reads come in.
-      const auto wanted = std::min(limit, std::max<std::size_t>(std::bit_ceil(body.size() + n), 4096));
+      // Whole powers of two (up to the cap, and up to the announced length once the body has
+      // reached half of it), allocated exactly through a fresh string: the budget then sees what is
+      // really held, whatever sizes the reads come in.
+      auto wanted = std::min(limit, std::max<std::size_t>(std::bit_ceil(body.size() + n), 4096));
+      if (_head.contentLength && *_head.contentLength >= body.size() + n) {
+        wanted = std::min<std::size_t>(wanted, static_cast<std::size_t>(*_head.contentLength));
+      }
       if (!memory.growTo(wanted)) {
         refusal.emplace(RequestBodyError::Kind::serverBusy, "Too many request bodies in progress");
         break;
@@ -123,6 +127,103 @@ asio::awaitable<std::string> HttpRequest::readAsString(std::size_t limit) {
   if (!isValidUtf8(body))
     throw RequestBodyError(RequestBodyError::Kind::notUtf8, "Request body is not UTF-8");
   co_return body;
+}
+
+namespace {
+
+// Where a full piece should end so that the next one starts on a whole UTF-8 character: before the
+// last lead byte when its character is cut off, else at the piece's end.
+std::size_t wholeCharacterEnd(const std::string& piece) {
+  const std::size_t size = piece.size();
+  for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+    const auto c = static_cast<unsigned char>(piece[size - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    return length > back ? size - back : size;
+  }
+  return size;  // no lead byte near the end: not UTF-8, which the check then says
+}
+
+}  // namespace
+
+asio::awaitable<TextPieces> HttpRequest::readAsPieces(std::size_t limit, std::size_t pieceBytes) {
+  std::optional<RequestBodyError> refusal;
+  const auto tooLarge = [&] {
+    refusal.emplace(RequestBodyError::Kind::tooLarge,
+                    "Request body larger than " + std::to_string(limit) + " bytes");
+  };
+  pieceBytes = std::max<std::size_t>(pieceBytes, 16);
+  TextPieces pieces;
+  std::size_t total = 0;
+  std::size_t held = 0;
+  std::size_t backSize = 0;  // what the last piece may hold (its capacity can be more)
+  bool valid = true;
+  TextMemory memory(*_channel);
+  if (_head.contentLength && *_head.contentLength > limit) tooLarge();
+  // A piece is taken as bytes arrive (never for the announced length, which a peer can set to the
+  // cap and then send nothing), and no larger than what is announced to come.
+  const auto startPiece = [&](std::string carried) {
+    std::size_t size = pieceBytes;
+    if (_head.contentLength && *_head.contentLength > total) {
+      size = std::min<std::size_t>(size,
+                                   static_cast<std::size_t>(*_head.contentLength - total) + carried.size());
+    }
+    size = std::max(size, carried.size() + 1);
+    if (!memory.growTo(held + size)) {
+      refusal.emplace(RequestBodyError::Kind::serverBusy, "Too many request bodies in progress");
+      return false;
+    }
+    held += size;
+    backSize = size;
+    pieces.emplace_back().reserve(size);
+    pieces.back().append(carried);
+    return true;
+  };
+  char buffer[16 * 1024];
+  while (!refusal) {
+    auto read = _channel->readSome(buffer, sizeof buffer);
+    const auto n = co_await std::move(read);
+    if (n == 0) break;
+    if (total + n > limit) {
+      tooLarge();
+      break;
+    }
+    total += n;
+    std::size_t used = 0;
+    while (used < n && !refusal) {
+      if (pieces.empty() || pieces.back().size() == backSize) {
+        if (!startPiece(std::string())) break;
+      }
+      auto& piece = pieces.back();
+      const std::size_t take = std::min(backSize - piece.size(), n - used);
+      piece.append(buffer + used, take);
+      used += take;
+      if (piece.size() < backSize) continue;
+      // Full: checked now, and the next piece begins with the character this one would cut.
+      const std::size_t end = wholeCharacterEnd(piece);
+      if (end == piece.size()) {
+        valid = valid && isValidUtf8(piece);
+        continue;
+      }
+      std::string carried = piece.substr(end);
+      piece.resize(end);
+      valid = valid && isValidUtf8(piece);
+      if (piece.empty()) pieces.pop_back();
+      startPiece(std::move(carried));
+    }
+  }
+  if (refusal) {
+    pieces.clear();
+    auto answer = refuseBody(*refusal);
+    co_await std::move(answer);
+    throw *refusal;
+  }
+  if (!pieces.empty() && pieces.back().size() < backSize) {
+    valid = valid && isValidUtf8(pieces.back());
+  }
+  if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
+  if (!valid) throw RequestBodyError(RequestBodyError::Kind::notUtf8, "Request body is not UTF-8");
+  co_return pieces;
 }
 
 asio::awaitable<void> HttpRequest::refuseBody(const RequestBodyError& error) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/text_pieces.h"
 #include "core/net/http/header_list.h"
 
 namespace kestrow {
@@ -93,6 +94,11 @@ class HttpRequest {
   // answered (413, 503, closing the connection when body bytes are left unread) and the handler's
   // own answer is dropped.
   boost::asio::awaitable<std::string> readAsString(std::size_t limit = defaultTextLimit);
+  // The same text in pieces of at most `pieceBytes` (each ending on a whole UTF-8 character), for a
+  // reader that lets each piece go once read: a long body is then never copied to grow, nor held
+  // whole next to what is built from it.
+  boost::asio::awaitable<TextPieces> readAsPieces(std::size_t limit = defaultTextLimit,
+                                                  std::size_t pieceBytes = 64 * 1024);
 
   bool headersSent() const;
   // The label of the client for display: "Browser (OS)", the one name known, or "Unknown" (also

@@ -84,8 +84,9 @@ struct Offer {
 
 // An offer of thousands of files is megabytes of text, and would be more as a JSON tree: each file is
 // read into the session's table as the text is parsed (only the rest of the offer becomes a tree), and
-// the text goes once it is parsed. More files than `maxFiles` end the reading at the first one past.
-std::optional<Offer> readOffer(std::string text, std::size_t maxFiles) {
+// each piece of the text goes once it is parsed, so the text and the table it becomes never stand
+// whole side by side. More files than `maxFiles` end the reading at the first one past.
+std::optional<Offer> readOffer(TextPieces text, std::size_t maxFiles) {
   try {
     Offer offer;
     JsonMemberStream files{
@@ -103,8 +104,7 @@ std::optional<Offer> readOffer(std::string text, std::size_t maxFiles) {
               if (offer.files.size() > maxFiles) throw std::length_error("Too many files offered");
             },
     };
-    Json body = readBoundedJson(text, JsonLimits{}, &files);
-    std::string().swap(text);
+    Json body = readBoundedJson(std::move(text), JsonLimits{}, &files);
     if (!body.is_object()) return std::nullopt;
     // A "files" that is not an object offers nothing.
     if (const auto found = body.find("files"); found != body.end() && !found->is_object()) {
@@ -347,8 +347,8 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
 
   std::optional<Offer> offer;
   try {
-    auto read = request.readAsString(_options.maxOfferBytes);
-    std::string text = co_await std::move(read);
+    auto read = request.readAsPieces(_options.maxOfferBytes);
+    TextPieces text = co_await std::move(read);
     offer = readOffer(std::move(text), _options.maxOfferFiles);
   } catch (const std::exception&) {
     offer.reset();
