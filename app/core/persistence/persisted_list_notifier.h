@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,15 +79,20 @@ class PersistedListNotifier : public Notifier<std::vector<T>> {
   template <class Store>
   void commitAddition(T entry, std::size_t limit, Store&& store) {
     if (!_scheduler) {
-      commit([&](const List& current) -> std::optional<List> { return prepended(current, {entry}, limit); },
-             std::forward<Store>(store));
+      commit(
+          [&](const List& current) -> std::optional<List> {
+            return prepended(current, std::vector<T>{entry}, limit);
+          },
+          std::forward<Store>(store));
       return;
     }
     _limit = limit;
     if (_windowOpen) {
+      // The list keeps only the newest `limit`: older held ones would be cut anyway.
       _held.push_back(std::move(entry));
+      if (_held.size() > limit) _held.pop_front();
     } else {
-      this->setState(prepended(*Notifier<List>::state(), {std::move(entry)}, limit));
+      this->setState(prepended(*Notifier<List>::state(), std::vector<T>{std::move(entry)}, limit));
     }
     _pending = true;
     if (_windowOpen) return;
@@ -100,7 +106,8 @@ class PersistedListNotifier : public Notifier<std::vector<T>> {
 
  private:
   // `added` (oldest first) before `current`, newest first, cut to `limit`.
-  static List prepended(const List& current, std::vector<T> added, std::size_t limit) {
+  template <class Added>
+  static List prepended(const List& current, Added added, std::size_t limit) {
     List next;
     next.reserve(std::min(current.size() + added.size(), limit));
     for (auto it = added.rbegin(); it != added.rend() && next.size() < limit; ++it) {
@@ -120,7 +127,7 @@ class PersistedListNotifier : public Notifier<std::vector<T>> {
   }
 
   Scheduler _scheduler;
-  std::vector<T> _held;  // additions of the running window, oldest first
+  std::deque<T> _held;  // additions of the running window, oldest first, at most `_limit`
   std::size_t _limit = 0;
   bool _windowOpen = false;
   std::chrono::milliseconds _delay{0};

@@ -45,5 +45,28 @@ TEST(HistoryWriteBehind, a_burst_of_additions_is_stored_once_and_nothing_is_lost
   EXPECT_EQ(ReceiveHistoryService(persistence).state()->size(), 51u);
 }
 
+// A burst longer than the list keeps only its newest entries, in order, and holds no more meanwhile.
+TEST(HistoryWriteBehind, a_burst_longer_than_the_list_keeps_its_newest_entries) {
+  testing::PersistenceFixture fixture;
+  auto persistence = fixture.start();
+  ReceiveHistoryService history(persistence);
+  std::vector<Task> timers;
+  history.storeAdditionsEvery([&](std::chrono::milliseconds, Task t) { timers.push_back(std::move(t)); },
+                              std::chrono::milliseconds(1000));
+  const int count = static_cast<int>(historyLimit) + 700;
+  for (int i = 0; i < count; ++i) {
+    AddHistoryEntryAction add;
+    add.id = "e" + std::to_string(i);
+    history.dispatch(add);
+  }
+  ASSERT_EQ(timers.size(), 1u);
+  timers[0]();
+  const auto stored = persistence->getReceiveHistory();
+  ASSERT_EQ(stored.size(), historyLimit);
+  EXPECT_EQ(stored.front().id, "e" + std::to_string(count - 1));
+  EXPECT_EQ(stored.back().id, "e" + std::to_string(count - static_cast<int>(historyLimit)));
+  EXPECT_EQ(*history.state(), stored);
+}
+
 }  // namespace
 }  // namespace kestrow
