@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <ostream>
+#include <streambuf>
 #include <system_error>
+#include <vector>
 
 namespace kestrow {
 namespace {
@@ -76,8 +80,62 @@ std::optional<std::string> AtomicFile::read(const std::filesystem::path& path) {
   return content;
 }
 
-void AtomicFile::write(const std::filesystem::path& path, const std::string& content, mode_t mode,
-                       bool privateDir) {
+namespace {
+
+void writeAll(int fd, const char* data, std::size_t left, const std::string& path) {
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw errnoError("Cannot write", path);
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+// A stream buffer that writes to a descriptor in pieces of 64 KiB; a failed write fails the stream
+// and keeps its errno for the message.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  DescriptorBuffer(int fd, std::string path) : _fd(fd), _path(std::move(path)), _buffer(64 * 1024) {
+    setp(_buffer.data(), _buffer.data() + _buffer.size());
+  }
+  std::optional<std::system_error> error() const { return _error; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    if (_error) return false;
+    try {
+      writeAll(_fd, pbase(), static_cast<std::size_t>(pptr() - pbase()), _path);
+    } catch (const std::system_error& e) {
+      _error = e;
+      return false;
+    }
+    setp(_buffer.data(), _buffer.data() + _buffer.size());
+    return true;
+  }
+
+  int _fd;
+  std::string _path;
+  std::vector<char> _buffer;
+  std::optional<std::system_error> _error;
+};
+
+// Writes a temporary file next to `path` with `fill`, flushes it, and renames it over `path`.
+void replaceWith(const std::filesystem::path& path, mode_t mode, bool privateDir,
+                 const std::function<void(int fd, const std::string& tempPath)>& fill) {
   const auto dir = path.parent_path();
   createParents(dir, privateDir);
 
@@ -87,17 +145,7 @@ void AtomicFile::write(const std::filesystem::path& path, const std::string& con
   // mkstemp creates 0600; widen or keep it before the content exists, so a secret is never readable.
   if (::fchmod(temp.fd(), mode) != 0) throw errnoError("Cannot set the mode of", temp.path());
 
-  const char* data = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = ::write(temp.fd(), data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw errnoError("Cannot write", temp.path());
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  fill(temp.fd(), temp.path());
   if (::fsync(temp.fd()) != 0) throw errnoError("Cannot flush", temp.path());
   temp.closeFd();
   if (::rename(temp.path().c_str(), path.c_str()) != 0) throw errnoError("Cannot replace", path);
@@ -109,6 +157,27 @@ void AtomicFile::write(const std::filesystem::path& path, const std::string& con
     ::fsync(dirFd);
     ::close(dirFd);
   }
+}
+
+}  // namespace
+
+void AtomicFile::write(const std::filesystem::path& path, const std::string& content, mode_t mode,
+                       bool privateDir) {
+  replaceWith(path, mode, privateDir, [&](int fd, const std::string& tempPath) {
+    writeAll(fd, content.data(), content.size(), tempPath);
+  });
+}
+
+void AtomicFile::write(const std::filesystem::path& path, const std::function<void(std::ostream&)>& produce,
+                       mode_t mode, bool privateDir) {
+  replaceWith(path, mode, privateDir, [&](int fd, const std::string& tempPath) {
+    DescriptorBuffer buffer(fd, tempPath);
+    std::ostream out(&buffer);
+    produce(out);
+    out.flush();
+    if (auto error = buffer.error()) throw *error;
+    if (!out) throw std::system_error(std::make_error_code(std::errc::io_error), "Cannot write " + tempPath);
+  });
 }
 
 }  // namespace kestrow

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,10 @@ class AtomicFile {
   // leaves the old file untouched on failure.
   static void write(const std::filesystem::path& path, const std::string& content, mode_t mode,
                     bool privateDir = false);
+  // The same for a content that `produce` writes to the stream, which goes to the file in pieces: a
+  // large content is never held whole as text. What `produce` throws leaves the old file as well.
+  static void write(const std::filesystem::path& path, const std::function<void(std::ostream&)>& produce,
+                    mode_t mode, bool privateDir = false);
 };
 
 }  // namespace kestrow

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "core/model/bounded_json.h"
 #include "core/net/security/tls_identity.h"
@@ -283,7 +284,7 @@ void PersistenceService::writeList(const char* key, const std::vector<T>& record
   std::vector<std::string> texts;
   texts.reserve(records.size());
   for (const auto& record : records) texts.push_back(toJson(record).dump());
-  _prefs->setStringList(key, texts);
+  _prefs->setStringList(key, std::move(texts));
 }
 
 void PersistenceService::writeHistory(const char* key, const std::vector<ReceiveHistoryEntry>& entries) {
@@ -304,7 +305,7 @@ void PersistenceService::writeHistory(const char* key, const std::vector<Receive
     }
   }
   last = std::move(next);
-  _prefs->setStringList(key, texts);
+  _prefs->setStringList(key, std::move(texts));
 }
 
 namespace {

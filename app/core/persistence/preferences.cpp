@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "core/runtime/core_loop_thread.h"
 #include "core/runtime/logger.h"
@@ -124,8 +125,8 @@ void Preferences::setInt(const std::string& key, std::int64_t value) {
 void Preferences::setDouble(const std::string& key, double value) {
   set(key, value);
 }
-void Preferences::setStringList(const std::string& key, const std::vector<std::string>& value) {
-  set(key, value);
+void Preferences::setStringList(const std::string& key, std::vector<std::string> value) {
+  set(key, std::move(value));
 }
 
 void Preferences::remove(const std::string& key) {

@@ -44,7 +44,7 @@ class Preferences {
   void setBool(const std::string& key, bool value);
   void setInt(const std::string& key, std::int64_t value);
   void setDouble(const std::string& key, double value);
-  void setStringList(const std::string& key, const std::vector<std::string>& value);
+  void setStringList(const std::string& key, std::vector<std::string> value);
   void remove(const std::string& key);
 
   // Writes behind: a value is readable at once, the backing store writes a burst of changes together

@@ -1,5 +1,8 @@
 #include "core/persistence/shared_preferences_file.h"
 
+#include <iomanip>
+#include <ostream>
+
 #include <fmt/format.h>
 
 #include <ctime>
@@ -29,12 +32,7 @@ std::string fileStamp(std::chrono::system_clock::time_point time) {
 
 SharedPreferencesFile::SharedPreferencesFile(std::filesystem::path file, bool beautify, const Clock& clock,
                                              FileWriter writer)
-    : _file(std::move(file)),
-      _beautify(beautify),
-      _writeFile(writer ? std::move(writer)
-                        : [](const std::filesystem::path& path,
-                             const std::string& content) { AtomicFile::write(path, content, 0600); }),
-      _clock(clock) {}
+    : _file(std::move(file)), _beautify(beautify), _writeFile(std::move(writer)), _clock(clock) {}
 
 SharedPreferencesFile::~SharedPreferencesFile() {
   *_alive = false;
@@ -220,7 +218,19 @@ void SharedPreferencesFile::moveAside(const std::string& reason) {
 }
 
 void SharedPreferencesFile::write(const nlohmann::ordered_json& content) {
-  _writeFile(_file, _beautify ? content.dump(2) : content.dump());
+  if (_writeFile) {
+    _writeFile(_file, _beautify ? content.dump(2) : content.dump());
+    return;
+  }
+  // Encoded straight into the file: with both histories the text is hundreds of kilobytes, which
+  // would otherwise be held whole (and grown by copying) once per write.
+  AtomicFile::write(
+      _file,
+      [&](std::ostream& out) {
+        if (_beautify) out << std::setw(2);
+        out << content;
+      },
+      0600);
 }
 
 }  // namespace kestrow

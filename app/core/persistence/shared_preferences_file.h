@@ -24,7 +24,8 @@ class SharedPreferencesFile : public PreferenceBackingStore {
   // Writes one whole content to the file; called on the store's own thread for write-behinds.
   using FileWriter = std::function<void(const std::filesystem::path& file, const std::string& content)>;
 
-  // `writer` replaces the atomic file write (tests count writes through it).
+  // `writer` replaces the atomic file write (tests count writes through it); without one the content
+  // is encoded straight into the file.
   explicit SharedPreferencesFile(std::filesystem::path file, bool beautify = false,
                                  const Clock& clock = Clock::system(), FileWriter writer = {});
   // Stores what a write-behind still holds: nothing set is lost when the store goes first.

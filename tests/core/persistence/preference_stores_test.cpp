@@ -89,6 +89,11 @@ TEST(SharedPreferencesFile, a_failed_write_leaves_the_values_unchanged) {
   TempDir dir;
   SharedPreferencesFile store(dir / "sub" / "settings.json");
   store.setValue("p.a", std::int64_t{1});
+  // A text the encoder refuses fails the write half-way through the file, which then never replaces
+  // the old one.
+  EXPECT_ANY_THROW(store.setValue("p.t", std::string(70'000, 'a') + "\xFF"));
+  EXPECT_EQ(readFile(dir / "sub" / "settings.json"), R"({"p.a":1})");
+  EXPECT_EQ(filesIn(dir / "sub"), std::vector<fs::path>{"settings.json"}) << "no temporary file is left";
   // A file where the directory was makes every write fail, whatever our privileges.
   fs::remove_all(dir / "sub");
   writeFile(dir / "sub", "");
