@@ -18,10 +18,10 @@ struct FileDto {
   std::string fileName;
   std::int64_t size = 0;
   FileType fileType = FileType::other;
+  bool legacy = false;  // next to `fileType`, where it costs no room of its own
   std::optional<std::string> hash;
   std::optional<std::string> preview;
   std::optional<FileMetadata> metadata;
-  bool legacy = false;
 
   // The MIME type of `fileName` from the fixed extension table; "application/octet-stream" when the
   // extension is unknown.

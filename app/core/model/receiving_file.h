@@ -13,10 +13,10 @@ namespace kestrow {
 struct ReceivingFile {
   FileDto file;
   FileStatus status = FileStatus::queue;
+  bool savedToGallery = false;  // next to `status`: a session holds thousands of these
   std::optional<std::string> token;
   std::optional<std::string> desiredName;
   std::optional<std::string> path;
-  bool savedToGallery = false;
   std::optional<std::string> errorMessage;
 
   bool operator==(const ReceivingFile&) const = default;
