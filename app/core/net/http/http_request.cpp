@@ -161,9 +161,12 @@ asio::awaitable<TextPieces> HttpRequest::readAsPieces(std::size_t limit, std::si
   TextMemory memory(*_channel);
   if (_head.contentLength && *_head.contentLength > limit) tooLarge();
   // A piece is taken as bytes arrive (never for the announced length, which a peer can set to the
-  // cap and then send nothing), and no larger than what is announced to come.
+  // cap and then send nothing): 4 KiB first, each one twice the last up to `pieceBytes`, and none
+  // larger than what is announced to come.
+  std::size_t nextSize = std::min<std::size_t>(4096, pieceBytes);
   const auto startPiece = [&](std::string carried) {
-    std::size_t size = pieceBytes;
+    std::size_t size = nextSize;
+    nextSize = std::min(pieceBytes, 2 * nextSize);
     if (_head.contentLength && *_head.contentLength > total) {
       size = std::min<std::size_t>(size,
                                    static_cast<std::size_t>(*_head.contentLength - total) + carried.size());
