@@ -41,6 +41,19 @@ class SimpleServerTest : public ::testing::Test {
     return rawExchange(server->port(), requestLine + "\r\nHost: x\r\nConnection: close\r\n" + extra + "\r\n");
   }
 
+  // POSTs `bodyText` with its length announced, or in one chunk without it, and returns the answer.
+  std::string postText(const std::string& path, const std::string& bodyText, bool announceLength) {
+    std::string head = "POST " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    if (announceLength) {
+      head += "Content-Length: " + std::to_string(bodyText.size()) + "\r\n\r\n" + bodyText;
+    } else {
+      char size[16];
+      std::snprintf(size, sizeof size, "%zx", bodyText.size());
+      head += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + bodyText + "\r\n0\r\n\r\n";
+    }
+    return rawExchange(server->port(), head);
+  }
+
   static std::string statusLine(const std::string& response) {
     return response.substr(0, response.find("\r\n"));
   }
@@ -153,15 +166,7 @@ TEST_F(SimpleServerTest, text_body_over_the_cap_is_refused_413_and_invalid_utf8_
   });
   start(std::move(routes));
   const auto post = [&](const std::string& bodyText, bool announceLength = true) {
-    std::string head = "POST /text HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
-    if (announceLength) {
-      head += "Content-Length: " + std::to_string(bodyText.size()) + "\r\n\r\n" + bodyText;
-    } else {
-      char size[16];
-      std::snprintf(size, sizeof size, "%zx", bodyText.size());
-      head += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + bodyText + "\r\n0\r\n\r\n";
-    }
-    return rawExchange(server->port(), head);
+    return postText("/text", bodyText, announceLength);
   };
   EXPECT_EQ(body(post("héllo")), R"({"text":"héllo"})");
   EXPECT_EQ(statusLine(post(std::string(17, 'a'))), "HTTP/1.1 413 Payload Too Large");
@@ -193,15 +198,7 @@ TEST_F(SimpleServerTest, text_read_in_pieces_splits_only_between_characters_and_
   });
   start(std::move(routes));
   const auto post = [&](const std::string& bodyText, bool announceLength) {
-    std::string head = "POST /pieces HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
-    if (announceLength) {
-      head += "Content-Length: " + std::to_string(bodyText.size()) + "\r\n\r\n" + bodyText;
-    } else {
-      char size[16];
-      std::snprintf(size, sizeof size, "%zx", bodyText.size());
-      head += "Transfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + bodyText + "\r\n0\r\n\r\n";
-    }
-    return rawExchange(server->port(), head);
+    return postText("/pieces", bodyText, announceLength);
   };
   // Characters of two, three and four bytes lie across every boundary of 16-byte pieces.
   const std::vector<std::string> texts = {"", "short",
