@@ -3,8 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "core/model/bounded_json.h"
 #include "core/model/device.h"
 #include "core/model/device_conversions.h"
 #include "core/model/info_dto.h"
@@ -22,6 +25,14 @@ namespace {
 
 const std::string peerIp = "192.168.1.20";
 
+std::optional<Json> readOrNone(auto text) {
+  try {
+    return readBoundedJson(std::move(text));
+  } catch (const JsonReadError&) {
+    return std::nullopt;
+  }
+}
+
 // Whatever the body claims, the device is the one at the address the request came from.
 void checkPeer(const Device& device) {
   FUZZ_CHECK(device.ip == peerIp);
@@ -32,6 +43,15 @@ void checkPeer(const Device& device) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+
+  // Read in pieces (as offers are), the text gives the same value, or fails as it does read whole.
+  TextPieces pieces;
+  const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 13;
+  for (std::size_t at = 0; at < text.size(); at += piece) pieces.push_back(text.substr(at, piece));
+  const auto whole = readOrNone(std::string_view(text));
+  const auto pieced = readOrNone(std::move(pieces));
+  FUZZ_CHECK(whole.has_value() == pieced.has_value());
+  if (whole) FUZZ_CHECK(*whole == *pieced);
 
   if (auto offer = decodeWire<PrepareUploadRequestDto>(text)) {
     checkRecordRoundTrip(*offer);
