@@ -17,6 +17,9 @@
 
 namespace kestrow {
 
+// A random number drawn once per process, mixed into the hashes of ordered maps' keys.
+std::uint64_t orderedMapSeed();
+
 // A map from text keys that iterates in insertion order. Offers and sessions keep their files in the
 // order the peer listed them, and the JSON objects we write repeat that order. Replacing the value of
 // an existing key keeps its position. Equality ignores order: two maps are equal when they hold the
@@ -172,7 +175,18 @@ class OrderedMap {
     }
 
    private:
-    static std::size_t hashOf(const std::string& key) { return std::hash<std::string>{}(key); }
+    // The library's hash with a seed of this process mixed in (then the finaliser of MurmurHash3):
+    // keys come from peers, and one that picks ids whose hashes share their low bits must not pile
+    // them into one run of slots, each insertion then walking all of it.
+    static std::size_t hashOf(const std::string& key) {
+      std::uint64_t h = static_cast<std::uint64_t>(std::hash<std::string>{}(key)) ^ orderedMapSeed();
+      h ^= h >> 33;
+      h *= 0xff51afd7ed558ccdULL;
+      h ^= h >> 33;
+      h *= 0xc4ceb9fe1a85ec53ULL;
+      h ^= h >> 33;
+      return static_cast<std::size_t>(h);
+    }
     static std::uint64_t tagOf(std::size_t hash) { return static_cast<std::uint64_t>(hash) >> 32; }
     static std::uint64_t slotOf(std::size_t hash, std::size_t position) {
       return (tagOf(hash) << 32) | static_cast<std::uint64_t>(position + 1);
