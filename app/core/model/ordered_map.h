@@ -167,10 +167,7 @@ class OrderedMap {
     void insert(const std::string& key, std::size_t position, const PersistentArray<Entry>& entries) {
       if (2 * (_count + 1) > _slots.size()) grow(entries);
       const std::size_t hash = hashOf(key);
-      const std::size_t mask = _slots.size() - 1;
-      std::size_t i = hash & mask;
-      while (_slots[i] != 0) i = (i + 1) & mask;
-      _slots.mutableAt(i) = slotOf(hash, position);
+      _slots.mutableAt(freeSlot(_slots, hash)) = slotOf(hash, position);
       ++_count;
     }
 
@@ -195,16 +192,22 @@ class OrderedMap {
       return static_cast<std::size_t>(slot & 0xffffffffu) - 1;
     }
 
+    // The first empty slot from the one `hash` points at (the table is never full).
+    template <class Table>
+    static std::size_t freeSlot(const Table& table, std::size_t hash) {
+      const std::size_t mask = table.size() - 1;
+      std::size_t i = hash & mask;
+      while (table[i] != 0) i = (i + 1) & mask;
+      return i;
+    }
+
     void grow(const PersistentArray<Entry>& entries) {
       const std::size_t capacity = _slots.empty() ? 16 : 2 * _slots.size();
       if (capacity / 2 > std::size_t{0xfffffffe}) throw std::length_error("OrderedMap: too many keys");
       std::vector<std::uint64_t> table(capacity, 0);
-      const std::size_t mask = capacity - 1;
       for (std::size_t position = 0; position < _count; ++position) {
         const std::size_t hash = hashOf(entries[position]->first);
-        std::size_t i = hash & mask;
-        while (table[i] != 0) i = (i + 1) & mask;
-        table[i] = slotOf(hash, position);
+        table[freeSlot(table, hash)] = slotOf(hash, position);
       }
       _slots = PersistentArray<std::uint64_t>(std::move(table));
     }
