@@ -1,11 +1,14 @@
 // Download speed of the web share against nginx serving the same file in the same run, and the
 // sender's peak memory. A real server with the web share routes on 127.0.0.1, the file shared with
-// auto-accept; curl downloads it to /dev/null three times from each server after the file is in the
-// page cache, and the best run of each counts. nginx is Debian's, started by this program with a
+// auto-accept; curl downloads it to /dev/null from each server in turns after the file is in the page
+// cache, and the best and the median of each are printed. nginx is Debian's, started by this program with a
 // temporary configuration (one worker, sendfile on, as Debian ships it) and stopped by its own pid.
+// Both servers run on one CPU and curl on another: left to the scheduler, where the three land swings
+// single rounds by a third, far more than the servers differ.
 //
 //   kestrow_bench_webshare [size in MiB, default 1024] [piece size in KiB, default the controller's]
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/net/files/file_io_pool.h"
 #include "core/net/security/tls_identity.h"
@@ -40,9 +44,12 @@ namespace {
 using testing::commandOutput;
 using testing::peakMiB;
 
+std::string curlPrefix;  // runs curl on its own CPU
+
 // MiB/s of curl downloading `url` to nowhere; 0 when the download failed.
 double speed(const std::string& url, std::uint64_t size) {
-  const auto out = commandOutput("curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'");
+  const auto out =
+      commandOutput(curlPrefix + "curl -s -o /dev/null -w '%{size_download} %{time_total}' '" + url + "'");
   std::uint64_t got = 0;
   double seconds = 0;
   if (std::sscanf(out.c_str(), "%lu %lf", &got, &seconds) != 2 || got != size || seconds <= 0) {
@@ -50,6 +57,25 @@ double speed(const std::string& url, std::uint64_t size) {
     return 0;
   }
   return static_cast<double>(size) / (1024.0 * 1024.0) / seconds;
+}
+
+// Pins this thread (and every thread and process it starts later) to one CPU and curl to another.
+void pinServersAndClient() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || commandOutput("command -v taskset").empty())
+    return;
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  }
+  if (cpus.size() < 2) return;
+  cpu_set_t servers;
+  CPU_ZERO(&servers);
+  CPU_SET(cpus[cpus.size() - 2], &servers);
+  if (::sched_setaffinity(0, sizeof servers, &servers) != 0) return;
+  curlPrefix = fmt::format("taskset -c {} ", cpus.back());
+  fmt::print("servers on CPU {}, curl on CPU {}\n", cpus[cpus.size() - 2], cpus.back());
 }
 
 std::string nginxBinary() {
@@ -83,6 +109,7 @@ int main(int argc, char** argv) {
     }
   }
   commandOutput("cat '" + file.string() + "' > /dev/null");
+  pinServersAndClient();
 
   CoreLoop loop;
   loop.start();

@@ -3,15 +3,21 @@
 
 #include "core/net/server/send_controller.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "core/i18n/locale_settings.h"
 #include "core/net/security/tls_identity.h"
@@ -83,6 +89,7 @@ class SendControllerTest : public ::testing::Test {
     deps.localIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
     deps.ownDevice = [] { return Device{}; };
     deps.bindAddress = "127.0.0.1";
+    deps.serverOptions.ioTimeout = ioTimeout;
     server = std::make_unique<ServerService>(std::move(deps));
     server->attachWebSend(std::make_shared<SendController>(
         *server, *settings,
@@ -197,6 +204,7 @@ class SendControllerTest : public ::testing::Test {
     onLoop([&] { server->setWebSendAutoAccept(on); });
   }
 
+  std::chrono::milliseconds ioTimeout{60'000};  // set before SetUp to shorten it
   testing::TempDir dir;
   FakeClock clock;
   FileIoPool pool;
@@ -491,6 +499,53 @@ TEST_F(SendControllerTest, a_file_of_one_gib_downloads_byte_exact_with_flat_memo
   ASSERT_EQ(fs::file_size(copy), 1ULL << 30);
   EXPECT_EQ(runCommand("cmp " + big.string() + " " + copy.string() + " && echo same").output, "same\n");
   EXPECT_LT(after - before, 16u * 1024 * 1024) << "peak grew by " << (after - before) / 1024 << " KiB";
+}
+
+// A browser that stops reading part-way through a download: each wait for it may last the server's
+// I/O time, not longer, and nothing else holds the connection open.
+class StalledDownloadTest : public SendControllerTest {
+ protected:
+  StalledDownloadTest() { ioTimeout = std::chrono::milliseconds(300); }
+};
+
+TEST_F(StalledDownloadTest, a_download_whose_reader_stops_is_dropped_after_the_io_time) {
+  constexpr std::uint64_t size = 256ULL << 20;
+  const fs::path big = dir.path() / "sparse.bin";
+  { std::ofstream(big, std::ios::binary).put('x'); }
+  fs::resize_file(big, size);
+  CrossFile file;
+  file.name = "sparse.bin";
+  file.size = static_cast<std::int64_t>(size);
+  file.path = big.string();
+  share({file});
+  setAutoAccept(true);
+  ASSERT_EQ(prepare().status, 200);
+
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  const int small = 64 * 1024;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string request = "GET /api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileIds()[0] +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+
+  // Reads nothing for longer than the I/O time, then drains what was queued before the server gave up.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const timeval wait{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::uint64_t received = 0;
+  std::vector<char> buffer(1 << 20);
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) received += static_cast<std::uint64_t>(n);
+  const int error = n < 0 ? errno : 0;
+  ::close(fd);
+  EXPECT_TRUE(n == 0 || error == ECONNRESET) << "the connection stayed open: " << std::strerror(error);
+  EXPECT_LT(received, size / 4) << "the server went on sending after the reader stopped";
 }
 
 }  // namespace

@@ -256,13 +256,9 @@ class Connection final : public ConnectionBase,
       }
       auto self = this->shared_from_this();
       auto off = static_cast<off_t>(offset);
-      const auto timeout = _core->options.ioTimeout;
-      // The sending coroutine refers to these: they live in this frame until it is done.
-      const std::function<std::chrono::steady_clock::time_point()> deadline = [timeout] {
-        return std::chrono::steady_clock::now() + timeout;
-      };
+      // The sending coroutine refers to this: it lives in this frame until it is done.
       const std::function<void(std::uint64_t)> onSent = [this](std::uint64_t n) { _responseRemaining -= n; };
-      auto send = sendFileOnSocket(_stream.socket(), fd, &off, size, deadline, onSent);
+      auto send = sendFileOnSocket(_stream.socket(), fd, &off, size, _core->options.ioTimeout, onSent);
       const auto ec = co_await std::move(send);
       if (ec == asio::error::eof) throw std::runtime_error("The file ended before its announced length");
       if (ec) throw boost::system::system_error(ec, "Sending the file failed");

@@ -17,14 +17,14 @@ using tcp = asio::ip::tcp;
 
 asio::awaitable<boost::system::error_code> sendFileOnSocket(
     tcp::socket& socket, int fd, off_t* offset, std::uint64_t size,
-    const std::function<std::chrono::steady_clock::time_point()>& deadline,
-    const std::function<void(std::uint64_t)>& onSent) {
+    std::chrono::steady_clock::duration quietLimit, const std::function<void(std::uint64_t)>& onSent) {
   // Pieces of at most 2 MiB: a listener hears of progress along a large file, and the socket is not
   // held by one long call while the peer's acknowledgements wait (8 MiB pieces ran at 0.77x to 0.98x
   // of nginx's rate over loopback, 2 MiB ones at 0.91x to 1.01x, medians of eight rounds).
   constexpr std::uint64_t piece = std::uint64_t{2} << 20;
   socket.native_non_blocking(true);
-  SocketWatchdog watchdog(socket);
+  // Thousands of waits for a large file: the lazy watchdog costs no timer operation per wait.
+  IdleWatchdog watchdog(socket, quietLimit);
   std::uint64_t left = size;
   while (left > 0) {
     const ssize_t n =
@@ -40,9 +40,10 @@ asio::awaitable<boost::system::error_code> sendFileOnSocket(
       co_return boost::system::error_code(errno, boost::system::system_category());
     // The socket's own operations have no deadline here: the watchdog cancels a wait for a peer that
     // stopped reading.
-    watchdog.arm(deadline());
+    watchdog.startQuiet();
     auto [ec] = co_await socket.async_wait(tcp::socket::wait_write, asio::as_tuple(asio::use_awaitable));
-    if (watchdog.disarm()) co_return boost::beast::error::timeout;
+    watchdog.endQuiet();
+    if (watchdog.cutOff()) co_return boost::beast::error::timeout;
     if (ec) co_return ec;
   }
   co_return boost::system::error_code{};

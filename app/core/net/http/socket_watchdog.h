@@ -65,6 +65,8 @@ class IdleWatchdog {
     if (!_state->armed) arm(_state, _state->quietSince + _state->limit);
   }
   void endQuiet() { _state->quiet = false; }
+  // Whether a quiet time lasted the whole limit and the socket's operations were cancelled for it.
+  bool cutOff() const { return _state->cutOff; }
 
  private:
   struct State {
@@ -76,6 +78,7 @@ class IdleWatchdog {
     std::chrono::steady_clock::time_point quietSince{};
     bool quiet = false;
     bool armed = false;
+    bool cutOff = false;
   };
 
   static void arm(const std::shared_ptr<State>& state, std::chrono::steady_clock::time_point at) {
@@ -89,6 +92,7 @@ class IdleWatchdog {
         arm(state, deadline);
         return;
       }
+      state->cutOff = true;
       boost::system::error_code ignored;
       state->socket->cancel(ignored);
     });

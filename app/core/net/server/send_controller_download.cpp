@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,14 @@ void readPiece(const OpenFile& file, Piece& piece, std::uint64_t offset, std::si
     if (n == 0) throw std::runtime_error("The shared file became shorter than announced");
     piece.filled += static_cast<std::size_t>(n);
   }
+}
+
+// Whether the byte at `offset` is in the page cache: a read that must not wait for the disk. A window
+// whose last byte is cached was read whole (the kernel reads forward), so the pool has nothing to do.
+bool cached(const OpenFile& file, std::uint64_t offset) {
+  char byte = 0;
+  iovec piece{&byte, 1};
+  return ::preadv2(file.fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT) == 1;
 }
 
 // Keeps the count of running downloads right however the download ends.
@@ -154,7 +163,9 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
     bool byKernel = true;
     while (byKernel && offset < size) {
       const std::uint64_t next = offset + std::min(window, size - offset);
-      if (next < size && (!ahead || ahead->done())) {
+      // A hand-over per window costs more than it saves when the file is already in memory.
+      if (next < size && (!ahead || ahead->done()) &&
+          !cached(*open, next + std::min(window, size - next) - 1)) {
         ahead = _pool.start(executor, [open, next, count = std::min(window, size - next)] {
           ::readahead(open->fd, static_cast<off64_t>(next), static_cast<std::size_t>(count));
         });
