@@ -11,6 +11,7 @@
 // loopback-only network namespace. Prints one line per figure.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,8 +77,11 @@ double peakMemoryMiB() {
   return statusMiB("VmHWM");
 }
 
-// Starts a new peak from now on and returns the memory in use now.
+// Starts a new peak from now on and returns the memory in use now. Memory freed earlier (the sender
+// runs the other sessions first) goes back to the system first: left in the allocator, it would be
+// reused by the session unseen and hide part of what the session takes.
 double markMemoryMiB() {
+  ::malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
   return statusMiB("VmRSS");
 }

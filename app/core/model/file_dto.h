@@ -8,6 +8,7 @@
 #include "core/model/file_metadata.h"
 #include "core/model/file_type.h"
 #include "core/model/record_mapper.h"
+#include "core/model/sparse_optional.h"
 
 namespace kestrow {
 
@@ -19,8 +20,9 @@ struct FileDto {
   std::int64_t size = 0;
   FileType fileType = FileType::other;
   bool legacy = false;  // next to `fileType`, where it costs no room of its own
-  std::optional<std::string> hash;
-  std::optional<std::string> preview;
+  // Seldom given: kept out of line, a session holds thousands of these.
+  SparseOptional<std::string> hash;
+  SparseOptional<std::string> preview;
   std::optional<FileMetadata> metadata;
 
   // The MIME type of `fileName` from the fixed extension table; "application/octet-stream" when the

@@ -6,6 +6,7 @@
 #include "core/model/file_dto.h"
 #include "core/model/file_status.h"
 #include "core/model/record_mapper.h"
+#include "core/model/sparse_optional.h"
 
 namespace kestrow {
 
@@ -15,9 +16,9 @@ struct ReceivingFile {
   FileStatus status = FileStatus::queue;
   bool savedToGallery = false;  // next to `status`: a session holds thousands of these
   std::optional<std::string> token;
-  std::optional<std::string> desiredName;
+  SparseOptional<std::string> desiredName;  // seldom given: out of line
   std::optional<std::string> path;
-  std::optional<std::string> errorMessage;
+  SparseOptional<std::string> errorMessage;
 
   bool operator==(const ReceivingFile&) const = default;
 };

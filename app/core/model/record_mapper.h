@@ -58,6 +58,7 @@
 #include "core/model/date_time.h"
 #include "core/model/ordered_map.h"
 #include "core/model/shared_bytes.h"
+#include "core/model/sparse_optional.h"
 
 namespace kestrow {
 
@@ -130,6 +131,8 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsOptional<SparseOptional<T>> : std::true_type {};
 template <class T>
 struct IsVector : std::false_type {};
 template <class T, class A>

@@ -8,6 +8,7 @@
 #include "core/model/gallery_asset.h"
 #include "core/model/record_mapper.h"
 #include "core/model/shared_bytes.h"
+#include "core/model/sparse_optional.h"
 
 namespace kestrow {
 
@@ -16,11 +17,12 @@ struct SendingFile {
   FileDto file;
   FileStatus status = FileStatus::queue;
   std::optional<std::string> token;
-  std::optional<SharedBytes> thumbnail;
-  std::optional<GalleryAsset> asset;
+  // The seldom given ones are kept out of line: a session holds thousands of these.
+  SparseOptional<SharedBytes> thumbnail;
+  SparseOptional<GalleryAsset> asset;
   std::optional<std::string> path;
-  std::optional<SharedBytes> bytes;  // content held in memory (a text message, pasted image data)
-  std::optional<std::string> errorMessage;
+  SparseOptional<SharedBytes> bytes;  // content held in memory (a text message, pasted image data)
+  SparseOptional<std::string> errorMessage;
 
   bool operator==(const SendingFile&) const = default;
 };
