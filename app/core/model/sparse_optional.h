@@ -18,17 +18,18 @@ class SparseOptional {
   SparseOptional() = default;
   SparseOptional(std::nullopt_t) {}
   template <class U = T>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, SparseOptional> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-             !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>)
-  SparseOptional(U&& value) : _value(std::make_unique<T>(std::forward<U>(value))) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, SparseOptional> &&
+           !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+           !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>) SparseOptional(U&& value)
+      : _value(std::make_unique<T>(std::forward<U>(value))) {}
   SparseOptional(const std::optional<T>& value) {
     if (value) _value = std::make_unique<T>(*value);
   }
   SparseOptional(std::optional<T>&& value) {
     if (value) _value = std::make_unique<T>(std::move(*value));
   }
-  SparseOptional(const SparseOptional& other) : _value(other._value ? std::make_unique<T>(*other._value) : nullptr) {}
+  SparseOptional(const SparseOptional& other)
+      : _value(other._value ? std::make_unique<T>(*other._value) : nullptr) {}
   SparseOptional(SparseOptional&&) noexcept = default;
   SparseOptional& operator=(const SparseOptional& other) {
     if (this != &other) _value = other._value ? std::make_unique<T>(*other._value) : nullptr;
@@ -68,9 +69,9 @@ class SparseOptional {
   }
   // A plain value (or one that compares with it, such as a string literal) equals a held one.
   template <class U>
-    requires(!std::is_same_v<U, SparseOptional> && !std::is_same_v<U, std::nullopt_t> &&
-             !std::is_same_v<U, std::optional<T>> && requires(const T& t, const U& u) { t == u; })
-  friend bool operator==(const SparseOptional& a, const U& b) {
+  requires(!std::is_same_v<U, SparseOptional> && !std::is_same_v<U, std::nullopt_t> &&
+           !std::is_same_v<U, std::optional<T>> && requires(const T& t, const U& u) { t == u; }) friend bool
+  operator==(const SparseOptional& a, const U& b) {
     return a.has_value() && *a == b;
   }
 

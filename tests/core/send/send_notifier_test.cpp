@@ -360,6 +360,28 @@ TEST_F(SendNotifierTest, files_the_receiver_left_out_are_skipped_and_the_rest_se
   EXPECT_EQ(page.args["closeOnExit"], false);
 }
 
+TEST_F(SendNotifierTest, tokens_for_files_never_offered_are_ignored) {
+  startReceiver();
+  receiver->strangerIds = {"not-offered", "another"};
+  for (const char* version : {"2.1", "1.0"}) {
+    // Only strangers: nothing of ours was accepted.
+    receiver->acceptPositions = std::set<std::size_t>{};
+    const auto sendTabs = tabs.count(HomeTab::send);
+    send({fileItem("a.txt", "A")}, receiver->device(version));
+    EXPECT_EQ(tabs.count(HomeTab::send), sendTabs + 1) << version;
+
+    receiver->acceptPositions.reset();
+    send({fileItem("b.txt", "B")}, receiver->device(version));
+    EXPECT_EQ(testing::readFile(inbox.path() / "b.txt"), "B") << version;
+  }
+  for (const auto& r : receiver->requests)
+    EXPECT_NE(r.query.count("fileId") ? r.query.at("fileId") : "", "not-offered");
+  EXPECT_EQ(
+      std::count_if(receiver->requests.begin(), receiver->requests.end(),
+                    [](const auto& r) { return r.path.ends_with("/upload") || r.path.ends_with("/send"); }),
+      2);
+}
+
 TEST_F(SendNotifierTest, a_version_one_peer_is_addressed_on_the_old_paths_without_a_session_id) {
   startReceiver();
   send({fileItem("a.txt", "old school")}, receiver->device("1.0"));

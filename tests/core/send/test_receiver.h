@@ -47,6 +47,8 @@ class TestReceiver {
   std::string offerBody = "{}";
   // Which offered files to accept, by their position in the offer; none: all.
   std::optional<std::set<std::size_t>> acceptPositions;
+  // Ids the answer gives tokens for although they were never offered.
+  std::vector<std::string> strangerIds;
   // Uploads of files with these names are answered 500 with a message.
   std::set<std::string> failNames;
   // Uploads park after their first chunk until the test's loop stops (for cancels).
@@ -144,6 +146,7 @@ class TestReceiver {
       }
       ++position;
     }
+    for (const auto& id : strangerIds) tokens.insertOrAssign(id, "token-" + id);
     // Named, not temporaries: g++ 12 destroys some temporaries of a co_await expression twice.
     PrepareUploadResponseDto answer{"remote-session", tokens};
     const Json body = legacy ? encodeValue(tokens) : toJson(answer);

@@ -86,18 +86,27 @@ InfoRegisterDto ownInfo(const Device& own, const std::optional<std::string>& uui
 }
 
 // The accepted files by id: for v1 peers the whole answer, else the `files` of the answer record.
-OrderedMap<std::string> readTokens(const HttpClientResponse& answer, bool legacy,
-                                   std::optional<std::string>& remoteSessionId) {
-  if (answer.status == 204) return {};
-  if (legacy) return decodeValue<OrderedMap<std::string>>(readBoundedJson(answer.body));
+// Only files of the offer are kept: anything else in the answer is ignored, and the peer cannot choose
+// the table's keys.
+SendTokens readTokens(const HttpClientResponse& answer, bool legacy,
+                      std::optional<std::string>& remoteSessionId, const OrderedMap<SendingFile>& offered) {
+  SendTokens tokens;
+  if (answer.status == 204) return tokens;
+  if (legacy) {
+    for (auto& [id, token] : decodeValue<OrderedMap<std::string>>(readBoundedJson(answer.body))) {
+      if (offered.contains(id)) tokens.insert_or_assign(id, token);
+    }
+    return tokens;
+  }
   // Thousands of tokens go from the text straight into the table, with no JSON tree of them.
-  OrderedMap<std::string> tokens;
   JsonMemberStream files{.rootKey = "files",
-                         .onBegin = [&] { tokens = OrderedMap<std::string>(); },
+                         .onBegin = [&] { tokens.clear(); },
                          .onMember =
                              [&](std::string&& id, Json&& token) {
                                try {
-                                 tokens.insertOrAssign(id, decodeValue<std::string>(token));
+                                 std::string text = decodeValue<std::string>(token);
+                                 if (offered.contains(id))
+                                   tokens.insert_or_assign(std::move(id), std::move(text));
                                } catch (const DecodeError& error) {
                                  throw error.under(id).under("files");
                                }
@@ -114,8 +123,9 @@ constexpr std::size_t readAheadBytes = 64 * 1024;
 }  // namespace
 
 struct SendNotifier::SessionUploads {
-  // The peer's token for each accepted file; a file takes its own when its upload starts.
-  OrderedMap<std::string> tokens;
+  // The peer's token for each accepted file; a file takes its own (out of this table) when its upload
+  // starts.
+  SendTokens tokens;
   std::shared_ptr<KeptConnection> connection = std::make_shared<KeptConnection>();
   std::optional<std::string> nextFileId;
   std::string preparedFileId;
@@ -233,21 +243,17 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
     co_return;
   }
 
+  const SendSessionState* current = session(sessionId);
+  if (!current) co_return;
   std::optional<std::string> remoteSessionId;
-  OrderedMap<std::string> tokens;
+  SendTokens tokens;
   try {
-    tokens = readTokens(answer, legacy, remoteSessionId);
+    tokens = readTokens(answer, legacy, remoteSessionId, current->files);
   } catch (...) {
     fail(SessionStatus::finishedWithErrors, humanErrorMessage(std::current_exception()));
     co_return;
   }
-
-  const SendSessionState* current = session(sessionId);
-  if (!current) co_return;
-  // Only tokens for files we offered count; anything else in the answer is ignored.
-  bool anyAccepted = false;
-  for (const auto& [fileId, token] : tokens) anyAccepted = anyAccepted || current->files.contains(fileId);
-  if (!anyAccepted) {
+  if (tokens.empty()) {
     updateSession(sessionId, [](SendSessionState& s) { s.status = SessionStatus::finished; });
     if (!background) _flow.transferEndedWithoutFiles();
     closeSession(sessionId);
@@ -280,18 +286,20 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   co_await std::move(uploads);
 }
 
-asio::awaitable<void> SendNotifier::uploadAll(std::string sessionId, OrderedMap<std::string> tokens) {
-  std::vector<std::string> fileIds;
-  updateSession(sessionId, [&](SendSessionState& s) {
-    s.startTime = _clock.nowMillis();
-    for (const auto& [fileId, file] : s.files) fileIds.push_back(fileId);
-  });
+asio::awaitable<void> SendNotifier::uploadAll(std::string sessionId, SendTokens tokens) {
+  updateSession(sessionId, [&](SendSessionState& s) { s.startTime = _clock.nowMillis(); });
   SessionUploads uploads;
   uploads.tokens = std::move(tokens);
-  for (std::size_t i = 0; i < fileIds.size(); ++i) {
+  // In the session's order, by position: a session's files are only ever removed all at once, and a
+  // list of thousands of ids is not copied aside.
+  for (std::size_t i = 0;; ++i) {
+    const SendSessionState* current = session(sessionId);
+    if (!current || i >= current->files.size()) break;
+    std::string fileId = current->files.begin()[static_cast<std::ptrdiff_t>(i)].first;
     uploads.nextFileId.reset();
-    if (i + 1 < fileIds.size()) uploads.nextFileId = fileIds[i + 1];
-    auto upload = uploadFile(fileIds[i], sessionId, &uploads);
+    if (i + 1 < current->files.size())
+      uploads.nextFileId = current->files.begin()[static_cast<std::ptrdiff_t>(i + 1)].first;
+    auto upload = uploadFile(std::move(fileId), sessionId, &uploads);
     if (!co_await std::move(upload)) break;
   }
 
@@ -344,14 +352,18 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
   if (!current) co_return false;
   const SendingFile* found = current->files.find(fileId);
   if (!found) co_return true;
-  std::string* handedOut = uploads && !found->token ? uploads->tokens.find(fileId) : nullptr;
-  if (!found->token && !handedOut) co_return true;  // not accepted
+  const auto handedOut = uploads && !found->token ? uploads->tokens.find(fileId) : SendTokens::iterator();
+  const bool fromTable = uploads && !found->token && handedOut != uploads->tokens.end();
+  if (!found->token && !fromTable) co_return true;  // not accepted
   if (current->status != SessionStatus::sending && current->status != SessionStatus::finishedWithErrors) {
     co_return false;
   }
   SendingFile file = *found;
   // The token moves into the file: the session's table of tokens shrinks as the uploads go.
-  if (handedOut) file.token = std::move(*handedOut);
+  if (fromTable) {
+    file.token = std::move(handedOut->second);
+    uploads->tokens.erase(handedOut);
+  }
   const Device target = current->target;
   const auto remoteSessionId = current->remoteSessionId;
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/cross_file.h"
@@ -19,6 +20,9 @@
 #include "core/runtime/notifier.h"
 
 namespace kestrow {
+
+// The tokens a receiver gave for the accepted files of a session, by file id.
+using SendTokens = std::unordered_map<std::string, std::string>;
 
 // Every outgoing session by its own id, in the order they were started.
 using SendSessions = OrderedMap<SendSessionState>;
@@ -81,7 +85,7 @@ class SendNotifier : public Notifier<SendSessions> {
 
   template <class Change>
   bool updateSession(const std::string& sessionId, Change&& change);
-  boost::asio::awaitable<void> uploadAll(std::string sessionId, OrderedMap<std::string> tokens);
+  boost::asio::awaitable<void> uploadAll(std::string sessionId, SendTokens tokens);
   boost::asio::awaitable<bool> uploadFile(std::string fileId, std::string sessionId, SessionUploads* uploads);
   void prepareNext(const std::string& sessionId, SessionUploads& uploads) const;
   void notifyPeerOfCancel(const SendSessionState& session);
