@@ -288,21 +288,48 @@ void PersistenceService::writeList(const char* key, const std::vector<T>& record
 }
 
 void PersistenceService::writeHistory(const char* key, const std::vector<ReceiveHistoryEntry>& entries) {
-  EncodedEntries& last = _encodedHistories[key];
-  EncodedEntries next;
-  next.reserve(entries.size());
-  std::vector<std::string> texts;
-  texts.reserve(entries.size());
+  EncodedList& last = _encodedHistories[key];
+  // First the entries not written before are encoded (an encoding that fails leaves everything as
+  // it was), then the list is put together from the stored texts, moved, not copied.
+  struct Part {
+    const ReceiveHistoryEntry* entry = nullptr;
+    std::optional<EncodedEntry> stored;
+    std::string encoded;
+  };
+  std::vector<Part> parts;
+  parts.reserve(entries.size());
+  std::vector<std::pair<std::string, std::size_t>> ids;  // with their entries' hashes
+  ids.reserve(entries.size());
   for (const auto& entry : entries) {
     if (entry.isMessage) continue;
-    // An entry written before keeps its text (moved over, not copied) unless it has changed since.
-    if (auto node = last.extract(entry.id); !node.empty() && node.mapped().first == entry) {
-      texts.push_back(node.mapped().second);
-      next.insert(std::move(node));
+    const std::size_t hash = hashOf(entry);
+    Part part{.entry = &entry};
+    if (auto node = last.extract(entry.id); !node.empty() && node.mapped().hash == hash) {
+      part.stored = node.mapped();
     } else {
-      texts.push_back(toJson(entry).dump());
-      next.emplace(entry.id, std::pair(entry, texts.back()));
+      part.encoded = toJson(entry).dump();
     }
+    ids.emplace_back(entry.id, hash);
+    parts.push_back(std::move(part));
+  }
+  std::vector<std::string> stored = _prefs->takeStringList(key);
+  const std::hash<std::string> textHash;
+  std::vector<std::string> texts;
+  texts.reserve(parts.size());
+  EncodedList next;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    auto& part = parts[i];
+    const auto* found =
+        part.stored && part.stored->position < stored.size() ? &stored[part.stored->position] : nullptr;
+    if (found && textHash(*found) == part.stored->textHash) {
+      texts.push_back(std::move(stored[part.stored->position]));
+    } else if (part.stored) {
+      // The stored list changed behind this cache; the entry encoded before without fault.
+      texts.push_back(toJson(*part.entry).dump());
+    } else {
+      texts.push_back(std::move(part.encoded));
+    }
+    next.emplace(std::move(ids[i].first), EncodedEntry{ids[i].second, i, textHash(texts.back())});
   }
   last = std::move(next);
   _prefs->setStringList(key, std::move(texts));

@@ -143,10 +143,17 @@ class PersistenceService {
   void writeList(const char* key, const std::vector<T>& records);
   void writeHistory(const char* key, const std::vector<ReceiveHistoryEntry>& entries);
 
-  // The stored text of each history entry last written, by key and entry id: a history is stored
-  // whole after every burst of additions, and only the new entries need encoding then.
-  using EncodedEntries = std::unordered_multimap<std::string, std::pair<ReceiveHistoryEntry, std::string>>;
-  std::map<std::string, EncodedEntries, std::less<>> _encodedHistories;
+  // Where the text of each history entry last written stands in the stored list, with a hash of the
+  // entry it was encoded from, by key and entry id: a history is stored whole after every burst of
+  // additions, and only the new entries need encoding then. The texts themselves are held once, by
+  // the preference store.
+  struct EncodedEntry {
+    std::size_t hash = 0;
+    std::size_t position = 0;
+    std::size_t textHash = 0;  // a text found there that differs was written by someone else
+  };
+  using EncodedList = std::unordered_multimap<std::string, EncodedEntry>;
+  std::map<std::string, EncodedList, std::less<>> _encodedHistories;
 
   std::shared_ptr<Preferences> _prefs;
   std::shared_ptr<TextTablePort> _texts;

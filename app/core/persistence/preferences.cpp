@@ -129,6 +129,17 @@ void Preferences::setStringList(const std::string& key, std::vector<std::string>
   set(key, std::move(value));
 }
 
+std::vector<std::string> Preferences::takeStringList(const std::string& key) {
+  assertOnCoreLoop("Preferences::takeStringList");
+  auto it = _entries.find(key);
+  if (it == _entries.end()) return {};
+  auto* list = std::get_if<std::vector<std::string>>(&it->second);
+  if (!list) return {};
+  std::vector<std::string> taken = std::move(*list);
+  _entries.erase(it);
+  return taken;
+}
+
 void Preferences::remove(const std::string& key) {
   assertOnCoreLoop("Preferences::remove");
   if (isSecret(key)) {

@@ -45,6 +45,9 @@ class Preferences {
   void setInt(const std::string& key, std::int64_t value);
   void setDouble(const std::string& key, double value);
   void setStringList(const std::string& key, std::vector<std::string> value);
+  // Moves a list out of the typed view, to be set again at once (the stored value stays until then):
+  // a large list is rebuilt from its own texts without a second copy. Empty when the key holds none.
+  std::vector<std::string> takeStringList(const std::string& key);
   void remove(const std::string& key);
 
   // Writes behind: a value is readable at once, the backing store writes a burst of changes together

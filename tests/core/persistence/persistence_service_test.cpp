@@ -358,6 +358,11 @@ TEST(PersistenceService, a_history_written_again_stores_each_entry_as_it_is_now)
     s->setReceiveHistory(writes[i]);
     EXPECT_EQ(s->getReceiveHistory(), writes[i]) << "write " << i;
   }
+  // A list that changed in the store meanwhile is not taken from.
+  s->setReceiveHistory(writes[1]);
+  s->preferences()->setStringList(PreferenceKeys::receiveHistory, {"x", "y", "z"});
+  s->setReceiveHistory(writes[1]);
+  EXPECT_EQ(s->getReceiveHistory(), writes[1]);
 }
 
 TEST(StorageManager, an_empty_device_id_is_replaced_by_a_new_stored_one) {
