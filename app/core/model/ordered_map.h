@@ -145,11 +145,13 @@ class OrderedMap {
   }
 
  private:
-  // Key to position: an open-addressed hash table (linear probing, at most half full) whose slots live
-  // in a persistent array, so that copies share it and an insertion copies one leaf of slots and its
-  // path. A slot holds the position plus one (0 is empty) and the hash's upper half, so probing rarely
-  // compares a key; keys themselves are read from the entries, never stored twice. The table doubles
-  // (rebuilt whole) when it would be more than half full, which keeps insertion constant on average.
+  // Key to position: an open-addressed hash table (linear probing, at most three quarters full) whose
+  // slots live in a persistent array, so that copies share it and an insertion copies one leaf of
+  // slots and its path. A slot holds the position plus one (0 is empty) and the hash's upper half, so
+  // probing rarely compares a key; keys themselves are read from the entries, never stored twice. The
+  // table doubles (rebuilt whole) when it would be more than three quarters full, which keeps
+  // insertion constant on average; a session of thousands of files holds two of these, and a table
+  // kept at most half full took a third more memory for them. The seeded hash keeps runs short.
   class KeyIndex {
    public:
     std::optional<std::size_t> find(const std::string& key, const PersistentArray<Entry>& entries) const {
@@ -165,7 +167,7 @@ class OrderedMap {
     }
     // `position` is the entries' size; the entries before it are those already indexed.
     void insert(const std::string& key, std::size_t position, const PersistentArray<Entry>& entries) {
-      if (2 * (_count + 1) > _slots.size()) grow(entries);
+      if (4 * (_count + 1) > 3 * _slots.size()) grow(entries);
       const std::size_t hash = hashOf(key);
       _slots.mutableAt(freeSlot(_slots, hash)) = slotOf(hash, position);
       ++_count;
@@ -203,7 +205,7 @@ class OrderedMap {
 
     void grow(const PersistentArray<Entry>& entries) {
       const std::size_t capacity = _slots.empty() ? 16 : 2 * _slots.size();
-      if (capacity / 2 > std::size_t{0xfffffffe}) throw std::length_error("OrderedMap: too many keys");
+      if (capacity / 4 * 3 > std::size_t{0xfffffffe}) throw std::length_error("OrderedMap: too many keys");
       std::vector<std::uint64_t> table(capacity, 0);
       for (std::size_t position = 0; position < _count; ++position) {
         const std::size_t hash = hashOf(entries[position]->first);
