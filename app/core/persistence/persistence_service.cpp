@@ -293,23 +293,20 @@ void PersistenceService::writeHistory(const char* key, const std::vector<Receive
   // it was), then the list is put together from the stored texts, moved, not copied.
   struct Part {
     const ReceiveHistoryEntry* entry = nullptr;
+    std::size_t hash = 0;
     std::optional<EncodedEntry> stored;
     std::string encoded;
   };
   std::vector<Part> parts;
   parts.reserve(entries.size());
-  std::vector<std::pair<std::string, std::size_t>> ids;  // with their entries' hashes
-  ids.reserve(entries.size());
   for (const auto& entry : entries) {
     if (entry.isMessage) continue;
-    const std::size_t hash = hashOf(entry);
-    Part part{.entry = &entry};
-    if (auto node = last.extract(entry.id); !node.empty() && node.mapped().hash == hash) {
+    Part part{.entry = &entry, .hash = hashOf(entry)};
+    if (auto node = last.extract(entry.id); !node.empty() && node.mapped().hash == part.hash) {
       part.stored = node.mapped();
     } else {
       part.encoded = toJson(entry).dump();
     }
-    ids.emplace_back(entry.id, hash);
     parts.push_back(std::move(part));
   }
   std::vector<std::string> stored = _prefs->takeStringList(key);
@@ -317,8 +314,7 @@ void PersistenceService::writeHistory(const char* key, const std::vector<Receive
   std::vector<std::string> texts;
   texts.reserve(parts.size());
   EncodedList next;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    auto& part = parts[i];
+  for (auto& part : parts) {
     const auto* found =
         part.stored && part.stored->position < stored.size() ? &stored[part.stored->position] : nullptr;
     if (found && textHash(*found) == part.stored->textHash) {
@@ -329,7 +325,7 @@ void PersistenceService::writeHistory(const char* key, const std::vector<Receive
     } else {
       texts.push_back(std::move(part.encoded));
     }
-    next.emplace(std::move(ids[i].first), EncodedEntry{ids[i].second, i, textHash(texts.back())});
+    next.emplace(part.entry->id, EncodedEntry{part.hash, texts.size() - 1, textHash(texts.back())});
   }
   last = std::move(next);
   _prefs->setStringList(key, std::move(texts));

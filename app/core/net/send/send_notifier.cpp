@@ -352,8 +352,12 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
   if (!current) co_return false;
   const SendingFile* found = current->files.find(fileId);
   if (!found) co_return true;
-  const auto handedOut = uploads && !found->token ? uploads->tokens.find(fileId) : SendTokens::iterator();
-  const bool fromTable = uploads && !found->token && handedOut != uploads->tokens.end();
+  SendTokens::iterator handedOut;
+  bool fromTable = false;
+  if (uploads && !found->token) {
+    handedOut = uploads->tokens.find(fileId);
+    fromTable = handedOut != uploads->tokens.end();
+  }
   if (!found->token && !fromTable) co_return true;  // not accepted
   if (current->status != SessionStatus::sending && current->status != SessionStatus::finishedWithErrors) {
     co_return false;

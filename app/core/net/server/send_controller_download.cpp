@@ -163,10 +163,10 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
     bool byKernel = true;
     while (byKernel && offset < size) {
       const std::uint64_t next = offset + std::min(window, size - offset);
+      const std::uint64_t count = std::min(window, size - next);  // of the window after this one
       // A hand-over per window costs more than it saves when the file is already in memory.
-      if (next < size && (!ahead || ahead->done()) &&
-          !cached(*open, next + std::min(window, size - next) - 1)) {
-        ahead = _pool.start(executor, [open, next, count = std::min(window, size - next)] {
+      if (next < size && (!ahead || ahead->done()) && !cached(*open, next + count - 1)) {
+        ahead = _pool.start(executor, [open, next, count] {
           ::readahead(open->fd, static_cast<off64_t>(next), static_cast<std::size_t>(count));
         });
       }
