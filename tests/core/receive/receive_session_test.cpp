@@ -45,20 +45,38 @@ TEST_F(ReceiveSessionTest, an_accepted_v2_session_saves_every_file_and_records_i
   EXPECT_EQ(onLoop([&] { return progress.getFinishedCount(sessionId); }), 0);
 }
 
-// An upload whose body is still arriving holds its file (shown as sending): a second upload of it is
-// refused, and the first one's bytes are what is saved.
+// An upload whose body is still arriving holds its file: a second upload of it is refused, and the
+// first one's bytes are what is saved. A large file is shown as sending meanwhile; a small one after
+// the session's first upload is not (it is usually done within the moment) and is held all the same.
 TEST_F(ReceiveSessionTest, an_upload_racing_a_running_one_is_refused_and_the_first_is_kept) {
-  for (const std::size_t size : {std::size_t{100}, std::size_t{300'000}}) {
-    SCOPED_TRACE(size);
-    ui.answers.push_back(selectionOf({{"f", "raced.bin"}}));
+  struct Case {
+    std::size_t size;
+    bool afterAnotherFile;
+    bool shownAsSending;
+  };
+  for (const Case c : {Case{100, false, true}, Case{300'000, false, true}, Case{100, true, false},
+                       Case{300'000, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.afterAnotherFile ? " after another file" : ""));
+    ui.answers.push_back(selectionOf({{"a", "before.bin"}, {"f", "raced.bin"}}));
     const auto offered =
-        post("/api/Zephrin/v2/prepare-upload", offer({{"f", "raced.bin", static_cast<std::int64_t>(size)}}));
+        post("/api/Zephrin/v2/prepare-upload",
+             offer({{"a", "before.bin", 1}, {"f", "raced.bin", static_cast<std::int64_t>(c.size)}}));
     ASSERT_EQ(offered.status, 200) << offered.body;
     const Json answer = offered.json();
     const std::string sessionId = answer["sessionId"];
     const std::string token = answer["files"]["f"];
-    const std::string first = pattern(size);
+    const std::string first = pattern(c.size);
+    if (c.afterAnotherFile) {
+      ASSERT_EQ(uploadV2(sessionId, "a", answer["files"]["a"], "x").status, 200);
+    }
 
+    // The upload has begun once its file is being saved.
+    std::atomic<bool> saving = false;
+    const LogLevel threshold = LogRoot::threshold();
+    LogRoot::setThreshold(LogLevel::fine);
+    const int sink = LogRoot::addSink([&](const LogRecord& record) {
+      if (record.message.find("Saving raced.bin") != std::string::npos) saving = true;
+    });
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -67,18 +85,17 @@ TEST_F(ReceiveSessionTest, an_upload_racing_a_running_one_is_refused_and_the_fir
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const std::string head = "POST /api/Zephrin/v2/upload?sessionId=" + sessionId +
                              "&fileId=f&token=" + token +
-                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(size) +
-                             "\r\n\r\n" + first.substr(0, size / 2);
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(c.size) +
+                             "\r\n\r\n" + first.substr(0, c.size / 2);
     ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    waitUntil([&] {
-      const auto& state = *server->state();
-      return state && state->session && state->session->startTime.has_value();
-    });
-    EXPECT_EQ(session()->files.at("f").status, FileStatus::sending);
+    waitUntil([&] { return saving.load(); });
+    LogRoot::removeSink(sink);
+    LogRoot::setThreshold(threshold);
+    EXPECT_EQ(session()->files.at("f").status == FileStatus::sending, c.shownAsSending);
 
-    EXPECT_EQ(uploadV2(sessionId, "f", token, std::string(size, 'x')).status, 409);
+    EXPECT_EQ(uploadV2(sessionId, "f", token, std::string(c.size, 'x')).status, 409);
 
-    const std::string rest = first.substr(size / 2);
+    const std::string rest = first.substr(c.size / 2);
     ASSERT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
     std::string reply;
     char buffer[1024];
@@ -90,9 +107,10 @@ TEST_F(ReceiveSessionTest, an_upload_racing_a_running_one_is_refused_and_the_fir
     ::close(fd);
     EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 200");
     EXPECT_TRUE(readFile(destination.path() / "raced.bin") == first);
-    EXPECT_EQ(session()->status, SessionStatus::finished);
+    EXPECT_EQ(session()->files.at("f").status, FileStatus::finished);
     onLoop([&] { controller->closeSession(); });
     fs::remove(destination.path() / "raced.bin");
+    fs::remove(destination.path() / "before.bin");
   }
 }
 

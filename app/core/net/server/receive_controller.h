@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -118,9 +119,15 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
                     std::optional<std::string> path, std::optional<std::string> errorMessage);
   // After an upload: finishes the session when no file is open any more; true when it did.
   bool completeIfDone(const std::string& sessionId);
+  // What the history keeps of the offered file.
+  struct SavedFile {
+    const std::string& name;
+    FileType type;
+    std::int64_t size;
+  };
   // The session, the history and the progress of an upload whose file has its name.
   void recordSaved(const std::string& sessionKey, const std::string& id, const std::string& path,
-                   const std::string& desiredName, const FileDto& offered, const std::string& senderAlias,
+                   const std::string& desiredName, const SavedFile& offered, const std::string& senderAlias,
                    const std::optional<Device>& chatSender);
   // Every change of a file's status goes through here, to keep the tally.
   void setFileStatus(const ReceiveSessionState& session, ReceivingFile& file, FileStatus status);
@@ -148,6 +155,9 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // some other way (a server stop).
   std::shared_ptr<ReceiveResponseChannel> _waiting;
   std::size_t _runningUploads = 0;
+  // The files whose upload runs, by session and file id: a small file is not published as "sending",
+  // and a second upload of it is refused all the same.
+  std::unordered_set<std::string> _uploadsRunning;
   std::optional<std::string> _knownSession;
   // The session the receive page was opened for: that page closes it.
   std::optional<std::string> _shownSession;

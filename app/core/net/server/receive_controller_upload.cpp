@@ -55,6 +55,9 @@ class UploadBodyStream final : public ByteStream {
   std::uint64_t _read = 0;
 };
 
+// Up to this size an upload is not shown as running before it is done.
+constexpr std::int64_t smallUploadSize = 128 * 1024;
+
 bool openForUpload(SessionStatus status) {
   return status == SessionStatus::sending || status == SessionStatus::finishedWithErrors;
 }
@@ -155,7 +158,9 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   }
   // A file is written once: a second upload of a finished file, or one racing a running upload, is
   // refused. A failed file may be sent again.
-  if (file->status != FileStatus::queue && file->status != FileStatus::failed) {
+  std::string runningKey = current->sessionId + '/' + *fileId;
+  if ((file->status != FileStatus::queue && file->status != FileStatus::failed) ||
+      _uploadsRunning.count(runningKey)) {
     logger().warning("Wrong file state: " + toString(file->status));
     KESTROW_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
     co_return;
@@ -169,24 +174,32 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
 
   const std::string id = *fileId;
   const std::string sessionKey = current->sessionId;
-  const FileDto offered = file->file;
-  const std::string desiredName = file->desiredName.value_or(offered.fileName);
+  const std::string offeredName = file->file.fileName;
+  const std::int64_t offeredSize = file->file.size;
+  const FileType fileType = file->file.fileType;
+  const std::string desiredName = file->desiredName.value_or(offeredName);
   const std::string destination = current->destinationDirectory;
   const std::string senderAlias = current->senderAlias;
   const bool isChat = request.queryParameter("isChat") == "true";
   const std::optional<Device> sender = isChat ? std::optional<Device>(current->sender) : std::nullopt;
-  const std::int64_t now = _clock.nowMillis();
-  updateSession([&](ReceiveSessionState& s) {
-    if (ReceivingFile* f = s.files.find(id)) setFileStatus(s, *f, FileStatus::sending);
-    if (!s.startTime) s.startTime = now;
-    s.status = SessionStatus::sending;
-  });
+  // A small file is written and named within a moment, mostly within this turn of the loop: its
+  // "sending" state would be replaced at once, and for thousands of files publishing it would cost as
+  // much as the files. It stays queued until it is done; `_uploadsRunning` refuses a racing upload.
+  if (offeredSize > smallUploadSize || !current->startTime || current->status != SessionStatus::sending) {
+    const std::int64_t now = _clock.nowMillis();
+    updateSession([&](ReceiveSessionState& s) {
+      if (ReceivingFile* f = s.files.find(id)) setFileStatus(s, *f, FileStatus::sending);
+      if (!s.startTime) s.startTime = now;
+      s.status = SessionStatus::sending;
+    });
+  }
   current = nullptr;  // the state moves on while the body streams
 
   std::optional<std::string> failure;
   std::optional<std::string> savedPath;
   bool invalidState = false;
   ++_runningUploads;
+  _uploadsRunning.insert(runningKey);
   touch();
   try {
     // The folders and the partial file are made with the first write: one trip to the file pool for a
@@ -194,13 +207,12 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     SaveTarget target = _saver.deferredTarget(desiredName, destination);
     // Per-file lines are details: a session of thousands of small files would spend more on them
     // than on the files.
-    if (LogRoot::isLoggable(LogLevel::fine))
-      logger().fine("Saving " + offered.fileName + " to " + target.path);
-    UploadBodyStream body(request, static_cast<std::uint64_t>(std::max<std::int64_t>(offered.size, 0)));
+    if (LogRoot::isLoggable(LogLevel::fine)) logger().fine("Saving " + offeredName + " to " + target.path);
+    UploadBodyStream body(request, static_cast<std::uint64_t>(std::max<std::int64_t>(offeredSize, 0)));
     std::function<void(std::uint64_t)> onProgress;
-    if (offered.size > 0) {
+    if (offeredSize > 0) {
       onProgress = [this, id, sessionKey,
-                    size = static_cast<std::uint64_t>(offered.size)](std::uint64_t written) {
+                    size = static_cast<std::uint64_t>(offeredSize)](std::uint64_t written) {
         // The end is published once the file has its name.
         if (written >= size) return;
         _ports.setProgress(id, sessionKey, static_cast<double>(written) / static_cast<double>(size));
@@ -221,6 +233,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     failure = "Unknown error";
   }
   --_runningUploads;
+  _uploadsRunning.erase(runningKey);
   touch();
   if (invalidState) {
     KESTROW_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
@@ -232,7 +245,8 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     // between two uploads).
     KESTROW_AWAIT(answer(request, 200, std::nullopt));
     try {
-      recordSaved(sessionKey, id, *savedPath, desiredName, offered, senderAlias, sender);
+      recordSaved(sessionKey, id, *savedPath, desiredName, {offeredName, fileType, offeredSize}, senderAlias,
+                  sender);
     } catch (const std::exception& e) {
       logger().severe("Could not record the saved file", e.what());
     }
@@ -255,7 +269,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
 
 void ReceiveController::recordSaved(const std::string& sessionKey, const std::string& id,
                                     const std::string& path, const std::string& desiredName,
-                                    const FileDto& offered, const std::string& senderAlias,
+                                    const SavedFile& offered, const std::string& senderAlias,
                                     const std::optional<Device>& chatSender) {
   fileFinished(sessionKey, id, FileStatus::finished, path, std::nullopt);
   if (chatSender) {
@@ -268,7 +282,7 @@ void ReceiveController::recordSaved(const std::string& sessionKey, const std::st
   _ports.addReceiveHistory(AddHistoryEntryAction{
       .id = id,
       .fileName = desiredName,
-      .fileType = offered.fileType,
+      .fileType = offered.type,
       .path = path,
       .savedToGallery = false,
       .isMessage = false,
@@ -276,7 +290,7 @@ void ReceiveController::recordSaved(const std::string& sessionKey, const std::st
       .senderAlias = senderAlias,
       .timestamp = DateTime::fromTimePoint(_clock.now(), true),
   });
-  if (LogRoot::isLoggable(LogLevel::fine)) logger().fine("Saved " + offered.fileName + ".");
+  if (LogRoot::isLoggable(LogLevel::fine)) logger().fine("Saved " + offered.name + ".");
   _ports.setProgress(id, sessionKey, 1.0);
 }
 

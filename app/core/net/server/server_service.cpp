@@ -46,11 +46,9 @@ const ServerState* ServerUtils::currentStateOrNull() const {
   return state ? &*state : nullptr;
 }
 
-std::optional<ServerState> ServerUtils::updateState(
+void ServerUtils::updateState(
     const std::function<std::optional<ServerState>(const std::optional<ServerState>&)>& updater) {
-  auto next = updater(*_service.state());
-  _service.setState(next);
-  return next;
+  _service.setState(updater(*_service.state()));
 }
 
 ServerService::ServerService(ServerServiceDependencies dependencies)

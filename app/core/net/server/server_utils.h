@@ -20,8 +20,8 @@ class ServerUtils {
   // Throws std::logic_error when the server is not running.
   const ServerState& currentState() const;
   const ServerState* currentStateOrNull() const;
-  // Calls the updater with the current state (possibly none), publishes its result and returns it.
-  std::optional<ServerState> updateState(
+  // Calls the updater with the current state (possibly none) and publishes its result.
+  void updateState(
       const std::function<std::optional<ServerState>(const std::optional<ServerState>&)>& updater);
 
  private:
