@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <ctime>
-#include <regex>
 
 #include <fmt/format.h>
 
@@ -125,50 +124,119 @@ DateTime DateTime::local(int year, int month, int day, int hour, int minute, int
                   false);
 }
 
-std::optional<DateTime> DateTime::tryParse(std::string_view text) {
-  // Peer input: bound the length before the pattern runs.
-  if (text.size() > 64) return std::nullopt;
-  static const std::regex pattern(
-      R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-      R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)");
-  std::match_results<std::string_view::const_iterator> m;
-  if (!std::regex_match(text.begin(), text.end(), m, pattern)) return std::nullopt;
-  auto number = [&](int group, int fallback) {
-    return m[group].matched ? std::stoi(m[group].str()) : fallback;
-  };
-  const std::int64_t year = std::stoll(m[1].str());
-  const int month = number(2, 1);
-  const int day = number(3, 1);
-  const int hour = number(4, 0);
-  const int minute = number(5, 0);
-  const int second = number(6, 0);
-  int micro = 0;
-  if (m[7].matched) {
-    std::string digits = m[7].str().substr(0, 6);
-    digits.resize(6, '0');
-    micro = std::stoi(digits);
+namespace {
+
+// The fields of an ISO 8601 text: [+-]YYYY[YY][-]MM[-]DD, then optionally a space or "T", hh, [:]mm,
+// [:]ss, a fraction after "." or ",", and a zone ("Z", or +hh[[:]mm], either after an optional space),
+// each part only after the one before it. Read by hand: offers carry two of these per file.
+struct IsoFields {
+  std::int64_t year = 0;
+  int month = 1, day = 1, hour = 0, minute = 0, second = 0, micro = 0;
+  bool zoned = false;
+  int offsetMinutes = 0;  // east of UTC
+};
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool readTwoDigits(std::string_view s, std::size_t& at, int& out) {
+  if (at + 2 > s.size() || !isDigit(s[at]) || !isDigit(s[at + 1])) return false;
+  out = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  at += 2;
+  return true;
+}
+
+// A two-digit field that may follow a colon: present when a colon or a digit comes next.
+bool readNextField(std::string_view s, std::size_t& at, int& out, bool& present) {
+  present = at < s.size() && (s[at] == ':' || isDigit(s[at]));
+  if (!present) return true;
+  if (s[at] == ':') ++at;
+  return readTwoDigits(s, at, out);
+}
+
+// Everything after the year, which must end the text. Each optional part is present exactly when its
+// first character is there, so one pass decides.
+bool readAfterYear(std::string_view s, std::size_t at, IsoFields& f) {
+  if (at < s.size() && s[at] == '-') ++at;
+  if (!readTwoDigits(s, at, f.month)) return false;
+  if (at < s.size() && s[at] == '-') ++at;
+  if (!readTwoDigits(s, at, f.day)) return false;
+  if (at == s.size()) return true;
+  if (s[at] != ' ' && s[at] != 'T') return false;
+  ++at;
+  if (!readTwoDigits(s, at, f.hour)) return false;
+  bool present = false;
+  if (!readNextField(s, at, f.minute, present)) return false;
+  if (present) {
+    if (!readNextField(s, at, f.second, present)) return false;
+    if (present && at < s.size() && (s[at] == '.' || s[at] == ',')) {
+      const std::size_t start = ++at;
+      while (at < s.size() && isDigit(s[at])) ++at;
+      if (at == start) return false;
+      int scale = 100'000;
+      for (std::size_t i = start; i < at && scale > 0; ++i, scale /= 10) f.micro += (s[i] - '0') * scale;
+    }
   }
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-      second > 59) {
+  if (at == s.size()) return true;
+  if (s[at] == ' ') ++at;
+  if (at == s.size()) return false;
+  f.zoned = true;
+  if (s[at] == 'z' || s[at] == 'Z') return at + 1 == s.size();
+  if (s[at] != '+' && s[at] != '-') return false;
+  const int sign = s[at] == '-' ? -1 : 1;
+  ++at;
+  int hours = 0;
+  int minutes = 0;
+  if (!readTwoDigits(s, at, hours) || !readNextField(s, at, minutes, present)) return false;
+  f.offsetMinutes = sign * (hours * 60 + minutes);
+  return at == s.size();
+}
+
+std::optional<IsoFields> readIsoFields(std::string_view s) {
+  std::size_t digitsStart = 0;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    digitsStart = 1;
+  }
+  std::size_t digits = 0;
+  while (digitsStart + digits < s.size() && digits < 6 && isDigit(s[digitsStart + digits])) ++digits;
+  // The year takes as many digits as it can (up to six) and gives them back when the rest does not
+  // read otherwise: "2026120110" is the tenth of January 202612.
+  for (std::size_t length = digits; length >= 4; --length) {
+    IsoFields f;
+    for (std::size_t i = 0; i < length; ++i) f.year = f.year * 10 + (s[digitsStart + i] - '0');
+    if (negative) f.year = -f.year;
+    if (readAfterYear(s, digitsStart + length, f)) return f;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DateTime> DateTime::tryParse(std::string_view text) {
+  if (text.size() > 64) return std::nullopt;
+  const std::optional<IsoFields> f = readIsoFields(text);
+  if (!f) return std::nullopt;
+  if (f->month < 1 || f->month > 12 || f->day < 1 || f->day > daysInMonth(f->year, f->month) ||
+      f->hour > 23 || f->minute > 59 || f->second > 59) {
     return std::nullopt;
   }
   // Six-digit years reach past what 64 bits of microseconds hold; the exact range is checked below.
-  if (year > 275760 || year < -271821) return std::nullopt;
+  if (f->year > 275760 || f->year < -271821) return std::nullopt;
   std::int64_t seconds = 0;
-  if (!m[8].matched) {
-    seconds = localSecondsOf(year, month, day, hour, minute, second);
+  if (!f->zoned) {
+    seconds = localSecondsOf(f->year, f->month, f->day, f->hour, f->minute, f->second);
   } else {
-    seconds = utcSecondsOf(year, month, day, hour, minute, second);
-    if (m[9].matched) {
-      const int offsetMinutes = number(10, 0) * 60 + number(11, 0);
-      seconds -= (m[9].str() == "-" ? -1 : 1) * offsetMinutes * 60;
-    }
+    seconds = utcSecondsOf(f->year, f->month, f->day, f->hour, f->minute, f->second);
+    seconds -= std::int64_t{f->offsetMinutes} * 60;
   }
   // The same range as the readers of milliseconds, so that every value they accept reads back from
   // its own text, and none past it does.
-  const std::int64_t micros = seconds * microsPerSecond + micro;
+  const std::int64_t micros = seconds * microsPerSecond + f->micro;
   if (micros > maxMilliseconds * 1000 || micros < -maxMilliseconds * 1000) return std::nullopt;
-  return DateTime(micros, m[8].matched);
+  return DateTime(micros, f->zoned);
 }
 
 std::int64_t DateTime::millisecondsSinceEpoch() const {
