@@ -15,7 +15,9 @@ struct ReceivingFile {
   FileDto file;
   FileStatus status = FileStatus::queue;
   bool savedToGallery = false;  // next to `status`: a session holds thousands of these
-  std::optional<std::string> token;
+  // Good for one upload: dropped once the file is saved (or skipped), so that a session of thousands
+  // of files keeps none of them at its end.
+  SparseOptional<std::string> token;
   SparseOptional<std::string> desiredName;  // seldom given: out of line
   std::optional<std::string> path;
   SparseOptional<std::string> errorMessage;

@@ -45,9 +45,12 @@ TEST_F(DateTimeTest, parsing_accepts_iso_forms_with_and_without_zone) {
     std::int64_t micros;
     bool utc;
   } cases[] = {
-      {"1970-01-01T00:00:00.000Z", 0, true},         {"1970-01-01T00:00:01.5Z", 1'500'000, true},
-      {"1970-01-01T00:00:00.000001Z", 1, true},      {"1970-01-01 01:00:00+01:00", 0, true},
-      {"19700101T003000-0030", 3'600'000'000, true}, {"1970-01-01T01:00:00", 0, false},
+      {"1970-01-01T00:00:00.000Z", 0, true},
+      {"1970-01-01T00:00:01.5Z", 1'500'000, true},
+      {"1970-01-01T00:00:00.000001Z", 1, true},
+      {"1970-01-01 01:00:00+01:00", 0, true},
+      {"19700101T003000-0030", 3'600'000'000, true},
+      {"1970-01-01T01:00:00", 0, false},
       {"1970-01-01", -3'600'000'000, false},
       // A comma before the fraction, digits past the microseconds dropped, a space before the zone.
       {"1970-01-01T00:00:00,1234569 Z", 123'456, true},
@@ -60,10 +63,10 @@ TEST_F(DateTimeTest, parsing_accepts_iso_forms_with_and_without_zone) {
     EXPECT_EQ(parsed->microsecondsSinceEpoch(), c.micros) << c.text;
     EXPECT_EQ(parsed->isUtc(), c.utc) << c.text;
   }
-  for (const char* bad : {"", "yesterday", "2024-13-01", "2024-02-30", "2024-01-01T25:00:00",
-                          "2024-01-01T10:00Zjunk", "+999999-01-01T00:00:00Z", "2024-01-01Z",
-                          "2024-01-01T10:0", "2024-01-01T10:00.5", "2024-01-01T10:00:00.Z",
-                          "2024-01-01T10:00:00 "}) {
+  for (const char* bad :
+       {"", "yesterday", "2024-13-01", "2024-02-30", "2024-01-01T25:00:00", "2024-01-01T10:00Zjunk",
+        "+999999-01-01T00:00:00Z", "2024-01-01Z", "2024-01-01T10:0", "2024-01-01T10:00.5",
+        "2024-01-01T10:00:00.Z", "2024-01-01T10:00:00 "}) {
     EXPECT_FALSE(DateTime::tryParse(bad)) << bad;
   }
 }

@@ -30,6 +30,8 @@ TEST_F(ReceiveSessionTest, an_accepted_v2_session_saves_every_file_and_records_i
   ASSERT_TRUE(finished);
   EXPECT_EQ(finished->status, SessionStatus::finished);
   EXPECT_EQ(finished->files.at("f2").path, (destination.path() / "docs" / "report.pdf").string());
+  // A token opens one upload: a saved file keeps none.
+  EXPECT_FALSE(finished->files.at("f1").token);
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[1].fileName, "docs/report.pdf");
   EXPECT_EQ(history[1].senderAlias, "Sender");

@@ -72,6 +72,7 @@ void ReceiveController::fileFinished(const std::string& sessionId, const std::st
     ReceivingFile* file = s.files.find(fileId);
     if (!file) return;
     setFileStatus(s, *file, status);
+    if (status == FileStatus::finished) file->token.reset();
     file->path = std::move(path);
     file->savedToGallery = false;
     file->errorMessage = std::move(errorMessage);
@@ -151,6 +152,12 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     co_return;
   }
   const ReceivingFile* file = current->files.find(*fileId);
+  // A saved file's token is gone: another upload of it is refused as one in the wrong state, as before.
+  if (file && file->status == FileStatus::finished) {
+    logger().warning("Wrong file state: " + toString(file->status));
+    KESTROW_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
+    co_return;
+  }
   if (!file || !file->token || !PinAttemptGuard::tokenEquals(*file->token, *token)) {
     logger().warning("Wrong fileId: " + *fileId + " (expected: " + (file ? file->file.id : "null") + ")");
     KESTROW_AWAIT(answer(request, 403, std::nullopt, "Invalid token"));
