@@ -70,7 +70,8 @@ Rectangle {
                 Layout.fillWidth: true
                 text: row.fileName
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                // Cut in the middle: the end of a long name (its extension, its number) tells files apart.
+                elide: Text.ElideMiddle
                 maximumLineCount: 1
                 font.pixelSize: 15
                 color: AppTheme.onSurface
