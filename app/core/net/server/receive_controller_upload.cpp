@@ -163,8 +163,8 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     KESTROW_AWAIT(answer(request, 403, std::nullopt, "Invalid token"));
     co_return;
   }
-  // A file is written once: a second upload of a finished file, or one racing a running upload, is
-  // refused. A failed file may be sent again.
+  // One upload at a time writes a file: one racing a running upload is refused. A failed file may be
+  // sent again.
   std::string runningKey = current->sessionId + '/' + *fileId;
   if ((file->status != FileStatus::queue && file->status != FileStatus::failed) ||
       _uploadsRunning.count(runningKey)) {
