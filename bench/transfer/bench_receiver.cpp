@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 
@@ -65,6 +66,10 @@ int runBenchReceiver(const std::string& destination, bool https, bool keepHistor
         testing::HeadlessAppSetup{
             .home = home, .downloads = destination, .aliasAdjective = "Steady", .aliasFruit = "Pear"},
         std::move(options));
+    // The preference file (and the receive history in it) is stored behind, once per burst, as the
+    // app stores it.
+    app->store.persistence->preferences()->storeChangesEvery(loop.scheduler(),
+                                                             std::chrono::milliseconds(500));
     app->store.settings->setQuickSave(true);
     const auto state = app->server().startServer("Bench Receiver", https, 0);
     return std::make_pair(state->port, app->store.persistence->getSecurityContext().certificateHash);

@@ -214,6 +214,7 @@ class Sender {
       _persistence = PersistenceService::initialize(options);
       _history = std::make_shared<SendHistoryService>(_persistence);
       _history->storeAdditionsEvery(_loop.scheduler(), std::chrono::milliseconds(200));  // as the app does
+      _persistence->preferences()->storeChangesEvery(_loop.scheduler(), std::chrono::milliseconds(500));
     });
     _clients = std::make_shared<HttpClientCollection>(
         HttpClientCollection::build(_persistence->getSecurityContext(), 2000, nullptr));
