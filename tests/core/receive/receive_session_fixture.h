@@ -20,6 +20,7 @@
 #include "core/net/send/selected_receiving_files_notifier.h"
 #include "core/net/server/receive_controller.h"
 #include "core/net/server/server_service.h"
+#include "core/runtime/logger.h"
 #include "receive_test_support.h"
 #include "support/fake_ui_port.h"
 #include "support/tab_recorder.h"
@@ -189,6 +190,44 @@ class ReceiveSessionTest : public ::testing::Test {
                       const std::string& body, const std::string& extra = "") {
     return post("/api/Zephrin/v2/upload?sessionId=" + sessionId + "&fileId=" + fileId + "&token=" + token,
                 body, extra);
+  }
+
+  // A connection of the test's own, which writes the start of a v2 upload (its head and the first
+  // `sent` bytes of `body`) and leaves the rest to the test. -1 when it cannot connect.
+  int startUploadV2(const std::string& sessionId, const std::string& fileId, const std::string& token,
+                    const std::string& body, std::size_t sent) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    const std::string head =
+        "POST /api/Zephrin/v2/upload?sessionId=" + sessionId + "&fileId=" + fileId + "&token=" + token +
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+        body.substr(0, sent);
+    if (::write(fd, head.data(), head.size()) != static_cast<ssize_t>(head.size())) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // Runs `start` and returns once the receiver has begun saving a file of the given offered name.
+  void whenSaving(const std::string& offeredName, const std::function<void()>& start) {
+    std::atomic<bool> saving = false;
+    const LogLevel threshold = LogRoot::threshold();
+    LogRoot::setThreshold(LogLevel::fine);
+    const int sink = LogRoot::addSink([&](const LogRecord& record) {
+      if (record.message.rfind("Saving " + offeredName + " to ", 0) == 0) saving = true;
+    });
+    start();
+    waitUntil([&] { return saving.load(); });
+    LogRoot::removeSink(sink);
+    LogRoot::setThreshold(threshold);
   }
 
   static Json selectionOf(const std::vector<std::pair<std::string, std::string>>& chosen) {

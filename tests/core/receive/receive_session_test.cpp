@@ -72,27 +72,9 @@ TEST_F(ReceiveSessionTest, an_upload_racing_a_running_one_is_refused_and_the_fir
       ASSERT_EQ(uploadV2(sessionId, "a", answer["files"]["a"], "x").status, 200);
     }
 
-    // The upload has begun once its file is being saved.
-    std::atomic<bool> saving = false;
-    const LogLevel threshold = LogRoot::threshold();
-    LogRoot::setThreshold(LogLevel::fine);
-    const int sink = LogRoot::addSink([&](const LogRecord& record) {
-      if (record.message.find("Saving raced.bin") != std::string::npos) saving = true;
-    });
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const std::string head = "POST /api/Zephrin/v2/upload?sessionId=" + sessionId +
-                             "&fileId=f&token=" + token +
-                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(c.size) +
-                             "\r\n\r\n" + first.substr(0, c.size / 2);
-    ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    waitUntil([&] { return saving.load(); });
-    LogRoot::removeSink(sink);
-    LogRoot::setThreshold(threshold);
+    int fd = -1;
+    whenSaving("raced.bin", [&] { fd = startUploadV2(sessionId, "f", token, first, c.size / 2); });
+    ASSERT_GE(fd, 0);
     EXPECT_EQ(session()->files.at("f").status == FileStatus::sending, c.shownAsSending);
 
     EXPECT_EQ(uploadV2(sessionId, "f", token, std::string(c.size, 'x')).status, 409);
@@ -114,6 +96,34 @@ TEST_F(ReceiveSessionTest, an_upload_racing_a_running_one_is_refused_and_the_fir
     fs::remove(destination.path() / "raced.bin");
     fs::remove(destination.path() / "before.bin");
   }
+}
+
+// A sender that goes (its connection reset) after the last byte of a file, before it hears the answer,
+// leaves the file saved and recorded: the session ends and the history has it.
+TEST_F(ReceiveSessionTest, a_file_whose_sender_is_gone_before_the_answer_is_still_recorded) {
+  ui.answers.push_back(selectionOf({{"f", "gone.bin"}}));
+  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"f", "gone.bin", 100}}));
+  ASSERT_EQ(offered.status, 200) << offered.body;
+  const Json answer = offered.json();
+  const std::string content = pattern(100);
+  int fd = -1;
+  whenSaving("gone.bin",
+             [&] { fd = startUploadV2(answer["sessionId"], "f", answer["files"]["f"], content, 99); });
+  ASSERT_GE(fd, 0);
+  // The last byte, then a reset, while the loop is held: the answer finds the connection gone.
+  std::promise<void> release;
+  loop.post([held = release.get_future().share()] { held.wait(); });
+  ASSERT_EQ(::write(fd, content.data() + 99, 1), 1);
+  const linger reset{.l_onoff = 1, .l_linger = 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  ::close(fd);
+  release.set_value();
+
+  waitUntil([&] { return !history.empty(); });
+  EXPECT_TRUE(readFile(destination.path() / "gone.bin") == content);
+  EXPECT_EQ(session()->files.at("f").status, FileStatus::finished);
+  EXPECT_EQ(session()->status, SessionStatus::finished);
+  EXPECT_EQ(history.at(0).fileName, "gone.bin");
 }
 
 TEST_F(ReceiveSessionTest, a_session_over_https_saves_the_file_whole) {
