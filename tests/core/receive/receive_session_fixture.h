@@ -145,9 +145,8 @@ class ReceiveSessionTest : public ::testing::Test {
     return answer;
   }
 
-  // Sends raw bytes and reads the answer until the server closes or answers; the write side is shut
-  // after sending, as a sender that dies mid-upload does.
-  std::string raw(const std::string& bytes) {
+  // A plain connection to the server; -1 when it cannot connect.
+  int connectToServer() const {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -155,8 +154,16 @@ class ReceiveSessionTest : public ::testing::Test {
     ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       ::close(fd);
-      return {};
+      return -1;
     }
+    return fd;
+  }
+
+  // Sends raw bytes and reads the answer until the server closes or answers; the write side is shut
+  // after sending, as a sender that dies mid-upload does.
+  std::string raw(const std::string& bytes) {
+    const int fd = connectToServer();
+    if (fd < 0) return {};
     (void)!::write(fd, bytes.data(), bytes.size());
     ::shutdown(fd, SHUT_WR);
     std::string out;
@@ -196,15 +203,8 @@ class ReceiveSessionTest : public ::testing::Test {
   // `sent` bytes of `body`) and leaves the rest to the test. -1 when it cannot connect.
   int startUploadV2(const std::string& sessionId, const std::string& fileId, const std::string& token,
                     const std::string& body, std::size_t sent) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      ::close(fd);
-      return -1;
-    }
+    const int fd = connectToServer();
+    if (fd < 0) return -1;
     const std::string head =
         "POST /api/Zephrin/v2/upload?sessionId=" + sessionId + "&fileId=" + fileId + "&token=" + token +
         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
