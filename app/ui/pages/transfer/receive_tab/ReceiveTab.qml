@@ -99,14 +99,20 @@ Item {
         anchors.top: parent.top
         anchors.margins: 12
         spacing: 4
+        // Glyphs at the size of an icon: at the text size they read as specks.
         ToolButton {
             objectName: "feedbackButton"
             text: "\u270E"
+            font.pixelSize: 20
+            ToolTip.visible: hovered
+            ToolTip.text: Tr.t("settingsTab.other.feedback")
             onClicked: NativeHelpers.feedbackSuggestion()
         }
         ToolButton {
             objectName: "infoButton"
             text: "\u24D8"
+            font.pixelSize: 20
+            highlighted: tab.model.showAdvanced
             onClicked: tab.model.toggleAdvanced()
         }
     }
