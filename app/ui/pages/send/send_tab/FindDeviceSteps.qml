@@ -17,7 +17,6 @@ ColumnLayout {
     component Step: RowLayout {
         property int number
         property alias text: label.text
-        default property alias more: extra.data
         Layout.fillWidth: true
         spacing: 8
         Rectangle {
@@ -28,25 +27,29 @@ ColumnLayout {
             color: "#7F7FD6"
             Label { anchors.centerIn: parent; text: number; color: "white"; font.bold: true }
         }
-        ColumnLayout {
-            Layout.fillWidth: true
-            Label { id: label; Layout.fillWidth: true; wrapMode: Text.Wrap }
-            Column { id: extra; Layout.fillWidth: true }
-        }
+        Label { id: label; Layout.fillWidth: true; wrapMode: Text.Wrap }
     }
 
-    Step {
-        number: 1
-        text: Tr.t("find_device_help.ensure_installed")
-        Row {
-            Label { text: Tr.t("find_device_help.not_installed"); color: "#939393" }
-            Label {
-                objectName: "shareLink"
-                text: Tr.t("find_device_help.share_link")
-                color: AppTheme.primary
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: steps.shareApp() }
-            }
-        }
+    function escapeHtml(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+
+    Step { number: 1; text: Tr.t("find_device_help.ensure_installed") }
+    // One wrapped label under the first step: the question in grey and its answer as a link. (Two
+    // labels in a positioner were drawn over the next step.)
+    Label {
+        objectName: "shareLink"
+        Layout.fillWidth: true
+        Layout.leftMargin: 30
+        Layout.topMargin: -8
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        color: "#939393"
+        linkColor: AppTheme.primary
+        text: steps.escapeHtml(Tr.t("find_device_help.not_installed")) + "<a href=\"share\">"
+              + steps.escapeHtml(Tr.t("find_device_help.share_link")) + "</a>"
+        onLinkActivated: steps.shareApp()
+        HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
     }
     Step { number: 2; text: Tr.t("find_device_help.ensure_same_wifi") }
     Step { number: 3; text: Tr.t("find_device_help.still_not_found") }
