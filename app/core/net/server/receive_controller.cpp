@@ -274,7 +274,7 @@ bool ReceiveController::closeIfEndedAndUnshown() {
 void ReceiveController::failIfIdle(const std::string& sessionId) {
   const ReceiveSessionState* current = session();
   if (!current || current->sessionId != sessionId || current->status != SessionStatus::sending ||
-      _runningUploads > 0 || _clock.steadyNow() - _lastActivity < _options.idleTimeout) {
+      !_uploadsRunning.empty() || _clock.steadyNow() - _lastActivity < _options.idleTimeout) {
     return;
   }
   const auto minutes = std::chrono::duration<double, std::ratio<60>>(_options.idleTimeout).count();

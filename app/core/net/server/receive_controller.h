@@ -154,9 +154,8 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // The channel of the offer that waits for the user, to end its wait when the session goes away
   // some other way (a server stop).
   std::shared_ptr<ReceiveResponseChannel> _waiting;
-  std::size_t _runningUploads = 0;
-  // The files whose upload runs, by session and file id: a small file is not published as "sending",
-  // and a second upload of it is refused all the same.
+  // The files whose upload runs, by session and file id (one entry per running upload): a small file
+  // is not published as "sending", and a second upload of it is refused all the same.
   std::unordered_set<std::string> _uploadsRunning;
   std::optional<std::string> _knownSession;
   // The session the receive page was opened for: that page closes it.

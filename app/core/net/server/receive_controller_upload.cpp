@@ -173,8 +173,8 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     co_return;
   }
 
-  if (_runningUploads >= _options.maxConcurrentUploads) {
-    logger().warning("Too many uploads at once: " + std::to_string(_runningUploads));
+  if (_uploadsRunning.size() >= _options.maxConcurrentUploads) {
+    logger().warning("Too many uploads at once: " + std::to_string(_uploadsRunning.size()));
     KESTROW_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
     co_return;
   }
@@ -205,7 +205,6 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   std::optional<std::string> failure;
   std::optional<std::string> savedPath;
   bool invalidState = false;
-  ++_runningUploads;
   _uploadsRunning.insert(runningKey);
   touch();
   try {
@@ -239,7 +238,6 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   } catch (...) {
     failure = "Unknown error";
   }
-  --_runningUploads;
   _uploadsRunning.erase(runningKey);
   touch();
   if (invalidState) {
