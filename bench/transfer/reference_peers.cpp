@@ -188,15 +188,24 @@ CurlRun runCurl(const std::vector<CurlUpload>& uploads, bool post, const fs::pat
   return run;
 }
 
-std::string curlPost(const std::string& url, const std::string& body, const fs::path& dir) {
-  const fs::path in = dir / "post-body.json", out = dir / "post-answer.json";
+CurlPost curlPost(const std::string& url, const std::string& body, const fs::path& dir) {
+  const fs::path in = dir / "post-body.json", out = dir / "post-answer.json", took = dir / "post-time.txt";
   std::ofstream(in) << body;
-  const pid_t pid = spawn({"curl", "-sS", "-k", "-X", "POST", "-H", "Content-Type: application/json",
-                           "--data-binary", "@" + in.string(), "-o", out.string(), url});
+  const int tookFd = ::open(took.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (tookFd < 0) throw std::runtime_error("cannot write " + took.string());
+  const pid_t pid =
+      spawn({"curl", "-sS", "-k", "-X", "POST", "-H", "Content-Type: application/json", "--data-binary",
+             "@" + in.string(), "-o", out.string(), "-w", "%{time_total}", url},
+            tookFd);
+  ::close(tookFd);
   if (waitFor(pid) != 0) throw std::runtime_error("curl could not post to " + url);
+  CurlPost post;
   std::stringstream text;
   text << std::ifstream(out).rdbuf();
-  return text.str();
+  post.answer = text.str();
+  std::ifstream(took) >> post.seconds;
+  if (post.seconds <= 0) throw std::runtime_error("curl did not say how long the post took");
+  return post;
 }
 
 }  // namespace bench

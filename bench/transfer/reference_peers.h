@@ -49,7 +49,12 @@ struct CurlRun {
 // sends POST instead of curl's PUT. `configDir` holds the generated curl configuration.
 CurlRun runCurl(const std::vector<CurlUpload>& uploads, bool post, const std::filesystem::path& configDir);
 
-// The body of a POST with curl (the offer), and the answer's body.
-std::string curlPost(const std::string& url, const std::string& body, const std::filesystem::path& dir);
+// A POST with curl (the offer): the answer's body, and the seconds curl took from connecting to the
+// end of the answer, as curl itself measures them (its process start and exit are not the peer's work).
+struct CurlPost {
+  std::string answer;
+  double seconds = 0;
+};
+CurlPost curlPost(const std::string& url, const std::string& body, const std::filesystem::path& dir);
 
 }  // namespace bench

@@ -378,13 +378,12 @@ bench::CurlRun curlToKestrow(const std::vector<fs::path>& files, const ReceiverP
   const std::string base = fmt::format("{}://127.0.0.1:{}", https ? "https" : "http", receiver.port);
   std::vector<std::string> ids;
   const std::string offer = offerFor(files, ids);
-  // The offer counts: it is the receiver's work as much as the uploads are. Reading its answer and
-  // writing curl's list of uploads is this benchmark's own work (done for nginx before its clock
-  // starts) and does not.
-  const auto start = SteadyClock::now();
-  const std::string answerText = bench::curlPost(base + "/api/Zephrin/v2/prepare-upload", offer, work);
-  const double offered = seconds(SteadyClock::now() - start);
-  const auto answer = fromJson<PrepareUploadResponseDto>(nlohmann::ordered_json::parse(answerText));
+  // The offer counts: it is the receiver's work as much as the uploads are, from curl's connecting
+  // to the end of the answer. Starting a second curl process for it, reading its answer and writing
+  // curl's list of uploads is this benchmark's own work (nginx's run has none of it) and does not.
+  const bench::CurlPost post = bench::curlPost(base + "/api/Zephrin/v2/prepare-upload", offer, work);
+  const double offered = post.seconds;
+  const auto answer = fromJson<PrepareUploadResponseDto>(nlohmann::ordered_json::parse(post.answer));
   std::vector<bench::CurlUpload> uploads;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string* token = answer.files.find(ids[i]);
