@@ -109,6 +109,14 @@ bool unnamedFilesUsable() {
   return procMounted && !unnamedFilesBroken().load(std::memory_order_relaxed);
 }
 
+// An unnamed file is named most cheaply through its own descriptor (AT_EMPTY_PATH): Linux 6.10 and
+// later allow it for a file the caller opened, earlier ones only with the right to read any folder.
+// Where it is refused, the file is named through its entry under /proc, one path walk more per file.
+std::atomic<bool>& linkByDescriptorRefused() {
+  static std::atomic<bool> refused{false};
+  return refused;
+}
+
 void unnamedFilesFailed() {
   if (!unnamedFilesBroken().exchange(true)) {
     log().warning("Received files are written under a temporary name from now on", std::strerror(errno));
@@ -332,9 +340,18 @@ class FileReservation {
   bool claim(const std::string& name) {
     const int folderFd = _folder->folderFd;
     if (_unnamed) {
+      bool byDescriptorRefused = false;
+      if (!linkByDescriptorRefused().load(std::memory_order_relaxed)) {
+        if (::linkat(_fd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno == EEXIST) return false;
+        byDescriptorRefused = errno == ENOENT || errno == EPERM || errno == EINVAL;
+      }
       char self[40];
       std::snprintf(self, sizeof self, "/proc/self/fd/%d", _fd);
-      if (::linkat(AT_FDCWD, self, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+      if (::linkat(AT_FDCWD, self, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (byDescriptorRefused) linkByDescriptorRefused().store(true, std::memory_order_relaxed);
+        return true;
+      }
       if (errno == EEXIST) return false;
       // This file is lost, but the next ones go the named way.
       const int error = errno;
