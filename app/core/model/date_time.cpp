@@ -1,9 +1,9 @@
 #include "core/model/date_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
-
-#include <fmt/format.h>
+#include <string>
 
 namespace kestrow {
 namespace {
@@ -85,14 +85,45 @@ int daysInMonth(std::int64_t year, int month) {
   return month == 2 && leap ? 29 : days[month - 1];
 }
 
-std::string yearText(std::int64_t year) {
-  if (year >= 0 && year <= 9999) return fmt::format("{:04}", year);
-  return fmt::format("{}{:06}", year < 0 ? '-' : '+', year < 0 ? -year : year);
+// Writes `value` in exactly `width` digits (it has no more) and returns the end.
+char* putDigits(char* out, std::uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + width;
 }
 
-std::string fractionText(int micro) {
-  if (micro % 1000 == 0) return fmt::format("{:03}", micro / 1000);
-  return fmt::format("{:06}", micro);
+// "2024-01-02<between>03:04:05.678", the fraction in six digits when it is not whole milliseconds;
+// years outside 0 to 9999 as a sign and six digits. Written into a buffer: dates go out with every
+// history entry and every offer, and three formatted pieces per date were most of an entry's cost.
+std::size_t putCivil(char* buffer, const Civil& c, char between) {
+  char* out = buffer;
+  if (c.year >= 0 && c.year <= 9999) {
+    out = putDigits(out, static_cast<std::uint64_t>(c.year), 4);
+  } else {
+    *out++ = c.year < 0 ? '-' : '+';
+    const std::uint64_t year =
+        c.year < 0 ? 0 - static_cast<std::uint64_t>(c.year) : static_cast<std::uint64_t>(c.year);
+    out = putDigits(out, year, std::max(6, static_cast<int>(std::to_string(year).size())));
+  }
+  *out++ = '-';
+  out = putDigits(out, static_cast<std::uint64_t>(c.month), 2);
+  *out++ = '-';
+  out = putDigits(out, static_cast<std::uint64_t>(c.day), 2);
+  *out++ = between;
+  out = putDigits(out, static_cast<std::uint64_t>(c.hour), 2);
+  *out++ = ':';
+  out = putDigits(out, static_cast<std::uint64_t>(c.minute), 2);
+  *out++ = ':';
+  out = putDigits(out, static_cast<std::uint64_t>(c.second), 2);
+  *out++ = '.';
+  if (c.micro % 1000 == 0) {
+    out = putDigits(out, static_cast<std::uint64_t>(c.micro / 1000), 3);
+  } else {
+    out = putDigits(out, static_cast<std::uint64_t>(c.micro), 6);
+  }
+  return static_cast<std::size_t>(out - buffer);
 }
 
 }  // namespace
@@ -249,15 +280,17 @@ std::chrono::system_clock::time_point DateTime::timePoint() const {
 }
 
 std::string DateTime::toIso8601String() const {
-  const Civil c = civilOf(_micros, true);
-  return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}.{}Z", yearText(c.year), c.month, c.day, c.hour,
-                     c.minute, c.second, fractionText(c.micro));
+  char buffer[48];
+  std::size_t size = putCivil(buffer, civilOf(_micros, true), 'T');
+  buffer[size++] = 'Z';
+  return std::string(buffer, size);
 }
 
 std::string DateTime::toString() const {
-  const Civil c = civilOf(_micros, _utc);
-  return fmt::format("{}-{:02}-{:02} {:02}:{:02}:{:02}.{}{}", yearText(c.year), c.month, c.day, c.hour,
-                     c.minute, c.second, fractionText(c.micro), _utc ? "Z" : "");
+  char buffer[48];
+  std::size_t size = putCivil(buffer, civilOf(_micros, _utc), ' ');
+  if (_utc) buffer[size++] = 'Z';
+  return std::string(buffer, size);
 }
 
 }  // namespace kestrow

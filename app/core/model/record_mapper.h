@@ -369,6 +369,64 @@ Json toJson(const T& value) {
   return encodeValue(value);
 }
 
+// ---- JSON text, written straight ----
+
+// Appends `text` as a JSON string, escaped as Json::dump() escapes it (UTF-8 kept as it is). Throws
+// std::invalid_argument on text that is not valid UTF-8, which dump() refuses as well.
+void appendJsonString(std::string& out, std::string_view text);
+
+// The text of toJson(value).dump(), byte for byte, without building the JSON tree first: records,
+// text, whole numbers, booleans, dates, enumerations and optionals are written straight, any other
+// value (real numbers, lists, maps, values with a codec of their own) through its JSON tree. Stored
+// lists encode every new entry with it.
+template <class T>
+void appendJsonText(std::string& out, const T& value) {
+  if constexpr (HasCustomCodec<T>) {
+    out += encodeValue(value).dump();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    appendJsonString(out, value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += value ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    fmt::format_to(std::back_inserter(out), "{}", value);
+  } else if constexpr (std::is_same_v<T, DateTime>) {
+    appendJsonString(out, value.toIso8601String());
+  } else if constexpr (DescribedEnum<T>) {
+    appendJsonString(out, enumName(value));
+  } else if constexpr (detail::IsOptional<T>::value) {
+    if (value) {
+      appendJsonText(out, *value);
+    } else {
+      out += "null";
+    }
+  } else if constexpr (DescribedRecord<T>) {
+    using Options = RecordOptions<T>;
+    out += '{';
+    bool first = true;
+    boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>([&](auto D) {
+      const auto& field = value.*D.pointer;
+      if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(field)>>::value) {
+        if (!field && Options::omitNulls) return;
+      }
+      if (!first) out += ',';
+      first = false;
+      appendJsonString(out, Options::key(D.name));
+      out += ':';
+      appendJsonText(out, field);
+    });
+    out += '}';
+  } else {
+    out += encodeValue(value).dump();
+  }
+}
+
+template <class T>
+std::string toJsonText(const T& value) {
+  std::string out;
+  appendJsonText(out, value);
+  return out;
+}
+
 // Throws DecodeError; nothing is partially built.
 template <class T>
 T fromJson(const Json& json) {

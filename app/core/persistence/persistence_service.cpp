@@ -283,7 +283,7 @@ template <class T>
 void PersistenceService::writeList(const char* key, const std::vector<T>& records) {
   std::vector<std::string> texts;
   texts.reserve(records.size());
-  for (const auto& record : records) texts.push_back(toJson(record).dump());
+  for (const auto& record : records) texts.push_back(toJsonText(record));
   _prefs->setStringList(key, std::move(texts));
 }
 
@@ -305,7 +305,7 @@ void PersistenceService::writeHistory(const char* key, const std::vector<Receive
     if (auto node = last.extract(entry.id); !node.empty() && node.mapped().hash == part.hash) {
       part.stored = node.mapped();
     } else {
-      part.encoded = toJson(entry).dump();
+      part.encoded = toJsonText(entry);
     }
     parts.push_back(std::move(part));
   }
@@ -321,7 +321,7 @@ void PersistenceService::writeHistory(const char* key, const std::vector<Receive
       texts.push_back(std::move(stored[part.stored->position]));
     } else if (part.stored) {
       // The stored list changed behind this cache; the entry encoded before without fault.
-      texts.push_back(toJson(*part.entry).dump());
+      texts.push_back(toJsonText(*part.entry));
     } else {
       texts.push_back(std::move(part.encoded));
     }

@@ -97,15 +97,23 @@ std::string encodeQuery(const QueryParameters& query) {
 std::string decodeQueryComponent(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Runs of plain characters are copied whole.
+    std::size_t special = i;
+    while (special < text.size() && text[special] != '+' && text[special] != '%') ++special;
+    out.append(text.substr(i, special - i));
+    if (special == text.size()) break;
+    i = special;
+    if (text[i] == '+') {
       out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+      ++i;
+    } else if (i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
       out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-      i += 2;
+      i += 3;
     } else {
-      out.push_back(c);
+      out.push_back('%');
+      ++i;
     }
   }
   return out;

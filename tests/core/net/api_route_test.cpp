@@ -74,6 +74,12 @@ TEST(Url, parses_what_the_clients_send_to_and_refuses_the_rest) {
   }
   EXPECT_EQ(decodeQuery("a=1&b=x+y%21&a=2&flag")["a"], "2");
   EXPECT_EQ(decodeQuery("b=x+y%21")["b"], "x y!");
+  // A percent sign without two hexadecimal digits after it stays as it is.
+  const std::pair<std::string_view, std::string_view> components[] = {
+      {"", ""},         {"plain", "plain"}, {"a%", "a%"}, {"%4", "%4"},     {"%zz1", "%zz1"},
+      {"%41%42", "AB"}, {"%2B+", "+ "},     {"++", "  "}, {"x%%41", "x%A"}, {"%c3%A9", "\xc3\xa9"}};
+  for (const auto& [encoded, decoded] : components)
+    EXPECT_EQ(decodeQueryComponent(encoded), decoded) << encoded;
   EXPECT_EQ(maskQueryValues("http://h/p?pin=1&x=2&token=abc", {"pin", "token"}),
             "http://h/p?pin=***&x=2&token=***");
 }

@@ -98,6 +98,15 @@ std::mutex& partialFilesMutex() {
   return mutex;
 }
 
+// `base / part` as std::filesystem::path joins them (an absolute part replaces the base), without
+// taking either apart: every received file's path is put together here.
+std::string joinPath(std::string base, std::string_view part) {
+  if (!part.empty() && part.front() == '/') return std::string(part);
+  if (!base.empty() && base.back() != '/') base += '/';
+  base += part;
+  return base;
+}
+
 std::atomic<bool>& unnamedFilesBroken() {
   static std::atomic<bool> broken{false};
   return broken;
@@ -295,7 +304,7 @@ class FileReservation {
   int fd() const { return _fd; }
 
   const std::string& name() const { return _name; }
-  std::string path() const { return (std::filesystem::path(_folder->path) / _name).string(); }
+  std::string path() const { return joinPath(_folder->path, _name); }
 
   // Closes the written file and gives it the first of its candidate names that is free now; never
   // replaces anything. Returns the final path. A close that reports a late write error fails the
@@ -576,11 +585,10 @@ asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const s
 
 SaveTarget FileSaver::deferredTarget(std::string fileName, std::string destinationDirectory) {
   auto request = reservationRequest(fileName, std::move(destinationDirectory));
-  std::filesystem::path path = request.destinationDirectory;
-  for (const auto& segment : request.folders) path /= segment;
-  path /= request.legal;
+  std::string path = request.destinationDirectory;
+  for (const auto& segment : request.folders) path = joinPath(std::move(path), segment);
   SaveTarget target;
-  target.path = path.string();
+  target.path = joinPath(std::move(path), request.legal);
   target.fileName = request.legal;
   target.prepare = [request = std::move(request), cache = _folders] {
     return prepareReservation(request, *cache);
