@@ -1,5 +1,6 @@
 #include "core/model/record_mapper.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -61,7 +62,15 @@ void appendJsonString(std::string& out, std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
   std::size_t plain = 0;  // start of the bytes not yet copied
+  // Bytes that are written as they are: printable ASCII but the quote and the backslash.
+  static constexpr auto plainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+  }();
   for (std::size_t i = 0; i < size;) {
+    while (i < size && plainByte[bytes[i]]) ++i;
+    if (i == size) break;
     const unsigned char c = bytes[i];
     if (c >= 0x80) {
       // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -82,10 +91,6 @@ void appendJsonString(std::string& out, std::string_view text) {
       for (std::size_t k = 2; valid && k < length; ++k) valid = bytes[i + k] >= 0x80 && bytes[i + k] <= 0xBF;
       if (!valid) throw std::invalid_argument(fmt::format("invalid UTF-8 byte at index {}", i));
       i += length;
-      continue;
-    }
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      ++i;
       continue;
     }
     out.append(text.data() + plain, i - plain);

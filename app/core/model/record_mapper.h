@@ -423,6 +423,7 @@ void appendJsonText(std::string& out, const T& value) {
 template <class T>
 std::string toJsonText(const T& value) {
   std::string out;
+  out.reserve(256);
   appendJsonText(out, value);
   return out;
 }

@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <optional>
 
 #include "core/runtime/core_loop_thread.h"
@@ -16,6 +17,36 @@ struct CoreLoop::Impl {
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard;
   std::thread thread;
 };
+
+namespace {
+
+// How long the loop looks for new events before it sleeps, while its sleeps are short.
+constexpr std::chrono::microseconds spinWindow{200};
+
+// Runs the handlers until the context stops. Once the ready handlers have run, the loop keeps looking
+// for new events for up to `spinWindow` before it sleeps, as long as its last sleep was shorter than
+// that: in a session of many small files each request follows the answer to the one before within a
+// fraction of a millisecond, and waking a sleeping thread for it (a scheduler round trip, and on a
+// virtual machine an exit to the host) cost as much as the request's own work. After a longer sleep
+// (an idle app, a slow peer, a timer) the loop goes back to sleep at once, so idle costs nothing.
+void runPolling(boost::asio::io_context& context) {
+  using Clock = std::chrono::steady_clock;
+  auto window = Clock::duration::zero();
+  auto lastWork = Clock::now();
+  while (!context.stopped()) {
+    if (context.poll() > 0) {
+      lastWork = Clock::now();
+      continue;
+    }
+    if (window > Clock::duration::zero() && Clock::now() - lastWork < window) continue;
+    const auto sleptFrom = Clock::now();
+    if (context.run_one() == 0) return;
+    lastWork = Clock::now();
+    window = lastWork - sleptFrom < spinWindow ? Clock::duration(spinWindow) : Clock::duration::zero();
+  }
+}
+
+}  // namespace
 
 CoreLoop::CoreLoop() : _impl(std::make_unique<Impl>()) {}
 
@@ -32,7 +63,7 @@ void CoreLoop::start() {
     detail::markCoreLoopThread();
     for (;;) {
       try {
-        _impl->context.run();
+        runPolling(_impl->context);
         return;
       } catch (const std::exception& e) {
         // A handler that lets an exception escape must not take the whole core down.

@@ -63,14 +63,15 @@ TEST(JsonText, records_are_written_as_their_json_tree_dumps) {
                .inner = Inner{"x", 0.1},
                .list = {"a", "b\n"}};
   full.sparse = std::string("sparse");
-  const Written edges{.text = bytes({0xc2, 0x80, 0xdf, 0xbf, 0xe0, 0xa0, 0x80, 0xef, 0xbf, 0xbf, 0xf0, 0x90, 0x80,
-                                     0x80, 0xf4, 0x8f, 0xbf, 0xbf}),
+  const Written edges{.text = bytes({0xc2, 0x80, 0xdf, 0xbf, 0xe0, 0xa0, 0x80, 0xef, 0xbf, 0xbf, 0xf0, 0x90,
+                                     0x80, 0x80, 0xf4, 0x8f, 0xbf, 0xbf}),
                       .size = std::numeric_limits<std::int64_t>::max(),
                       .at = DateTime::fromMillisecondsSinceEpoch(1'734'000'000'123, true)};
   for (const Written& record : {Written{}, full, edges}) {
     EXPECT_EQ(toJsonText(record), toJson(record).dump());
   }
-  for (const Sparse& record : {Sparse{"a", {}, {}}, Sparse{"b", 1, {}}, Sparse{"c", {}, 2}, Sparse{"d", 3, 4}}) {
+  for (const Sparse& record :
+       {Sparse{"a", {}, {}}, Sparse{"b", 1, {}}, Sparse{"c", {}, 2}, Sparse{"d", 3, 4}}) {
     EXPECT_EQ(toJsonText(record), toJson(record).dump()) << record.id;
   }
 }
