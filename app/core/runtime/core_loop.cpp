@@ -20,16 +20,13 @@ struct CoreLoop::Impl {
 
 namespace {
 
-// How long the loop looks for new events before it sleeps, while its sleeps are short.
-constexpr std::chrono::microseconds spinWindow{200};
-
 // Runs the handlers until the context stops. Once the ready handlers have run, the loop keeps looking
-// for new events for up to `spinWindow` before it sleeps, as long as its last sleep was shorter than
+// for new events for up to `lookOut` before it sleeps, as long as its last sleep was shorter than
 // that: in a session of many small files each request follows the answer to the one before within a
 // fraction of a millisecond, and waking a sleeping thread for it (a scheduler round trip, and on a
 // virtual machine an exit to the host) cost as much as the request's own work. After a longer sleep
 // (an idle app, a slow peer, a timer) the loop goes back to sleep at once, so idle costs nothing.
-void runPolling(boost::asio::io_context& context) {
+void runPolling(boost::asio::io_context& context, std::chrono::microseconds lookOut) {
   using Clock = std::chrono::steady_clock;
   auto window = Clock::duration::zero();
   auto lastWork = Clock::now();
@@ -42,13 +39,13 @@ void runPolling(boost::asio::io_context& context) {
     const auto sleptFrom = Clock::now();
     if (context.run_one() == 0) return;
     lastWork = Clock::now();
-    window = lastWork - sleptFrom < spinWindow ? Clock::duration(spinWindow) : Clock::duration::zero();
+    window = lastWork - sleptFrom < lookOut ? Clock::duration(lookOut) : Clock::duration::zero();
   }
 }
 
 }  // namespace
 
-CoreLoop::CoreLoop() : _impl(std::make_unique<Impl>()) {}
+CoreLoop::CoreLoop(std::chrono::microseconds lookOut) : _impl(std::make_unique<Impl>()), _lookOut(lookOut) {}
 
 CoreLoop::~CoreLoop() {
   stop();
@@ -63,7 +60,7 @@ void CoreLoop::start() {
     detail::markCoreLoopThread();
     for (;;) {
       try {
-        runPolling(_impl->context);
+        runPolling(_impl->context, _lookOut);
         return;
       } catch (const std::exception& e) {
         // A handler that lets an exception escape must not take the whole core down.

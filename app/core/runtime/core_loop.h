@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -19,7 +20,11 @@ namespace kestrow {
 // share it, so core code needs no locks.
 class CoreLoop {
  public:
-  CoreLoop();
+  // After its handlers the loop looks out for the next event this long before it sleeps, while its
+  // sleeps are shorter than that (see runPolling).
+  static constexpr std::chrono::microseconds defaultLookOut{200};
+
+  explicit CoreLoop(std::chrono::microseconds lookOut = defaultLookOut);
   ~CoreLoop();
   CoreLoop(const CoreLoop&) = delete;
   CoreLoop& operator=(const CoreLoop&) = delete;
@@ -63,6 +68,7 @@ class CoreLoop {
  private:
   struct Impl;
   std::unique_ptr<Impl> _impl;
+  std::chrono::microseconds _lookOut;
   std::thread::id _threadId;
 };
 

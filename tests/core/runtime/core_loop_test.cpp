@@ -45,17 +45,18 @@ TEST(CoreLoop, stops_at_once_right_after_work_and_after_a_long_sleep) {
 }
 
 // Events spaced wider than the loop's look-out for the next one: it sleeps between them at once, so
-// an idle app's timers cost no more than their handlers.
+// an idle app's timers cost no more than their handlers. (A wide look-out, so that a loop that kept
+// looking out after every event would stand out from any load on the machine.)
 TEST(CoreLoop, sparse_events_do_not_keep_the_loop_busy) {
-  CoreLoop loop;
+  CoreLoop loop(20ms);
   loop.start();
   const auto cpuBefore = loop.callSync([] { return threadCpuTime(); });
-  constexpr int ticks = 60;
+  constexpr int ticks = 10;
   std::promise<void> done;
   boost::asio::steady_timer timer(loop.context());
   int fired = 0;
   std::function<void()> arm = [&] {
-    timer.expires_after(5ms);
+    timer.expires_after(30ms);
     timer.async_wait([&](const boost::system::error_code&) {
       if (++fired == ticks) {
         done.set_value();
@@ -68,8 +69,8 @@ TEST(CoreLoop, sparse_events_do_not_keep_the_loop_busy) {
   done.get_future().wait();
   const auto cpu = loop.callSync([] { return threadCpuTime(); }) - cpuBefore;
   loop.stop();
-  // Looking out for 200 microseconds after each tick would cost 12 ms.
-  EXPECT_LT(cpu, 6ms) << std::chrono::duration<double, std::milli>(cpu).count() << " ms";
+  // Looking out for 20 ms after each tick would cost 200 ms.
+  EXPECT_LT(cpu, 50ms) << std::chrono::duration<double, std::milli>(cpu).count() << " ms";
 }
 
 }  // namespace
