@@ -21,11 +21,12 @@ struct CoreLoop::Impl {
 namespace {
 
 // Runs the handlers until the context stops. Once the ready handlers have run, the loop keeps looking
-// for new events for up to `lookOut` before it sleeps, as long as its last sleep was shorter than
-// that: in a session of many small files each request follows the answer to the one before within a
-// fraction of a millisecond, and waking a sleeping thread for it (a scheduler round trip, and on a
-// virtual machine an exit to the host) cost as much as the request's own work. After a longer sleep
-// (an idle app, a slow peer, a timer) the loop goes back to sleep at once, so idle costs nothing.
+// for new events for up to `lookOut` before it sleeps, as long as the last event came within that
+// time of the work before it: in a session of many small files each request follows the answer to
+// the one before within a fraction of a millisecond, and waking a sleeping thread for it (a scheduler
+// round trip, and on a virtual machine an exit to the host) cost as much as the request's own work.
+// After a longer gap (an idle app, a slow peer, a timer) the loop sleeps at once, so idle costs
+// nothing.
 void runPolling(boost::asio::io_context& context, std::chrono::microseconds lookOut) {
   using Clock = std::chrono::steady_clock;
   auto window = Clock::duration::zero();
@@ -36,10 +37,12 @@ void runPolling(boost::asio::io_context& context, std::chrono::microseconds look
       continue;
     }
     if (window > Clock::duration::zero() && Clock::now() - lastWork < window) continue;
-    const auto sleptFrom = Clock::now();
+    // The gap counts from the end of the last work, the look-out included: a look-out that ran out
+    // before the event came was wasted, however short the sleep after it.
+    const auto idleFrom = lastWork;
     if (context.run_one() == 0) return;
     lastWork = Clock::now();
-    window = lastWork - sleptFrom < lookOut ? Clock::duration(lookOut) : Clock::duration::zero();
+    window = lastWork - idleFrom < lookOut ? Clock::duration(lookOut) : Clock::duration::zero();
   }
 }
 

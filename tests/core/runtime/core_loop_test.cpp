@@ -50,6 +50,8 @@ TEST(CoreLoop, stops_at_once_right_after_work_and_after_a_long_sleep) {
 TEST(CoreLoop, sparse_events_do_not_keep_the_loop_busy) {
   CoreLoop loop(20ms);
   loop.start();
+  // Events in quick succession first: the loop is looking out when the sparse ones begin.
+  for (int i = 0; i < 3; ++i) loop.callSync([] {});
   const auto cpuBefore = loop.callSync([] { return threadCpuTime(); });
   constexpr int ticks = 10;
   std::promise<void> done;
