@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/util/utf8.h"
+
 namespace kestrow {
 namespace {
 
@@ -56,43 +58,21 @@ std::string missingParameter(std::string_view key) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
+  if (!isValidUtf8(text)) throw std::invalid_argument("invalid UTF-8 text");
   static constexpr char hex[] = "0123456789abcdef";
+  // Bytes that are written as they are: all but the quote, the backslash and control characters.
+  static constexpr auto plainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x100; ++c) plain[c] = c != '"' && c != '\\';
+    return plain;
+  }();
   out.reserve(out.size() + text.size() + 2);
   out += '"';
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
   std::size_t plain = 0;  // start of the bytes not yet copied
-  // Bytes that are written as they are: printable ASCII but the quote and the backslash.
-  static constexpr auto plainByte = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
-    return plain;
-  }();
-  for (std::size_t i = 0; i < size;) {
-    while (i < size && plainByte[bytes[i]]) ++i;
-    if (i == size) break;
+  for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = bytes[i];
-    if (c >= 0x80) {
-      // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
-      std::size_t length = 0;
-      unsigned char low = 0x80, high = 0xBF;
-      if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-      } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        if (c == 0xE0) low = 0xA0;
-        if (c == 0xED) high = 0x9F;
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        if (c == 0xF0) low = 0x90;
-        if (c == 0xF4) high = 0x8F;
-      }
-      bool valid = length > 0 && i + length <= size && bytes[i + 1] >= low && bytes[i + 1] <= high;
-      for (std::size_t k = 2; valid && k < length; ++k) valid = bytes[i + k] >= 0x80 && bytes[i + k] <= 0xBF;
-      if (!valid) throw std::invalid_argument(fmt::format("invalid UTF-8 byte at index {}", i));
-      i += length;
-      continue;
-    }
+    if (plainByte[c]) continue;
     out.append(text.data() + plain, i - plain);
     out += '\\';
     switch (c) {
@@ -122,9 +102,9 @@ void appendJsonString(std::string& out, std::string_view text) {
         out += hex[c >> 4];
         out += hex[c & 0xF];
     }
-    plain = ++i;
+    plain = i + 1;
   }
-  out.append(text.data() + plain, size - plain);
+  out.append(text.data() + plain, text.size() - plain);
   out += '"';
 }
 
