@@ -301,9 +301,10 @@ asio::awaitable<void> HttpRequest::writeBody(const char* data, std::size_t size)
   co_await _channel->writeBody(data, size);
 }
 
-asio::awaitable<bool> HttpRequest::sendFile(int fd, std::uint64_t offset, std::uint64_t size) {
+asio::awaitable<bool> HttpRequest::sendFile(int fd, std::uint64_t offset, std::uint64_t size,
+                                            std::function<void(std::uint64_t)> progress) {
   if (_channel->bodyRefused) co_return true;
-  const bool sent = co_await _channel->sendFile(fd, offset, size);
+  const bool sent = co_await _channel->sendFile(fd, offset, size, std::move(progress));
   co_return sent;
 }
 

@@ -125,8 +125,10 @@ class HttpRequest {
                                              HeaderList extraHeaders = {});
   boost::asio::awaitable<void> writeBody(const char* data, std::size_t size);
   // Part of that body straight from an open file, copied by the kernel; false (nothing sent) where
-  // the connection cannot, and the caller writes the bytes through writeBody instead.
-  boost::asio::awaitable<bool> sendFile(int fd, std::uint64_t offset, std::uint64_t size);
+  // the connection cannot, and the caller writes the bytes through writeBody instead. `progress`, when
+  // set, hears of the bytes sent so far as they go.
+  boost::asio::awaitable<bool> sendFile(int fd, std::uint64_t offset, std::uint64_t size,
+                                        std::function<void(std::uint64_t)> progress = {});
 
  private:
   // False when the server has already answered a refused body: the handler's answer is dropped.

@@ -2,6 +2,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,9 +23,11 @@ class RequestChannel {
   virtual boost::asio::awaitable<void> writeHead(int status, const HeaderList& headers,
                                                  std::uint64_t contentLength) = 0;
   virtual boost::asio::awaitable<void> writeBody(const char* data, std::size_t size) = 0;
-  // Sends `size` bytes of the open file `fd` from `offset` as body, copied by the kernel. False (and
-  // nothing sent) where the connection cannot (TLS): the caller then writes the bytes itself.
-  virtual boost::asio::awaitable<bool> sendFile(int fd, std::uint64_t offset, std::uint64_t size) = 0;
+  // Sends `size` bytes of the open file `fd` from `offset` as body, copied by the kernel, telling
+  // `progress` (when set) of the bytes sent so far after each step. False (and nothing sent) where the
+  // connection cannot (TLS): the caller then writes the bytes itself.
+  virtual boost::asio::awaitable<bool> sendFile(int fd, std::uint64_t offset, std::uint64_t size,
+                                                std::function<void(std::uint64_t)> progress) = 0;
   // Head and whole body in one write.
   virtual boost::asio::awaitable<void> writeResponse(int status, const HeaderList& headers,
                                                      const std::string& body) = 0;

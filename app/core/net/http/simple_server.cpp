@@ -246,7 +246,8 @@ class Connection final : public ConnectionBase,
     _responseDone = _responseRemaining == 0;
   }
 
-  asio::awaitable<bool> sendFile(int fd, std::uint64_t offset, std::uint64_t size) override {
+  asio::awaitable<bool> sendFile(int fd, std::uint64_t offset, std::uint64_t size,
+                                 std::function<void(std::uint64_t)> progress) override {
     if constexpr (isTls) {
       co_return false;
     } else {
@@ -257,7 +258,12 @@ class Connection final : public ConnectionBase,
       auto self = this->shared_from_this();
       auto off = static_cast<off_t>(offset);
       // The sending coroutine refers to this: it lives in this frame until it is done.
-      const std::function<void(std::uint64_t)> onSent = [this](std::uint64_t n) { _responseRemaining -= n; };
+      std::uint64_t sent = 0;
+      const std::function<void(std::uint64_t)> onSent = [this, &sent, &progress](std::uint64_t n) {
+        _responseRemaining -= n;
+        sent += n;
+        if (progress) progress(sent);
+      };
       auto send = sendFileOnSocket(_stream.socket(), fd, &off, size, _core->options.ioTimeout, onSent);
       const auto ec = co_await std::move(send);
       if (ec == asio::error::eof) throw std::runtime_error("The file ended before its announced length");

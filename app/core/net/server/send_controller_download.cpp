@@ -153,28 +153,29 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
   if (size == 0) co_return;
 
   auto executor = co_await asio::this_coro::executor;
-  // A plain connection: the kernel copies the file to the socket, in windows, while the pool pulls
-  // the next window into the page cache, so the loop rarely waits for the disk. Over TLS the first
-  // window is refused and the pieces below carry the file.
+  // A plain connection: the kernel copies the whole file to the socket in one send, while the pool
+  // pulls the window after the one going out into the page cache, so the loop rarely waits for the
+  // disk. Over TLS the send is refused and the pieces below carry the file. (A send per window cost a
+  // tenth of the rate over loopback: each one's start and end disturbed the flow of acknowledgements.)
   {
     constexpr std::uint64_t window = 8 * 1024 * 1024;
     std::shared_ptr<FileIoPool::Job> ahead;
-    std::uint64_t offset = 0;
-    bool byKernel = true;
-    while (byKernel && offset < size) {
-      const std::uint64_t next = offset + std::min(window, size - offset);
-      const std::uint64_t count = std::min(window, size - next);  // of the window after this one
+    std::uint64_t checkedUpTo = 0;  // the end of the windows already looked at
+    const auto lookAhead = [&](std::uint64_t sent) {
+      const std::uint64_t next = std::min(size, (sent / window + 1) * window);  // the window after this one
+      if (next >= size || next < checkedUpTo) return;
+      const std::uint64_t count = std::min(window, size - next);
+      checkedUpTo = next + count;
       // A hand-over per window costs more than it saves when the file is already in memory.
-      if (next < size && (!ahead || ahead->done()) && !cached(*open, next + count - 1)) {
+      if ((!ahead || ahead->done()) && !cached(*open, next + count - 1)) {
         ahead = _pool.start(executor, [open, next, count] {
           ::readahead(open->fd, static_cast<off64_t>(next), static_cast<std::size_t>(count));
         });
       }
-      auto send = request.sendFile(open->fd, offset, next - offset);
-      byKernel = co_await std::move(send);
-      if (byKernel) offset = next;
-    }
-    if (byKernel) co_return;
+    };
+    lookAhead(0);
+    auto send = request.sendFile(open->fd, 0, size, lookAhead);
+    if (co_await std::move(send)) co_return;
   }
 
   const std::size_t chunk = std::max<std::size_t>(_options.chunkSize, 4096);
