@@ -155,8 +155,9 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
   auto executor = co_await asio::this_coro::executor;
   // A plain connection: the kernel copies the whole file to the socket in one send, while the pool
   // pulls the window after the one going out into the page cache, so the loop rarely waits for the
-  // disk. Over TLS the send is refused and the pieces below carry the file. (A send per window cost a
-  // tenth of the rate over loopback: each one's start and end disturbed the flow of acknowledgements.)
+  // disk. Over TLS the send is refused and the pieces below carry the file. (With a send per window,
+  // each holding the socket's segments back and letting them go, about half of the browser's
+  // acknowledgements took the kernel's slow path, against a tenth with one send.)
   {
     constexpr std::uint64_t window = 8 * 1024 * 1024;
     std::shared_ptr<FileIoPool::Job> ahead;
