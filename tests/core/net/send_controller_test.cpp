@@ -4,6 +4,7 @@
 #include "core/net/server/send_controller.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -499,6 +500,42 @@ TEST_F(SendControllerTest, a_file_of_one_gib_downloads_byte_exact_with_flat_memo
   ASSERT_EQ(fs::file_size(copy), 1ULL << 30);
   EXPECT_EQ(runCommand("cmp " + big.string() + " " + copy.string() + " && echo same").output, "same\n");
   EXPECT_LT(after - before, 16u * 1024 * 1024) << "peak grew by " << (after - before) / 1024 << " KiB";
+}
+
+TEST_F(SendControllerTest, a_file_out_of_memory_downloads_byte_exact_while_the_pool_reads_ahead) {
+  const fs::path cold = dir.path() / "cold.bin";
+  constexpr std::uint64_t size = (44ULL << 20) + 12345;  // windows and a short tail
+  {
+    std::ofstream out(cold, std::ios::binary);
+    std::vector<std::uint64_t> block(512);
+    for (std::uint64_t b = 0; b * 4096 < size; ++b) {
+      for (std::size_t i = 0; i < block.size(); ++i) block[i] = b * 0xD1B54A32D192ED03ULL + i;
+      out.write(reinterpret_cast<const char*>(block.data()),
+                static_cast<std::streamsize>(std::min<std::uint64_t>(4096, size - b * 4096)));
+    }
+  }
+  {
+    // Out of the page cache, so each window after the first is read ahead by the pool.
+    const int fd = ::open(cold.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  CrossFile file;
+  file.name = "cold.bin";
+  file.size = static_cast<std::int64_t>(size);
+  file.path = cold.string();
+  share({file});
+  setAutoAccept(true);
+  ASSERT_EQ(prepare().status, 200);
+
+  const fs::path copy = dir.path() / "cold-copy.bin";
+  const auto answer = fetch("GET", "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileIds()[0],
+                            "127.0.0.1", copy.string());
+  EXPECT_EQ(answer.status, 200);
+  ASSERT_EQ(fs::file_size(copy), size);
+  EXPECT_EQ(runCommand("cmp " + cold.string() + " " + copy.string() + " && echo same").output, "same\n");
 }
 
 // A browser that stops reading part-way through a download: each wait for it may last the server's
