@@ -192,6 +192,30 @@ class SendControllerTest : public ::testing::Test {
     return answer;
   }
 
+  // A file whose every 4 KiB block differs, so a repeated or skipped piece shows.
+  static void writePattern(const fs::path& path, std::uint64_t size) {
+    std::ofstream out(path, std::ios::binary);
+    std::vector<std::uint64_t> block(512);
+    for (std::uint64_t b = 0; b * 4096 < size; ++b) {
+      for (std::size_t i = 0; i < block.size(); ++i) block[i] = b * 0x9E3779B97F4A7C15ULL + i;
+      out.write(reinterpret_cast<const char*>(block.data()),
+                static_cast<std::streamsize>(std::min<std::uint64_t>(4096, size - b * 4096)));
+    }
+  }
+
+  // Shares the file at `path` alone with auto-accept and downloads it to `copy`.
+  Answer downloadShared(const fs::path& path, std::uint64_t size, const fs::path& copy) {
+    CrossFile file;
+    file.name = path.filename().string();
+    file.size = static_cast<std::int64_t>(size);
+    file.path = path.string();
+    share({file});
+    setAutoAccept(true);
+    EXPECT_EQ(prepare().status, 200);
+    return fetch("GET", "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileIds().at(0), "127.0.0.1",
+                 copy.string());
+  }
+
   Answer prepare(const std::string& query = "", const std::string& from = "127.0.0.1") {
     return fetch("POST", "/api/Zephrin/v2/prepare-download" + query, from);
   }
@@ -473,27 +497,10 @@ TEST_F(SendControllerTest, a_shared_text_is_previewed_only_when_it_is_shared_alo
 
 TEST_F(SendControllerTest, a_file_of_one_gib_downloads_byte_exact_with_flat_memory) {
   const fs::path big = dir.path() / "big.bin";
-  {
-    // A pattern that differs in every 4 KiB block, so a repeated or skipped piece shows.
-    std::ofstream out(big, std::ios::binary);
-    std::vector<std::uint64_t> block(512);
-    for (std::uint64_t b = 0; b < (1ULL << 30) / 4096; ++b) {
-      for (std::size_t i = 0; i < block.size(); ++i) block[i] = b * 0x9E3779B97F4A7C15ULL + i;
-      out.write(reinterpret_cast<const char*>(block.data()), 4096);
-    }
-  }
-  CrossFile file;
-  file.name = "big.bin";
-  file.size = 1LL << 30;
-  file.path = big.string();
-  share({file});
-  setAutoAccept(true);
-  ASSERT_EQ(prepare().status, 200);
-
+  writePattern(big, 1ULL << 30);
   const std::size_t before = peakResidentBytes();
   const fs::path copy = dir.path() / "copy.bin";
-  const auto answer = fetch("GET", "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileIds()[0],
-                            "127.0.0.1", copy.string());
+  const auto answer = downloadShared(big, 1ULL << 30, copy);
   const std::size_t after = peakResidentBytes();
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.header("content-length"), std::to_string(1LL << 30));
@@ -502,18 +509,10 @@ TEST_F(SendControllerTest, a_file_of_one_gib_downloads_byte_exact_with_flat_memo
   EXPECT_LT(after - before, 16u * 1024 * 1024) << "peak grew by " << (after - before) / 1024 << " KiB";
 }
 
-TEST_F(SendControllerTest, a_file_out_of_memory_downloads_byte_exact_while_the_pool_reads_ahead) {
+TEST_F(SendControllerTest, a_file_not_in_the_page_cache_downloads_byte_exact_while_the_pool_reads_ahead) {
   const fs::path cold = dir.path() / "cold.bin";
   constexpr std::uint64_t size = (44ULL << 20) + 12345;  // windows and a short tail
-  {
-    std::ofstream out(cold, std::ios::binary);
-    std::vector<std::uint64_t> block(512);
-    for (std::uint64_t b = 0; b * 4096 < size; ++b) {
-      for (std::size_t i = 0; i < block.size(); ++i) block[i] = b * 0xD1B54A32D192ED03ULL + i;
-      out.write(reinterpret_cast<const char*>(block.data()),
-                static_cast<std::streamsize>(std::min<std::uint64_t>(4096, size - b * 4096)));
-    }
-  }
+  writePattern(cold, size);
   {
     // Out of the page cache, so each window after the first is read ahead by the pool.
     const int fd = ::open(cold.c_str(), O_RDONLY);
@@ -522,17 +521,8 @@ TEST_F(SendControllerTest, a_file_out_of_memory_downloads_byte_exact_while_the_p
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
   }
-  CrossFile file;
-  file.name = "cold.bin";
-  file.size = static_cast<std::int64_t>(size);
-  file.path = cold.string();
-  share({file});
-  setAutoAccept(true);
-  ASSERT_EQ(prepare().status, 200);
-
   const fs::path copy = dir.path() / "cold-copy.bin";
-  const auto answer = fetch("GET", "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + fileIds()[0],
-                            "127.0.0.1", copy.string());
+  const auto answer = downloadShared(cold, size, copy);
   EXPECT_EQ(answer.status, 200);
   ASSERT_EQ(fs::file_size(copy), size);
   EXPECT_EQ(runCommand("cmp " + cold.string() + " " + copy.string() + " && echo same").output, "same\n");
