@@ -113,6 +113,7 @@ ApplicationWindow {
         Behavior on opacity { NumberAnimation { duration: 250 } }
         Text {
             id: toastText
+            objectName: "toastText"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, toast.parent.width - 96)
             wrapMode: Text.Wrap

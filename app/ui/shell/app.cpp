@@ -39,6 +39,7 @@
 #include "shell/routes.h"
 #include "shell/shell_kit.h"
 #include "shell/watchers/desktop_watchers.h"
+#include "shell/window_driver.h"
 
 namespace kestrow {
 namespace {
@@ -307,6 +308,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
     return 1;
   }
   uiPort.setWindow(window);
+  // The acceptance tests drive the window through this; it exists only when they ask for it.
+  const auto driver = WindowDriver::fromEnvironment(window);
   shell.attachWindow(window);
   watchers.attachWindow(window);
   if (!shell.initTray()) initLog().info("No system tray: closing the window minimises it instead");

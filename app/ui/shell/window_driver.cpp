@@ -1,0 +1,244 @@
+#include "shell/window_driver.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeySequence>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+
+namespace kestrow {
+namespace {
+
+QJsonObject failure(const QString& why) {
+  return {{"ok", false}, {"error", why}};
+}
+
+QQuickItem* asItem(QObject* object) {
+  return qobject_cast<QQuickItem*>(object);
+}
+
+// A popup (dialog, drawer, menu) is an object whose items hang in the window's overlay, not under
+// the object itself: its subtree is the one of the item that frames its content.
+QQuickItem* popupFrame(QObject* object) {
+  if (asItem(object)) return nullptr;
+  auto* content = asItem(object->property("contentItem").value<QObject*>());
+  if (!content) return nullptr;
+  return content->parentItem() ? content->parentItem() : content;
+}
+
+void collect(QObject* object, const QString& name, QList<QObject*>& out, QSet<QObject*>& seen) {
+  if (!object || seen.contains(object)) return;
+  seen.insert(object);
+  if (object->objectName() == name) out.push_back(object);
+  if (auto* item = asItem(object)) {
+    for (auto* child : item->childItems()) collect(child, name, out, seen);
+  }
+  for (auto* child : object->children()) collect(child, name, out, seen);
+  if (auto* frame = popupFrame(object)) collect(frame, name, out, seen);
+}
+
+// Shown as a person sees it: visible, and not faded out by the item or anything it lies in.
+bool shown(QObject* object) {
+  auto* item = asItem(object);
+  // A popup counts once it has finished opening.
+  if (!item) return object->property(object->property("opened").isValid() ? "opened" : "visible").toBool();
+  if (!item->isVisible()) return false;
+  for (; item; item = item->parentItem())
+    if (item->opacity() <= 0) return false;
+  return true;
+}
+
+// Of several controls with one name, the one a person sees, and of those the one drawn last.
+QObject* pick(const QList<QObject*>& matches) {
+  for (auto it = matches.rbegin(); it != matches.rend(); ++it)
+    if (shown(*it)) return *it;
+  return matches.isEmpty() ? nullptr : matches.back();
+}
+
+QString textOf(QObject* object) {
+  for (const char* property : {"text", "title", "currentText"}) {
+    const auto value = object->property(property);
+    if (value.isValid()) return value.toString();
+  }
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDriver> WindowDriver::fromEnvironment(QQuickWindow* window) {
+  const auto path = qEnvironmentVariable("KESTROW_WINDOW_DRIVER");
+  if (path.isEmpty() || !window) return nullptr;
+  QLocalServer::removeServer(path);
+  auto server = std::make_unique<QLocalServer>();
+  server->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server->listen(path)) {
+    std::fprintf(stderr, "The window driver cannot listen on %s: %s\n", qPrintable(path),
+                 qPrintable(server->errorString()));
+    return nullptr;
+  }
+  return std::unique_ptr<WindowDriver>(new WindowDriver(window, std::move(server)));
+}
+
+WindowDriver::WindowDriver(QQuickWindow* window, std::unique_ptr<QLocalServer> server)
+    : _window(window), _server(std::move(server)) {
+  connect(_server.get(), &QLocalServer::newConnection, this, &WindowDriver::accept);
+}
+
+WindowDriver::~WindowDriver() = default;
+
+void WindowDriver::accept() {
+  while (auto* socket = _server->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  }
+}
+
+void WindowDriver::readFrom(QLocalSocket* socket) {
+  while (socket->canReadLine()) {
+    const auto line = socket->readLine();
+    QJsonParseError error{};
+    const auto request = QJsonDocument::fromJson(line, &error);
+    const auto answer =
+        request.isObject() ? handle(request.object()) : failure("not a JSON object: " + error.errorString());
+    socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+    socket->flush();
+  }
+}
+
+QJsonObject WindowDriver::handle(const QJsonObject& request) {
+  if (!_window) return failure("the window is gone");
+  const auto op = request.value("op").toString();
+  const auto name = request.value("name").toString();
+  if (op == "find") return describe(name);
+  if (op == "click") return click(name);
+  if (op == "wheel") return wheel(name, request.value("dy").toInt(-120));
+  if (op == "type") return type(request.value("text").toString());
+  if (op == "key") return key(request.value("key").toString());
+  if (op == "names") return names();
+  if (op == "clipboard") return {{"ok", true}, {"text", QGuiApplication::clipboard()->text()}};
+  // What another program copies: the desktop's clipboard, which a person then pastes here.
+  if (op == "copy") {
+    QGuiApplication::clipboard()->setText(request.value("text").toString());
+    return {{"ok", true}};
+  }
+  if (op == "shot") {
+    const auto file = request.value("file").toString();
+    const bool saved = _window->grabWindow().save(file, "PNG");
+    return saved ? QJsonObject{{"ok", true}} : failure("could not write " + file);
+  }
+  return failure("unknown op " + op);
+}
+
+// Each segment of the path is looked for inside the control the previous one found.
+QQuickItem* WindowDriver::findItem(const QString& path, QObject** found) {
+  QObject* scope = _window->contentItem();
+  for (const auto& segment : path.split('/', Qt::SkipEmptyParts)) {
+    QList<QObject*> matches;
+    QSet<QObject*> seen{scope};
+    if (auto* item = asItem(scope)) {
+      for (auto* child : item->childItems()) collect(child, segment, matches, seen);
+    }
+    for (auto* child : scope->children()) collect(child, segment, matches, seen);
+    if (auto* frame = popupFrame(scope)) collect(frame, segment, matches, seen);
+    scope = pick(matches);
+    if (!scope) break;
+  }
+  if (found) *found = scope;
+  if (!scope) return nullptr;
+  if (auto* item = asItem(scope)) return item;
+  return popupFrame(scope);
+}
+
+QJsonObject WindowDriver::describe(const QString& path) {
+  QObject* object = nullptr;
+  auto* item = findItem(path, &object);
+  if (!object) return {{"ok", true}, {"found", false}};
+  QJsonObject out{
+      {"ok", true},
+      {"found", true},
+      {"visible", shown(object)},
+      {"enabled", object->property("enabled").isValid() ? object->property("enabled").toBool() : true},
+      {"text", textOf(object)}};
+  if (const auto checked = object->property("checked"); checked.isValid()) out["checked"] = checked.toBool();
+  if (item) {
+    const auto rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    out["x"] = rect.x();
+    out["y"] = rect.y();
+    out["w"] = rect.width();
+    out["h"] = rect.height();
+  }
+  return out;
+}
+
+QJsonObject WindowDriver::click(const QString& path) {
+  QObject* object = nullptr;
+  auto* item = findItem(path, &object);
+  if (!item) return failure("no control named " + path);
+  if (!shown(object)) return failure(path + " is not shown");
+  if (!item->isEnabled()) return failure(path + " is disabled");
+  const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+  if (!QRect(QPoint(0, 0), _window->size()).contains(centre)) return failure(path + " is outside the window");
+  _window->requestActivate();
+  QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
+  return {{"ok", true}};
+}
+
+QJsonObject WindowDriver::wheel(const QString& path, int dy) {
+  auto* item = findItem(path);
+  if (!item) return failure("no control named " + path);
+  const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  QWheelEvent event(centre, _window->mapToGlobal(centre), QPoint(0, dy), QPoint(0, dy), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QGuiApplication::sendEvent(_window, &event);
+  return {{"ok", true}};
+}
+
+QJsonObject WindowDriver::type(const QString& text) {
+  _window->requestActivate();
+  for (const auto c : text) {
+    // Printable ASCII characters are their own key codes (letters as capitals).
+    const auto key = c == '\n'                                ? Qt::Key_Return
+                     : c.unicode() >= 32 && c.unicode() < 127 ? Qt::Key(c.toUpper().unicode())
+                                                              : Qt::Key_unknown;
+    QTest::sendKeyEvent(QTest::Click, _window, key, c == '\n' ? QString("\r") : QString(c), Qt::NoModifier);
+  }
+  return {{"ok", true}};
+}
+
+QJsonObject WindowDriver::key(const QString& sequence) {
+  const QKeySequence keys(sequence);
+  if (keys.isEmpty()) return failure("not a key: " + sequence);
+  _window->requestActivate();
+  QTest::keySequence(_window, keys);
+  return {{"ok", true}};
+}
+
+// Every named control that is shown, with its text: what a test may look for.
+QJsonObject WindowDriver::names() {
+  QJsonArray list;
+  QSet<QObject*> seen;
+  std::function<void(QObject*)> visit = [&](QObject* object) {
+    if (!object || seen.contains(object)) return;
+    seen.insert(object);
+    if (!object->objectName().isEmpty() && shown(object))
+      list.push_back(object->objectName() + (textOf(object).isEmpty() ? "" : " = " + textOf(object)));
+    if (auto* item = asItem(object)) {
+      for (auto* child : item->childItems()) visit(child);
+    }
+    for (auto* child : object->children()) visit(child);
+    if (auto* frame = popupFrame(object)) visit(frame);
+  };
+  visit(_window->contentItem());
+  return {{"ok", true}, {"names", list}};
+}
+
+}  // namespace kestrow

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QQuickItem;
+class QQuickWindow;
+
+namespace kestrow {
+
+// The acceptance tests' hand on the running program. With KESTROW_WINDOW_DRIVER naming a socket
+// path, the program listens there on the GUI thread for one JSON request per line and answers one
+// JSON line each. A test uses it as a person uses the window: it finds a control by its
+// `objectName` ("receivePage/acceptButton" looks inside the item named "receivePage"), reads what
+// the control shows, clicks it and types through the window's own input path, and takes pictures
+// of the window. It reads and changes no state of its own: everything goes through the screen.
+//
+//   {"op":"find","name":"acceptButton"}  -> {"found":true,"visible":true,"text":"Accept",...}
+//   {"op":"click","name":"acceptButton"} -> {"ok":true}
+//   {"op":"type","text":"hello"}          {"op":"key","key":"Escape"}
+//   {"op":"wheel","name":"settingsList","dy":-120}
+//   {"op":"shot","file":"/tmp/step.png"}  {"op":"names"}
+//   {"op":"clipboard"} reads the clipboard; {"op":"copy","text":"..."} fills it as another program would
+//
+// Off unless the variable is set; never built into a request path of the program itself.
+class WindowDriver : public QObject {
+  Q_OBJECT
+
+ public:
+  // Null when the variable is unset; otherwise listening, or null with a warning on stderr.
+  static std::unique_ptr<WindowDriver> fromEnvironment(QQuickWindow* window);
+  ~WindowDriver() override;
+
+ private:
+  WindowDriver(QQuickWindow* window, std::unique_ptr<QLocalServer> server);
+
+  void accept();
+  void readFrom(QLocalSocket* socket);
+  QJsonObject handle(const QJsonObject& request);
+  QJsonObject describe(const QString& path);
+  QJsonObject click(const QString& path);
+  QJsonObject wheel(const QString& path, int dy);
+  QJsonObject type(const QString& text);
+  QJsonObject key(const QString& sequence);
+  QJsonObject names();
+  QQuickItem* findItem(const QString& path, QObject** found = nullptr);
+
+  QPointer<QQuickWindow> _window;
+  std::unique_ptr<QLocalServer> _server;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,284 @@
+#include "kestrow_window.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace kestrow::acceptance {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The variables of the test's own environment that would lead the program elsewhere: a desktop to
+// draw on, a session bus, the test runner's home.
+bool inherited(const std::string& entry) {
+  for (const char* name :
+       {"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "HOME=", "XDG_",
+        "QT_QPA_PLATFORM=", "QT_QUICK_BACKEND=", "KESTROW_WINDOW_DRIVER=", "LANG=", "LANGUAGE=", "LC_"})
+    if (entry.rfind(name, 0) == 0) return false;
+  return true;
+}
+
+}  // namespace
+
+fs::path screenshotFolder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string label = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside";
+  for (auto& c : label)
+    if (c == '/') c = '_';
+  return fs::path(KESTROW_SCREENSHOTS) / label;
+}
+
+KestrowWindow::KestrowWindow(Options options) : _options(std::move(options)) {
+  _socketPath = home() / "driver.sock";
+  Json preferences = {{"kestrow.isAgreePrivacy", true}, {"kestrow.ls_alias", _options.name}};
+  for (const auto& [key, value] : _options.preferences.items()) preferences[key] = value;
+  testing::writeFile(home() / ".config" / "kestrow" / "preferences.json", preferences.dump());
+  fs::create_directories(home() / "run");
+  fs::permissions(home() / "run", fs::perms::owner_all);
+}
+
+KestrowWindow::~KestrowWindow() {
+  stop();
+}
+
+void KestrowWindow::spawn(const std::vector<std::string>& arguments, bool driven) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e)
+    if (inherited(*e)) environment.emplace_back(*e);
+  const auto h = home().string();
+  environment.insert(
+      environment.end(),
+      {"HOME=" + h, "XDG_CONFIG_HOME=" + h + "/.config", "XDG_DATA_HOME=" + h + "/.local/share",
+       "XDG_CACHE_HOME=" + h + "/.cache", "XDG_RUNTIME_DIR=" + h + "/run", "LANG=C.UTF-8",
+       "QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software"});
+  if (driven) environment.push_back("KESTROW_WINDOW_DRIVER=" + _socketPath.string());
+  std::vector<std::string> argv{KESTROW_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> envp, args;
+  for (auto& e : environment) envp.push_back(e.data());
+  for (auto& a : argv) args.push_back(a.data());
+  envp.push_back(nullptr);
+  args.push_back(nullptr);
+  const auto output = (home() / (driven ? "output.txt" : "output-again.txt")).string();
+  const auto netns = _options.netns.empty() ? std::string() : "/var/run/netns/" + _options.netns;
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (!netns.empty()) {
+      const int fd = ::open(netns.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) ::_exit(126);
+    }
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) {
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+    }
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
+  _pid = pid;
+}
+
+void KestrowWindow::start() {
+  spawn(_options.arguments, true);
+  connectDriver();
+  // The splash page gives way to the home page once the server runs.
+  if (!waitFor("railItem0", "", 30s))
+    throw std::runtime_error(name() + ": no home page; shown: " + shownNames());
+}
+
+void KestrowWindow::connectDriver() {
+  const bool connected = waitUntil(
+      [&] {
+        int status = 0;
+        if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+          _pid = -1;
+          throw std::runtime_error(name() + " ended at start: " + testing::readFile(home() / "output.txt"));
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, _socketPath.c_str(), sizeof(address.sun_path) - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+          _socket = fd;
+          return true;
+        }
+        ::close(fd);
+        return false;
+      },
+      30s);
+  if (!connected) throw std::runtime_error(name() + ": the window driver never answered");
+}
+
+void KestrowWindow::stop() {
+  if (_socket >= 0) ::close(_socket);
+  _socket = -1;
+  if (_pid <= 0) return;
+  ::kill(_pid, SIGTERM);
+  int status = 0;
+  const bool ended = waitUntil([&] { return ::waitpid(_pid, &status, WNOHANG) == _pid; }, 15s);
+  if (!ended) {
+    ::kill(_pid, SIGKILL);
+    ::waitpid(_pid, &status, 0);
+    ADD_FAILURE() << name() << " did not quit on SIGTERM";
+  }
+  _pid = -1;
+}
+
+int KestrowWindow::runAgain(const std::vector<std::string>& arguments) {
+  const pid_t first = _pid;
+  spawn(arguments, false);
+  const pid_t again = _pid;
+  _pid = first;
+  int status = 0;
+  if (!waitUntil([&] { return ::waitpid(again, &status, WNOHANG) == again; }, 20s)) {
+    ::kill(again, SIGKILL);
+    ::waitpid(again, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Json KestrowWindow::request(const Json& request) {
+  if (_socket < 0) throw std::runtime_error(name() + " is not running");
+  const auto line = request.dump() + "\n";
+  if (::send(_socket, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+    throw std::runtime_error(name() + ": the window driver went away");
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  std::size_t newline;
+  while ((newline = _buffer.find('\n')) == std::string::npos) {
+    pollfd p{_socket, POLLIN, 0};
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      throw std::runtime_error(name() + ": no answer to " + request.dump());
+    char chunk[4096];
+    const auto got = ::recv(_socket, chunk, sizeof(chunk), 0);
+    if (got <= 0) throw std::runtime_error(name() + ": the window driver went away");
+    _buffer.append(chunk, static_cast<std::size_t>(got));
+  }
+  auto answer = Json::parse(_buffer.substr(0, newline));
+  _buffer.erase(0, newline + 1);
+  if (!answer.value("ok", false))
+    throw std::runtime_error(name() + ": " + answer.value("error", std::string("failed")) +
+                             "; shown: " + shownNames());
+  return answer;
+}
+
+Control KestrowWindow::find(const std::string& path) {
+  const auto answer = request({{"op", "find"}, {"name", path}});
+  Control control;
+  control.found = answer.value("found", false);
+  control.visible = answer.value("visible", false);
+  control.enabled = answer.value("enabled", false);
+  control.checked = answer.value("checked", false);
+  control.text = answer.value("text", std::string());
+  control.x = answer.value("x", 0.0);
+  control.y = answer.value("y", 0.0);
+  control.width = answer.value("w", 0.0);
+  control.height = answer.value("h", 0.0);
+  return control;
+}
+
+void KestrowWindow::click(const std::string& path) {
+  request({{"op", "click"}, {"name", path}});
+}
+
+void KestrowWindow::type(const std::string& text) {
+  request({{"op", "type"}, {"text", text}});
+}
+
+void KestrowWindow::key(const std::string& sequence) {
+  request({{"op", "key"}, {"key", sequence}});
+}
+
+void KestrowWindow::wheel(const std::string& path, int dy) {
+  request({{"op", "wheel"}, {"name", path}, {"dy", dy}});
+}
+
+std::string KestrowWindow::clipboard() {
+  return request({{"op", "clipboard"}}).value("text", std::string());
+}
+
+void KestrowWindow::copyElsewhere(const std::string& text) {
+  request({{"op", "copy"}, {"text", text}});
+}
+
+bool KestrowWindow::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+bool KestrowWindow::waitFor(const std::string& path, const std::string& text,
+                            std::chrono::milliseconds limit) {
+  return waitUntil(
+      [&] {
+        const auto control = find(path);
+        return control.visible && (text.empty() || control.text == text);
+      },
+      limit);
+}
+
+std::string KestrowWindow::waitForToast(std::chrono::milliseconds limit) {
+  std::string text;
+  waitUntil(
+      [&] {
+        const auto toast = find("toastText");
+        if (toast.visible) text = toast.text;
+        return !text.empty();
+      },
+      limit);
+  return text;
+}
+
+void KestrowWindow::shot(const std::string& step) {
+  const auto folder = screenshotFolder();
+  fs::create_directories(folder);
+  char number[16];
+  std::snprintf(number, sizeof(number), "%02d", ++_shots);
+  request({{"op", "shot"}, {"file", (folder / (name() + "-" + number + "-" + step + ".png")).string()}});
+}
+
+std::string KestrowWindow::shownNames() {
+  if (_socket < 0) return "(not running)";
+  const auto line = Json{{"op", "names"}}.dump() + "\n";
+  ::send(_socket, line.data(), line.size(), MSG_NOSIGNAL);
+  pollfd p{_socket, POLLIN, 0};
+  std::string reply = _buffer;
+  _buffer.clear();
+  while (reply.find('\n') == std::string::npos && ::poll(&p, 1, 5000) > 0) {
+    char chunk[4096];
+    const auto got = ::recv(_socket, chunk, sizeof(chunk), 0);
+    if (got <= 0) break;
+    reply.append(chunk, static_cast<std::size_t>(got));
+  }
+  const auto newline = reply.find('\n');
+  if (newline == std::string::npos) return "(no answer)";
+  _buffer = reply.substr(newline + 1);
+  const auto answer = Json::parse(reply.substr(0, newline), nullptr, false);
+  std::string out;
+  if (answer.is_object() && answer.contains("names"))
+    for (const auto& n : answer["names"]) out += "\n  " + n.get<std::string>();
+  return out;
+}
+
+}  // namespace kestrow::acceptance

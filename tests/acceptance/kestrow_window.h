@@ -1,0 +1,99 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace kestrow::acceptance {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// Where the pictures of the running test go: <build>/tests/acceptance/screenshots/<test>/.
+fs::path screenshotFolder();
+
+// What the window shows of one control.
+struct Control {
+  bool found = false;
+  bool visible = false;
+  bool enabled = false;
+  bool checked = false;
+  std::string text;
+  double x = 0, y = 0, width = 0, height = 0;  // in the window
+};
+
+// One real Kestrow program, started as a person starts it (the built binary, its own fresh home with
+// the consent already given), inside a network namespace, and driven through its window: controls
+// are found by name, clicked and typed into with real input events, and read back from the screen.
+// Each step can end with a picture of the window in the build folder.
+class KestrowWindow {
+ public:
+  struct Options {
+    std::string name;                   // the device's alias, and the label of its pictures
+    std::string netns;                  // empty: the namespace of the test
+    Json preferences = Json::object();  // added to the consent in preferences.json
+    std::vector<std::string> arguments;
+  };
+
+  explicit KestrowWindow(Options options);
+  ~KestrowWindow();
+  KestrowWindow(const KestrowWindow&) = delete;
+  KestrowWindow& operator=(const KestrowWindow&) = delete;
+
+  // Starts the program and waits for its window driver and its home page.
+  void start();
+  // Quits like the tray's quit (SIGTERM) and waits for the process.
+  void stop();
+  // Starts the program once more with these arguments and waits for it to end; its exit code.
+  int runAgain(const std::vector<std::string>& arguments);
+
+  const fs::path& home() const { return _home.path(); }
+  fs::path documents() const { return home() / "Documents"; }
+  fs::path log() const { return documents() / "velmora_logs.txt"; }
+  const std::string& name() const { return _options.name; }
+
+  Control find(const std::string& path);
+  std::string text(const std::string& path) { return find(path).text; }
+  bool shows(const std::string& path) { return find(path).visible; }
+  // Clicks the control at its centre; fails the test when it is missing, hidden or disabled.
+  void click(const std::string& path);
+  void type(const std::string& text);
+  void key(const std::string& sequence);
+  void wheel(const std::string& path, int dy);
+  std::string clipboard();
+  // Puts a text on the desktop's clipboard, as another program would when the person copies there.
+  void copyElsewhere(const std::string& text);
+  // Waits until the control is shown (and, if asked, shows `text`); false after `limit`.
+  bool waitFor(const std::string& path, const std::string& text = "",
+               std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool waitUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Waits for the toast and answers its text; empty when none came within `limit`.
+  std::string waitForToast(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Saves a picture of the window as <build>/screenshots/<test>/<name>-<nn>-<step>.png.
+  void shot(const std::string& step);
+  // The names of the controls shown, for failure messages.
+  std::string shownNames();
+
+ private:
+  Json request(const Json& request);
+  void spawn(const std::vector<std::string>& arguments, bool driven);
+  void connectDriver();
+
+  Options _options;
+  testing::TempDir _home{"kestrow-acceptance"};
+  fs::path _socketPath;
+  pid_t _pid = -1;
+  int _socket = -1;
+  std::string _buffer;
+  int _shots = 0;
+};
+
+}  // namespace kestrow::acceptance

@@ -1,0 +1,104 @@
+// Sending between two people as they do it: Alice opens a file with Kestrow (or pastes a text),
+// clicks Bob's device; Bob answers on his screen. Each flow checks both screens and Bob's disk.
+#include <gtest/gtest.h>
+
+#include "two_devices.h"
+
+namespace kestrow::acceptance {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::readFile;
+using testing::writeFile;
+
+constexpr const char* rejected = "The recipient has rejected the request.";
+
+TEST_F(TwoDevices, a_file_accepted_by_the_receiver_arrives_byte_for_byte_and_both_histories_list_it) {
+  const auto bytes = pattern(3 * 1024 * 1024 + 17, 1);
+  writeFile(outbox / "report.pdf", bytes);
+  start({(outbox / "report.pdf").string()});
+
+  sendToBob();
+  ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+  EXPECT_EQ(bob->text("receivePage/senderName"), "Alice");
+  EXPECT_EQ(bob->text("receivePage/subtitle"), "wants to send you a file");
+  bob->shot("offer");
+  bob->click("receivePage/acceptButton");
+
+  EXPECT_TRUE(alice->waitFor("sessionLabel", "Finished")) << alice->text("sessionLabel");
+  alice->shot("finished");
+  EXPECT_TRUE(bob->waitFor("sessionLabel", "Finished")) << bob->text("sessionLabel");
+  bob->shot("finished");
+  EXPECT_EQ(readFile(bob->documents() / "report.pdf"), bytes);
+  alice->click("mainButton");
+  bob->click("mainButton");
+  EXPECT_EQ(history(*alice), std::vector<std::string>{"report.pdf"});
+  EXPECT_EQ(history(*bob), std::vector<std::string>{"report.pdf"});
+}
+
+TEST_F(TwoDevices, a_declined_offer_tells_the_sender_and_saves_nothing) {
+  writeFile(outbox / "plans.txt", "not for Bob");
+  start({(outbox / "plans.txt").string()});
+
+  sendToBob();
+  ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+  bob->click("receivePage/declineButton");
+  bob->shot("declined");
+
+  EXPECT_TRUE(alice->waitFor("statusLine", rejected)) << alice->text("statusLine");
+  alice->shot("rejected");
+  EXPECT_FALSE(fs::exists(bob->documents() / "plans.txt"));
+  EXPECT_FALSE(bob->shows("receivePage"));
+}
+
+TEST_F(TwoDevices, with_quick_save_a_file_is_saved_without_a_question_and_the_progress_page_closes) {
+  const auto bytes = pattern(200'000, 2);
+  writeFile(outbox / "photo.jpg", bytes);
+  start({(outbox / "photo.jpg").string()}, {{"kestrow.ls_quick_save", true}});
+
+  sendToBob();
+  EXPECT_TRUE(alice->waitFor("sessionLabel", "Finished")) << alice->text("sessionLabel");
+  // Bob never answers: the file is saved, and his progress page goes by itself.
+  EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "photo.jpg") == bytes; }));
+  EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("totalPanel") && bob->shows("railItem0"); }))
+      << bob->shownNames();
+  bob->shot("closed-itself");
+  EXPECT_FALSE(bob->find("receivePage").visible);
+  EXPECT_EQ(history(*bob), std::vector<std::string>{"photo.jpg"});
+}
+
+// A text goes in the offer itself: the receiver copies it or closes it, and either way the sender
+// sees it delivered, never refused.
+class TextAnswer : public TwoDevices, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TextAnswer, a_text_taken_by_the_receiver_is_never_reported_as_rejected) {
+  const std::string button = GetParam();
+  const std::string message = "see you at eight by the station";
+  start();
+  alice->copyElsewhere(message);
+  openRail(*alice, Rail::send);
+  alice->key("Ctrl+V");
+  ASSERT_TRUE(alice->waitFor("fileCount", "Files: 1")) << alice->shownNames();
+  alice->shot("pasted");
+  sendToBob();
+
+  ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+  EXPECT_EQ(bob->text("receivePage/messageText"), message);
+  bob->shot("message");
+  bob->click("receivePage/" + button);
+  if (button == "copyChip") {
+    EXPECT_EQ(bob->waitForToast(), "Copied to Clipboard");
+    EXPECT_EQ(bob->clipboard(), message);
+  }
+  EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("receivePage"); })) << bob->shownNames();
+  bob->shot("answered");
+
+  const auto statuses = senderStatusesUntilClosed();
+  alice->shot("after-answer");
+  for (const auto& status : statuses) EXPECT_NE(status, rejected);
+  EXPECT_EQ(history(*bob), std::vector<std::string>{message});
+}
+INSTANTIATE_TEST_SUITE_P(CopyOrClose, TextAnswer, ::testing::Values("copyChip", "closeMessageButton"));
+
+}  // namespace
+}  // namespace kestrow::acceptance

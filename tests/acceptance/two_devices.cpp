@@ -1,0 +1,110 @@
+#include "two_devices.h"
+
+#include <chrono>
+
+namespace kestrow::acceptance {
+
+using namespace std::chrono_literals;
+
+std::string pattern(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return bytes;
+}
+
+void TwoDevices::SetUp() {
+  fs::remove_all(screenshotFolder());
+  // Addresses of the benchmarking range (198.18.0.0/15), which exists only inside the two namespaces.
+  cable = std::make_unique<testing::NamespacePair>("w", "198.18.9.1", "198.18.9.2");
+  ASSERT_TRUE(cable->ok)
+      << "the two namespaces could not be made (the test runs as root in its own namespace)";
+}
+
+void TwoDevices::TearDown() {
+  // A failed step leaves the screens as they were for the pictures.
+  if (HasFailure()) {
+    for (auto* window : {alice.get(), bob.get()}) {
+      if (!window) continue;
+      try {
+        window->shot("failure");
+        std::printf("%s shows:%s\n", window->name().c_str(), window->shownNames().c_str());
+      } catch (const std::exception&) {
+        // Gone already: its output tells why.
+      }
+      const auto output = testing::readFile(window->home() / "output.txt");
+      const auto tail = output.size() > 6000 ? output.substr(output.size() - 6000) : output;
+      std::printf("%s's output (its end):\n%s\n", window->name().c_str(), tail.c_str());
+    }
+  }
+  alice.reset();
+  bob.reset();
+}
+
+void TwoDevices::start(const std::vector<std::string>& aliceArguments, Json bobPreferences) {
+  alice = std::make_unique<KestrowWindow>(
+      KestrowWindow::Options{.name = "Alice", .netns = cable->a, .arguments = aliceArguments});
+  bob = std::make_unique<KestrowWindow>(
+      KestrowWindow::Options{.name = "Bob", .netns = cable->b, .preferences = std::move(bobPreferences)});
+  alice->start();
+  bob->start();
+  alice->shot("started");
+  bob->shot("started");
+}
+
+void TwoDevices::openRail(KestrowWindow& window, Rail rail) {
+  window.click("railItem" + std::to_string(static_cast<int>(rail)));
+}
+
+void TwoDevices::sendToBob() {
+  openRail(*alice, Rail::send);
+  std::string tile;
+  const bool found = alice->waitUntil(
+      [&] {
+        for (int i = 0; i < 8; ++i) {
+          const auto name = "deviceTile" + std::to_string(i);
+          if (alice->text(name + "/deviceName") == "Bob" && alice->shows(name)) {
+            tile = name;
+            return true;
+          }
+        }
+        return false;
+      },
+      30s);
+  ASSERT_TRUE(found) << "Alice never saw Bob's device";
+  alice->shot("bob-found");
+  alice->click(tile);
+}
+
+std::vector<std::string> TwoDevices::history(KestrowWindow& window) {
+  openRail(window, Rail::history);
+  std::vector<std::string> names;
+  window.waitUntil([&] { return window.shows("historyList") || window.shows("emptyHistory"); }, 10s);
+  for (int i = 0;; ++i) {
+    const auto row = window.find("historyRow" + std::to_string(i) + "/fileName");
+    if (!row.found) break;
+    names.push_back(row.text);
+  }
+  window.shot("history");
+  return names;
+}
+
+std::vector<std::string> TwoDevices::senderStatusesUntilClosed() {
+  std::vector<std::string> seen;
+  alice->waitUntil(
+      [&] {
+        const auto status = alice->find("statusLine");
+        if (status.visible && !status.text.empty() && (seen.empty() || seen.back() != status.text))
+          seen.push_back(status.text);
+        return !alice->shows("sendPageButton") && alice->shows("railItem0");
+      },
+      20s);
+  return seen;
+}
+
+}  // namespace kestrow::acceptance
