@@ -187,6 +187,8 @@ Control KestrowWindow::find(const std::string& path) {
   control.visible = answer.value("visible", false);
   control.enabled = answer.value("enabled", false);
   control.checked = answer.value("checked", false);
+  control.busy = answer.value("busy", false);
+  control.moving = answer.value("moving", false);
   control.text = answer.value("text", std::string());
   control.x = answer.value("x", 0.0);
   control.y = answer.value("y", 0.0);
@@ -195,7 +197,12 @@ Control KestrowWindow::find(const std::string& path) {
   return control;
 }
 
+void KestrowWindow::settle() {
+  waitUntil([&] { return request({{"op", "idle"}}).value("idle", false); }, 10s);
+}
+
 void KestrowWindow::click(const std::string& path) {
+  settle();
   request({{"op", "click"}, {"name", path}});
 }
 
@@ -209,6 +216,19 @@ void KestrowWindow::key(const std::string& sequence) {
 
 void KestrowWindow::wheel(const std::string& path, int dy) {
   request({{"op", "wheel"}, {"name", path}, {"dy", dy}});
+}
+
+void KestrowWindow::reveal(const std::string& scroller, const std::string& path) {
+  const auto window = find("pageStack");
+  settle();
+  for (int turn = 0; turn < 40; ++turn) {
+    const auto control = find(path);
+    if (!control.found) throw std::runtime_error(name() + ": no control named " + path);
+    if (control.y >= 0 && control.y + control.height <= window.height) return;
+    wheel(scroller, control.y < 0 ? 120 : -120);
+    waitUntil([&] { return !find(scroller).moving; }, 5s);
+  }
+  throw std::runtime_error(name() + ": " + path + " never scrolled into the window");
 }
 
 std::string KestrowWindow::clipboard() {
@@ -251,6 +271,7 @@ std::string KestrowWindow::waitForToast(std::chrono::milliseconds limit) {
 }
 
 void KestrowWindow::shot(const std::string& step) {
+  settle();
   const auto folder = screenshotFolder();
   fs::create_directories(folder);
   char number[16];

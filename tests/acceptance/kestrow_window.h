@@ -25,6 +25,8 @@ struct Control {
   bool visible = false;
   bool enabled = false;
   bool checked = false;
+  bool busy = false;    // a page stack in a transition
+  bool moving = false;  // a list still scrolling
   std::string text;
   double x = 0, y = 0, width = 0, height = 0;  // in the window
 };
@@ -62,11 +64,16 @@ class KestrowWindow {
   Control find(const std::string& path);
   std::string text(const std::string& path) { return find(path).text; }
   bool shows(const std::string& path) { return find(path).visible; }
-  // Clicks the control at its centre; fails the test when it is missing, hidden or disabled.
+  // Clicks the control at its centre once the pages stand still, as a person waits for them; fails the
+  // test when it is missing, hidden or disabled.
   void click(const std::string& path);
+  // Waits until no page or popup is in a transition.
+  void settle();
   void type(const std::string& text);
   void key(const std::string& sequence);
   void wheel(const std::string& path, int dy);
+  // Scrolls `scroller` with the wheel until the control lies inside the window.
+  void reveal(const std::string& scroller, const std::string& path);
   std::string clipboard();
   // Puts a text on the desktop's clipboard, as another program would when the person copies there.
   void copyElsewhere(const std::string& text);

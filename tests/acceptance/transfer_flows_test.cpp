@@ -67,6 +67,64 @@ TEST_F(TwoDevices, with_quick_save_a_file_is_saved_without_a_question_and_the_pr
   EXPECT_EQ(history(*bob), std::vector<std::string>{"photo.jpg"});
 }
 
+TEST_F(TwoDevices, a_receive_pin_is_asked_again_after_a_wrong_one_and_the_right_one_sends) {
+  const auto bytes = pattern(100'000, 3);
+  writeFile(outbox / "secret.pdf", bytes);
+  start({(outbox / "secret.pdf").string()}, {{"kestrow.ls_quick_save", true}});
+  // Bob asks senders for a PIN from now on.
+  clickInSettings(*bob, "openPinSwitch");
+  ASSERT_TRUE(bob->waitFor("pinDialog")) << bob->shownNames();
+  bob->click("pinDialog/pinField");
+  bob->type("4321");
+  bob->shot("pin-chosen");
+  bob->click("pinDialog/pinConfirm");
+  ASSERT_TRUE(bob->waitUntil([&] { return bob->find("openPinSwitch").checked; }));
+
+  sendToBob();
+  ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
+  EXPECT_FALSE(alice->shows("pinDialog/invalidPin"));
+  alice->click("pinDialog/pinField");
+  alice->type("0000");
+  alice->click("pinDialog/pinConfirm");
+  ASSERT_TRUE(alice->waitFor("pinDialog/invalidPin", "Error PWD")) << alice->shownNames();
+  alice->shot("wrong-pin");
+  alice->click("pinDialog/pinField");
+  alice->type("4321");
+  alice->click("pinDialog/pinConfirm");
+
+  EXPECT_TRUE(alice->waitFor("sessionLabel", "Finished")) << alice->text("sessionLabel");
+  alice->shot("finished");
+  EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "secret.pdf") == bytes; }));
+}
+
+TEST_F(TwoDevices, a_sender_cancelling_a_large_transfer_stops_both_sides_and_leaves_no_file) {
+  // Sparse: cheap to make, long enough to send that the cancel lands mid-way.
+  const auto large = outbox / "large.iso";
+  writeFile(large, "");
+  fs::resize_file(large, 4ull << 30);
+  start({large.string()});
+
+  sendToBob();
+  ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+  bob->click("receivePage/acceptButton");
+  ASSERT_TRUE(alice->waitUntil([&] {
+    const auto size = alice->find("sizeLine");
+    return size.visible && size.text.rfind("Size: 0 B", 0) != 0;
+  })) << alice->shownNames();
+  alice->shot("sending");
+  alice->click("mainButton");
+  ASSERT_TRUE(alice->waitFor("cancelSheet")) << alice->shownNames();
+  alice->click("cancelSheet/cancelSheetYes");
+
+  // Alice's progress page goes back to the send tab; Bob's stays and says why it stopped.
+  EXPECT_TRUE(alice->waitUntil([&] { return !alice->shows("totalPanel") && alice->shows("railItem1"); }))
+      << alice->shownNames();
+  alice->shot("cancelled");
+  EXPECT_TRUE(bob->waitFor("sessionLabel", "Canceled by sender")) << bob->shownNames();
+  bob->shot("cancelled");
+  EXPECT_TRUE(bob->waitUntil([&] { return !fs::exists(bob->documents() / "large.iso"); }));
+}
+
 // A text goes in the offer itself: the receiver copies it or closes it, and either way the sender
 // sees it delivered, never refused.
 class TextAnswer : public TwoDevices, public ::testing::WithParamInterface<std::string> {};

@@ -47,14 +47,25 @@ void TwoDevices::TearDown() {
 }
 
 void TwoDevices::start(const std::vector<std::string>& aliceArguments, Json bobPreferences) {
-  alice = std::make_unique<KestrowWindow>(
-      KestrowWindow::Options{.name = "Alice", .netns = cable->a, .arguments = aliceArguments});
   bob = std::make_unique<KestrowWindow>(
       KestrowWindow::Options{.name = "Bob", .netns = cable->b, .preferences = std::move(bobPreferences)});
-  alice->start();
+  startAlice(aliceArguments);
   bob->start();
-  alice->shot("started");
   bob->shot("started");
+}
+
+void TwoDevices::startAlice(const std::vector<std::string>& arguments) {
+  alice = std::make_unique<KestrowWindow>(
+      KestrowWindow::Options{.name = "Alice", .netns = cable->a, .arguments = arguments});
+  alice->start();
+  alice->shot("started");
+}
+
+void TwoDevices::clickInSettings(KestrowWindow& window, const std::string& control) {
+  if (!window.shows("settingsList")) window.click("settingsButton");
+  ASSERT_TRUE(window.waitFor("settingsList")) << window.shownNames();
+  window.reveal("settingsList", control);
+  window.click(control);
 }
 
 void TwoDevices::openRail(KestrowWindow& window, Rail rail) {

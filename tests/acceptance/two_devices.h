@@ -22,6 +22,10 @@ class TwoDevices : public ::testing::Test {
 
   // Starts both programs; Alice's with `aliceArguments` (files opened with the program).
   void start(const std::vector<std::string>& aliceArguments = {}, Json bobPreferences = Json::object());
+  // Starts Alice's program only.
+  void startAlice(const std::vector<std::string>& arguments = {});
+  // Opens the settings and clicks the control, scrolled into the window first.
+  void clickInSettings(KestrowWindow& window, const std::string& control);
 
   void openRail(KestrowWindow& window, Rail rail);
   // On Alice's send tab: waits for Bob's tile and clicks it.

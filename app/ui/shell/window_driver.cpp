@@ -124,6 +124,7 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
   if (op == "type") return type(request.value("text").toString());
   if (op == "key") return key(request.value("key").toString());
   if (op == "names") return names();
+  if (op == "idle") return {{"ok", true}, {"idle", idle()}};
   if (op == "clipboard") return {{"ok", true}, {"text", QGuiApplication::clipboard()->text()}};
   // What another program copies: the desktop's clipboard, which a person then pastes here.
   if (op == "copy") {
@@ -169,6 +170,9 @@ QJsonObject WindowDriver::describe(const QString& path) {
       {"enabled", object->property("enabled").isValid() ? object->property("enabled").toBool() : true},
       {"text", textOf(object)}};
   if (const auto checked = object->property("checked"); checked.isValid()) out["checked"] = checked.toBool();
+  // A page stack in a transition moves what it shows.
+  if (const auto busy = object->property("busy"); busy.isValid()) out["busy"] = busy.toBool();
+  if (const auto moving = object->property("moving"); moving.isValid()) out["moving"] = moving.toBool();
   if (item) {
     const auto rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     out["x"] = rect.x();
@@ -220,6 +224,27 @@ QJsonObject WindowDriver::key(const QString& sequence) {
   _window->requestActivate();
   QTest::keySequence(_window, keys);
   return {{"ok", true}};
+}
+
+// Nothing moves that a click could miss: no page stack in a transition, no popup opening or closing
+// (a closing modal popup still takes the clicks meant for what lies below it).
+bool WindowDriver::idle() {
+  bool still = true;
+  QSet<QObject*> seen;
+  std::function<void(QObject*)> visit = [&](QObject* object) {
+    if (!still || !object || seen.contains(object)) return;
+    seen.insert(object);
+    if (object->property("busy").toBool()) still = false;
+    const auto opened = object->property("opened");
+    if (opened.isValid() && !asItem(object) && object->property("visible").toBool() && !opened.toBool())
+      still = false;
+    if (auto* item = asItem(object)) {
+      for (auto* child : item->childItems()) visit(child);
+    }
+    for (auto* child : object->children()) visit(child);
+  };
+  visit(_window->contentItem());
+  return still;
 }
 
 // Every named control that is shown, with its text: what a test may look for.

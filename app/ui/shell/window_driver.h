@@ -23,7 +23,7 @@ namespace kestrow {
 //   {"op":"click","name":"acceptButton"} -> {"ok":true}
 //   {"op":"type","text":"hello"}          {"op":"key","key":"Escape"}
 //   {"op":"wheel","name":"settingsList","dy":-120}
-//   {"op":"shot","file":"/tmp/step.png"}  {"op":"names"}
+//   {"op":"shot","file":"/tmp/step.png"}  {"op":"names"}  {"op":"idle"} (no transition running)
 //   {"op":"clipboard"} reads the clipboard; {"op":"copy","text":"..."} fills it as another program would
 //
 // Off unless the variable is set; never built into a request path of the program itself.
@@ -47,6 +47,7 @@ class WindowDriver : public QObject {
   QJsonObject type(const QString& text);
   QJsonObject key(const QString& sequence);
   QJsonObject names();
+  bool idle();
   QQuickItem* findItem(const QString& path, QObject** found = nullptr);
 
   QPointer<QQuickWindow> _window;

@@ -56,6 +56,7 @@ Item {
                 contentItem: RowLayout {
                     spacing: 10
                     Label {
+                        objectName: "languageName"
                         text: modelData.name !== "" ? modelData.name : Tr.t("settingsTab.general.languageOptions.system")
                         textFormat: Text.PlainText
                         font.pixelSize: 15
