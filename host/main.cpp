@@ -15,6 +15,9 @@
 
 int main(int argc, char* argv[]) {
   kestrow::useOneMemoryArena();
+  // The maker's web pages show in an embedded browser engine, which shares its graphics context with
+  // the window's; this must be said before the application object exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   QApplication::setApplicationName("Kestrow");
   QApplication::setOrganizationName("Kestrow");

@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-qpa-plugins libqrencode-dev
   # QR scanning: the camera (Qt Multimedia) and the decoder (zxing-cpp)
   qt6-multimedia-dev qml6-module-qtmultimedia libzxing-dev
+  # the maker's web pages (the web log-in page, the documents, customer service) in an embedded view
+  qt6-webengine-dev qml6-module-qtwebengine
   # fonts for the scripts of every interface language: Latin, Greek and Cyrillic (DejaVu), Chinese,
   # Japanese and Korean (WenQuanYi), Arabic, Hebrew, Bengali, Devanagari, Gujarati, Khmer and Thai (Noto)
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-core
