@@ -1,0 +1,81 @@
+#include "core/features/account/basic_user_info.h"
+
+#include <stdexcept>
+
+namespace kestrow {
+namespace {
+
+const nlohmann::ordered_json* field(const nlohmann::ordered_json& json, const char* key) {
+  const auto it = json.find(key);
+  if (it == json.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::string text(const nlohmann::ordered_json& json, const char* key) {
+  const auto* value = field(json, key);
+  if (!value) return {};
+  if (!value->is_string())
+    throw std::invalid_argument(std::string("BasicUserInfo: ") + key + " is not a text");
+  return value->get<std::string>();
+}
+
+std::int64_t integer(const nlohmann::ordered_json& json, const char* key) {
+  const auto* value = field(json, key);
+  if (!value) return 0;
+  if (!value->is_number_integer()) {
+    throw std::invalid_argument(std::string("BasicUserInfo: ") + key + " is not an integer");
+  }
+  return value->get<std::int64_t>();
+}
+
+}  // namespace
+
+nlohmann::ordered_json BasicUserInfo::toJson() const {
+  nlohmann::ordered_json json;
+  json["userCode"] = userCode;
+  json["nickName"] = nickName;
+  json["userHeader"] = userHeader;
+  json["sex"] = sex;
+  json["mobile"] = mobile;
+  json["userCommit"] = userCommit;
+  json["birthday"] = birthday;
+  json["isBindWechat"] = isBindWechat;
+  json["isBindMobile"] = isBindMobile;
+  json["isRealValidation"] = isRealValidation;
+  json["isLogin"] = isLogin;
+  json["accessToken"] = accessToken;
+  return json;
+}
+
+BasicUserInfo BasicUserInfo::fromJson(const nlohmann::ordered_json& json) {
+  if (!json.is_object()) throw std::invalid_argument("BasicUserInfo: not a JSON object");
+  BasicUserInfo info;
+  info.userCode = text(json, "userCode");
+  info.nickName = text(json, "nickName");
+  info.userHeader = text(json, "userHeader");
+  info.sex = integer(json, "sex");
+  info.mobile = text(json, "mobile");
+  info.userCommit = text(json, "userCommit");
+  info.birthday = text(json, "birthday");
+  info.isBindWechat = integer(json, "isBindWechat");
+  info.isBindMobile = integer(json, "isBindMobile");
+  info.isRealValidation = integer(json, "isRealValidation");
+  info.isLogin = integer(json, "isLogin");
+  info.accessToken = text(json, "accessToken");
+  return info;
+}
+
+UserInfoBean userFromBasicInfo(const BasicUserInfo& info) {
+  UserInfoBean user;
+  user.userName = info.nickName;
+  user.userHeader = info.userHeader;
+  user.mobile = info.mobile;
+  user.nickName = info.nickName;
+  user.userCode = info.userCode;
+  user.sex = info.sex;
+  user.accessToken = info.accessToken;
+  user.userCommit = info.userCommit;
+  return user;
+}
+
+}  // namespace kestrow
