@@ -19,6 +19,7 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerHistoryPages(routes, deps.history);
   registerPairingPages(routes, deps.pairing);
   registerTransferPages(routes, deps.transfer);
+  registerAccountPages(routes, deps.account);
 }
 
 }  // namespace kestrow

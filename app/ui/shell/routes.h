@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/send/send_dialogs.h"
+#include "pages/account/account_pages.h"
 #include "pages/history/history/history_pages.h"
 #include "pages/home/home/home_page_route.h"
 #include "pages/pairing/pairing_pages.h"
@@ -25,6 +26,7 @@ struct RouteDeps {
   HistoryPagesDeps history = {};
   PairingPagesDeps pairing = {};
   TransferPageDeps transfer = {};
+  AccountPagesDeps account = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

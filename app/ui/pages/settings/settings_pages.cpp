@@ -17,8 +17,10 @@ QString routeName(const RouteId& id) {
 
 void registerSettingsPages(RouteTable& routes, SettingsPagesDeps deps) {
   const auto settingsScreen = [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
-    return std::make_unique<SettingsTabViewModel>(deps.loop, deps.navigator, deps.locales,
-                                                  deps.createController ? deps.createController() : nullptr);
+    auto vm = std::make_unique<SettingsTabViewModel>(
+        deps.loop, deps.navigator, deps.locales, deps.createController ? deps.createController() : nullptr);
+    if (deps.createAccountArea) vm->setAccount(deps.createAccountArea());
+    return vm;
   };
   routes.addPage(routeName(settingsRoutes::settingsTab),
                  RouteTable::resource("pages/settings/settings_tab/SettingsTab.qml"), settingsScreen);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,8 @@ struct SettingsPagesDeps {
   std::function<std::shared_ptr<SettingsTabController>()> createController;
   LanguageChoice* languages = nullptr;
   Notifier<SettingsState>* settings = nullptr;
+  // The account area of each settings screen (who is signed in, sign in, sign out); none shows none.
+  std::function<std::unique_ptr<QObject>()> createAccountArea;
 };
 
 // The settings page, the narrow layout's settings tab and "more" page, the language, about and help

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrow
 import "../settings_tab"
+import "../../account/account_area"
 
-// The narrow layout's second settings page: server, warnings and the information entries. Signing
-// out shows only while a user is signed in, which this build has no way to be.
+// The narrow layout's second settings page: server, warnings, the information entries and the
+// account.
 Item {
     id: page
     required property QtObject vm
@@ -45,6 +46,7 @@ Item {
                     color: AppTheme.onSurface
                 }
                 OtherCard { Layout.fillWidth: true; vm: page.vm }
+                AccountArea { Layout.fillWidth: true; Layout.topMargin: 12; vm: page.vm.account }
             }
         }
     }

@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrow
+import "../../account/account_area"
 
 // The settings page of the desktop layout: general card, server, receive options, warnings, and the
-// information entries.
+// information entries, and the account.
 Item {
     id: page
     required property QtObject vm
@@ -53,6 +54,7 @@ Item {
                     color: AppTheme.onSurface
                 }
                 OtherCard { Layout.fillWidth: true; vm: page.vm }
+                AccountArea { Layout.fillWidth: true; Layout.topMargin: 12; vm: page.vm.account }
             }
         }
     }

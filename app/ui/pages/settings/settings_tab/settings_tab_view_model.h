@@ -35,6 +35,8 @@ class SettingsTabViewModel : public QObject {
   Q_PROPERTY(bool multicastWarning READ multicastWarning NOTIFY changed)
   // Set by a tap on restart and cleared a second after the last tap; the icon turns meanwhile.
   Q_PROPERTY(bool restarting READ restarting NOTIFY restartingChanged)
+  // The signed-in account and its buttons; null where the screen has no core.
+  Q_PROPERTY(QObject* account READ account CONSTANT)
 
  public:
   static constexpr int restartSpinMs = 1000;
@@ -56,6 +58,9 @@ class SettingsTabViewModel : public QObject {
   bool portWarning() const { return _vm->portWarning(); }
   bool multicastWarning() const { return _vm->multicastWarning(); }
   bool restarting() const { return _restarting; }
+  QObject* account() const { return _account.get(); }
+  // The account area goes with this screen.
+  void setAccount(std::unique_ptr<QObject> account) { _account = std::move(account); }
 
   Q_INVOKABLE void back();
   Q_INVOKABLE void tapLanguage();
@@ -88,6 +93,7 @@ class SettingsTabViewModel : public QObject {
   std::shared_ptr<const SettingsTabVm> _vm;
   QTimer _spin;
   bool _restarting = false;
+  std::unique_ptr<QObject> _account;
 };
 
 }  // namespace kestrow

@@ -1,0 +1,66 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// The short consent sheet of the log-in page. Confirm answers true; a tap outside answers nothing,
+// which counts as not agreeing. The links open the documents inside the app.
+Dialog {
+    id: dialog
+    signal answered(var answer)
+    required property QtObject vm
+    property bool _done: false
+
+    onAnswered: _done = true
+    onRejected: _done = true
+    onClosed: if (!_done) { _done = true; dialog.rejected() }
+
+    modal: true
+    anchors.centerIn: parent
+    width: 320
+    padding: 22
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        color: AppTheme.dark ? "#2A2B31" : "white"
+        radius: 14
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 18
+
+        Text {
+            Layout.fillWidth: true
+            text: Tr.t("account.agreeAgreementTitle")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 16
+            font.bold: true
+            color: AppTheme.onSurface
+        }
+        ConsentLine {
+            Layout.alignment: Qt.AlignHCenter
+            onDocumentTapped: function (which) { dialog.vm.openDocument(which) }
+        }
+        Button {
+            objectName: "confirmButton"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            contentItem: Text {
+                text: Tr.t("web.sureBtn")
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 15
+                color: "white"
+            }
+            background: Rectangle {
+                radius: 22
+                color: parent.down ? "#6A6AC4" : "#7F7FD6"
+            }
+            onClicked: dialog.answered(true)
+        }
+    }
+}

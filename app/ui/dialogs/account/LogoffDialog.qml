@@ -1,0 +1,45 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// Before signing out. Confirm answers true; Cancel or a dismissal answers nothing.
+Dialog {
+    id: dialog
+    signal answered(var answer)
+    property bool _done: false
+
+    onAnswered: _done = true
+    onRejected: _done = true
+    onClosed: if (!_done) { _done = true; dialog.rejected() }
+
+    modal: true
+    anchors.centerIn: parent
+    width: 340
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    title: Tr.t("settingsTab.other.logout")
+
+    contentItem: Text {
+        text: Tr.t("settingsTab.other.logout_hint")
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 15
+        color: AppTheme.onSurface
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "cancelButton"
+            text: Tr.t("general.cancel")
+            flat: true
+            onClicked: dialog.reject()
+        }
+        Button {
+            objectName: "confirmButton"
+            text: Tr.t("general.confirm")
+            flat: true
+            onClicked: dialog.answered(true)
+        }
+    }
+}

@@ -1,0 +1,34 @@
+#include "dialogs/account/account_dialogs.h"
+
+#include "bridge/route_table.h"
+#include "core/composition/account_feature.h"
+#include "core/features/account/account_routes.h"
+#include "core/runtime/core_loop.h"
+
+namespace kestrow {
+namespace {
+
+QString routeName(const RouteId& id) {
+  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
+}
+
+}  // namespace
+
+void ConsentSheetViewModel::openDocument(int which) {
+  if (!_loop || !_feature) return;
+  _loop->post([feature = _feature, which] { feature->openConsentSheetDocument(which); });
+}
+
+void registerAccountDialogs(RouteTable& routes, AccountDialogsDeps deps) {
+  routes.addDialog(routeName(accountRoutes::loginErrorDialog),
+                   RouteTable::resource("dialogs/account/LoginErrorDialog.qml"));
+  routes.addDialog(routeName(accountRoutes::logoffDialog),
+                   RouteTable::resource("dialogs/account/LogoffDialog.qml"));
+  routes.addDialog(routeName(accountRoutes::agreeAgreementDialog),
+                   RouteTable::resource("dialogs/account/AgreeAgreementDialog.qml"),
+                   [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
+                     return std::make_unique<ConsentSheetViewModel>(deps.loop, deps.feature);
+                   });
+}
+
+}  // namespace kestrow

@@ -1,0 +1,26 @@
+import QtQuick
+import Kestrow
+import "../../../dialogs/account"
+
+// The consent box of the log-in pages and the line with the two document links beside it.
+Row {
+    id: row
+    property bool checked: false
+    signal toggled()
+    signal documentTapped(int which)
+    spacing: 6
+
+    AssetImage {
+        objectName: "consentBox"
+        width: 20
+        height: 20
+        smooth: true
+        asset: row.checked ? "assets/img/ic_check_yes_p.png" : "assets/img/ic_check_no.png"
+        TapHandler { onTapped: row.toggled() }
+    }
+    ConsentLine {
+        anchors.verticalCenter: parent.verticalCenter
+        textColor: "#8E8E93"
+        onDocumentTapped: function (which) { row.documentTapped(which) }
+    }
+}

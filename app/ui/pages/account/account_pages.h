@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+namespace kestrow {
+
+class AccountFeature;
+class CoreLoop;
+class Navigator;
+class RouteTable;
+
+// What the log-in pages need from the running app; empty members leave pages without a core (as the
+// test that opens every route builds them).
+struct AccountPagesDeps {
+  CoreLoop* loop = nullptr;
+  Navigator* navigator = nullptr;
+  AccountFeature* feature = nullptr;
+};
+
+// The log-in page, the phone log-in page, the web log-in page, the in-app web page, and the account
+// dialogs (session expired, sign-out confirmation, consent sheet).
+void registerAccountPages(RouteTable& routes, AccountPagesDeps deps);
+
+// The account area of the settings screens; none without a core.
+std::unique_ptr<QObject> createAccountArea(const AccountPagesDeps& deps);
+
+}  // namespace kestrow
