@@ -2,6 +2,10 @@
 // clicks Bob's device; Bob answers on his screen. Each flow checks both screens and Bob's disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+
 #include "two_devices.h"
 
 namespace kestrow::acceptance {
@@ -12,6 +16,14 @@ using testing::readFile;
 using testing::writeFile;
 
 constexpr const char* rejected = "The recipient has rejected the request.";
+
+// Waits for the sender's progress page to read "Finished"; gives up at once when its send page says
+// the offer was refused instead.
+bool finishesSending(KestrowWindow& sender) {
+  sender.waitUntil(
+      [&] { return sender.text("sessionLabel") == "Finished" || sender.text("statusLine") == rejected; });
+  return sender.text("sessionLabel") == "Finished";
+}
 
 TEST_F(TwoDevices, a_file_accepted_by_the_receiver_arrives_byte_for_byte_and_both_histories_list_it) {
   const auto bytes = pattern(3 * 1024 * 1024 + 17, 1);
@@ -25,7 +37,7 @@ TEST_F(TwoDevices, a_file_accepted_by_the_receiver_arrives_byte_for_byte_and_bot
   bob->shot("offer");
   bob->click("receivePage/acceptButton");
 
-  EXPECT_TRUE(alice->waitFor("sessionLabel", "Finished")) << alice->text("sessionLabel");
+  ASSERT_TRUE(finishesSending(*alice)) << alice->shownNames();
   alice->shot("finished");
   EXPECT_TRUE(bob->waitFor("sessionLabel", "Finished")) << bob->text("sessionLabel");
   bob->shot("finished");
@@ -109,8 +121,9 @@ TEST_F(TwoDevices, a_sender_cancelling_a_large_transfer_stops_both_sides_and_lea
   bob->click("receivePage/acceptButton");
   ASSERT_TRUE(alice->waitUntil([&] {
     const auto size = alice->find("sizeLine");
-    return size.visible && size.text.rfind("Size: 0 B", 0) != 0;
+    return (size.visible && size.text.rfind("Size: 0 B", 0) != 0) || alice->text("statusLine") == rejected;
   })) << alice->shownNames();
+  ASSERT_NE(alice->text("statusLine"), rejected);
   alice->shot("sending");
   alice->click("mainButton");
   ASSERT_TRUE(alice->waitFor("cancelSheet")) << alice->shownNames();
@@ -123,6 +136,60 @@ TEST_F(TwoDevices, a_sender_cancelling_a_large_transfer_stops_both_sides_and_lea
   EXPECT_TRUE(bob->waitFor("sessionLabel", "Canceled by sender")) << bob->shownNames();
   bob->shot("cancelled");
   EXPECT_TRUE(bob->waitUntil([&] { return !fs::exists(bob->documents() / "large.iso"); }));
+}
+
+TEST_F(TwoDevices, a_folder_accepted_by_the_receiver_arrives_file_by_file_under_its_own_names) {
+  const std::map<std::string, std::string> sent = {{"notes.md", "# plans\n"},
+                                                   {"deep.bin", pattern(70'000, 4)}};
+  writeFile(outbox / "trip" / "notes.md", sent.at("notes.md"));
+  writeFile(outbox / "trip" / "day2" / "deep.bin", sent.at("deep.bin"));
+  writeFile(outbox / "trip" / "day2" / ".~lock.notes.md#", "an editor's lock");
+  start({(outbox / "trip").string()});
+
+  sendToBob();
+  ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+  EXPECT_EQ(bob->text("receivePage/subtitle"), "wants to send you 2 files");
+  bob->click("receivePage/acceptButton");
+
+  ASSERT_TRUE(finishesSending(*alice)) << alice->shownNames();
+  EXPECT_TRUE(bob->waitFor("sessionLabel", "Finished")) << bob->text("sessionLabel");
+  bob->shot("finished");
+  // The folder's structure stays behind: each file lands under its own name.
+  for (const auto& [name, bytes] : sent) EXPECT_EQ(readFile(bob->documents() / name), bytes) << name;
+  EXPECT_FALSE(fs::exists(bob->documents() / ".~lock.notes.md#"));
+  EXPECT_FALSE(fs::exists(bob->documents() / "trip"));
+}
+
+TEST_F(TwoDevices, pairing_by_password_code_sends_the_selection_to_the_device_that_typed_it) {
+  const auto bytes = pattern(150'000, 5);
+  writeFile(outbox / "invite.pdf", bytes);
+  start({(outbox / "invite.pdf").string()}, {{"kestrow.ls_quick_save", true}});
+
+  // Alice shows a code; Bob types it on his receive tab.
+  openRail(*alice, Rail::send);
+  alice->click("moreButton");
+  ASSERT_TRUE(alice->waitFor("passwordCodeItem")) << alice->shownNames();
+  alice->click("passwordCodeItem");
+  std::string code;
+  ASSERT_TRUE(alice->waitUntil([&] {
+    code = alice->text("codeText");
+    // The code, not the text shown while there is no network.
+    return code.size() >= 4 && std::all_of(code.begin(), code.end(), [](char c) {
+             return std::isalnum(static_cast<unsigned char>(c));
+           });
+  })) << alice->shownNames();
+  alice->shot("code");
+  bob->click("passwordCodeOption");
+  ASSERT_TRUE(bob->waitFor("codeField")) << bob->shownNames();
+  bob->click("codeField");
+  bob->type(code);
+  bob->shot("code-typed");
+  bob->click("receiveButton");
+
+  EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "invite.pdf") == bytes; }, 30s))
+      << bob->shownNames();
+  EXPECT_TRUE(alice->waitFor("sessionLabel", "Finished")) << alice->shownNames();
+  alice->shot("finished");
 }
 
 // A text goes in the offer itself: the receiver copies it or closes it, and either way the sender

@@ -112,7 +112,9 @@ std::vector<std::string> TwoDevices::senderStatusesUntilClosed() {
         const auto status = alice->find("statusLine");
         if (status.visible && !status.text.empty() && (seen.empty() || seen.back() != status.text))
           seen.push_back(status.text);
-        return !alice->shows("sendPageButton") && alice->shows("railItem0");
+        // A refusal stays on the page until Alice closes it: that is the end too.
+        return status.text == "The recipient has rejected the request." ||
+               (!alice->shows("sendPageButton") && alice->shows("railItem0"));
       },
       20s);
   return seen;

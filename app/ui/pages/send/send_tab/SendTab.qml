@@ -111,10 +111,12 @@ Item {
                         y: moreButton.height
                         width: Tr.language.startsWith("zh") ? 130 : 172
                         MenuItem {
+                            objectName: "qrCodeItem"
                             text: Tr.t("find_device_help.send_qr_code")
                             onTriggered: tab.vm.pushQrCode()
                         }
                         MenuItem {
+                            objectName: "passwordCodeItem"
                             text: Tr.t("find_device_help.send_password")
                             onTriggered: tab.vm.pushPasswordCode()
                         }
