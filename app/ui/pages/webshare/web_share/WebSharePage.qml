@@ -133,6 +133,7 @@ Item {
                             color: AppTheme.dark ? "#25252D" : "#F1F1FA"
 
                             Text {
+                                objectName: "addressUrl"
                                 anchors.left: parent.left
                                 anchors.leftMargin: 16
                                 anchors.right: actions.left
@@ -278,12 +279,14 @@ Item {
                                     }
                                 }
                                 Button {
+                                    objectName: "declineRequestButton"
                                     visible: modelData.waiting
                                     flat: true
                                     text: Tr.t("general.decline")
                                     onClicked: page.vm.decline(modelData.sessionId)
                                 }
                                 Button {
+                                    objectName: "acceptRequestButton"
                                     visible: modelData.waiting
                                     highlighted: true
                                     text: Tr.t("general.accept")
