@@ -20,8 +20,14 @@ if command -v ccache >/dev/null; then
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
+# Under CI the build only checks: everything at -Og with line tables (KESTROW_CHECK_BUILD), and no
+# benchmarks, which CI does not run.
+ci=()
 light=OFF
-if [ -n "${CI:-}" ] && [ "${CI}" != false ]; then light=ON; fi
+if [ -n "${CI:-}" ] && [ "${CI}" != false ]; then
+  light=ON
+  ci=(-DKESTROW_CHECK_BUILD=ON -DKESTROW_BUILD_BENCH=OFF)
+fi
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKESTROW_LIGHT_DEBUG_INFO="$light" "$@" >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKESTROW_LIGHT_DEBUG_INFO="$light" "${ci[@]}" "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"

@@ -18,7 +18,7 @@ fi
 ./scripts/install-deps.sh
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 CC=clang-14 CXX=clang++-14 BUILD_DIR="$build" BUILD_TYPE=RelWithDebInfo ./scripts/build.sh \
-  -DKESTROW_BUILD_FUZZERS=ON
+  -DKESTROW_BUILD_FUZZERS=ON -DKESTROW_CHECK_BUILD=OFF
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for target in "${targets[@]}"; do

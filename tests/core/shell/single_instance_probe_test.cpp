@@ -64,12 +64,19 @@ struct RunningInstance {
   }
 };
 
-SingleInstanceProbe probeFor(int port, bool https) {
+// A TLS handshake on a machine busy with a parallel test run can take longer than the start's 100 ms:
+// the cases about what arrives get time-outs that load cannot reach; the one about giving up keeps
+// the program's own.
+SingleInstanceProbe probeFor(int port, bool https, bool ownTimeouts = false) {
   SingleInstanceProbe probe;
   probe.port = port;
   probe.https = https;
   probe.showToken = "secret-token";
   probe.identity = ownIdentity();
+  if (!ownTimeouts) {
+    probe.timeout = std::chrono::seconds(5);
+    probe.deadline = std::chrono::seconds(10);
+  }
   return probe;
 }
 
@@ -115,7 +122,7 @@ TEST(SingleInstanceProbe, silent_listener_is_given_up_on_quickly) {
   boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
   acceptor.listen();  // accepts connections at the kernel level, never reads or answers
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(probeFor(acceptor.local_endpoint().port(), false).handOverSync({"a"}),
+  EXPECT_EQ(probeFor(acceptor.local_endpoint().port(), false, /*ownTimeouts=*/true).handOverSync({"a"}),
             SingleInstanceProbe::Result::noInstance);
   // The probe gives up after 400 ms; the bound leaves room for a loaded machine, not for a hang.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
