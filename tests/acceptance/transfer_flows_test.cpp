@@ -66,7 +66,16 @@ TEST_F(TwoDevices, a_declined_offer_tells_the_sender_and_saves_nothing) {
 TEST_F(TwoDevices, with_quick_save_a_file_is_saved_without_a_question_and_the_progress_page_closes) {
   const auto bytes = pattern(200'000, 2);
   writeFile(outbox / "photo.jpg", bytes);
-  start({(outbox / "photo.jpg").string()}, {{"kestrow.ls_quick_save", true}});
+  start({(outbox / "photo.jpg").string()});
+  // Bob turns quick save on in his settings and reads the notice that comes with it.
+  clickInSettings(*bob, "quickSaveSwitch");
+  ASSERT_TRUE(bob->waitUntil([&] { return bob->find("quickSaveSwitch").checked; }));
+  ASSERT_TRUE(bob->waitFor("quickSaveNoticeDialog")) << bob->shownNames();
+  EXPECT_EQ(bob->text("quickSaveNoticeDialog/dialogTitle"), "Quick Save");
+  bob->shot("quick-save-on");
+  bob->click("quickSaveNoticeDialog/closeButton");
+  EXPECT_TRUE(bob->waitUntil([&] { return !bob->find("quickSaveNoticeDialog").visible; }));
+  bob->click("backButton");
 
   sendToBob();
   EXPECT_TRUE(alice->waitFor("sessionLabel", "Finished")) << alice->text("sessionLabel");

@@ -42,6 +42,8 @@ void registerSettingsPages(RouteTable& routes, SettingsPagesDeps deps) {
                  });
   routes.addPage(routeName(settingsRoutes::viewHelpPage.id),
                  RouteTable::resource("pages/settings/view_help/ViewHelpPage.qml"));
+  routes.addDialog(routeName(settingsRoutes::quickSaveNotice),
+                   RouteTable::resource("dialogs/settings/QuickSaveNoticeDialog.qml"));
 }
 
 }  // namespace kestrow
