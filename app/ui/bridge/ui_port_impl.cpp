@@ -1,40 +1,50 @@
 #include "bridge/ui_port_impl.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 
 #include "bridge/gui_executor.h"
+#include "bridge/variant_json.h"
 #include "core/runtime/core_loop_thread.h"
+#include "core/runtime/logger.h"
 
 namespace kestrow {
+namespace {
+const Logger& bridgeLog() {
+  return Logger::named("Bridge");
+}
+}  // namespace
 
-QVariantMap toVariantMap(const nlohmann::json& json) {
-  if (!json.is_object()) return {};
-  return QJsonDocument::fromJson(QByteArray::fromStdString(json.dump())).object().toVariantMap();
+std::optional<nlohmann::json> answerFromView(const std::string& dialog, const QVariant& answer) {
+  try {
+    return fromVariant(answer);
+  } catch (const UnconvertibleValue& error) {
+    bridgeLog().severe("The answer of " + dialog + " cannot reach the core", error.what());
+    return std::nullopt;
+  }
 }
 
-nlohmann::json fromVariant(const QVariant& value) {
-  if (!value.isValid() || value.isNull()) return nullptr;
-  auto json = QJsonValue::fromVariant(value);
-  QJsonObject wrapper{{"v", json}};
-  auto parsed = nlohmann::json::parse(QJsonDocument(wrapper).toJson(QJsonDocument::Compact).toStdString(),
-                                      nullptr, false);
-  return parsed.is_discarded() ? nlohmann::json() : parsed["v"];
+std::optional<QVariantMap> argsForView(const std::string& route, const nlohmann::json& args) {
+  try {
+    return toVariantMap(args);
+  } catch (const UnconvertibleValue& error) {
+    bridgeLog().severe("The arguments of " + route + " cannot reach the view", error.what());
+    return std::nullopt;
+  }
 }
 
 void UiPortImpl::pushPage(const std::string& name, nlohmann::json args) {
   assertOnCoreLoop("UiPort::pushPage");
   guiExecutor()([nav = _navigator, name, args = std::move(args)] {
-    if (nav) nav->push(QString::fromStdString(name), toVariantMap(args));
+    auto properties = argsForView(name, args);
+    if (nav && properties) nav->push(QString::fromStdString(name), *properties);
   });
 }
 
 void UiPortImpl::replacePage(const std::string& name, nlohmann::json args) {
   assertOnCoreLoop("UiPort::replacePage");
   guiExecutor()([nav = _navigator, name, args = std::move(args)] {
-    if (nav) nav->replace(QString::fromStdString(name), toVariantMap(args));
+    auto properties = argsForView(name, args);
+    if (nav && properties) nav->replace(QString::fromStdString(name), *properties);
   });
 }
 
@@ -57,14 +67,19 @@ void UiPortImpl::showDialog(const std::string& name, nlohmann::json args, Answer
   auto* loop = &_loop;
   guiExecutor()(
       [nav = _navigator, loop, name, args = std::move(args), onAnswer = std::move(onAnswer)]() mutable {
-        auto answerOnLoop = [loop, onAnswer = std::move(onAnswer)](const QVariant& answer) {
-          loop->post([onAnswer, json = fromVariant(answer)] { onAnswer(json); });
+        auto answerOnLoop = [loop, name, onAnswer = std::move(onAnswer)](const QVariant& answer) {
+          // An answer the core cannot read is a wiring mistake, logged as one; it is never passed on
+          // as null, which would mean "dismissed" (for an offer: declined).
+          auto json = answerFromView(name, answer);
+          if (json) loop->post([onAnswer, json = std::move(*json)] { onAnswer(json); });
         };
         if (!nav) {
           answerOnLoop(QVariant());
           return;
         }
-        nav->showDialog(QString::fromStdString(name), toVariantMap(args), std::move(answerOnLoop));
+        auto properties = argsForView(name, args);
+        if (!properties) return;
+        nav->showDialog(QString::fromStdString(name), *properties, std::move(answerOnLoop));
       });
 }
 

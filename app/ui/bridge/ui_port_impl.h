@@ -2,8 +2,10 @@
 
 #include <QPointer>
 #include <QWindow>
+#include <optional>
 
 #include "bridge/navigator.h"
+#include "bridge/variant_json.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/ui_port.h"
 
@@ -33,7 +35,9 @@ class UiPortImpl final : public UiPort {
   QPointer<QWindow> _window;
 };
 
-QVariantMap toVariantMap(const nlohmann::json& json);
-nlohmann::json fromVariant(const QVariant& value);
+// A view's answer as the core reads it; none, logged as an error, when it has no JSON form.
+std::optional<nlohmann::json> answerFromView(const std::string& dialog, const QVariant& answer);
+// A route's arguments as the view reads them; none, logged as an error, when they have no Qt form.
+std::optional<QVariantMap> argsForView(const std::string& route, const nlohmann::json& args);
 
 }  // namespace kestrow
