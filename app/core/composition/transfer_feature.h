@@ -45,6 +45,7 @@ class ReceiveFeature {
   ReceiveFeature& operator=(const ReceiveFeature&) = delete;
 
   ReceiveController& controller() { return *_controller; }
+  ReceiveFlow& flow() { return _flow; }
 
  private:
   ReceiveFlow _flow;
@@ -148,6 +149,8 @@ class TransferFeature {
   FileIoPool& pool() { return _pool; }
   SendNotifier& sender() { return _sender; }
   ReceiveController& receiver() { return _receive->controller(); }
+  // Where the receive page's answer goes.
+  ReceiveFlow& receiveFlow() { return _receive->flow(); }
   // What the peer routes and the program around the core do to the selection and the tabs.
   SelectionEffects& effects() { return _effects; }
 

@@ -207,6 +207,51 @@ TEST(ReceiveScreens, an_answer_that_takes_files_opens_the_progress_page_and_no_o
   }
 }
 
+// The receive page posts the person's choice to the core; the page's own dialog answer comes after it
+// and must not turn an accepted offer into a declined one.
+TEST(ReceiveScreens, the_choice_posted_by_the_page_decides_the_offer_and_the_closing_answer_does_not) {
+  Screens screens;
+  screens.ui.holdDialogs = true;
+  ReceiveFlow flow(screens.ui, screens.tabs, screens.fire);
+  std::vector<OfferDecision> heard;
+  flow.offerAwaitsDecision("r1", std::nullopt, [&](OfferDecision d) {
+    heard.push_back(std::move(d));
+    return true;
+  });
+  const OrderedMap<std::string> chosen{{"a", "a.txt"}};
+  EXPECT_FALSE(flow.answerOffer("r0", std::nullopt)) << "another offer's answer";
+  EXPECT_TRUE(flow.answerOffer("r1", chosen));
+  EXPECT_FALSE(flow.answerOffer("r1", std::nullopt)) << "answered once";
+  ASSERT_EQ(screens.ui.held.size(), 1u);
+  screens.ui.held.front()(nullptr);  // the page closes
+  EXPECT_EQ(heard, std::vector<OfferDecision>{chosen});
+  EXPECT_EQ(screens.lines(),
+            (Lines{R"(dialog /ReceivePage {"sessionId":"r1"})", "popUntil /HomePage",
+                   R"(push /ProgressPage {"appBarVisible":false,"closeOnExit":true,"sessionId":"r1"})"}));
+}
+
+TEST(ReceiveScreens,
+     a_receive_page_dismissed_without_a_choice_declines_and_an_answer_after_the_flow_is_gone_is_dropped) {
+  Screens screens;
+  screens.ui.holdDialogs = true;
+  std::vector<OfferDecision> heard;
+  {
+    ReceiveFlow flow(screens.ui, screens.tabs, screens.fire);
+    flow.offerAwaitsDecision("r1", std::nullopt, [&](OfferDecision d) {
+      heard.push_back(std::move(d));
+      return true;
+    });
+    screens.ui.held.front()(nullptr);
+    EXPECT_EQ(heard, std::vector<OfferDecision>{std::nullopt});
+    flow.offerAwaitsDecision("r2", std::nullopt, [&](OfferDecision d) {
+      heard.push_back(std::move(d));
+      return true;
+    });
+  }
+  screens.ui.held.back()(nullptr);
+  EXPECT_EQ(heard.size(), 1u);
+}
+
 TEST(ReceiveScreens, each_step_of_a_receive_opens_the_page_the_user_expects) {
   const std::vector<std::pair<std::function<void(ReceiveFlow&)>, Lines>> cases = {
       {[](ReceiveFlow& f) { f.bringWindowForward(); }, {"showWindow "}},

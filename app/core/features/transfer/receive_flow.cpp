@@ -28,24 +28,35 @@ void ReceiveFlow::bringWindowForward() {
 
 void ReceiveFlow::offerAwaitsDecision(const std::string& sessionId, std::optional<bool> autoFinish,
                                       std::function<bool(OfferDecision)> decide) {
+  _waiting = Waiting{.sessionId = sessionId, .autoFinish = autoFinish, .decide = std::move(decide)};
   showDialog(_ui, transferRoutes::receivePage,
              ReceivePageArgs{.sessionId = sessionId, .autoFinish = autoFinish},
-             [&ui = _ui, sessionId, autoFinish, decide = std::move(decide)](nlohmann::json reply) {
-               OfferDecision decision = decisionFromAnswer(reply);
-               const bool files = decision && !decision->empty();
-               // An answer to an offer the sender withdrew meanwhile goes nowhere and opens nothing.
-               if (!decide(std::move(decision)) || !files) return;
-               // From the chat the progress page goes over it and back to it; otherwise it is the
-               // only page above the home page.
-               const bool chat = autoFinish.value_or(false);
-               if (!chat) ui.popUntil(homeRoutes::homePage);
-               pushPage(ui, transferRoutes::progressPage,
-                        TransferPageArgs{.sessionId = sessionId,
-                                         .appBarVisible = false,
-                                         .closeOnExit = true,
-                                         .autoFinish = chat ? std::optional<bool>(true) : std::nullopt,
-                                         .transition = std::nullopt});
+             [this, alive = std::weak_ptr<int>(_alive), sessionId](nlohmann::json reply) {
+               // The page posted its choice before it closed, so this does nothing then; a page that
+               // was dismissed (back, Escape) declines.
+               if (!alive.expired()) answerOffer(sessionId, decisionFromAnswer(reply));
              });
+}
+
+bool ReceiveFlow::answerOffer(const std::string& sessionId, OfferDecision decision) {
+  if (!_waiting || _waiting->sessionId != sessionId) return false;
+  Waiting waiting = std::move(*_waiting);
+  _waiting.reset();
+  const bool files = decision && !decision->empty();
+  // An answer to an offer the sender withdrew meanwhile goes nowhere and opens nothing.
+  if (!waiting.decide(std::move(decision))) return false;
+  if (!files) return true;
+  // From the chat the progress page goes over it and back to it; otherwise it is the only page above
+  // the home page.
+  const bool chat = waiting.autoFinish.value_or(false);
+  if (!chat) _ui.popUntil(homeRoutes::homePage);
+  pushPage(_ui, transferRoutes::progressPage,
+           TransferPageArgs{.sessionId = sessionId,
+                            .appBarVisible = false,
+                            .closeOnExit = true,
+                            .autoFinish = chat ? std::optional<bool>(true) : std::nullopt,
+                            .transition = std::nullopt});
+  return true;
 }
 
 void ReceiveFlow::senderCancelledWhileWaiting() {

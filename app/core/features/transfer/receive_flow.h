@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "core/features/home/home_tab_switch.h"
 #include "core/net/server/receive_flow_port.h"
@@ -17,8 +20,15 @@ class ReceiveFlow final : public ReceiveFlowPort {
   // `fireEvent` reaches the screens that listen on the event bus (history, chat).
   ReceiveFlow(UiPort& ui, HomeTabSwitch& tabs, std::function<void(AnyEvent)> fireEvent);
 
-  // The receive page's answer: an object of file id to name is a choice, anything else a decline.
+  // A dialog answer to the receive page, as a driver without the page gives it: an object of file id
+  // to name is a choice, anything else a decline.
   static OfferDecision decisionFromAnswer(const nlohmann::json& answer);
+
+  // The person's answer to the offer of `sessionId`, which the receive page posts here before it
+  // closes: the page never carries the files back, this side holds them. Once an offer is answered
+  // (here or by the page's dialog answer) later answers to it change nothing. False when that offer
+  // no longer waits for one.
+  bool answerOffer(const std::string& sessionId, OfferDecision decision);
 
   void bringWindowForward() override;
   void offerAwaitsDecision(const std::string& sessionId, std::optional<bool> autoFinish,
@@ -29,9 +39,19 @@ class ReceiveFlow final : public ReceiveFlowPort {
   void unshownSessionEnded() override;
 
  private:
+  struct Waiting {
+    std::string sessionId;
+    std::optional<bool> autoFinish;
+    std::function<bool(OfferDecision)> decide;
+  };
+
   UiPort& _ui;
   HomeTabSwitch& _tabs;
   std::function<void(AnyEvent)> _fireEvent;
+  // The offer on the receive page; one at a time, as the server holds one receive session.
+  std::optional<Waiting> _waiting;
+  // Dialog answers can arrive after the flow is gone (the program ending with the page open).
+  std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace kestrow

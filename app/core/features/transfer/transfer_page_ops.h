@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/features/home/home_tab_switch.h"
+#include "core/features/transfer/receive_flow.h"
 #include "core/net/files/file_info.h"
+#include "core/net/send/selected_receiving_files_notifier.h"
 #include "core/net/send/selected_sending_files_notifier.h"
 #include "core/net/send/send_notifier.h"
 #include "core/net/server/receive_controller.h"
@@ -17,14 +19,23 @@ namespace kestrow {
 // not the one it shows. Called on the core loop.
 class TransferPageOps {
  public:
-  TransferPageOps(boost::asio::any_io_executor executor, ServerService& server, ReceiveController& receiver,
-                  SendNotifier& sender, SelectedSendingFilesNotifier& selection, HomeTabSwitch& tabs)
-      : _executor(std::move(executor)),
-        _server(server),
-        _receiver(receiver),
-        _sender(sender),
-        _selection(selection),
-        _tabs(tabs) {}
+  struct Deps {
+    boost::asio::any_io_executor executor;
+    ServerService& server;
+    ReceiveController& receiver;
+    ReceiveFlow& receiveFlow;
+    const SelectedReceivingFilesNotifier& offered;
+    SendNotifier& sender;
+    SelectedSendingFilesNotifier& selection;
+    HomeTabSwitch& tabs;
+  };
+  explicit TransferPageOps(Deps deps) : _d(std::move(deps)) {}
+
+  // The receive page's answers to the offer it shows. Accepting takes the offered files as this side
+  // holds them, less those the person left out; taking a text saves nothing (the sender hears 204).
+  void acceptOffer(const std::string& sessionId, const std::vector<std::string>& leftOut = {});
+  void takeMessage(const std::string& sessionId);
+  void declineOffer(const std::string& sessionId);
 
   // A running transfer is cancelled (the peer is told), an ended one closed. Nothing when the session
   // is gone or is not this id.
@@ -40,12 +51,7 @@ class TransferPageOps {
  private:
   bool isReceiveSession(const std::string& sessionId) const;
 
-  boost::asio::any_io_executor _executor;
-  ServerService& _server;
-  ReceiveController& _receiver;
-  SendNotifier& _sender;
-  SelectedSendingFilesNotifier& _selection;
-  HomeTabSwitch& _tabs;
+  Deps _d;
 };
 
 }  // namespace kestrow

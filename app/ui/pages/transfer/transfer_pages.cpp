@@ -26,8 +26,14 @@ QString idOf(const RouteId& route) {
 void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPageOps&)> fn) {
   if (!deps.complete()) return;
   deps.loop->post([deps, fn = std::move(fn)] {
-    TransferPageOps ops(deps.loop->context().get_executor(), *deps.server, deps.transfer->receiver(),
-                        deps.transfer->sender(), deps.transfer->sendSelection(), *deps.tabs);
+    TransferPageOps ops({.executor = deps.loop->context().get_executor(),
+                         .server = *deps.server,
+                         .receiver = deps.transfer->receiver(),
+                         .receiveFlow = deps.transfer->receiveFlow(),
+                         .offered = deps.transfer->receiveSelection(),
+                         .sender = deps.transfer->sender(),
+                         .selection = deps.transfer->sendSelection(),
+                         .tabs = *deps.tabs});
     fn(ops);
   });
 }

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "core/features/transfer/transfer_page_ops.h"
 #include "core/runtime/event_bus_util.h"
 #include "dialogs/transfer/pin_dialog_view_model.h"
 #include "pages/transfer/progress_page/progress_page_view_model.h"
@@ -195,7 +196,18 @@ class ReceiveScreen : public TransferScreenTest {
       server.session = session;
       core.server->setState(server);
       core.receiveSelection->setFiles(files);
+      // The offer waits on the core for the person's answer, which the page posts there.
+      core.offerAnswer = e2e::KestrowInstance::OfferAnswer::leaveWaiting;
+      core.app->transfer().receiveFlow().offerAwaitsDecision("r1", std::nullopt, [this](OfferDecision d) {
+        decisions.push_back(std::move(d));
+        return true;
+      });
     });
+  }
+  // What the core heard from the page, once it has heard it.
+  std::vector<OfferDecision> heard() {
+    waitWithEvents([&] { return core.loop.callSync([&] { return !decisions.empty(); }); });
+    return core.loop.callSync([&] { return decisions; });
   }
   ReceivePageViewModel* open(int height = 740) {
     auto model =
@@ -209,6 +221,7 @@ class ReceiveScreen : public TransferScreenTest {
     return raw;
   }
   QList<QUrl> opened;
+  std::vector<OfferDecision> decisions;  // on the core loop
 };
 
 TEST_F(ReceiveScreen, an_offer_of_files_shows_the_sender_and_accept_answers_every_file) {
@@ -220,10 +233,43 @@ TEST_F(ReceiveScreen, an_offer_of_files_shows_the_sender_and_accept_answers_ever
   EXPECT_EQ(textOf("subtitle"), "wants to send you 2 files");
   EXPECT_FALSE(findAnywhere("messageBox")->isVisible());
   click("acceptButton");
-  ASSERT_EQ(answered.count(), 1);
-  const auto chosen = answered.front().front().toMap();
-  EXPECT_EQ(chosen.value("a").toString(), "a.jpg");
-  EXPECT_EQ(chosen.value("b").toString(), "b.txt");
+  ASSERT_EQ(answered.count(), 1) << "the page closes";
+  EXPECT_EQ(heard(), (std::vector<OfferDecision>{OrderedMap<std::string>{{"a", "a.jpg"}, {"b", "b.txt"}}}));
+}
+
+TEST_F(ReceiveScreen, files_left_out_of_an_accept_are_not_taken_and_leaving_out_all_declines) {
+  const std::vector<FileDto> files = {FileDto{.id = "a", .fileName = "a.jpg", .size = 3},
+                                      FileDto{.id = "b", .fileName = "b.txt", .size = 4}};
+  for (const auto& [leftOut, decision] : std::vector<std::pair<std::vector<std::string>, OfferDecision>>{
+           {{"b"}, OrderedMap<std::string>{{"a", "a.jpg"}}}, {{"a", "b"}, std::nullopt}}) {
+    core.loop.callSync([&] { decisions.clear(); });
+    offer(files);
+    postToTransfer(deps, [leftOut](TransferPageOps& ops) { ops.acceptOffer("r1", leftOut); });
+    EXPECT_EQ(heard(), std::vector<OfferDecision>{decision});
+  }
+}
+
+TEST_F(ReceiveScreen, every_answer_reaches_the_core_as_what_the_person_chose) {
+  const FileDto text{.id = "t", .fileName = "t.txt", .size = 3, .fileType = FileType::text, .preview = "hi"};
+  const struct {
+    const char* button;
+    bool message;
+    OfferDecision decision;
+  } cases[] = {
+      {"declineButton", false, std::nullopt},
+      {"copyChip", true, OrderedMap<std::string>{}},
+      {"closeMessageButton", true, OrderedMap<std::string>{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    core.loop.callSync([&] { decisions.clear(); });
+    offer({c.message ? text : FileDto{.id = "a", .fileName = "a.jpg", .size = 3}});
+    auto* page = open();
+    QSignalSpy answered(page, &ReceivePageViewModel::answered);
+    click(c.button);
+    ASSERT_EQ(answered.count(), 1) << "the page closes";
+    EXPECT_EQ(heard(), std::vector<OfferDecision>{c.decision});
+  }
 }
 
 TEST_F(ReceiveScreen, a_link_is_shown_on_its_button_and_open_takes_the_text) {
@@ -240,7 +286,8 @@ TEST_F(ReceiveScreen, a_link_is_shown_on_its_button_and_open_takes_the_text) {
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened.front().toString().toStdString(), "https://example.org/x");
   ASSERT_EQ(answered.count(), 1);
-  EXPECT_TRUE(answered.front().front().toMap().isEmpty()) << "an empty choice: the sender hears 204";
+  EXPECT_EQ(heard(), std::vector<OfferDecision>{OrderedMap<std::string>{}})
+      << "an empty choice: the sender hears 204";
 }
 
 TEST_F(ReceiveScreen, a_text_that_is_not_strictly_a_web_address_has_no_open_button) {

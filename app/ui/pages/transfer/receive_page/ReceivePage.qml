@@ -5,9 +5,9 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import ".."
 
-// The answer to an incoming offer, over the whole window. Its answer is the offer's decision: the
-// chosen files, an empty object for a text that was taken, or nothing (back, Escape, Decline). Every
-// text here comes from the peer and is shown as plain text.
+// The answer to an incoming offer, over the whole window. The view model posts the person's choice to
+// the core; the dialog's answer only closes the page (back and Escape decline). Every text here comes
+// from the peer and is shown as plain text.
 Dialog {
     id: dialog
     objectName: "receivePage"

@@ -43,23 +43,24 @@ void ReceivePageViewModel::refresh() {
 
 void ReceivePageViewModel::accept() {
   if (_answered || _selection.empty()) return;
-  _answered = true;
-  QVariantMap chosen;
-  for (const auto& [id, name] : _selection)
-    chosen.insert(QString::fromStdString(id), QString::fromStdString(name));
-  emit answered(chosen);
+  answer([id = _sessionId](TransferPageOps& ops) { ops.acceptOffer(id); });
 }
 
 void ReceivePageViewModel::decline() {
-  if (_answered) return;
-  _answered = true;
-  emit answered(QVariant());
+  answer([id = _sessionId](TransferPageOps& ops) { ops.declineOffer(id); });
 }
 
 void ReceivePageViewModel::takeMessage() {
+  answer([id = _sessionId](TransferPageOps& ops) { ops.takeMessage(id); });
+}
+
+void ReceivePageViewModel::answer(std::function<void(TransferPageOps&)> choice) {
   if (_answered) return;
   _answered = true;
-  emit answered(QVariantMap());
+  // The choice goes to the core loop first, where the offer is; the dialog's own answer, posted after
+  // it, only closes the page and finds the offer answered.
+  postToTransfer(_deps, std::move(choice));
+  emit answered(QVariant());
 }
 
 void ReceivePageViewModel::copyMessage() {
@@ -75,11 +76,7 @@ void ReceivePageViewModel::openLink() {
 }
 
 void ReceivePageViewModel::closeCanceled() {
-  if (_answered) return;
-  _answered = true;
-  const std::string id = _sessionId;
-  postToTransfer(_deps, [id](TransferPageOps& ops) { ops.closeReceive(id); });
-  emit answered(QVariant());
+  answer([id = _sessionId](TransferPageOps& ops) { ops.closeReceive(id); });
 }
 
 }  // namespace kestrow

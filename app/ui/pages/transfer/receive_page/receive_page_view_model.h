@@ -14,9 +14,10 @@
 
 namespace kestrow {
 
-// The receive page of one offer: who offers what, and the answers. The page is a dialog whose answer
-// is the offer's decision: the chosen files (id to name), an empty object for a text that was taken
-// (Copy, Open, Close), or null for a decline. Peer-supplied text is shown as plain text only.
+// The receive page of one offer: who offers what, and the answers. Each answer is posted to the core
+// loop, which holds the offer and its files: accept (every offered file), take a text (Copy, Open,
+// Close: nothing saved) or decline. The page is a dialog; its own answer only closes it. Peer-supplied
+// text is shown as plain text only.
 class ReceivePageViewModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(bool empty READ empty NOTIFY changed)
@@ -50,7 +51,7 @@ class ReceivePageViewModel : public QObject {
   bool canAccept() const { return !_selection.empty(); }
   const ReceivePageView& view() const { return _view; }
 
-  // The answers; each ends the page with answered().
+  // The answers; each ends the page with answered(), which carries nothing.
   Q_INVOKABLE void accept();
   Q_INVOKABLE void decline();
   // A text: taken with nothing to save (the sender hears 204), after Copy, Open or Close.
@@ -66,6 +67,8 @@ class ReceivePageViewModel : public QObject {
 
  private:
   void refresh();
+  // Posts the person's choice, once, and closes the page.
+  void answer(std::function<void(TransferPageOps&)> choice);
 
   TransferPageDeps _deps;
   std::string _sessionId;
