@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "core/features/transfer/peer_route_flow.h"
 #include "core/net/discovery/nearby_devices_service.h"
@@ -16,6 +22,8 @@
 
 namespace kestrow::testing {
 namespace {
+
+using tcp = boost::asio::ip::tcp;
 
 const StoredSecurityContext& identity() {
   static const StoredSecurityContext context = sharedIdentity().context;
@@ -133,6 +141,14 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
       co_return answer;
     });
   }
+  // The same, moving the fake clock on whenever the route waits on it (a peer asked again).
+  Answer callAdvancingClock(HttpMethod method, const std::string& path, std::optional<std::string> body) {
+    auto answer = std::async(std::launch::async, [&] { return call(method, path, body); });
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+      if (clock.sleepers() > 0) clock.advance(std::chrono::seconds(2));
+    }
+    return answer.get();
+  }
   // A register body of a peer that answers heartbeats at `peerPort` (this test's own server).
   Json registerBody(std::optional<int> peerPort = std::nullopt, const std::string& fingerprint = "PEERFP") {
     return Json{{"alias", "Peer"},         {"version", "2.1"},           {"deviceModel", "Mac"},
@@ -212,7 +228,7 @@ TEST_F(ReceiveDiscoveryRoutesTest, every_route_answers_with_its_status_and_messa
        400, "Request body malformed"},
   };
   for (const auto& c : cases) {
-    const Answer answer = call(c.method, c.path, c.body);
+    const Answer answer = callAdvancingClock(c.method, c.path, c.body);
     EXPECT_EQ(answer.status, c.status) << c.name;
     if (c.message) {
       EXPECT_EQ(answer.body, (Json{{"message", *c.message}})) << c.name;
@@ -223,6 +239,41 @@ TEST_F(ReceiveDiscoveryRoutesTest, every_route_answers_with_its_status_and_messa
   EXPECT_TRUE(nearbyAddresses().empty()) << "no refused request registers anything";
   EXPECT_EQ(ui.names("toast"), (std::vector<std::string>{netError}));
   EXPECT_TRUE(effects.calls.empty());
+}
+
+// A peer that heard this device's announcement registers at once, which can be just before its own
+// server listens: the first heartbeat back is refused, and no error may be shown for that.
+TEST_F(ReceiveDiscoveryRoutesTest,
+       a_peer_whose_server_starts_just_after_it_registers_is_asked_again_not_reported) {
+  boost::asio::io_context peerIo;
+  tcp::acceptor peerServer(peerIo, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+  const int peerPort = peerServer.local_endpoint().port();
+  peerServer.close();  // the peer has not started listening yet
+
+  auto answer = std::async(std::launch::async, [&] {
+    return call(HttpMethod::post, "/api/Zephrin/v2/register", registerBody(peerPort).dump());
+  });
+  ASSERT_TRUE(waitUntil([&] { return clock.sleepers() == 1; })) << "the refused heartbeat is asked again";
+  // Now the peer listens and answers its heartbeat.
+  peerServer.open(tcp::v4());
+  peerServer.set_option(tcp::acceptor::reuse_address(true));
+  peerServer.bind(
+      tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(peerPort)));
+  peerServer.listen();
+  std::thread peer([&] {
+    tcp::socket socket(peerIo);
+    peerServer.accept(socket);
+    boost::asio::streambuf request;
+    boost::asio::read_until(socket, request, "\r\n\r\n");
+    boost::asio::write(socket, boost::asio::buffer(std::string_view(
+                                   "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}")));
+  });
+  clock.advance(std::chrono::seconds(2));
+  const Answer registered = answer.get();
+  peer.join();
+  EXPECT_EQ(registered.status, 200);
+  EXPECT_TRUE(ui.names("toast").empty()) << "no connection error for a peer that answered the second time";
+  EXPECT_EQ(nearbyAddresses(), std::vector<std::string>{"127.0.0.1"});
 }
 
 TEST_F(ReceiveDiscoveryRoutesTest, info_describes_this_device) {
@@ -288,8 +339,18 @@ TEST_F(ReceiveDiscoveryRoutesTest, the_hand_over_brings_the_window_back_and_load
   // More than one body carries is refused out loud, so that the second start can tell.
   const Json tooMany = {{"args", std::vector<std::string>(2000, "/home/user/" + std::string(30, 'f'))}};
   EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/show?token=show-token", tooMany.dump()).status, 413);
-  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/show?token=show-token", "[1]").status, 400);
   EXPECT_EQ(loop.callSync([&] { return effects.calls.size(); }), 3u);
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, a_hand_over_whose_body_is_not_arguments_still_brings_the_window_back) {
+  for (const char* body : {"[1]", "not json", R"({"args":[1,2]})", R"({"args":"/tmp/a.txt"})", "null"}) {
+    SCOPED_TRACE(body);
+    const auto shown = ui.names("showWindow").size();
+    EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/show?token=show-token", body).status, 200)
+        << "the second start must hear that this instance runs, or it starts a second window";
+    EXPECT_EQ(ui.names("showWindow").size(), shown + 1);
+  }
+  EXPECT_TRUE(loop.callSync([&] { return effects.calls.empty(); })) << "the body is ignored";
 }
 
 TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_is_stored_as_received_now_from_the_sending_address) {

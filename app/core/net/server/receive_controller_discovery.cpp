@@ -14,6 +14,7 @@
 #include "core/net/http/http_request.h"
 #include "core/net/server/pin_attempt_guard.h"
 #include "core/runtime/await.h"
+#include "core/runtime/clock_timer.h"
 #include "core/runtime/event_bus_util.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/logger.h"
@@ -143,24 +144,45 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::info(HttpRequest& request, 
   KESTROW_AWAIT(answer(request, 200, toJson(ownInfo(context))));
 }
 
-boost::asio::awaitable<bool> ReceiveDiscoveryRoutes::heartbeat(Device peer) {
+boost::asio::awaitable<bool> ReceiveDiscoveryRoutes::reachBack(Device peer) {
+  auto first = heartbeat(peer);
+  Reach reach = co_await std::move(first);
+  // A peer answers an announcement as soon as it hears one, which can be just before its own server
+  // listens: a refused connection is asked again a few times before the peer counts as unreachable.
+  // A peer that does not answer at all is not waited for again.
+  for (const auto delay : _deps.heartbeatRetryDelays) {
+    if (reach != Reach::refused || !_attached) break;
+    auto pause = sleepFor(*_deps.clock, delay);
+    co_await std::move(pause);
+    if (!_attached) break;
+    auto again = heartbeat(peer);
+    reach = co_await std::move(again);
+  }
+  co_return reach == Reach::reachable;
+}
+
+boost::asio::awaitable<ReceiveDiscoveryRoutes::Reach> ReceiveDiscoveryRoutes::heartbeat(Device peer) {
   auto clients = _deps.clients ? _deps.clients() : nullptr;
-  if (!clients || !clients->heartbeatClient) co_return false;
+  if (!clients || !clients->heartbeatClient) co_return Reach::unreachable;
   HttpClientRequest request;
   request.method = HttpMethod::post;
   request.url = peer_urls::heartbeatOn(peer);
   const std::string url = request.url;
   std::string failure;
+  bool refused = false;
   try {
     auto exchange = clients->heartbeatClient->send(std::move(request));
     const HttpClientResponse response = co_await std::move(exchange);
-    if (response.status == 200) co_return true;
+    if (response.status == 200) co_return Reach::reachable;
     failure = "status " + std::to_string(response.status);
+  } catch (const HttpClientError& e) {
+    failure = e.what();
+    refused = e.kind() == HttpClientErrorKind::connectionError;
   } catch (const std::exception& e) {
     failure = e.what();
   }
   LogUtil::log("scan code checkServer error: " + failure + " (" + url + ")");
-  co_return false;
+  co_return refused ? Reach::refused : Reach::unreachable;
 }
 
 boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& request,
@@ -197,7 +219,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     KESTROW_AWAIT(answer(request, 412, std::nullopt, "Self-discovered"));
     co_return;
   }
-  auto check = heartbeat(*peer);
+  auto check = reachBack(*peer);
   const bool reachable = co_await std::move(check);
   if (!_attached) co_return;
   if (!reachable) {
@@ -259,8 +281,9 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
   } catch (const std::exception& e) {
     logger().severe("Failed to show from tray", e.what());
   }
-  // The second start sends its arguments in bodies of at most maxBodyBytes; one it cannot read is
-  // refused, so that the second start reports the loss instead of a silent drop.
+  // The second start sends its arguments in bodies of at most maxBodyBytes; one too large to read is
+  // refused, so that the second start reports the loss instead of a silent drop. A body that is not an
+  // object of texts under "args" is no hand-over of files: the window came back, and that is all.
   std::vector<std::string> args;
   bool empty = false;
   std::optional<std::pair<int, std::string>> refusal;
@@ -269,10 +292,15 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
     const std::string text = co_await std::move(read);
     empty = text.empty();
     if (!empty) {
-      const Json body = readBoundedJson(text);
-      if (!body.is_object()) throw DecodeError("The hand-over must be a JSON object");
-      if (const auto it = body.find("args"); it != body.end() && !it->is_null()) {
-        args = it->get<std::vector<std::string>>();
+      try {
+        const Json body = readBoundedJson(text);
+        if (!body.is_object()) throw DecodeError("The hand-over must be a JSON object");
+        if (const auto it = body.find("args"); it != body.end() && !it->is_null()) {
+          args = it->get<std::vector<std::string>>();
+        }
+      } catch (const std::exception& e) {
+        logger().info(std::string("Ignored the body of a second start: ") + e.what());
+        empty = true;
       }
     }
   } catch (const RequestBodyError& e) {

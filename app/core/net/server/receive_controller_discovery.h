@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -50,6 +51,9 @@ struct ReceiveDiscoveryDependencies {
   PeerRouteEffects* effects = nullptr;
   Notifier<Device>* ownDevice = nullptr;
   const Clock* clock = &Clock::system();
+  // Pauses before asking again a peer that refused the heartbeat that answers its registration.
+  std::vector<std::chrono::milliseconds> heartbeatRetryDelays = {
+      std::chrono::milliseconds(250), std::chrono::milliseconds(750), std::chrono::milliseconds(1500)};
   std::function<std::string()> deviceUuid;
   std::function<DeviceInfoResult()> deviceInfo;
   std::function<std::shared_ptr<const HttpClientCollection>()> clients;
@@ -86,7 +90,10 @@ class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscov
   boost::asio::awaitable<void> show(HttpRequest& request, ServerRouteContext context);
   boost::asio::awaitable<void> sendMessage(HttpRequest& request);
   boost::asio::awaitable<void> connectByCode(HttpRequest& request, ServerRouteContext context);
-  boost::asio::awaitable<bool> heartbeat(Device peer);
+  enum class Reach { reachable, refused, unreachable };
+  // True when the peer answers its heartbeat, asked again while it refuses the connection.
+  boost::asio::awaitable<bool> reachBack(Device peer);
+  boost::asio::awaitable<Reach> heartbeat(Device peer);
 
   ReceiveDiscoveryDependencies _deps;
   bool _attached = true;
