@@ -226,6 +226,36 @@ TEST_F(MulticastServiceTest, a_device_whose_server_was_stopped_at_start_answers_
   EXPECT_TRUE(network->posts().empty());
 }
 
+// "Offline" in the settings stops the server after the listener started: from then on this device must
+// not appear anywhere, or other devices keep a tile that cannot be reached.
+TEST_F(MulticastServiceTest,
+       while_the_server_is_stopped_nothing_is_answered_or_announced_and_after_it_runs_again_it_is) {
+  network->setRegisterStatus(200);
+  make();
+  auto devices = listen();
+  ASSERT_TRUE(waitUntil([&] { return bus->sent().size() >= 3; }));  // the start-up waves
+  auto setRunning = [&](bool running) {
+    loop.callSync([&] {
+      SyncState state = container->syncState();
+      state.serverRunning = running;
+      container->sync().dispatch(UpdateSyncStateAction{state});
+    });
+  };
+  setRunning(false);
+  const auto sentBefore = bus->sent().size();
+  bus->inject(port, "10.0.0.9", announcement("PEER"));
+  ASSERT_TRUE(nextDevice(devices)) << "the announcer is still heard";
+  runOn(loop, container->multicastDiscovery().sendAnnouncement());
+  loop.callSync([] {});
+  EXPECT_TRUE(network->posts().empty()) << "no registration anywhere";
+  EXPECT_EQ(bus->sent().size(), sentBefore) << "no announcement and no datagram answer";
+
+  setRunning(true);
+  bus->inject(port, "10.0.0.9", announcement("PEER"));
+  ASSERT_TRUE(nextDevice(devices));
+  EXPECT_TRUE(waitUntil([&] { return network->posts().size() == 1; }));
+}
+
 TEST_F(MulticastServiceTest, a_second_listener_gets_an_empty_stream) {
   make();
   listen();

@@ -109,6 +109,12 @@ boost::asio::awaitable<void> MulticastService::sendAnnouncement() {
   for (const std::int64_t delay : _ref.environment().announcementDelays) {
     auto wait = sleepFor(*_ref.environment().clock, std::chrono::milliseconds(delay));
     co_await std::move(wait);
+    // A device whose server is stopped cannot be reached: announcing it would leave a tile on every
+    // other device that leads nowhere.
+    if (!_ref.syncState().serverRunning) {
+      logger().info("The server is stopped: no announcement");
+      break;
+    }
     logger().info("Announce via UDP");
     for (const auto& socket : sockets) {
       try {
@@ -134,7 +140,6 @@ AsyncStreamPtr<Device> MulticastService::startListener() {
   _startFingerprint = start.fingerprint();
   _startPort = start.port;
   _startHttps = start.https();
-  _startServerRunning = start.serverRunning;
 
   for (const auto& socket : getSockets(start.multicastGroup, start.port)) {
     logger().info("Bind UDP multicast port (ip: " + bracketed(socket.iface.ipv4) +
@@ -188,7 +193,9 @@ void MulticastService::handleDatagram(const Datagram& datagram, const AsyncStrea
 
   Device device = toDevice(dto, datagram.sourceAddress, _startPort, _startHttps);
   devices->add(device);
-  if ((dto.announcement.value_or(false) || dto.announce.value_or(false)) && _startServerRunning) {
+  // Answered only while the server runs now: an answer registers this device on the announcer, and a
+  // stopped server could not be reached there.
+  if ((dto.announcement.value_or(false) || dto.announce.value_or(false)) && _ref.syncState().serverRunning) {
     // A flood of announcements must not turn into a flood of requests from this device.
     if (*_answersInFlight >= maxAnswersInFlight) {
       logger().warning("Too many announcements at once; not answering " + device.ip);

@@ -56,7 +56,6 @@ class MulticastService {
   std::string _startFingerprint;
   std::int64_t _startPort = 0;
   bool _startHttps = false;
-  bool _startServerRunning = false;
 };
 
 }  // namespace kestrow
