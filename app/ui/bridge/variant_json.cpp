@@ -29,14 +29,16 @@ constexpr int maxDepth = 64;
 }
 
 void checkDepth(int depth) {
-  if (depth > maxDepth) refuse(QStringLiteral("a value nested deeper than %1 levels (a cycle?)").arg(maxDepth));
+  if (depth > maxDepth)
+    refuse(QStringLiteral("a value nested deeper than %1 levels (a cycle?)").arg(maxDepth));
 }
 
 // JS has only doubles: 3 is 3.0 here, and must read as the integer it is.
 Json number(double value) {
   if (!std::isfinite(value)) refuse(QStringLiteral("the number %1").arg(value));
   constexpr double exactIntegers = 9007199254740992.0;  // 2^53
-  if (std::trunc(value) == value && std::fabs(value) <= exactIntegers) return static_cast<std::int64_t>(value);
+  if (std::trunc(value) == value && std::fabs(value) <= exactIntegers)
+    return static_cast<std::int64_t>(value);
   return value;
 }
 
@@ -62,7 +64,8 @@ std::optional<Json> convertJs(const QJSValue& value, int depth) {
   if (value.isArray()) {
     Json out = Json::array();
     const auto length = value.property(QStringLiteral("length")).toUInt();
-    for (quint32 i = 0; i < length; ++i) out.push_back(convertJs(value.property(i), depth + 1).value_or(nullptr));
+    for (quint32 i = 0; i < length; ++i)
+      out.push_back(convertJs(value.property(i), depth + 1).value_or(nullptr));
     return out;
   }
   if (value.isObject()) {
@@ -163,7 +166,8 @@ std::optional<Json> convert(const QVariant& value, int depth) {
     for (auto it = map.begin(); it != map.end(); ++it) {
       const QVariant key = it.key();
       if (!key.canConvert<QString>()) refuse(QStringLiteral("a map keyed by %1").arg(key.metaType().name()));
-      if (auto member = convert(it.value(), depth + 1)) out[key.toString().toStdString()] = std::move(*member);
+      if (auto member = convert(it.value(), depth + 1))
+        out[key.toString().toStdString()] = std::move(*member);
     }
     return out;
   }

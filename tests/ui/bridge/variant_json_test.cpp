@@ -91,8 +91,9 @@ TEST_F(FromQml, every_kind_of_value_a_view_answers_with_keeps_its_type) {
 }
 
 TEST_F(FromQml, a_value_without_a_json_form_is_refused_not_made_null) {
-  for (const char* js : {"(function () {})", "NaN", "Infinity", "receiver", "(function () { const a = {}; "
-                                                                            "a.self = a; return a })()",
+  for (const char* js : {"(function () {})", "NaN", "Infinity", "receiver",
+                         "(function () { const a = {}; "
+                         "a.self = a; return a })()",
                          "[receiver]", R"({"ok": 1, "bad": function () {}})"}) {
     EXPECT_THROW(fromVariant(passed(js)), UnconvertibleValue) << js;
   }
@@ -141,7 +142,8 @@ TEST_F(FromQml, a_dialog_answer_reaches_the_core_with_its_type) {
   std::vector<std::optional<Json>> answers;
   for (const char* answer : {R"({"id1": "a.txt"})", "({})", "null", "true", R"("1234")"}) {
     int id = -1;
-    auto connection = QObject::connect(&navigator, &Navigator::dialogRequested, [&](int shown) { id = shown; });
+    auto connection =
+        QObject::connect(&navigator, &Navigator::dialogRequested, [&](int shown) { id = shown; });
     navigator.showDialog("/ReceivePage", {}, [&](const QVariant& value) {
       answers.push_back(answerFromView("/ReceivePage", value));
     });
@@ -157,8 +159,9 @@ TEST_F(FromQml, a_dialog_answer_reaches_the_core_with_its_type) {
 // A wiring mistake shows as a failed test, and the core hears nothing rather than a decline.
 TEST(AnswerFromView, an_answer_the_core_cannot_read_fails_the_test_and_is_not_passed_on) {
   static std::optional<Json> answer = Json("unset");
-  EXPECT_NONFATAL_FAILURE(answer = answerFromView("/ReceivePage", QVariant::fromValue(static_cast<QObject*>(qApp))),
-                          "cannot reach the core");
+  EXPECT_NONFATAL_FAILURE(
+      answer = answerFromView("/ReceivePage", QVariant::fromValue(static_cast<QObject*>(qApp))),
+      "cannot reach the core");
   EXPECT_EQ(answer, std::nullopt);
 }
 

@@ -22,7 +22,8 @@ class BridgeErrorsFailTests : public ::testing::Environment {
   int _sink = -1;
 };
 
-[[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new BridgeErrorsFailTests);
+[[maybe_unused]] const auto* const registered =
+    ::testing::AddGlobalTestEnvironment(new BridgeErrorsFailTests);
 
 }  // namespace
 }  // namespace kestrow
