@@ -129,13 +129,22 @@ Reply RawConnection::readReply(std::chrono::milliseconds timeout) {
     if (n <= 0) break;  // closed or reset: whatever arrived before stands
     data.append(buffer, static_cast<std::size_t>(n));
   }
+  if (reply.timedOut && headEnd == std::string::npos) return reply;
+  Reply parsed = parseReply(data);
+  parsed.timedOut = reply.timedOut;
+  return parsed;
+}
+
+Reply parseReply(const std::string& data) {
+  Reply reply;
+  const std::size_t headEnd = data.find("\r\n\r\n");
   if (headEnd == std::string::npos || data.compare(0, 5, "HTTP/") != 0) return reply;
   const std::string head = data.substr(0, headEnd + 2);
+  const std::string length = headerValue(head, "content-length");
   const auto space = head.find(' ');
   reply.status = space == std::string::npos ? 0 : std::atoi(head.c_str() + space + 1);
   reply.contentType = headerValue(head, "content-type");
-  reply.body =
-      data.substr(headEnd + 4, wanted == std::string::npos ? std::string::npos : wanted - headEnd - 4);
+  reply.body = data.substr(headEnd + 4, length.empty() ? std::string::npos : std::stoull(length));
   return reply;
 }
 

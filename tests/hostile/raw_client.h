@@ -38,6 +38,7 @@ class RawConnection {
   // True as soon as the receiver answers or closes the connection; false when it is still silent
   // after `timeout`.
   bool endedByPeer(std::chrono::milliseconds timeout);
+  int descriptor() const { return _fd; }
 
  private:
   int _fd = -1;
@@ -52,5 +53,13 @@ std::string httpRequest(std::string_view method, std::string_view target, std::s
 // reads as no answer.
 Reply exchange(const std::string& source, int port, const std::string& request,
                std::chrono::milliseconds timeout = 10s);
+
+// The same over TLS, trusting whatever certificate the receiver shows (the tests judge availability,
+// not identity). A handshake that fails reads as no answer.
+Reply tlsExchange(const std::string& source, int port, const std::string& request,
+                  std::chrono::milliseconds timeout = 10s);
+
+// Reads the status, type and body from a whole answer as received.
+Reply parseReply(const std::string& data);
 
 }  // namespace kestrow::hostile

@@ -51,6 +51,10 @@ asio::awaitable<std::size_t> HttpRequest::readChunk(char* data, std::size_t size
   co_return filled;
 }
 
+void HttpRequest::abort() {
+  _channel->abort();
+}
+
 bool HttpRequest::bodyComplete() const {
   return _channel->bodyComplete();
 }

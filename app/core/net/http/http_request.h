@@ -88,6 +88,9 @@ class HttpRequest {
   // Fills the buffer; fewer than `size` bytes only at the end of the body (0 when it is complete).
   boost::asio::awaitable<std::size_t> readChunk(char* data, std::size_t size);
   bool bodyComplete() const;
+  // Drops the connection without an answer, ending a body read under way (a handler that gives up on
+  // a peer that is too slow).
+  void abort();
   // The whole body as UTF-8 text. Throws RequestBodyError when it exceeds `limit` bytes (checked on
   // the announced length before anything is read), when the server's memory for such bodies is
   // spent, or when it is not valid UTF-8. In the first two cases the request has already been

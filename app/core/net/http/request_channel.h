@@ -37,6 +37,8 @@ class RequestChannel {
   // taken) when the budget cannot cover `bytes`.
   virtual bool reserveTextMemory(std::size_t bytes) = 0;
   virtual void releaseTextMemory(std::size_t bytes) = 0;
+  // Drops the connection at once: a read or write under way fails.
+  virtual void abort() = 0;
 
   bool responseClaimed = false;
   // The server itself answered a body it would not take; the handler's own answer is then dropped.

@@ -3,6 +3,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -14,6 +16,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <sstream>
@@ -45,6 +48,7 @@ constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 constexpr auto lingerTime = std::chrono::seconds(2);
 constexpr std::size_t lingerBytes = 1024 * 1024;
 constexpr std::size_t readAhead = 16 * 1024;
+constexpr std::size_t trimAfterBytes = 8 * 1024 * 1024;
 
 const Logger& log() {
   return Logger::named("SimpleServer");
@@ -74,10 +78,37 @@ std::string remoteText(const tcp::socket& socket) {
   return address.to_string();
 }
 
+// Where a connection stands, for choosing which one gives its slot up when the table is full.
+enum class Stage {
+  opening,  // TLS handshake or request head still arriving
+  idle,     // kept alive, waiting for its next request
+  busy,     // a request in hand
+};
+
 struct ConnectionBase {
   virtual ~ConnectionBase() = default;
   virtual void forceClose() = 0;
+
+  Stage stage = Stage::opening;
+  // Taken from one counter when the stage was entered: the smallest is the oldest.
+  std::uint64_t stageStamp = 0;
+  // Set once the connection's slot and its address's count were given back.
+  bool released = false;
 };
+
+// The usual table when the descriptor limit cannot be read.
+constexpr std::size_t fallbackConnectionTable = 256;
+// Descriptors left for everything but connections: the store, logs, discovery, files being written.
+constexpr rlim_t reservedDescriptors = 128;
+
+// Half of what the descriptor limit leaves, as an upload holds a file besides its socket.
+std::size_t connectionTableFromDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return fallbackConnectionTable;
+  if (limit.rlim_cur <= reservedDescriptors * 2) return 64;
+  return std::clamp<std::size_t>((limit.rlim_cur - reservedDescriptors) / 2, 64, 16 * 1024);
+}
 
 }  // namespace
 
@@ -98,6 +129,18 @@ struct SimpleServer::Core : std::enable_shared_from_this<SimpleServer::Core> {
 
   asio::awaitable<void> acceptLoop();
   void closeAll();
+  // Gives the connection's slot and its address's count back, once.
+  void release(std::uint64_t id, ConnectionBase& connection, const std::string& remote);
+  void enterStage(ConnectionBase& connection, Stage stage) {
+    connection.stage = stage;
+    connection.stageStamp = nextStamp++;
+  }
+  // Whether a full table makes room for a connection from `remote`: an address holding less than an
+  // even share of the table is not yet served as others are.
+  bool deservesRoom(const std::string& remote) const;
+  // Closes the oldest idle kept-alive connection, else the oldest one still in its handshake or head;
+  // false when every connection is busy with a request.
+  bool evictOne();
 
   tcp::acceptor acceptor;
   std::shared_ptr<ssl::context> tls;
@@ -106,9 +149,26 @@ struct SimpleServer::Core : std::enable_shared_from_this<SimpleServer::Core> {
   int port;
   bool closed = false;
   std::unordered_map<std::uint64_t, std::weak_ptr<ConnectionBase>> connections;
+  // The address of each connection in the table, to give its count back on eviction.
+  std::unordered_map<std::uint64_t, std::string> connectionAddresses;
   std::unordered_map<std::string, std::size_t> connectionsByAddress;
   std::uint64_t nextId = 1;
+  std::uint64_t nextStamp = 1;
+  std::uint64_t evictedConnections = 0;
   std::size_t textMemoryHeld = 0;
+  std::unordered_map<std::string, std::size_t> textMemoryByAddress;
+  // Bytes of bodies let go of since the heap was last given back to the system.
+  std::size_t releasedSinceTrim = 0;
+
+  // Bodies read whole come in pieces the allocator keeps in its arenas after they are freed; once
+  // megabytes of them have gone and no body is arriving any more, the free pages go back to the
+  // system (a trim walks the heap: a millisecond or so, after at least this many bytes).
+  void trimAfterLargeBody(std::size_t bytes) {
+    releasedSinceTrim += bytes;
+    if (releasedSinceTrim < trimAfterBytes || textMemoryHeld > 0) return;
+    releasedSinceTrim = 0;
+    ::malloc_trim(0);
+  }
 };
 
 namespace {
@@ -131,12 +191,10 @@ class Connection final : public ConnectionBase,
       log().fine(std::string("Connection ended: ") + e.what());
     }
     forceClose();
-    _core->connections.erase(_id);
-    const auto counted = _core->connectionsByAddress.find(_remote);
-    if (counted != _core->connectionsByAddress.end() && --counted->second == 0) {
-      _core->connectionsByAddress.erase(counted);
-    }
+    _core->release(_id, *this, _remote);
   }
+
+  const std::string& remote() const { return _remote; }
 
   void forceClose() override {
     boost::system::error_code ec;
@@ -278,12 +336,29 @@ class Connection final : public ConnectionBase,
   }
 
   bool reserveTextMemory(std::size_t bytes) override {
-    if (bytes > _core->options.textBodyBudget - _core->textMemoryHeld) return false;
+    const auto& options = _core->options;
+    auto& own = _core->textMemoryByAddress[_remote];
+    if (bytes > options.textBodyBudget - _core->textMemoryHeld ||
+        bytes > options.textBodyBudgetPerAddress - std::min(own, options.textBodyBudgetPerAddress)) {
+      if (own == 0) _core->textMemoryByAddress.erase(_remote);
+      return false;
+    }
     _core->textMemoryHeld += bytes;
+    own += bytes;
     return true;
   }
 
-  void releaseTextMemory(std::size_t bytes) override { _core->textMemoryHeld -= bytes; }
+  void abort() override { forceClose(); }
+
+  void releaseTextMemory(std::size_t bytes) override {
+    _core->textMemoryHeld -= bytes;
+    const auto own = _core->textMemoryByAddress.find(_remote);
+    if (own != _core->textMemoryByAddress.end()) {
+      own->second -= std::min(own->second, bytes);
+      if (own->second == 0) _core->textMemoryByAddress.erase(own);
+    }
+    _core->trimAfterLargeBody(bytes);
+  }
 
  private:
   using SteadyClock = std::chrono::steady_clock;
@@ -368,19 +443,39 @@ class Connection final : public ConnectionBase,
     }
   }
 
-  // Tells a client whose request head is too large why it is dropped, then closes.
-  asio::awaitable<void> refuseHead() {
-    static const std::string answer = [] {
-      const std::string body = R"({"message":"Request header fields too large"})";
-      return "HTTP/1.1 431 Request Header Fields Too Large\r\n"
-             "Content-Type: application/json; charset=utf-8\r\n"
-             "Content-Length: " +
-             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    }();
+  // Tells a client why its request is not served, then closes: what follows its head cannot be
+  // framed, so nothing more is read from the connection as a request.
+  asio::awaitable<void> refuseRequest(std::string_view statusLine, std::string_view message) {
+    const std::string body = R"({"message":")" + std::string(message) + R"("})";
+    const std::string answer = "HTTP/1.1 " + std::string(statusLine) +
+                               "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     _stream.expires_after(_core->options.ioTimeout);
     auto [ec, n] = co_await asio::async_write(_stream, asio::buffer(answer), asTuple);
     _stream.expires_never();
     if (!ec) co_await lingerClose();
+  }
+
+  // A body framed by a coding this server does not decode (only "chunked" is), or by both a length
+  // and a coding, would be read by a different length than the sender meant: the rest of the
+  // connection could then smuggle a request past whatever judged the first one.
+  static std::optional<std::pair<std::string_view, std::string_view>> unframable(
+      const http::request_parser<http::buffer_body>& parser) {
+    const auto& message = parser.get();
+    const auto codings = message[http::field::transfer_encoding];
+    if (codings.empty() && message.count(http::field::transfer_encoding) == 0) return std::nullopt;
+    std::string_view rest = codings;
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+    if (message.count(http::field::transfer_encoding) != 1 || !beast::iequals(rest, "chunked")) {
+      return std::pair{std::string_view("501 Not Implemented"),
+                       std::string_view("Transfer coding not supported")};
+    }
+    if (message.count(http::field::content_length) > 0) {
+      return std::pair{std::string_view("400 Bad Request"),
+                       std::string_view("Content-Length beside Transfer-Encoding")};
+    }
+    return std::nullopt;
   }
 
   asio::awaitable<void> serve() {
@@ -397,11 +492,13 @@ class Connection final : public ConnectionBase,
     for (bool first = true;; first = false) {
       if (!first) {
         if (_buffer.size() == 0) {
+          _core->enterStage(*this, Stage::idle);
           // Room for the head and a small body together: one read for a whole small upload.
           auto [ec, n] = co_await readBetweenRequests(_buffer.prepare(readAhead));
           if (ec) co_return;  // idle too long or closed between requests
           _buffer.commit(n);
         }
+        _core->enterStage(*this, Stage::opening);
         _stream.expires_after(_core->options.headerTimeout);
       }
       _parser.emplace();
@@ -414,11 +511,17 @@ class Connection final : public ConnectionBase,
         ec = readError;
       }
       if (ec == http::error::header_limit) {
-        co_await refuseHead();
+        KESTROW_AWAIT(
+            refuseRequest("431 Request Header Fields Too Large", "Request header fields too large"));
         co_return;
       }
       if (ec) co_return;  // too slow, closed, or not HTTP: nothing to answer
       _stream.expires_never();
+      _core->enterStage(*this, Stage::busy);
+      if (const auto refusal = unframable(*_parser)) {
+        co_await refuseRequest(refusal->first, refusal->second);
+        co_return;
+      }
       _windowWaited = {};
       _windowBytes = 0;
 
@@ -548,14 +651,17 @@ asio::awaitable<void> SimpleServer::Core::acceptLoop() {
       continue;
     }
     auto remote = remoteText(socket);
-    auto& fromAddress = connectionsByAddress[remote];
+    const auto held = connectionsByAddress.find(remote);
+    const std::size_t fromAddress = held == connectionsByAddress.end() ? 0 : held->second;
+    const bool roomMade = fromAddress < options.maxConnectionsPerAddress &&
+                          connections.size() >= options.maxConnections && deservesRoom(remote) && evictOne();
     if (connections.size() >= options.maxConnections || fromAddress >= options.maxConnectionsPerAddress) {
-      if (fromAddress == 0) connectionsByAddress.erase(remote);
       boost::system::error_code ignored;
       socket.close(ignored);
       continue;
     }
-    ++fromAddress;
+    if (roomMade) log().fine("Closed an idle or unfinished connection to make room for " + remote);
+    ++connectionsByAddress[remote];
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     const auto id = nextId++;
@@ -563,14 +669,57 @@ asio::awaitable<void> SimpleServer::Core::acceptLoop() {
       auto connection = std::make_shared<Connection<TlsStream>>(self, id, TlsStream(std::move(socket), *tls),
                                                                 std::move(remote));
       connections.emplace(id, connection);
+      connectionAddresses.emplace(id, connection->remote());
+      enterStage(*connection, Stage::opening);
       asio::co_spawn(executor, connection->run(), asio::detached);
     } else {
       auto connection = std::make_shared<Connection<beast::tcp_stream>>(
           self, id, beast::tcp_stream(std::move(socket)), std::move(remote));
       connections.emplace(id, connection);
+      connectionAddresses.emplace(id, connection->remote());
+      enterStage(*connection, Stage::opening);
       asio::co_spawn(executor, connection->run(), asio::detached);
     }
   }
+}
+
+void SimpleServer::Core::release(std::uint64_t id, ConnectionBase& connection, const std::string& remote) {
+  if (connection.released) return;
+  connection.released = true;
+  connections.erase(id);
+  connectionAddresses.erase(id);
+  const auto counted = connectionsByAddress.find(remote);
+  if (counted != connectionsByAddress.end() && --counted->second == 0) connectionsByAddress.erase(counted);
+}
+
+bool SimpleServer::Core::deservesRoom(const std::string& remote) const {
+  const auto held = connectionsByAddress.find(remote);
+  const std::size_t own = held == connectionsByAddress.end() ? 0 : held->second;
+  const std::size_t addresses = connectionsByAddress.size() + (own == 0 ? 1 : 0);
+  return own < std::max<std::size_t>(1, options.maxConnections / addresses);
+}
+
+bool SimpleServer::Core::evictOne() {
+  std::uint64_t victimId = 0;
+  ConnectionBase* victim = nullptr;
+  for (const auto& [id, weak] : connections) {
+    auto connection = weak.lock();
+    if (!connection || connection->stage == Stage::busy) continue;
+    const auto rank = [](const ConnectionBase& c) {
+      return std::pair(c.stage == Stage::idle ? 0 : 1, c.stageStamp);
+    };
+    if (!victim || rank(*connection) < rank(*victim)) {
+      victim = connection.get();
+      victimId = id;
+    }
+  }
+  if (!victim) return false;
+  // The coroutine of the victim ends on its own once its socket is gone; its slot is free now.
+  const auto address = connectionAddresses.find(victimId);
+  release(victimId, *victim, address == connectionAddresses.end() ? std::string() : address->second);
+  victim->forceClose();
+  ++evictedConnections;
+  return true;
 }
 
 void SimpleServer::Core::closeAll() {
@@ -619,6 +768,7 @@ BoundServer SimpleServer::bind(asio::any_io_executor executor, const std::string
 std::shared_ptr<SimpleServer> SimpleServer::start(BoundServer bound, SimpleServerRouteBuilder routes,
                                                   ServerOptions options) {
   auto executor = bound._impl->acceptor.get_executor();
+  if (options.maxConnections == 0) options.maxConnections = connectionTableFromDescriptorLimit();
   auto core = std::make_shared<Core>(std::move(bound._impl->acceptor), std::move(bound._impl->tls),
                                      std::move(routes), std::move(options), bound._impl->port);
   asio::co_spawn(executor, core->acceptLoop(), asio::detached);
@@ -637,6 +787,9 @@ bool SimpleServer::https() const {
 }
 std::uint64_t SimpleServer::acceptedConnections() const {
   return _core->nextId - 1;
+}
+std::uint64_t SimpleServer::evictedConnections() const {
+  return _core->evictedConnections;
 }
 bool SimpleServer::closed() const {
   return _core->closed;

@@ -32,7 +32,11 @@ struct ServerOptions {
   // faster, so only a trickle is cut.
   std::uint32_t minBodyBytesPerSecond = 4096;
   std::chrono::milliseconds bodyRateWindow{20'000};
-  std::size_t maxConnections = 256;
+  // The connection table; 0 sizes it from the process's descriptor limit. When it is full, a device
+  // holding less than an even share of it still gets in: the oldest idle kept-alive connection is
+  // closed to make room, else the oldest one still in its TLS handshake or request head. Connections
+  // with a request in hand are never closed for room.
+  std::size_t maxConnections = 0;
   // One device (one address; IPv4-mapped IPv6 counts as IPv4) holds at most this many connections
   // at once; further ones are closed at once, so the remaining slots stay for the other devices.
   std::size_t maxConnectionsPerAddress = 32;
@@ -41,6 +45,9 @@ struct ServerOptions {
   // they arrive, across all connections; a body that finds it spent is answered 503. Uploads stream
   // to disk and take nothing from it.
   std::size_t textBodyBudget = 64 * 1024 * 1024;
+  // One address draws at most this much of it at once: it takes several devices to spend the budget,
+  // and a device's own largest body (an offer of 16 MiB) still fits.
+  std::size_t textBodyBudgetPerAddress = 16 * 1024 * 1024;
   // Reads an asset by its path below the resources directory; nothing when absent. The default
   // reads files under the application's resources and refuses paths that climb out of them.
   std::function<std::optional<std::string>(const std::string& path)> assetLoader;
@@ -86,6 +93,8 @@ class SimpleServer {
   std::size_t openConnections() const;
   // Connections taken since the start (refused ones not counted).
   std::uint64_t acceptedConnections() const;
+  // Connections closed to make room in a full table.
+  std::uint64_t evictedConnections() const;
   // Bytes of the text body budget held right now by bodies still arriving.
   std::size_t heldTextMemory() const;
   // Stops accepting and drops every open connection at once, running uploads included. Handlers that
