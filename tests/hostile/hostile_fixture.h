@@ -27,6 +27,9 @@ inline const std::string hostileDevice = "127.0.0.2";
 
 inline const std::string offerPath = "/api/Zephrin/v2/prepare-upload";
 inline const std::string uploadPath = "/api/Zephrin/v2/upload";
+// Any device may send it; without a session it is answered 403 at once, a cheap request to see
+// whether the receiver still answers.
+inline const std::string cancelPath = "/api/Zephrin/v2/cancel";
 
 // A session the receiver accepted: its id and a token per accepted file id.
 struct AcceptedOffer {
@@ -79,10 +82,11 @@ class HostileTest : public ::testing::Test {
     return exchange(from, port(), httpRequest("POST", target, body), timeout);
   }
 
-  // Offers the files from `from` and expects quick save to accept them all.
+  // Offers the files from `from` (with the query, "?pin=..."), and expects quick save to accept them all.
   AcceptedOffer offerAccepted(const std::string& from,
-                              const std::vector<std::tuple<std::string, std::string, std::int64_t>>& files) {
-    const Reply reply = post(from, offerPath, offer(files));
+                              const std::vector<std::tuple<std::string, std::string, std::int64_t>>& files,
+                              const std::string& query = {}) {
+    const Reply reply = post(from, offerPath + query, offer(files));
     EXPECT_EQ(reply.status, 200) << reply.body;
     AcceptedOffer out;
     const auto json = nlohmann::json::parse(reply.body, nullptr, false);

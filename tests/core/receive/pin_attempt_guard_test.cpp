@@ -63,5 +63,22 @@ TEST_F(PinAttemptGuardTest, a_full_table_never_forgets_an_attackers_count) {
   EXPECT_EQ(small.check("4711", "4711", "10.0.0.1", attempts), Verdict::coolingDown);
 }
 
+TEST_F(PinAttemptGuardTest, the_total_cool_down_holds_back_only_addresses_new_to_the_guard) {
+  // The person's own devices: one that gave the right PIN before, and one the caller knows.
+  EXPECT_EQ(guess("10.8.0.1", "4711"), Verdict::allowed);
+  for (int i = 0; i < 20; ++i) guess(address(i / 4));
+  ASSERT_EQ(guess("10.9.9.9", "4711"), Verdict::coolingDown) << "the strangers spent the total";
+
+  EXPECT_EQ(guess("10.8.0.1", "4711"), Verdict::allowed);
+  EXPECT_EQ(guard.check("4711", "4711", "10.8.0.2", attempts, true), Verdict::allowed);
+  // Each keeps its own per-address budget: four wrong PINs, then its own cool-down.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(guard.check("4711", "0000", "10.8.0.2", attempts, true), Verdict::refused);
+  EXPECT_EQ(guard.check("4711", "0000", "10.8.0.2", attempts, true), Verdict::refused);
+  EXPECT_EQ(guard.check("4711", "4711", "10.8.0.2", attempts, true), Verdict::coolingDown);
+  // A stranger's right PIN still waits for the end of the total's cool-down.
+  EXPECT_EQ(guess("10.9.9.8", "4711"), Verdict::coolingDown);
+}
+
 }  // namespace
 }  // namespace kestrow

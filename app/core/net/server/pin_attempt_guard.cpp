@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 
 namespace kestrow {
@@ -42,11 +43,13 @@ bool PinAttemptGuard::spendTotal(TimePoint now) {
 
 PinAttemptGuard::Verdict PinAttemptGuard::check(const std::string& pin,
                                                 const std::optional<std::string>& sent, const std::string& ip,
-                                                OrderedMap<std::int64_t>& attempts) {
+                                                OrderedMap<std::int64_t>& attempts, bool known) {
   const auto now = _clock.steadyNow();
+  const bool familiar =
+      known || std::find(_rightBefore.begin(), _rightBefore.end(), ip) != _rightBefore.end();
   if (_totalCoolingUntil) {
-    if (now < *_totalCoolingUntil) return Verdict::coolingDown;
-    _totalCoolingUntil.reset();
+    if (now < *_totalCoolingUntil && !familiar) return Verdict::coolingDown;
+    if (now >= *_totalCoolingUntil) _totalCoolingUntil.reset();
   }
   if (auto cooling = _coolingUntil.find(ip); cooling != _coolingUntil.end()) {
     if (now < cooling->second) return Verdict::coolingDown;
@@ -54,6 +57,9 @@ PinAttemptGuard::Verdict PinAttemptGuard::check(const std::string& pin,
   }
   if (sent && pinEquals(pin, *sent)) {
     attempts.erase(ip);
+    std::erase(_rightBefore, ip);
+    _rightBefore.push_back(ip);
+    if (_rightBefore.size() > _limits.maxAddresses) _rightBefore.pop_front();
     return Verdict::allowed;
   }
   if (!sent || sent->empty()) return Verdict::refused;
@@ -61,13 +67,14 @@ PinAttemptGuard::Verdict PinAttemptGuard::check(const std::string& pin,
   if (spendTotal(now)) return Verdict::refused;
   const std::int64_t* current = attempts.find(ip);
   // A full table keeps what it counts: the new address is held by the total budget alone.
-  if (!current && attempts.size() >= _limits.maxAddresses) return Verdict::refused;
+  // A familiar address is not held by the total's cool-down, so its own count must always be kept.
+  if (!current && attempts.size() >= _limits.maxAddresses && !familiar) return Verdict::refused;
   const std::int64_t count = (current ? *current : 0) + 1;
   if (count >= _limits.maxFailures) {
     if (_coolingUntil.size() >= _limits.maxAddresses) {
       std::erase_if(_coolingUntil, [now](const auto& entry) { return entry.second <= now; });
     }
-    if (_coolingUntil.size() < _limits.maxAddresses) {
+    if (_coolingUntil.size() < _limits.maxAddresses || familiar) {
       attempts.erase(ip);
       _coolingUntil[ip] = now + _limits.coolDown;
       return Verdict::refused;

@@ -18,12 +18,15 @@ namespace kestrow {
 // restart of the server does not lift them. Nothing an attacker can send washes out a count: a full
 // table takes no new address (its guesses count against the total only) instead of evicting the
 // oldest, so rotating through many source addresses gains no guesses beyond the total budget.
+// The total's cool-down holds back only addresses new to this guard: one that gave the right PIN
+// before, or that the caller knows (a favourite), keeps its own per-address budget, so guessing from
+// strangers cannot lock the person's own devices out.
 class PinAttemptGuard {
  public:
   struct Limits {
     int maxFailures = 5;  // wrong PINs in a row before the address has to wait
     std::chrono::milliseconds coolDown{60'000};
-    std::size_t maxAddresses = 256;  // counts and cool-downs kept at most
+    std::size_t maxAddresses = 256;  // counts, cool-downs and addresses that knew the PIN kept at most
     // Wrong PINs from all addresses together within `totalWindow`; the last one refuses every PIN
     // check (even a right PIN) for `totalCoolDown`.
     std::size_t maxTotalFailures = 20;
@@ -38,9 +41,10 @@ class PinAttemptGuard {
   // Checks the PIN sent by `ip` against `pin` and updates `attempts`. An absent or empty PIN is refused
   // without counting; a success clears the address's count; the last allowed failure starts the cool-
   // down, during which every offer of the address is refused unchecked. While the total budget is
-  // spent every offer is refused unchecked.
+  // spent every offer is refused unchecked, except from an address that gave the right PIN before or
+  // that is `known` to the caller.
   Verdict check(const std::string& pin, const std::optional<std::string>& sent, const std::string& ip,
-                OrderedMap<std::int64_t>& attempts);
+                OrderedMap<std::int64_t>& attempts, bool known = false);
 
   // Compares in time that depends on neither text's content.
   static bool pinEquals(std::string_view expected, std::string_view given);
@@ -58,6 +62,8 @@ class PinAttemptGuard {
   std::map<std::string, TimePoint> _coolingUntil;
   std::deque<TimePoint> _recentFailures;  // at most maxTotalFailures
   std::optional<TimePoint> _totalCoolingUntil;
+  // Addresses that gave the right PIN, the latest last; only the PIN puts one here.
+  std::deque<std::string> _rightBefore;
 };
 
 }  // namespace kestrow
