@@ -4,12 +4,14 @@
 #include <ostream>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <ctime>
 #include <system_error>
 
 #include "core/model/bounded_json.h"
 #include "core/persistence/atomic_file.h"
+#include "core/persistence/json_member_salvage.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -61,6 +63,8 @@ std::map<std::string, PreferenceValue> SharedPreferencesFile::getAll() {
 }
 
 void SharedPreferencesFile::setValue(const std::string& key, const PreferenceValue& value) {
+  cache();
+  keepGoodCopy();
   if (_scheduler) {
     cache()[key] = preferenceToJson(value);
     storeLater();
@@ -74,6 +78,7 @@ void SharedPreferencesFile::setValue(const std::string& key, const PreferenceVal
 
 void SharedPreferencesFile::remove(const std::string& key) {
   if (!cache().contains(key)) return;
+  keepGoodCopy();
   if (_scheduler) {
     cache().erase(key);
     storeLater();
@@ -172,8 +177,7 @@ nlohmann::ordered_json SharedPreferencesFile::load() {
   try {
     text = AtomicFile::read(_file);
   } catch (const std::system_error& e) {
-    moveAside(e.what());
-    return nlohmann::ordered_json::object();
+    return recover(std::nullopt, e.what());
   }
   if (!text) {
     // Created at once, as the store always was, so that its presence tells a started installation.
@@ -185,19 +189,81 @@ nlohmann::ordered_json SharedPreferencesFile::load() {
   try {
     json = readBoundedJson(*text);
   } catch (const JsonReadError& e) {
-    moveAside(std::string("the content is not JSON: ") + e.what());
-    return nlohmann::ordered_json::object();
+    return recover(*text, std::string("the content is not JSON: ") + e.what());
   }
-  if (!json.is_object()) {
-    moveAside("the content is not a JSON object");
-    return nlohmann::ordered_json::object();
-  }
+  if (!json.is_object()) return recover(*text, "the content is not a JSON object");
+  _goodText = std::move(*text);
   return json;
 }
 
+std::filesystem::path SharedPreferencesFile::goodCopy() const {
+  auto path = _file;
+  path += ".last-good";
+  return path;
+}
+
+// Written before the first change of a run that read the store whole, so a later damage loses at
+// most what changed since; a run that changes nothing writes nothing.
+void SharedPreferencesFile::keepGoodCopy() {
+  if (!_goodText) return;
+  const std::string text = std::move(*_goodText);
+  _goodText.reset();
+  try {
+    if (AtomicFile::read(goodCopy()) == text) return;
+    AtomicFile::write(goodCopy(), text, 0600);
+  } catch (const std::exception& e) {
+    logger().warning("Keeping a copy of the preference file failed", e.what());
+  }
+}
+
+nlohmann::ordered_json SharedPreferencesFile::recover(const std::optional<std::string>& text,
+                                                      const std::string& reason) {
+  nlohmann::ordered_json kept = nlohmann::ordered_json::object();
+  std::size_t fromCopy = 0;
+  try {
+    if (const auto copy = AtomicFile::read(goodCopy())) {
+      if (auto json = tryReadBoundedJson(*copy); json && json->is_object()) {
+        kept = std::move(*json);
+        fromCopy = kept.size();
+      }
+    }
+  } catch (const std::system_error& e) {
+    logger().warning("The last good copy of the preference file cannot be read", e.what());
+  }
+  // What the damaged file still holds is newer than the copy, member by member.
+  SalvagedMembers salvaged;
+  if (text) {
+    salvaged = salvageObjectMembers(*text);
+  } else {
+    salvaged.cutOff = true;
+  }
+  for (auto& [key, value] : salvaged.members.items()) kept[key] = std::move(value);
+  std::vector<std::string> lost;
+  for (const auto& key : salvaged.lostKeys) {
+    if (!kept.contains(key)) lost.push_back(key);
+  }
+
+  const auto aside = moveAside(reason);
+  try {
+    write(kept);
+  } catch (const std::exception& e) {
+    logger().warning("Storing the recovered preferences failed", e.what());
+  }
+  logger().warning(fmt::format(
+      "The preference file {} could not be read ({}); it was kept as {}. Recovered {} values ({} read from "
+      "the "
+      "damaged file, {} from the last good copy).{}{}",
+      _file.string(), reason, aside.string(), kept.size(), salvaged.members.size(), fromCopy,
+      lost.empty() ? std::string() : fmt::format(" Lost: {}.", fmt::join(lost, ", ")),
+      salvaged.cutOff ? " Values past the damage and missing from the copy are lost; settings not recovered "
+                        "take their defaults (quick save off, consent asked again)."
+                      : ""));
+  return kept;
+}
+
 // A damaged store is never overwritten: it holds every setting, favourite and history entry of the
-// user, so it is kept beside the new one for the user (or support) to recover from.
-void SharedPreferencesFile::moveAside(const std::string& reason) {
+// user, so it is kept beside the recovered one for the user (or support) to recover more from.
+std::filesystem::path SharedPreferencesFile::moveAside(const std::string& reason) {
   auto aside = _file;
   aside += ".corrupt-" + fileStamp(_clock.now());
   std::error_code ec;
@@ -211,10 +277,7 @@ void SharedPreferencesFile::moveAside(const std::string& reason) {
         fmt::format("The preference file {} cannot be read ({}) and cannot be moved aside: {}",
                     _file.string(), reason, ec.message()));
   }
-  logger().warning(
-      fmt::format("The preference file {} could not be read ({}); it was kept as {} and a fresh "
-                  "store was started.",
-                  _file.string(), reason, aside.string()));
+  return aside;
 }
 
 void SharedPreferencesFile::write(const nlohmann::ordered_json& content) {

@@ -13,7 +13,11 @@
 namespace kestrow {
 
 // A backing store on one JSON object file, kept whole in memory and rewritten atomically (with
-// fsyncs) after every change, or, once `storeChangesEvery` is set, once per burst of changes. Members
+// fsyncs) after every change, or, once `storeChangesEvery` is set, once per burst of changes. A copy
+// of the file as read whole at the start is kept beside it (".last-good") before the run's first
+// change: a file damaged later
+// gives back what it still holds and the copy the rest, so that consent, quick save and the other
+// settings are not lost with it. Members
 // that are not preference values (written by hand, or by a newer version) are kept as they are.
 // A burst's write runs on a thread of the store's own: the file holds the histories, and writing it
 // (hundreds of kilobytes, two fsyncs) took the loop 5 to 20 ms every period of a busy transfer.
@@ -53,7 +57,13 @@ class SharedPreferencesFile : public PreferenceBackingStore {
   void runWriter();
   nlohmann::ordered_json& cache();
   nlohmann::ordered_json load();
-  void moveAside(const std::string& reason);
+  // A damaged file (or one that cannot be read, `text` none) is moved aside; the store goes on with
+  // the last good copy, overlaid with every member the damaged text still holds whole, and says in
+  // the log what was lost.
+  nlohmann::ordered_json recover(const std::optional<std::string>& text, const std::string& reason);
+  std::filesystem::path goodCopy() const;
+  void keepGoodCopy();
+  std::filesystem::path moveAside(const std::string& reason);
   void write(const nlohmann::ordered_json& content);
 
   std::filesystem::path _file;
@@ -61,6 +71,8 @@ class SharedPreferencesFile : public PreferenceBackingStore {
   FileWriter _writeFile;
   const Clock& _clock;
   std::optional<nlohmann::ordered_json> _cache;
+  // The text read whole at the start, until the first change keeps it as the good copy.
+  std::optional<std::string> _goodText;
   Scheduler _scheduler;
   std::chrono::milliseconds _delay{0};
   bool _pending = false;

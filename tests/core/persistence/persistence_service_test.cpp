@@ -77,13 +77,29 @@ TEST(PersistenceService, a_version_that_is_not_a_number_stops_the_start) {
   EXPECT_THROW(fx.start(), std::runtime_error);
 }
 
-TEST(PersistenceService, a_damaged_store_is_kept_aside_and_the_start_goes_on_fresh) {
+TEST(PersistenceService, a_damaged_store_is_kept_aside_and_the_start_goes_on_with_what_it_still_holds) {
   PersistenceFixture fx;
   const std::string damaged = R"({"kestrow.ls_version": 4, "kestrow.ls_alias": "Mine)";
   writeFile(fx.preferenceFile(), damaged);
   auto service = fx.start();
-  EXPECT_TRUE(service->isFreshStore());
+  EXPECT_FALSE(service->isFreshStore()) << "the version was still readable";
   EXPECT_EQ(readFile(fx.paths.configDir / "preferences.json.corrupt-20231114T221320Z"), damaged);
+}
+
+TEST(PersistenceService, a_store_cut_off_before_its_settings_takes_them_from_the_last_good_copy) {
+  PersistenceFixture fx;
+  writeFile(fx.preferenceFile(),
+            R"({"kestrow.ls_version": 4, "kestrow.ls_alias": "Mine", "kestrow.isAgreePrivacy": true,)"
+            R"( "kestrow.ls_quick_save": true})");
+  fx.start()->preferences()->setString("ls_alias", "Changed");
+  const std::string whole = readFile(fx.preferenceFile());
+  writeFile(fx.preferenceFile(), whole.substr(0, whole.find("isAgree")));
+
+  auto service = fx.start();
+  EXPECT_FALSE(service->isFreshStore());
+  EXPECT_EQ(service->getAlias(), "Changed") << "what the damaged file still holds is newer than the copy";
+  EXPECT_EQ(service->preferences()->getBool("isAgreePrivacy"), true) << "consent is not asked again";
+  EXPECT_EQ(service->preferences()->getBool("ls_quick_save"), true);
 }
 
 TEST(PersistenceService, colour_mode_system_is_kept_only_with_system_colours) {
