@@ -1,5 +1,8 @@
 #include "core/net/server/receive_controller.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -22,6 +25,26 @@
 namespace asio = boost::asio;
 
 namespace kestrow {
+
+namespace {
+
+// Sums of offered sizes stop here instead of wrapping.
+constexpr std::uint64_t maxOfferedBytes = std::uint64_t{1} << 62;
+
+// Bytes an unprivileged writer may still use where `directory` is, or at the nearest folder above it
+// that exists (a destination is made with the first file); none when that cannot be told.
+std::optional<std::uint64_t> freeSpaceAt(std::filesystem::path directory) {
+  for (int up = 0; up < 64 && !directory.empty(); ++up) {
+    std::error_code ec;
+    const auto info = std::filesystem::space(directory, ec);
+    if (!ec) return static_cast<std::uint64_t>(info.available);
+    if (directory == directory.parent_path()) break;
+    directory = directory.parent_path();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 namespace receive_detail {
 
@@ -274,7 +297,7 @@ bool ReceiveController::closeIfEndedAndUnshown() {
 void ReceiveController::failIfIdle(const std::string& sessionId) {
   const ReceiveSessionState* current = session();
   if (!current || current->sessionId != sessionId || current->status != SessionStatus::sending ||
-      !_uploadsRunning.empty() || _clock.steadyNow() - _lastActivity < _options.idleTimeout) {
+      _clock.steadyNow() - _lastActivity < _options.idleTimeout) {
     return;
   }
   const auto minutes = std::chrono::duration<double, std::ratio<60>>(_options.idleTimeout).count();
@@ -292,7 +315,31 @@ void ReceiveController::failIfIdle(const std::string& sessionId) {
     s.status = SessionStatus::finishedWithErrors;
     s.endTime = now;
   });
+  dropUnwantedUploads();
   closeIfEndedAndUnshown();
+}
+
+void ReceiveController::dropUnwantedUploads() {
+  const auto now = _clock.steadyNow();
+  const ReceiveSessionState* current = session();
+  std::vector<HttpRequest*> unwanted;
+  for (const auto& [key, upload] : _uploadsRunning) {
+    const ReceivingFile* file =
+        current && current->sessionId == upload.sessionId ? current->files.find(upload.fileId) : nullptr;
+    const bool wanted = file && (file->status == FileStatus::queue || file->status == FileStatus::sending);
+    const auto beyondGrace = std::chrono::duration<double>(now - upload.start - _options.uploadGrace).count();
+    const bool tooSlow = beyondGrace > 0 && !upload.request->bodyComplete() &&
+                         static_cast<double>(*upload.read) < upload.floorBytesPerSecond * beyondGrace;
+    if (wanted && !tooSlow) continue;
+    logger().warning(fmt::format("Dropped the upload of {} from {}: {}", upload.fileId, upload.request->ip(),
+                                 wanted
+                                     ? fmt::format("{} bytes in {:.0f} s is too slow", *upload.read,
+                                                   std::chrono::duration<double>(now - upload.start).count())
+                                     : std::string("its session ended")));
+    unwanted.push_back(upload.request);
+  }
+  // Each read under way fails once the loop gets to it; the handlers then take their entries out.
+  for (HttpRequest* request : unwanted) request->abort();
 }
 
 void ReceiveController::watchIdle(const std::string& sessionId) {
@@ -307,6 +354,7 @@ void ReceiveController::watchIdle(const std::string& sessionId) {
       co_await std::move(wait);
       auto self = weak.lock();
       if (!self) co_return;
+      self->dropUnwantedUploads();
       self->failIfIdle(id);
       const ReceiveSessionState* current = self->session();
       if (!current || current->sessionId != id || current->status != SessionStatus::sending) co_return;
@@ -328,11 +376,16 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   const auto settings = _settings.state();
   if (settings->receivePin) {
     PinAttemptGuard::Verdict verdict = PinAttemptGuard::Verdict::refused;
+    // A favourite's address is the person's own device: strangers guessing cannot lock it out.
+    const auto favorites = _ports.favorites();
+    const bool known = std::any_of(favorites.begin(), favorites.end(), [&](const FavoriteDevice& favorite) {
+      return favorite.ip == request.ip();
+    });
     _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
       if (!state) return state;
       ServerState next = *state;
-      verdict =
-          _pins.check(*settings->receivePin, request.queryParameter("pin"), request.ip(), next.pinAttempts);
+      verdict = _pins.check(*settings->receivePin, request.queryParameter("pin"), request.ip(),
+                            next.pinAttempts, known);
       return std::optional<ServerState>(std::move(next));
     });
     if (verdict == PinAttemptGuard::Verdict::coolingDown) {
@@ -367,6 +420,22 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   const std::string destination = settings->destination && !settings->destination->empty()
                                       ? *settings->destination
                                       : _ports.defaultDestination();
+  if (const auto free = freeSpaceAt(destination)) {
+    std::uint64_t offered = 0;
+    for (const auto& [id, file] : offer->files) {
+      offered =
+          std::min<std::uint64_t>(offered + static_cast<std::uint64_t>(file.file.size), maxOfferedBytes);
+    }
+    // Refused before anyone is asked and before a byte arrives: the files could not all be stored,
+    // and a session that waits for them would hold off every other sender meanwhile.
+    if (offered > *free) {
+      logger().warning(fmt::format("Refused an offer of {} bytes from {}: {} bytes free in {}", offered,
+                                   request.ip(), *free, destination));
+      KESTROW_AWAIT(answer(request, 500, std::nullopt, "Not enough storage space for the offered files"));
+      co_return;
+    }
+  }
+
   const std::string sessionId = Uuid::v4();
   logger().info("Session Id: " + sessionId);
   logger().info("Destination Directory: " + destination);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -73,10 +74,17 @@ struct ReceiveOptions {
   std::size_t maxOfferFiles = 100'000;
   // Each running upload holds two chunk buffers; beyond this many at once an upload is refused.
   std::size_t maxConcurrentUploads = 16;
-  // An accepted session in which no upload runs or ends for this long ends as failed (a sender that
-  // never uploads would otherwise block every later offer). A running upload that stalls is ended by
-  // the server's own read time-out, after which this one counts.
+  // An accepted session in which nothing new is stored for this long ends as failed, its running
+  // uploads with it: bytes written count, not bytes read, so neither a sender that never uploads nor
+  // one that trickles a huge file holds off every later offer.
   std::chrono::milliseconds idleTimeout{180'000};
+  // An upload must average at least its size over `uploadSpan` a second (never more than
+  // `uploadFloorCap`) once `uploadGrace` has passed: the larger the file, the less a crawl may hold
+  // the one session. A LAN sender is hundreds of times faster; the server's own floor of a few KiB a
+  // second still holds for small files.
+  std::chrono::hours uploadSpan{12};
+  std::uint64_t uploadFloorCap = 1024 * 1024;
+  std::chrono::milliseconds uploadGrace{60'000};
   // How often the idle time of an accepted session is looked at (on the injected clock).
   std::chrono::milliseconds idleCheckInterval{5'000};
 };
@@ -156,7 +164,17 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   std::shared_ptr<ReceiveResponseChannel> _waiting;
   // The files whose upload runs, by session and file id (one entry per running upload): a small file
   // is not published as "sending", and a second upload of it is refused all the same.
-  std::unordered_set<std::string> _uploadsRunning;
+  struct RunningUpload {
+    HttpRequest* request;  // valid while the entry exists
+    std::string sessionId;
+    std::string fileId;
+    std::chrono::steady_clock::time_point start;
+    double floorBytesPerSecond;
+    std::shared_ptr<std::uint64_t> read;
+  };
+  std::unordered_map<std::string, RunningUpload> _uploadsRunning;
+  // Ends the running uploads that are slower than their floor or that their session no longer wants.
+  void dropUnwantedUploads();
   std::optional<std::string> _knownSession;
   // The session the receive page was opened for: that page closes it.
   std::optional<std::string> _shownSession;

@@ -368,7 +368,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     KESTROW_AWAIT(answer(request, 412, std::nullopt, "Self-discovered"));
     co_return;
   }
-  if (_deps.pairing == nullptr || !_deps.pairing->consumeShownCode()) {
+  if (_deps.pairing == nullptr || !_deps.pairing->mayAttempt(request.ip())) {
     KESTROW_AWAIT(answer(request, 403, std::nullopt, "Pairing is not open"));
     co_return;
   }
@@ -392,6 +392,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     const std::string validIp = ServerService::getValidIp(results);
     LogUtil::log("connect validIp：" + validIp);
     if (validIp.empty()) {
+      _deps.pairing->attemptFailed(request.ip());
       KESTROW_AWAIT(answer(request, 403, std::nullopt, "No valid ip"));
       co_return;
     }
@@ -420,6 +421,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
   }
   auto clients = _deps.clients ? _deps.clients() : nullptr;
   bool registered = false;
+  bool answered = false;
   if (clients && clients->discoveryClient) {
     HttpClientRequest post;
     post.method = HttpMethod::post;
@@ -428,13 +430,27 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     try {
       auto exchange = clients->discoveryClient->send(std::move(post));
       const HttpClientResponse response = co_await std::move(exchange);
+      answered = true;
       registered = response.ok();
     } catch (const std::exception& e) {
       logger().warning("Could not register with " + peer.ip, e.what());
     }
   }
   if (!_attached) co_return;
+  // Only a device that answers at its address completes a pairing; one that does not leaves the
+  // showing for the real peer.
+  if (!answered) {
+    logger().warning("The peer " + peer.ip + " did not answer the pairing registration");
+    _deps.pairing->attemptFailed(request.ip());
+    KESTROW_AWAIT(answer(request, 403, std::nullopt, "No valid ip"));
+    co_return;
+  }
   if (!registered) logger().warning("The peer " + peer.ip + " did not take the pairing registration");
+  // Another peer may have completed its pairing while this one was called back.
+  if (!_deps.pairing->consumeShownCode()) {
+    KESTROW_AWAIT(answer(request, 403, std::nullopt, "Pairing is not open"));
+    co_return;
+  }
 
   EventBusUtil::getInstance().fire(AnyEvent{events::closeCodeSendPage, {}});
   if (_deps.effects) {

@@ -22,8 +22,9 @@ namespace {
 // body that ends before its announced length fails in the read.
 class UploadBodyStream final : public ByteStream {
  public:
-  UploadBodyStream(HttpRequest& request, std::uint64_t offeredSize)
-      : _request(request), _limit(offeredSize) {}
+  // `progress` follows the bytes read, for the controller's watch over slow uploads.
+  UploadBodyStream(HttpRequest& request, std::uint64_t offeredSize, std::shared_ptr<std::uint64_t> progress)
+      : _request(request), _limit(offeredSize), _progress(std::move(progress)) {}
 
   asio::awaitable<std::size_t> read(char* data, std::size_t size) override {
     if (_read == 0 && _request.contentLength()) {
@@ -34,6 +35,7 @@ class UploadBodyStream final : public ByteStream {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, _limit - _read + 1));
     const std::size_t n = co_await _request.readChunk(data, want);
     _read += n;
+    *_progress = _read;
     if (_read > _limit) throw tooLong();
     // A short chunk is the end of the body.
     if (n < want && _read < _limit) throw tooShort(_read);
@@ -53,6 +55,7 @@ class UploadBodyStream final : public ByteStream {
   HttpRequest& _request;
   std::uint64_t _limit;
   std::uint64_t _read = 0;
+  std::shared_ptr<std::uint64_t> _progress;
 };
 
 // Up to this size an upload is not shown as running before it is done.
@@ -167,7 +170,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   // sent again.
   std::string runningKey = current->sessionId + '/' + *fileId;
   if ((file->status != FileStatus::queue && file->status != FileStatus::failed) ||
-      _uploadsRunning.count(runningKey)) {
+      _uploadsRunning.contains(runningKey)) {
     logger().warning("Wrong file state: " + toString(file->status));
     KESTROW_AWAIT(answer(request, 409, std::nullopt, "Recipient is in wrong state"));
     co_return;
@@ -205,7 +208,16 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   std::optional<std::string> failure;
   std::optional<std::string> savedPath;
   bool invalidState = false;
-  _uploadsRunning.insert(runningKey);
+  const double spanSeconds = std::chrono::duration<double>(_options.uploadSpan).count();
+  const RunningUpload& running =
+      _uploadsRunning
+          .emplace(runningKey,
+                   RunningUpload{
+                       &request, sessionKey, id, _clock.steadyNow(),
+                       std::min(static_cast<double>(_options.uploadFloorCap),
+                                static_cast<double>(std::max<std::int64_t>(offeredSize, 0)) / spanSeconds),
+                       std::make_shared<std::uint64_t>(0)})
+          .first->second;
   touch();
   try {
     // The folders and the partial file are made with the first write: one trip to the file pool for a
@@ -214,16 +226,17 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     // Per-file lines are details: a session of thousands of small files would spend more on them
     // than on the files.
     if (LogRoot::isLoggable(LogLevel::fine)) logger().fine("Saving " + offeredName + " to " + target.path);
-    UploadBodyStream body(request, static_cast<std::uint64_t>(std::max<std::int64_t>(offeredSize, 0)));
-    std::function<void(std::uint64_t)> onProgress;
-    if (offeredSize > 0) {
-      onProgress = [this, id, sessionKey,
-                    size = static_cast<std::uint64_t>(offeredSize)](std::uint64_t written) {
-        // The end is published once the file has its name.
-        if (written >= size) return;
-        _ports.setProgress(id, sessionKey, static_cast<double>(written) / static_cast<double>(size));
-      };
-    }
+    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(offeredSize, 0));
+    UploadBodyStream body(request, size, running.read);
+    // Bytes stored keep the session alive; bytes merely read do not.
+    std::function<void(std::uint64_t)> onProgress =
+        [this, id, sessionKey, size, stored = std::uint64_t{0}](std::uint64_t written) mutable {
+          if (written > stored) touch();
+          stored = written;
+          // The end is published once the file has its name.
+          if (size == 0 || written >= size) return;
+          _ports.setProgress(id, sessionKey, static_cast<double>(written) / static_cast<double>(size));
+        };
     auto save = _saver.saveFile(std::move(target), body, std::move(onProgress));
     SaveStats saved = co_await std::move(save);
 
