@@ -1,6 +1,8 @@
 #include "core/net/server/send_controller.h"
 
 #include <algorithm>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/model/receive_request_response_dto.h"
@@ -281,7 +283,13 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
     _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
       if (!state || !state->webSendState) return state;
       ServerState next = *state;
-      verdict = _pins.check(*share.pin, request.queryParameter("pin"), ip, next.webSendState->pinAttempts);
+      // A browser already let in is the person's own: strangers guessing cannot lock it out.
+      const auto& sessions = next.webSendState->sessions;
+      const bool known = std::any_of(sessions.begin(), sessions.end(), [&](const auto& entry) {
+        return entry.second.ip == ip && !entry.second.responseHandler;
+      });
+      verdict =
+          _pins.check(*share.pin, request.queryParameter("pin"), ip, next.webSendState->pinAttempts, known);
       return std::optional<ServerState>(std::move(next));
     });
     if (verdict == PinAttemptGuard::Verdict::coolingDown) {
@@ -290,6 +298,16 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
     }
     if (verdict == PinAttemptGuard::Verdict::refused) {
       KESTROW_AWAIT(answerMessage(request, 401, "Invalid pin."));
+      co_return;
+    }
+  }
+
+  if (!share.autoAccept) {
+    const auto waiting = std::count_if(_waiting.begin(), _waiting.end(),
+                                       [](const auto& channel) { return !channel->isClosed(); });
+    const WebSendSession* own = share.sessions.find(ip);
+    if (static_cast<std::size_t>(waiting) >= _options.maxWaitingRequests && !(own && own->responseHandler)) {
+      KESTROW_AWAIT(answerMessage(request, 503, "Too many requests waiting."));
       co_return;
     }
   }
@@ -314,8 +332,17 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
 
   if (!share.autoAccept) {
     _waiting.push_back(channel);
+    // Unanswered for the time-out, the request is refused as a decline is, and leaves the screen.
+    const auto executor = co_await asio::this_coro::executor;
+    asio::steady_timer expiry(executor, _options.waitingTimeout);
+    expiry.async_wait(
+        [weak = std::weak_ptr<WebSendResponseChannel>(channel)](const boost::system::error_code& ec) {
+          if (ec) return;
+          if (auto waiting = weak.lock()) waiting->send(WebSendResponseChannel::Outcome::declined);
+        });
     auto receive = channel->receive();
     const auto outcome = co_await std::move(receive);
+    expiry.cancel();
     if (outcome != WebSendResponseChannel::Outcome::accepted) {
       if (outcome == WebSendResponseChannel::Outcome::declined) {
         _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {

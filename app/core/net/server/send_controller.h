@@ -2,8 +2,10 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +40,15 @@ struct SendControllerOptions {
   // A download reads the next piece from disk while the previous one is written to the socket.
   std::size_t chunkSize = 1024 * 1024;
   // Each running download holds two pieces; beyond this many at once a download is refused (503).
-  std::size_t maxConcurrentDownloads = 16;
+  // One browser address holds at most `maxDownloadsPerAddress` of them, so that a few browsers that
+  // never read cannot take every slot; it takes this many addresses to fill them all.
+  std::size_t maxConcurrentDownloads = 64;
+  std::size_t maxDownloadsPerAddress = 4;
+  // A session request waits this long for the person's answer, then is refused as a decline is; at
+  // most `maxWaitingRequests` wait at once (further ones are refused at once, 503), so browsers that
+  // are never answered cannot hold the server's connections.
+  std::chrono::milliseconds waitingTimeout{120'000};
+  std::size_t maxWaitingRequests = 32;
 };
 
 // The web share: lets a browser on the LAN download the shared items without the application. Serves
@@ -90,6 +100,7 @@ class SendController : public std::enable_shared_from_this<SendController> {
   PinAttemptGuard _pins;
   std::vector<std::shared_ptr<WebSendResponseChannel>> _waiting;
   std::size_t _runningDownloads = 0;
+  std::map<std::string, std::size_t> _downloadsByAddress;
   Subscription _serverSubscription;
 };
 

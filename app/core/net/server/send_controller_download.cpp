@@ -76,13 +76,24 @@ bool cached(const OpenFile& file, std::uint64_t offset) {
 // Keeps the count of running downloads right however the download ends.
 class DownloadSlot {
  public:
-  explicit DownloadSlot(std::size_t& running) : _running(running) { ++_running; }
-  ~DownloadSlot() { --_running; }
+  DownloadSlot(std::size_t& running, std::map<std::string, std::size_t>& byAddress, std::string address)
+      : _running(running), _byAddress(byAddress), _address(std::move(address)) {
+    ++_running;
+    ++_byAddress[_address];
+  }
+  ~DownloadSlot() {
+    --_running;
+    if (const auto held = _byAddress.find(_address); held != _byAddress.end() && --held->second == 0) {
+      _byAddress.erase(held);
+    }
+  }
   DownloadSlot(const DownloadSlot&) = delete;
   DownloadSlot& operator=(const DownloadSlot&) = delete;
 
  private:
   std::size_t& _running;
+  std::map<std::string, std::size_t>& _byAddress;
+  std::string _address;
 };
 
 }  // namespace
@@ -110,7 +121,9 @@ asio::awaitable<void> SendController::download(HttpRequest& request) {
     KESTROW_AWAIT(refuse(request, 403, "Invalid fileId."));
     co_return;
   }
-  if (_runningDownloads >= _options.maxConcurrentDownloads) {
+  const auto fromAddress = _downloadsByAddress.find(request.ip());
+  if (_runningDownloads >= _options.maxConcurrentDownloads ||
+      (fromAddress != _downloadsByAddress.end() && fromAddress->second >= _options.maxDownloadsPerAddress)) {
     KESTROW_AWAIT(refuse(request, 503, "Too many downloads at once."));
     co_return;
   }
@@ -119,7 +132,7 @@ asio::awaitable<void> SendController::download(HttpRequest& request) {
 }
 
 asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFile file) {
-  DownloadSlot slot(_runningDownloads);
+  DownloadSlot slot(_runningDownloads, _downloadsByAddress, request.ip());
   const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file.file.size, 0));
   const HeaderList headers{{"Content-Disposition", contentDisposition(file.file.fileName)},
                            {"X-Content-Type-Options", "nosniff"}};
