@@ -404,5 +404,33 @@ TEST_F(ReceiveDiscoveryRoutesTest, code_pairing_from_a_peer_that_does_not_answer
   EXPECT_TRUE(nearbyAddresses().empty());
 }
 
+TEST_F(ReceiveDiscoveryRoutesTest, a_code_pairing_that_fails_leaves_pairing_open_for_the_real_peer) {
+  loop.callSync([&] { pairing.showCode(); });
+  Json unreachable = registerBody(std::nullopt, "PEERFP");
+  unreachable["https"] = false;
+  unreachable["scanTime"] = 0;
+  unreachable["localIps"] = "192.0.2.10,192.0.2.11";
+  const std::string failing = Json{{"device", unreachable.dump()}}.dump();
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", failing).status, 403);
+
+  Json device = registerBody(std::nullopt, "PEERFP");
+  device["ip"] = "192.0.2.10";
+  device["https"] = false;
+  device["scanTime"] = 0;
+  device["localIps"] = "192.0.2.10";
+  const std::string working = Json{{"device", device.dump()}}.dump();
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", working).status, 200)
+      << "the failed attempt did not use the showing up";
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", working).status, 403)
+      << "the completed one did";
+
+  // An address that keeps failing is held off for the rest of the showing.
+  loop.callSync([&] { pairing.showCode(); });
+  for (int i = 0; i < 3; ++i) call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", failing);
+  const Answer held = call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", working);
+  EXPECT_EQ(held.status, 403);
+  EXPECT_EQ(held.body["message"], "Pairing is not open");
+}
+
 }  // namespace
 }  // namespace kestrow::testing
