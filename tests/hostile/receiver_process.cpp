@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace kestrow::hostile {
 
@@ -81,6 +83,23 @@ bool ReceiverProcess::alive() {
   if (::waitpid(_pid, &status, WNOHANG) == 0) return true;
   _pid = -1;
   return false;
+}
+
+std::size_t ReceiverProcess::residentBytes() const {
+  std::ifstream status("/proc/" + std::to_string(_pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // given in kB
+  }
+  return 0;
+}
+
+void ReceiverProcess::stop() {
+  if (_stdin >= 0) {
+    ::close(_stdin);
+    _stdin = -1;
+  }
+  for (int i = 0; i < 1000 && alive(); ++i) ::usleep(10'000);
+  kill();
 }
 
 void ReceiverProcess::kill() {

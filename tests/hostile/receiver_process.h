@@ -20,10 +20,15 @@ class ReceiverProcess {
   ReceiverProcess& operator=(const ReceiverProcess&) = delete;
 
   int port() const { return _port; }
+  // Resident memory of the process in bytes (0 once it has gone).
+  std::size_t residentBytes() const;
   // False once the process has ended (crashed, or been killed).
   bool alive();
   // kill -9, as a crash or a power cut would end it; waits until it is gone.
   void kill();
+  // Ends it as a quit would (its standard input closes), so that it stores what it holds; killed
+  // when it has not ended after 10 s.
+  void stop();
 
  private:
   pid_t _pid = -1;

@@ -5,9 +5,17 @@
 //
 // Usage: kestrow_test_receiver --dir DEST --home HOME [--port N] [--pin PIN] [--quick-save]
 //          [--head-timeout-ms N] [--io-timeout-ms N] [--body-timeout-ms N] [--session-stall-ms N]
+//          [--https] [--descriptor-limit N] [--stored-settings] [--web-share FILE] [--web-share-auto-accept]
+//          [--pairing-code-shown]
 // The time-outs default to the app's own; tests shorten them to see hostile peers dropped quickly.
+// --descriptor-limit lowers the process's soft limit of open files first (a desktop's usual 1024), as
+// the server sizes its connection table from it. --stored-settings leaves quick save and the PIN as the
+// home's store has them, instead of setting them from the flags. --web-share shares FILE through the
+// web share (each browser waits for an answer that never comes, unless auto-accept is on).
+// --pairing-code-shown opens pairing as the screen that shows the own password code does.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <algorithm>
 
 #include <boost/asio/io_context.hpp>
@@ -18,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "core/model/cross_file.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
 #include "support/headless_app.h"
@@ -35,6 +44,12 @@ struct Arguments {
   int port = 0;
   std::optional<std::string> pin;
   bool quickSave = false;
+  bool https = false;
+  bool storedSettings = false;
+  bool webShareAutoAccept = false;
+  bool pairingCodeShown = false;
+  std::optional<fs::path> webShare;
+  std::optional<rlim_t> descriptorLimit;
   std::optional<Millis> headTimeout;
   std::optional<Millis> ioTimeout;
   std::optional<Millis> bodyTimeout;
@@ -45,8 +60,12 @@ Arguments parse(int argc, char** argv) {
   Arguments out;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    if (flag == "--quick-save") {
-      out.quickSave = true;
+    if (flag == "--web-share-auto-accept" || flag == "--pairing-code-shown") {
+      (flag == "--pairing-code-shown" ? out.pairingCodeShown : out.webShareAutoAccept) = true;
+      continue;
+    }
+    if (flag == "--quick-save" || flag == "--https" || flag == "--stored-settings") {
+      (flag == "--https" ? out.https : flag == "--quick-save" ? out.quickSave : out.storedSettings) = true;
       continue;
     }
     if (i + 1 >= argc) throw std::invalid_argument("no value for " + flag);
@@ -65,6 +84,10 @@ Arguments parse(int argc, char** argv) {
       out.ioTimeout = Millis(std::stoll(value));
     } else if (flag == "--body-timeout-ms") {
       out.bodyTimeout = Millis(std::stoll(value));
+    } else if (flag == "--web-share") {
+      out.webShare = value;
+    } else if (flag == "--descriptor-limit") {
+      out.descriptorLimit = static_cast<rlim_t>(std::stoull(value));
     } else if (flag == "--session-stall-ms") {
       out.sessionStall = Millis(std::stoll(value));
     } else {
@@ -77,6 +100,13 @@ Arguments parse(int argc, char** argv) {
 }
 
 int run(const Arguments& args) {
+  if (args.descriptorLimit) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min(limit.rlim_max, *args.descriptorLimit);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+      throw std::runtime_error("cannot lower the descriptor limit");
+  }
   fs::create_directories(args.destination);
   CoreLoop loop;
   loop.start();
@@ -92,6 +122,7 @@ int run(const Arguments& args) {
     if (args.sessionStall) {
       options.transfer.receive.idleTimeout = *args.sessionStall;
       options.transfer.receive.idleCheckInterval = std::max(Millis(50), *args.sessionStall / 4);
+      options.transfer.receive.uploadGrace = *args.sessionStall;
     }
     app = std::make_unique<testing::HeadlessApp>(loop, ui,
                                                  testing::HeadlessAppSetup{.home = args.home,
@@ -99,9 +130,19 @@ int run(const Arguments& args) {
                                                                            .aliasAdjective = "Steady",
                                                                            .aliasFruit = "Pear"},
                                                  std::move(options));
-    app->store.settings->setQuickSave(args.quickSave);
-    app->store.settings->setReceivePin(args.pin);
-    const auto state = app->server().startServer("Test Receiver", false, args.port);
+    if (!args.storedSettings) {
+      app->store.settings->setQuickSave(args.quickSave);
+      app->store.settings->setReceivePin(args.pin);
+    }
+    const auto state = app->server().startServer("Test Receiver", args.https, args.port);
+    if (args.pairingCodeShown) app->features->network().pairing().showCode();
+    if (args.webShare) {
+      app->server().initializeWebSend(
+          {CrossFile{.name = args.webShare->filename().string(),
+                     .size = static_cast<std::int64_t>(fs::file_size(*args.webShare)),
+                     .path = args.webShare->string()}});
+      app->server().setWebSendAutoAccept(args.webShareAutoAccept);
+    }
     return static_cast<int>(state->port);
   });
   std::cout << "ready " << port << std::endl;
