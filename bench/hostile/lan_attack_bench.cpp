@@ -112,7 +112,8 @@ std::string answerBody(const std::string& source, int port, const std::string& t
   sendAll(fd, text);
   std::string data;
   char buffer[16 * 1024];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) data.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    data.append(buffer, static_cast<std::size_t>(n));
   ::close(fd);
   const auto start = data.find("\r\n\r\n");
   return start == std::string::npos ? std::string() : data.substr(start + 4);
@@ -151,7 +152,8 @@ std::string offerOf(int files, std::int64_t size) {
     const auto id = std::to_string(i);
     map[id] = {{"id", id}, {"fileName", id + ".bin"}, {"size", size}, {"fileType", "other"}};
   }
-  return nlohmann::json{{"info", {{"alias", "Bench"}, {"version", "2.1"}, {"protocol", "http"}}}, {"files", map}}
+  return nlohmann::json{{"info", {{"alias", "Bench"}, {"version", "2.1"}, {"protocol", "http"}}},
+                        {"files", map}}
       .dump();
 }
 
@@ -206,11 +208,13 @@ int main() {
       options.transfer.receive.idleCheckInterval = 500ms;
       options.transfer.receive.uploadGrace = 5s;
       app = std::make_unique<testing::HeadlessApp>(
-          loop, ui, testing::HeadlessAppSetup{.home = work / "home", .downloads = work / "in"}, std::move(options));
+          loop, ui, testing::HeadlessAppSetup{.home = work / "home", .downloads = work / "in"},
+          std::move(options));
       app->store.settings->setQuickSave(true);
       app->store.settings->setReceivePin(std::nullopt);
       const int port = static_cast<int>(app->server().startServer("Bench", https, 0)->port);
-      app->server().initializeWebSend({CrossFile{.name = "shared.bin", .size = 32 << 20, .path = (work / "shared.bin").string()}});
+      app->server().initializeWebSend(
+          {CrossFile{.name = "shared.bin", .size = 32 << 20, .path = (work / "shared.bin").string()}});
       app->server().setWebSendAutoAccept(true);
       return port;
     });
@@ -234,13 +238,15 @@ int main() {
   {
     Held held;
     for (int round = 0; round < 32; ++round)
-      for (int i = 0; i < 16; ++i) held.open(attacker(i), port, "GET /api/Zephrin/v2/info HTTP/1.1\r\nHost: x");
+      for (int i = 0; i < 16; ++i)
+        held.open(attacker(i), port, "GET /api/Zephrin/v2/info HTTP/1.1\r\nHost: x");
     report("16 addresses x 32 request heads stalled", probe([&] { return plainExchange(port, info); }));
   }
   {
     Held held;
     const std::string halfSent =
-        fmt::format("POST {} HTTP/1.1\r\nHost: x\r\nContent-Length: {}\r\n\r\n{{\"files\":\"", offerPath, 8 << 20) +
+        fmt::format("POST {} HTTP/1.1\r\nHost: x\r\nContent-Length: {}\r\n\r\n{{\"files\":\"", offerPath,
+                    8 << 20) +
         std::string(4 << 20, 'x');
     for (int i = 0; i < 16; ++i) held.open(attacker(0), port, halfSent);
     const std::string offer = offerOf(2000, 1);
@@ -266,33 +272,41 @@ int main() {
   {
     Held held;
     const std::string session = "/api/Zephrin/v2/prepare-download";
-    const auto shared = nlohmann::json::parse(answerBody(attacker(1), port, request("POST", session)), nullptr, false);
+    const auto shared =
+        nlohmann::json::parse(answerBody(attacker(1), port, request("POST", session)), nullptr, false);
     const std::string fileId = shared.is_object() ? shared["files"].begin().key() : "";
     for (int i = 0; i < 16; ++i) {
       held.open(attacker(1), port,
                 fmt::format("GET /api/Zephrin/v2/download?sessionId={}&fileId={} HTTP/1.1\r\nHost: x\r\n\r\n",
                             attacker(1), fileId));
     }
-    report("16 web share downloads never read: another browser's download", probe([&] {
-             const int status = plainExchange(port, request("POST", session));
-             if (status != 200) return status;
-             return plainExchange(
-                 port, request("GET", fmt::format("/api/Zephrin/v2/download?sessionId={}&fileId={}", honest, fileId)), 1);
-           }));
+    report(
+        "16 web share downloads never read: another browser's download", probe([&] {
+          const int status = plainExchange(port, request("POST", session));
+          if (status != 200) return status;
+          return plainExchange(
+              port,
+              request("GET", fmt::format("/api/Zephrin/v2/download?sessionId={}&fileId={}", honest, fileId)),
+              1);
+        }));
   }
   {
     loop.callSync([&] { app->server().setWebSendAutoAccept(false); });
     Held held;
-    for (int i = 0; i < 256; ++i) held.open(attacker(i), port, request("POST", "/api/Zephrin/v2/prepare-download"));
-    report("256 browsers waiting for the person: the page \"/\"", probe([&] { return plainExchange(port, request("GET", "/")); }));
+    for (int i = 0; i < 256; ++i)
+      held.open(attacker(i), port, request("POST", "/api/Zephrin/v2/prepare-download"));
+    report("256 browsers waiting for the person: the page \"/\"",
+           probe([&] { return plainExchange(port, request("GET", "/")); }));
   }
   {
     Held held;
     const std::string offer = offerOf(1, 1LL << 30);
-    const auto body = nlohmann::json::parse(answerBody(attacker(2), port, request("POST", offerPath, offer)), nullptr, false);
+    const auto body = nlohmann::json::parse(answerBody(attacker(2), port, request("POST", offerPath, offer)),
+                                            nullptr, false);
     if (body.is_object()) {
       held.open(attacker(2), port,
-                fmt::format("POST /api/Zephrin/v2/upload?sessionId={}&fileId=0&token={} HTTP/1.1\r\nHost: x\r\nContent-Length: {}\r\n\r\n",
+                fmt::format("POST /api/Zephrin/v2/upload?sessionId={}&fileId=0&token={} HTTP/1.1\r\nHost: "
+                            "x\r\nContent-Length: {}\r\n\r\n",
                             body.value("sessionId", ""), body["files"].value("0", ""), 1LL << 30));
     }
     std::atomic<bool> stop = false;
@@ -323,7 +337,8 @@ int main() {
     const std::string hello("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11);
     for (int round = 0; round < 32; ++round)
       for (int i = 0; i < 16; ++i) held.open(attacker(i), port, hello);
-    report("16 addresses x 32 TLS handshakes stalled after 11 bytes", probe([&] { return tlsExchange(port, info); }));
+    report("16 addresses x 32 TLS handshakes stalled after 11 bytes",
+           probe([&] { return tlsExchange(port, info); }));
   }
 
   loop.callSync([&] { app->features->shutdown(); });

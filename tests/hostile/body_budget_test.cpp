@@ -11,8 +11,9 @@ using SteadyClock = std::chrono::steady_clock;
 // ends. `from` devices, `each` connections per device.
 std::vector<RawConnection> halfSentOffers(const std::vector<std::string>& from, int each, int port,
                                           std::size_t announced) {
-  const std::string head = "POST " + offerPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                           std::to_string(announced) + "\r\n\r\n{\"files\":\"";
+  const std::string head = "POST " + offerPath +
+                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(announced) +
+                           "\r\n\r\n{\"files\":\"";
   const std::string half(announced / 2, 'x');
   std::vector<RawConnection> out;
   for (const auto& address : from) {
@@ -26,7 +27,8 @@ std::vector<RawConnection> halfSentOffers(const std::vector<std::string>& from, 
 
 std::vector<std::tuple<std::string, std::string, std::int64_t>> manyFiles(int count) {
   std::vector<std::tuple<std::string, std::string, std::int64_t>> files;
-  for (int i = 0; i < count; ++i) files.emplace_back("f" + std::to_string(i), "file-" + std::to_string(i) + ".txt", 1);
+  for (int i = 0; i < count; ++i)
+    files.emplace_back("f" + std::to_string(i), "file-" + std::to_string(i) + ".txt", 1);
   return files;
 }
 
@@ -64,7 +66,8 @@ TEST_F(HostileTest, memory_taken_by_half_sent_bodies_is_given_back_when_they_end
     std::this_thread::sleep_for(100ms);
     resident = receiver->residentBytes();
   }
-  EXPECT_LE(resident, idle + (32u << 20)) << "idle " << (idle >> 20) << " MiB, after " << (resident >> 20) << " MiB";
+  EXPECT_LE(resident, idle + (32u << 20))
+      << "idle " << (idle >> 20) << " MiB, after " << (resident >> 20) << " MiB";
   EXPECT_TRUE(receiver->alive());
 }
 

@@ -22,7 +22,8 @@ Reply offerUntilTaken(const std::function<Reply()>& offerOnce, std::chrono::seco
 TEST_F(HostileTest, offer_larger_than_the_free_space_is_refused_without_a_session) {
   start();
   std::vector<std::tuple<std::string, std::string, std::int64_t>> files;
-  for (int i = 0; i < 99'999; ++i) files.emplace_back(std::to_string(i), std::to_string(i) + ".bin", 1LL << 40);
+  for (int i = 0; i < 99'999; ++i)
+    files.emplace_back(std::to_string(i), std::to_string(i) + ".bin", 1LL << 40);
   const Reply reply = post(hostileDevice, offerPath, offer(files), 30s);
   EXPECT_EQ(reply.status, 500) << reply.body;
   EXPECT_TRUE(reply.isJsonMessage()) << reply.body;
@@ -38,15 +39,20 @@ TEST_F(HostileTest, upload_trickled_just_above_the_servers_floor_does_not_hold_t
   const AcceptedOffer held = offerAccepted(hostileDevice, {{"f", "huge.bin", size}});
   ASSERT_FALSE(held.sessionId.empty());
   RawConnection upload(hostileDevice, port());
-  ASSERT_TRUE(upload.send("POST " + uploadTarget(held, "f") + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                          std::to_string(size) + "\r\n\r\n"));
+  ASSERT_TRUE(upload.send("POST " + uploadTarget(held, "f") +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(size) +
+                          "\r\n\r\n"));
   std::atomic<bool> done = false;
   std::thread trickle([&] {
     const std::string second(5 * 1024, 'x');
     while (!done && upload.send(second)) std::this_thread::sleep_for(1s);
   });
 
-  const Reply reply = offerUntilTaken([&] { return post(honestDevice, offerPath, offer({{"a", "a.txt", 3}})); }, 20s);
+  const Reply reply = offerUntilTaken(
+      [&] {
+        return post(honestDevice, offerPath, offer({{"a", "a.txt", 3}}));
+      },
+      20s);
   done = true;
   trickle.join();
   EXPECT_EQ(reply.status, 200) << (reply.status == 409 ? "still blocked after 20 s" : reply.body);
