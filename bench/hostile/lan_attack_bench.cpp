@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -180,11 +181,14 @@ void report(const std::string& attack, const std::vector<Timed>& answers) {
     statuses += fmt::format("{}{}", statuses.empty() ? "" : " ", answer.status);
   }
   fmt::print("{:<58} slowest {:8.1f} ms   statuses {}\n", attack, slowest, statuses);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main() {
+  // A connection the receiver dropped must not end the run.
+  ::signal(SIGPIPE, SIG_IGN);
   LogRoot::setThreshold(LogLevel::severe);
   std::random_device random;
   const fs::path work = fs::temp_directory_path() / fmt::format("kestrow-bench-lan-{}", random());

@@ -41,9 +41,10 @@ struct SendControllerOptions {
   std::size_t chunkSize = 1024 * 1024;
   // Each running download holds two pieces; beyond this many at once a download is refused (503).
   // One browser address holds at most `maxDownloadsPerAddress` of them, so that a few browsers that
-  // never read cannot take every slot; it takes this many addresses to fill them all.
+  // never read cannot take every slot (it takes 11 addresses to fill them all). Six is what a browser
+  // opens to one host at once: the page's "download all" never meets the limit.
   std::size_t maxConcurrentDownloads = 64;
-  std::size_t maxDownloadsPerAddress = 4;
+  std::size_t maxDownloadsPerAddress = 6;
   // A session request waits this long for the person's answer, then is refused as a decline is; at
   // most `maxWaitingRequests` wait at once (further ones are refused at once, 503), so browsers that
   // are never answered cannot hold the server's connections.
