@@ -68,7 +68,8 @@ class HeadlessApp {
                                                              .locales = headlessLocales(),
                                                              .deviceUuid = setup.deviceUuid,
                                                              .documentsDir = setup.downloads,
-                                                             .cacheDir = setup.home / "cache"},
+                                                             .cacheDir = setup.home / "cache",
+                                                             .dataDir = setup.home / "data"},
                                              std::move(options));
   }
 

@@ -12,11 +12,15 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
     : _deps(std::move(deps)),
       _network(_deps.loop.context().get_executor(), *_deps.store.settings, *_deps.store.persistence,
                _deps.deviceUuid, std::move(options.network)),
+      _chats(ChatFeature::buildController(
+          _deps.loop.context().get_executor(),
+          _deps.dataDir.empty() ? _deps.cacheDir.parent_path() : _deps.dataDir, _deps.deviceUuid)),
       _transfer(TransferFeatureDeps{.executor = _deps.loop.context().get_executor(),
                                     .ui = _deps.ui,
                                     .tabs = _deps.home.controller(),
                                     .network = _network,
                                     .store = _deps.store,
+                                    .chats = *_chats,
                                     .documentsDir = _deps.documentsDir,
                                     .cacheDir = _deps.cacheDir},
                 std::move(options.transfer)),
@@ -76,7 +80,17 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                   .tabs = _deps.home.controller(),
                                   .selection = _transfer.sendSelection(),
                                   .analytics = _deps.home.analytics(),
-                                  .locales = _deps.locales}) {}
+                                  .locales = _deps.locales}),
+      _chat(ChatFeatureDeps{.executor = _deps.loop.context().get_executor(),
+                            .ui = _deps.ui,
+                            .chats = _chats,
+                            .network = _network,
+                            .transfer = _transfer,
+                            .discovery = _discovery,
+                            .settings = *_deps.store.settings,
+                            .pick = _sendPicking,
+                            .analytics = _deps.home.analytics(),
+                            .locales = _deps.locales}) {}
 
 AppFeatures::~AppFeatures() = default;
 

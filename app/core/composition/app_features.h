@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/composition/chat_feature.h"
 #include "core/composition/discovery_feature.h"
 #include "core/composition/history_feature.h"
 #include "core/composition/home_feature.h"
@@ -36,6 +37,7 @@ struct AppFeaturesDeps {
   std::string deviceUuid;
   std::filesystem::path documentsDir;  // where received files go when no destination is set
   std::filesystem::path cacheDir;      // partial uploads and copies of picked files
+  std::filesystem::path dataDir;       // the chat store; none: beside the cache folder
 };
 
 // Where the app differs from tests and benchmarks: which address the server listens on, its
@@ -69,6 +71,9 @@ class AppFeatures {
   // The splash page's routine: consent, then the discovery workers, then the home page.
   SplashController& splash() { return _splash; }
   HistoryFeature& history() { return _history; }
+  ChatController& chats() { return *_chats; }
+  // The message tab and the local-address controller.
+  ChatFeature& chat() { return _chat; }
 
   // Life cycle, each called on the core loop:
   // The home page's first frame finishes the start: the server from the settings (a failure is shown
@@ -99,6 +104,8 @@ class AppFeatures {
   AppFeaturesDeps _deps;
   bool _homeShown = false;
   NetworkFeature _network;
+  // Before the transfers, which write texts and chat files into it.
+  std::shared_ptr<ChatController> _chats;
   TransferFeature _transfer;
   WebShareFeature _webShare;
   PeerRouteFlow _peerFlow;
@@ -112,6 +119,7 @@ class AppFeatures {
   SplashController _splash;
   SettingsFeature _settings;
   PickingFeature _picking;
+  ChatFeature _chat;
 };
 
 }  // namespace kestrow

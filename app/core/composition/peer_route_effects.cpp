@@ -32,14 +32,14 @@ void SelectionEffects::addPathsToSelection(std::vector<std::string> paths, bool 
       boost::asio::detached);
 }
 
-boost::asio::awaitable<void> SelectionEffects::addChatDevice(Device) {
+// A device that paired with this one by its QR code stands first in the chats.
+boost::asio::awaitable<void> SelectionEffects::addChatDevice(Device device) {
+  _chats.addDevice({std::move(device)}, true);
   co_return;
 }
 
-boost::asio::awaitable<void> SelectionEffects::addChatMessage(nlohmann::json) {
-  // The chat store is not part of this build yet: refuse rather than pretend the text was kept.
-  throw std::runtime_error("Chat messages are not stored by this build");
-  co_return;
+boost::asio::awaitable<bool> SelectionEffects::addChatMessage(nlohmann::json msgInfo, ChatTextOrigin origin) {
+  co_return _chats.receiveText(msgInfo, origin);
 }
 
 void SelectionEffects::changeToSendTab() {

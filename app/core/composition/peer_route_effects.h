@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/features/chat/chat_controller.h"
 #include "core/features/home/home_tab_switch.h"
 #include "core/net/send/selected_sending_files_notifier.h"
 #include "core/net/send/send_notifier.h"
@@ -12,19 +13,19 @@
 namespace kestrow {
 
 // What the peer routes and the program around the core (files opened with it, a second start, a
-// drop) do to the send selection and the home tabs. Lives on the core loop.
+// drop) do to the send selection, the chats and the home tabs. Lives on the core loop.
 class SelectionEffects final : public PeerRouteEffects {
  public:
   SelectionEffects(boost::asio::any_io_executor executor, HomeTabSwitch& tabs,
-                   SelectedSendingFilesNotifier& selection, SendNotifier& sender)
-      : _executor(std::move(executor)), _tabs(tabs), _selection(selection), _sender(sender) {}
+                   SelectedSendingFilesNotifier& selection, SendNotifier& sender, ChatController& chats)
+      : _executor(std::move(executor)), _tabs(tabs), _selection(selection), _sender(sender), _chats(chats) {}
 
   // The paths join the send selection; the send tab shows when something was added, or always when
   // `alwaysShowSend`. Returns at once; a path that cannot be added is logged.
   void addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend);
 
   boost::asio::awaitable<void> addChatDevice(Device device) override;
-  boost::asio::awaitable<void> addChatMessage(nlohmann::json msgInfo) override;
+  boost::asio::awaitable<bool> addChatMessage(nlohmann::json msgInfo, ChatTextOrigin origin) override;
   void changeToSendTab() override;
   boost::asio::awaitable<void> onDeviceTap(Device device) override;
   boost::asio::awaitable<bool> loadSelectionFromArgs(std::vector<std::string> args) override;
@@ -36,6 +37,7 @@ class SelectionEffects final : public PeerRouteEffects {
   HomeTabSwitch& _tabs;
   SelectedSendingFilesNotifier& _selection;
   SendNotifier& _sender;
+  ChatController& _chats;
 };
 
 }  // namespace kestrow

@@ -66,8 +66,24 @@ void AppReceivePorts::cancelSendSessionByReceiver(const std::string& sessionId) 
   _deps.sender.cancelSessionByReceiver(sessionId);
 }
 
-void AppReceivePorts::sendFileMsg(const std::string&, const std::string&, const Device&) {
-  // The chat store is not part of this build yet: a file from the chat view is kept like any other.
+void AppReceivePorts::sendFileMsg(const std::string& path, const std::string& fileName,
+                                  const Device& sender) {
+  const std::int64_t now = Clock::system().nowMillis();
+  MsgInfo message;
+  message.uuid = sender.id;
+  message.alias = sender.alias;
+  message.id = now;
+  message.sendTime = now;
+  message.isRead = 0;
+  message.msgType = MsgInfo::file;
+  message.msg = path;
+  message.isSendSuccess = 1;
+  message.isMine = 1;
+  message.ip = sender.ip;
+  message.deviceModel = sender.deviceModel;
+  message.deviceType = chatDeviceTypeCode(sender.deviceType);
+  message.fileName = fileName;
+  _deps.chats.recordReceivedFile(sender, std::move(message));
 }
 
 std::shared_ptr<const HttpClient> AppSendPorts::transferClient() {
@@ -121,9 +137,10 @@ TransferFeature::TransferFeature(TransferFeatureDeps deps, TransferOptions optio
                                         .selection = _receiveSelection,
                                         .network = deps.network,
                                         .sender = _sender,
+                                        .chats = deps.chats,
                                         .documentsDir = deps.documentsDir,
                                         .cacheDir = deps.cacheDir}),
-      _effects(deps.executor, deps.tabs, _sendSelection, _sender) {
+      _effects(deps.executor, deps.tabs, _sendSelection, _sender, deps.chats) {
   if (options.decorateReceivePorts) _decoratedPorts = options.decorateReceivePorts(_receivePorts);
   _receive = std::make_unique<ReceiveFeature>(
       ReceiveFeatureDeps{.executor = deps.executor,

@@ -60,6 +60,7 @@ struct AppReceivePortsDeps {
   SelectedReceivingFilesNotifier& selection;
   NetworkFeature& network;
   SendNotifier& sender;
+  ChatController& chats;
   std::filesystem::path documentsDir;
   std::filesystem::path cacheDir;
 };
@@ -122,6 +123,8 @@ struct TransferFeatureDeps {
   HomeTabSwitch& tabs;
   NetworkFeature& network;
   StoreFeature& store;
+  // Texts and chat files are written into it.
+  ChatController& chats;
   std::filesystem::path documentsDir;  // where received files go when no destination is set
   std::filesystem::path cacheDir;      // partial uploads and copies of picked files
 };

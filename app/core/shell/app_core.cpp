@@ -24,7 +24,8 @@ void AppCore::attachUi(UiPort& ui, AppFeaturesOptions options) {
                                                             .locales = *_locales,
                                                             .deviceUuid = _deviceUuid,
                                                             .documentsDir = _options.documentsDir,
-                                                            .cacheDir = _options.cacheDir},
+                                                            .cacheDir = _options.cacheDir,
+                                                            .dataDir = _options.storagePaths.dataDir},
                                             std::move(options));
 }
 

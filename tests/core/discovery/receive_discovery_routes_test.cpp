@@ -36,10 +36,12 @@ class FakeEffects : public PeerRouteEffects {
     calls.push_back("addChatDevice:" + device.ip);
     co_return;
   }
-  boost::asio::awaitable<void> addChatMessage(nlohmann::json msgInfo) override {
+  boost::asio::awaitable<bool> addChatMessage(nlohmann::json msgInfo, ChatTextOrigin origin) override {
     if (failStore) throw std::runtime_error("database is locked");
+    if (refuseAuthor) co_return false;
     messages.push_back(msgInfo);
-    co_return;
+    origins.push_back(origin);
+    co_return true;
   }
   void changeToSendTab() override { calls.push_back("sendTab"); }
   boost::asio::awaitable<void> onDeviceTap(Device device) override {
@@ -58,7 +60,9 @@ class FakeEffects : public PeerRouteEffects {
 
   std::vector<std::string> calls;
   std::vector<nlohmann::json> messages;
+  std::vector<ChatTextOrigin> origins;
   bool failStore = false;
+  bool refuseAuthor = false;
   bool selectionEmpty = true;
 };
 
@@ -368,6 +372,19 @@ TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_is_stored_as_received_now_from_th
   EXPECT_EQ(stored["sendTime"], clock.nowMillis());
   EXPECT_EQ(stored["ip"], "127.0.0.1");
   EXPECT_EQ(stored["msg"], "/etc/passwd") << "kept as text, never as a path";
+  EXPECT_EQ(stored["fileName"], "");
+  EXPECT_EQ(effects.origins.at(0).ip, "127.0.0.1");
+
+  Json tooLong = message;
+  tooLong["msg"] = std::string(2000, 'x');
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/send-message", tooLong.dump()).status, 200);
+  tooLong["msg"] = std::string(2001, 'x');
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/send-message", tooLong.dump()).status, 413);
+  EXPECT_EQ(effects.messages.size(), 2u);
+
+  effects.refuseAuthor = true;
+  EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/send-message", message.dump()).status, 403);
+  effects.refuseAuthor = false;
 
   effects.failStore = true;
   const Answer failed = call(HttpMethod::post, "/api/Zephrin/v2/send-message", message.dump());

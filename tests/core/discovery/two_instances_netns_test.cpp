@@ -32,7 +32,7 @@ constexpr std::int64_t transferPort = 7826;
 class NoEffects : public PeerRouteEffects {
  public:
   boost::asio::awaitable<void> addChatDevice(Device) override { co_return; }
-  boost::asio::awaitable<void> addChatMessage(nlohmann::json) override { co_return; }
+  boost::asio::awaitable<bool> addChatMessage(nlohmann::json, ChatTextOrigin) override { co_return true; }
   void changeToSendTab() override {}
   boost::asio::awaitable<void> onDeviceTap(Device) override { co_return; }
   boost::asio::awaitable<bool> loadSelectionFromArgs(std::vector<std::string>) override { co_return false; }

@@ -67,6 +67,8 @@ class KestrowInstance {
 
   fs::path downloads() const { return _root.path() / "Downloads"; }
   fs::path outbox() const { return _root.path() / "Outbox"; }
+  // The store's own folder (the chats live there).
+  fs::path dataDir() const { return _root.path() / "data"; }
 
   void startServer(bool https) {
     loop.callSync([&] { server->startServer(_alias, https, 0); });

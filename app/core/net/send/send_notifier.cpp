@@ -151,7 +151,7 @@ bool SendNotifier::updateSession(const std::string& sessionId, Change&& change) 
 }
 
 asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<CrossFile> items, Device target,
-                                                 bool autoFinish) {
+                                                 bool autoFinish, std::shared_ptr<SendFileObserver> chat) {
   const auto client = _ports.transferClient();
   const auto offerCancel = std::make_shared<CancelToken>();
   const std::string sessionId = Uuid::v4();
@@ -175,6 +175,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   // files.
   std::string offer = offerText(ownInfo(_ports.ownDevice(), _ports.deviceUuid()), created.files);
   update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, std::move(created)); });
+  if (chat) _chatSessions.insert_or_assign(sessionId, std::move(chat));
 
   if (!background) _flow.sessionOpened(sessionId);
 
@@ -409,7 +410,7 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
     if (remoteSessionId) query.emplace_back("sessionId", *remoteSessionId);
     query.emplace_back("fileId", fileId);
     query.emplace_back("token", *file.token);
-    query.emplace_back("isChat", "false");
+    query.emplace_back("isChat", _chatSessions.contains(sessionId) ? "true" : "false");
     HttpClientRequest request;
     request.method = HttpMethod::post;
     request.url = kestrow::target(ApiRoute::upload, target, query);
@@ -445,6 +446,10 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
       f->errorMessage = error;
     }
   });
+  if (const auto chat = _chatSessions.find(sessionId); chat != _chatSessions.end()) {
+    const auto observer = chat->second;
+    observer->fileEnded(file.path, file.file.fileName, !error);
+  }
   co_return true;
 }
 
@@ -496,6 +501,7 @@ void SendNotifier::closeSession(const std::string& sessionId) {
   if (!current) return;
   const SessionStatus status = current->status;
   _ports.removeProgress(sessionId);
+  _chatSessions.erase(sessionId);
   update([&](SendSessions& sessions) { sessions.erase(sessionId); });
   if (status == SessionStatus::finished && _ports.sendMode() == SendMode::single) {
     _ports.clearSelection();
@@ -505,6 +511,7 @@ void SendNotifier::closeSession(const std::string& sessionId) {
 void SendNotifier::clearAllSessions() {
   // A session that is no longer shown must not go on sending unseen.
   const auto sessions = state();
+  _chatSessions.clear();
   setState(SendSessions{});
   for (const auto& [id, s] : *sessions) {
     if (s.cancelToken) s.cancelToken->cancel();

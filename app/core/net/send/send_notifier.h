@@ -14,6 +14,7 @@
 #include "core/model/device.h"
 #include "core/model/ordered_map.h"
 #include "core/model/send_session_state.h"
+#include "core/net/send/send_file_observer.h"
 #include "core/net/send/send_flow_port.h"
 #include "core/net/send/send_ports.h"
 #include "core/runtime/clock.h"
@@ -57,9 +58,11 @@ class SendNotifier : public Notifier<SendSessions> {
 
   // Offers `files` to `target` and, once some are accepted, uploads them. Completes when the offer
   // was refused or failed, or when the last upload ended. Never throws for a peer's answer or a
-  // network failure: those become the session's status.
+  // network failure: those become the session's status. With `chat` the uploads are marked as the
+  // chat's ("isChat") and each accepted file's outcome is told to it.
   boost::asio::awaitable<void> startSession(bool background, std::vector<CrossFile> files, Device target,
-                                            bool autoFinish = false);
+                                            bool autoFinish = false,
+                                            std::shared_ptr<SendFileObserver> chat = nullptr);
   // Uploads one file of a session; false when the session is gone or no longer sending.
   boost::asio::awaitable<bool> sendFile(std::string fileId, std::string sessionId);
 
@@ -95,6 +98,8 @@ class SendNotifier : public Notifier<SendSessions> {
   SendFlowPort& _flow;
   const Clock& _clock;
   SendOptions _options;
+  // The chat of each session started from one, by session id.
+  std::unordered_map<std::string, std::shared_ptr<SendFileObserver>> _chatSessions;
 };
 
 }  // namespace kestrow

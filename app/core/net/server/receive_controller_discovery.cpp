@@ -48,6 +48,15 @@ std::vector<std::string> splitAddresses(const std::string& text) {
   return result;
 }
 
+// Code points of a UTF-8 text (continuation bytes are not counted).
+std::size_t countUtf8Chars(const std::string& text) {
+  std::size_t count = 0;
+  for (const unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
 // A chat message as a peer sends it, checked field by field; what this device decides (who sent it,
 // when it arrived, that it is unread, that it is a text) replaces what the peer wrote.
 Json normalizeMessage(const Json& raw, const std::string& senderIp, std::int64_t now) {
@@ -64,8 +73,6 @@ Json normalizeMessage(const Json& raw, const std::string& senderIp, std::int64_t
   };
   Json model = nullptr;
   if (auto it = raw.find("deviceModel"); it != raw.end() && it->is_string()) model = *it;
-  std::string fileName;
-  if (auto it = raw.find("fileName"); it != raw.end() && it->is_string()) fileName = it->get<std::string>();
   Json message = Json::object();
   message["uuid"] = text("uuid");
   message["alias"] = text("alias");
@@ -84,7 +91,8 @@ Json normalizeMessage(const Json& raw, const std::string& senderIp, std::int64_t
   message["ip"] = senderIp;
   message["deviceModel"] = model;
   message["deviceType"] = integer("deviceType");
-  message["fileName"] = fileName;
+  // Only this device's own transfers make file messages.
+  message["fileName"] = "";
   return message;
 }
 
@@ -322,18 +330,32 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
 
 boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& request) {
   bool stored = false;
+  std::optional<std::pair<int, std::string>> refusal;
   try {
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
     if (!_attached) co_return;
     std::fputs(("_sendMessageHandler-data:" + escapeLogText(text) + "\n").c_str(), stdout);
     Json message = normalizeMessage(readBoundedJson(text), request.ip(), _deps.clock->nowMillis());
-    if (!_deps.effects) throw std::runtime_error("no chat store");
-    auto add = _deps.effects->addChatMessage(std::move(message));
-    co_await std::move(add);
-    stored = true;
+    if (countUtf8Chars(message["msg"].get_ref<const std::string&>()) > maxChatTextChars) {
+      refusal.emplace(413, "Message too long");
+    } else {
+      if (!_deps.effects) throw std::runtime_error("no chat store");
+      ChatTextOrigin origin{.ip = request.ip(), .fingerprint = request.peerFingerprint(), .nearby = {}};
+      if (_deps.nearby) {
+        for (const auto& [ip, device] : _deps.nearby->state()->devices) origin.nearby.push_back(device);
+      }
+      auto add = _deps.effects->addChatMessage(std::move(message), std::move(origin));
+      stored = co_await std::move(add);
+      if (!stored) refusal.emplace(403, "Unknown sender");
+    }
   } catch (const std::exception& e) {
     logger().warning("Could not take a chat message", e.what());
+  }
+  if (refusal) {
+    logger().warning("Refused a chat message from " + request.ip(), refusal->second);
+    KESTROW_AWAIT(answer(request, refusal->first, std::nullopt, refusal->second));
+    co_return;
   }
   if (!stored) {
     KESTROW_AWAIT(answer(request, 400, std::nullopt, "获取失败"));

@@ -25,14 +25,26 @@ class HttpRequest;
 class NearbyDevicesService;
 class DiscoveryLogger;
 
+// Where a chat text came from, as this device saw it: the author is decided from these, never from
+// what the body claims.
+struct ChatTextOrigin {
+  std::string ip;
+  // The client certificate's fingerprint when the sender presented one.
+  std::optional<std::string> fingerprint;
+  // The devices found around this one when the text arrived.
+  std::vector<Device> nearby;
+};
+
 // What these routes ask of the chat store, the send tab, the send selection and the home page.
 class PeerRouteEffects {
  public:
   virtual ~PeerRouteEffects() = default;
   // Adds the paired device to the chats (as the paired one).
   virtual boost::asio::awaitable<void> addChatDevice(Device device) = 0;
-  // Stores a received chat text; throws when it cannot.
-  virtual boost::asio::awaitable<void> addChatMessage(nlohmann::json msgInfo) = 0;
+  // Stores a received chat text (a checked MsgInfo object); false when its author is refused (it
+  // claims this device's id, or the id of a known device at another address). Throws when it cannot
+  // be stored.
+  virtual boost::asio::awaitable<bool> addChatMessage(nlohmann::json msgInfo, ChatTextOrigin origin) = 0;
   virtual void changeToSendTab() = 0;
   // The send tab's tap on a device, without the reachability check: sends the selection, if any.
   virtual boost::asio::awaitable<void> onDeviceTap(Device device) = 0;
@@ -68,6 +80,8 @@ class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscov
  public:
   // Bodies of these routes are small JSON objects.
   static constexpr std::size_t maxBodyBytes = 64 * 1024;
+  // A chat text is at most what the input line takes, in characters.
+  static constexpr std::size_t maxChatTextChars = 2000;
   // A pairing peer lists its own addresses; more than a handful is not a device.
   static constexpr std::size_t maxLocalIps = 8;
 

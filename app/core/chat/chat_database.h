@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/chat/chat_model.h"
+
+namespace kestrow {
+
+class SqliteConnection;
+
+// The chat store: one row per chat in the table "chats" of an SQLite file. It only opens, creates or
+// migrates, writes, reads and deletes rows; the rules of when chats change are the chat controller's.
+// Used from one thread at a time (the chat controller keeps it off the user interface and off the
+// networking loop).
+class ChatDatabase {
+ public:
+  static constexpr const char* fileName = "chat1.db";
+
+  // What opening found.
+  enum class Opening { created, kept, migrated };
+
+  // Opens or creates the file and brings the table to its current shape. Throws SqliteError when the
+  // file cannot be opened or the table cannot be made; a failed migration leaves the old table whole.
+  explicit ChatDatabase(const std::filesystem::path& file);
+  ~ChatDatabase();
+  ChatDatabase(const ChatDatabase&) = delete;
+  ChatDatabase& operator=(const ChatDatabase&) = delete;
+
+  Opening opening() const { return _opening; }
+
+  // Writes each chat whole, replacing its row or adding one, all in one transaction. A chat without
+  // an id is not written.
+  void updateChats(const std::vector<ChatModel>& chats);
+  void updateChat(const ChatModel& chat) { updateChats({chat}); }
+  // Every stored chat in chat order. A row that cannot be read is left in the table and skipped with
+  // a warning, so one damaged chat never hides the others.
+  std::vector<ChatModel> getAllChats();
+  void deleteChat(const std::string& uuid);
+
+  static void sortAllChat(std::vector<ChatModel>& chats);
+
+ private:
+  Opening createDatabase();
+  void migrate();
+
+  std::unique_ptr<SqliteConnection> _db;
+  Opening _opening = Opening::kept;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kestrow {
+
+// A failure of SQLite, with the library's own text.
+class SqliteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One SQLite database file, used from one thread at a time. Values only ever reach SQL as bound
+// parameters of prepared statements; `exec` is for fixed statements without values.
+class SqliteConnection {
+ public:
+  // A prepared statement; bind, then step through the rows.
+  class Statement {
+   public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Positions start at 1.
+    void bind(int position, std::string_view text);
+    void bind(int position, std::int64_t value);
+    void bindNull(int position);
+    // True while there is a row to read.
+    bool step();
+    void reset();
+
+    bool isNull(int column) const;
+    bool isText(int column) const;
+    bool isInteger(int column) const;
+    std::string text(int column) const;
+    std::int64_t integer(int column) const;
+
+   private:
+    sqlite3* _db;
+    sqlite3_stmt* _statement = nullptr;
+  };
+
+  // Opens (or creates) the file; its folder is made when missing.
+  explicit SqliteConnection(const std::filesystem::path& file);
+  ~SqliteConnection();
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  void exec(std::string_view sql);
+  Statement prepare(std::string_view sql) { return Statement(_db, sql); }
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  std::int64_t changes() const;
+
+  // Runs `work` inside one transaction: committed when it returns, rolled back when it throws.
+  template <class Work>
+  void transaction(Work&& work) {
+    exec("BEGIN IMMEDIATE");
+    try {
+      work();
+    } catch (...) {
+      rollback();
+      throw;
+    }
+    exec("COMMIT");
+  }
+
+ private:
+  void rollback() noexcept;
+
+  sqlite3* _db = nullptr;
+};
+
+}  // namespace kestrow

@@ -1,0 +1,58 @@
+#include "core/composition/chat_feature.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "core/chat/chat_database.h"
+
+namespace kestrow {
+
+std::shared_ptr<ChatController> ChatFeature::buildController(boost::asio::any_io_executor executor,
+                                                             const std::filesystem::path& dataDir,
+                                                             std::string ownUuid) {
+  auto store = std::make_shared<ChatStoreWorker>(dataDir / ChatDatabase::fileName);
+  auto controller = std::make_shared<ChatController>(executor, std::move(store), std::move(ownUuid));
+  boost::asio::co_spawn(executor, [controller]() { return controller->getChatList(); }, boost::asio::detached);
+  return controller;
+}
+
+ChatFeature::ChatFeature(ChatFeatureDeps deps) : _deps(std::move(deps)) {
+  auto& network = _deps.network;
+  _addresses = std::make_shared<GetIpController>(
+      GetIpDeps{.executor = _deps.executor,
+                .nearby = *_deps.discovery.nearby(),
+                .settings = _deps.settings,
+                .clients = [&network] { return network.clients(); },
+                .ownFingerprint = [&network] { return network.ownDevice().state()->fingerprint; }});
+  network.localIps().setListener(_addresses);
+}
+
+std::shared_ptr<MsgTabFlow> ChatFeature::createTab(std::shared_ptr<FileRevealPort> reveal) {
+  auto* nearby = _deps.discovery.nearby();
+  auto& network = _deps.network;
+  auto addresses = _addresses;
+  auto& analytics = _deps.analytics;
+  auto& locales = _deps.locales;
+  return std::make_shared<MsgTabFlow>(MsgTabDeps{
+      .executor = _deps.executor,
+      .ui = _deps.ui,
+      .chats = *_deps.chats,
+      .sender = _deps.transfer.sender(),
+      .selection = _deps.transfer.sendSelection(),
+      .pick = _deps.pick,
+      .reveal = std::move(reveal),
+      .bus = EventBusUtil::getInstance(),
+      .nearbyDevices =
+          [nearby] {
+            std::vector<Device> devices;
+            for (const auto& [ip, device] : nearby->state()->devices) devices.push_back(device);
+            return devices;
+          },
+      .ownDevice = [&network] { return *network.ownDevice().state(); },
+      .refreshDevices = [addresses]() { return addresses->refreshDevice(addresses->state()->currentIp); },
+      .codeButtonClicked = [&analytics] { analytics.addClick("聊天_tab", "设备码"); },
+      .texts = [&locales] { return locales.currentTranslations(); },
+      .clock = Clock::system()});
+}
+
+}  // namespace kestrow

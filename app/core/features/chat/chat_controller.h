@@ -1,0 +1,78 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/features/chat/chat_list_state.h"
+#include "core/features/chat/chat_store_worker.h"
+#include "core/model/device.h"
+#include "core/net/server/receive_controller_discovery.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/notifier.h"
+
+namespace kestrow {
+
+// The one way in which chats and messages change. Holds the chats in memory in chat order with
+// their unread counters, which are recomputed after every change, and writes the chats that changed
+// to the chat store behind each change. Lives on the core loop.
+class ChatController : public Notifier<ChatListState> {
+ public:
+  // `ownUuid` is this device's id: it never becomes a chat.
+  ChatController(boost::asio::any_io_executor executor, std::shared_ptr<ChatStoreWorker> store,
+                 std::string ownUuid, const Clock& clock = Clock::system());
+  ~ChatController() override;
+
+  // Reads the stored chats (getChatList). A store that cannot be read leaves the list empty.
+  boost::asio::awaitable<void> getChatList();
+  // Resolves once every write given so far has reached the store.
+  boost::asio::awaitable<void> flush();
+
+  std::shared_ptr<const ChatModel> getChatWithId(const std::string& uuid) const;
+  const std::string& ownUuid() const { return _ownUuid; }
+
+  // Merges discovered devices: with keepOnline false every other chat turns offline. Devices without
+  // an id and this device itself get no chat.
+  void addDevice(const std::vector<Device>& devices, bool keepOnline);
+  // A received message of the author `message.uuid`; a chat is made for an author without one,
+  // from `author` when it is known, else from the message's own fields.
+  void addMsgInfo(MsgInfo message, const Device* author = nullptr);
+  // A text from the "send-message" route (a checked MsgInfo object), written into the chat of the
+  // device it came from (ChatAuthor). False when the author is refused; throws DecodeError for a body
+  // that is not a message.
+  bool receiveText(const nlohmann::ordered_json& body, const ChatTextOrigin& origin);
+  // Puts a changed chat into the list (adding it when new).
+  void updateChat(ChatModel chat);
+  // The outcome of a text or file written here, at the front of the chat with `uuid`; a message of
+  // the same id (a re-send) is replaced. The chat's reachability follows the outcome.
+  void recordOwnMessage(const std::string& uuid, MsgInfo message);
+  // A file received for the chat of `sender` (made from it when there is none).
+  void recordReceivedFile(const Device& sender, MsgInfo message);
+
+  void readAllMsg(const std::string& uuid);
+  void deleteChat(const std::string& uuid);
+  // Removes every message of the chat with this id.
+  void deleteMsgInfo(const std::string& uuid, std::int64_t id);
+
+  static int getPriority(const ChatModel& chat);
+
+ private:
+  using Chats = std::vector<std::shared_ptr<const ChatModel>>;
+  void commit(Chats chats);
+  void persist(std::vector<ChatModel> rows);
+  static void resetScanTimes(Chats& chats);
+  static Chats::iterator findIn(Chats& chats, const std::string& uuid);
+
+  boost::asio::any_io_executor _executor;
+  std::shared_ptr<ChatStoreWorker> _store;
+  std::string _ownUuid;
+  const Clock& _clock;
+  // The object last handed to the store per chat: only chats whose object changed are written.
+  std::map<std::string, std::shared_ptr<const ChatModel>> _written;
+};
+
+}  // namespace kestrow

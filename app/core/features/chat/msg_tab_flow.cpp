@@ -1,0 +1,292 @@
+#include "core/features/chat/msg_tab_flow.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+
+#include "core/features/chat/chat_routes.h"
+#include "core/features/pairing/pairing_routes.h"
+#include "core/net/files/cross_file_converters.h"
+#include "core/runtime/await_ui.h"
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+namespace {
+
+const Logger& logger() {
+  return Logger::named("MsgTab");
+}
+
+}  // namespace
+
+// Records one file message per accepted file of a transfer started from a chat, in that chat. For a
+// re-send the failed message stays until the new attempt has an outcome, which replaces it.
+class MsgTabFlow::ChatFiles final : public SendFileObserver {
+ public:
+  ChatFiles(MsgTabDeps deps, std::string uuid, std::optional<std::int64_t> replaces)
+      : _deps(std::move(deps)), _uuid(std::move(uuid)), _replaces(replaces) {}
+
+  void fileEnded(const std::optional<std::string>& path, const std::string& fileName, bool delivered) override {
+    const Device own = _deps.ownDevice();
+    MsgInfo message;
+    message.uuid = own.id;
+    message.alias = own.alias;
+    message.id = _deps.clock.nowMillis();
+    // Two files ending in one millisecond stay two messages.
+    if (message.id <= _lastId) message.id = _lastId + 1;
+    _lastId = message.id;
+    message.sendTime = message.id;
+    message.isRead = 1;
+    message.msgType = MsgInfo::file;
+    message.msg = path.value_or("");
+    message.isSendSuccess = delivered ? 1 : 0;
+    message.isMine = 0;
+    message.ip = own.ip;
+    message.deviceModel = own.deviceModel;
+    message.deviceType = chatDeviceTypeCode(own.deviceType);
+    message.fileName = fileName;
+    if (_replaces) {
+      _deps.chats.deleteMsgInfo(_uuid, *_replaces);
+      _replaces.reset();
+    }
+    _deps.chats.recordOwnMessage(_uuid, std::move(message));
+    if (delivered && path) removeFromSelection(*path);
+  }
+
+ private:
+  void removeFromSelection(const std::string& path) {
+    _deps.selection.dispatch(RemoveSelectedFileAction{.index = std::nullopt, .path = path});
+  }
+
+  MsgTabDeps _deps;
+  std::string _uuid;
+  std::optional<std::int64_t> _replaces;
+  std::int64_t _lastId = 0;
+};
+
+MsgTabFlow::MsgTabFlow(MsgTabDeps deps)
+    : Notifier<MsgTabState>(MsgTabState{.chats = deps.chats.published()}), _deps(std::move(deps)) {}
+
+MsgTabFlow::~MsgTabFlow() = default;
+
+void MsgTabFlow::start() {
+  _chatsSubscription = _deps.chats.subscribe([this](const auto&) { publish(state()->selected); });
+  auto executor = _deps.executor;
+  _busSubscription = _deps.bus.listener(
+      [executor](Task task) { boost::asio::post(executor, std::move(task)); },
+      [this, alive = aliveFlag()](const AnyEvent& event) {
+        if (!*alive || !_mounted) return;
+        if (event.name == events::refreshChatPage) {
+          refreshData();
+        } else if (event.name == events::scrollToUnread) {
+          scrollToUnread();
+        } else if (event.name == events::refreshChatDevices) {
+          publish(state()->selected);
+        } else if (event.name == events::closeQrDialog) {
+          _deps.ui.closePage(std::string(pairingRoutes::myCodeDialog.name()));
+          update([](MsgTabState& s) {
+            s.scrollRow = 0;
+            ++s.scrollRevision;
+          });
+        }
+      });
+  getList();
+}
+
+void MsgTabFlow::dispose() {
+  _mounted = false;
+  _chatsSubscription.reset();
+  _busSubscription.reset();
+}
+
+void MsgTabFlow::publish(std::string selected) {
+  MsgTabState next = *state();
+  next.chats = _deps.chats.state();
+  // A chat deleted elsewhere is no longer open.
+  if (!selected.empty() && !next.chats->find(selected)) selected.clear();
+  next.selected = std::move(selected);
+  if (next == *state()) return;
+  setState(std::move(next));
+}
+
+void MsgTabFlow::getList() {
+  _deps.chats.addDevice(_deps.nearbyDevices(), false);
+  const auto chats = _deps.chats.state();
+  if (chats->chats.empty()) {
+    publish("");
+    return;
+  }
+  const std::string first = chats->chats.front()->uuid;
+  _deps.chats.readAllMsg(first);
+  publish(first);
+}
+
+void MsgTabFlow::refreshData() {
+  std::string selected = state()->selected;
+  const auto chats = _deps.chats.state();
+  if (selected.empty() && !chats->chats.empty()) selected = chats->chats.front()->uuid;
+  if (!selected.empty()) _deps.chats.readAllMsg(selected);
+  publish(std::move(selected));
+}
+
+void MsgTabFlow::selectChat(const std::string& uuid) {
+  if (!_deps.chats.state()->find(uuid)) return;
+  _deps.chats.readAllMsg(uuid);
+  publish(uuid);
+}
+
+void MsgTabFlow::scrollToUnread() {
+  const int index = _deps.chats.state()->unreadIndex;
+  if (index < 0) return;
+  update([index](MsgTabState& s) {
+    s.scrollRow = index;
+    ++s.scrollRevision;
+  });
+}
+
+MsgInfo MsgTabFlow::ownText(const std::string& text) const {
+  const Device own = _deps.ownDevice();
+  MsgInfo message;
+  message.uuid = own.id;
+  message.alias = own.alias;
+  message.id = _deps.clock.nowMillis();
+  message.sendTime = message.id;
+  message.isRead = 1;
+  message.msgType = MsgInfo::text;
+  message.msg = text;
+  message.isSendSuccess = 1;
+  message.isMine = 0;
+  message.ip = own.ip;
+  message.deviceModel = own.deviceModel;
+  message.deviceType = chatDeviceTypeCode(own.deviceType);
+  return message;
+}
+
+void MsgTabFlow::sendMessage(const std::string& text) {
+  const auto files = _deps.selection.state();
+  if (text.empty() && files->empty()) {
+    _deps.ui.showToast(this->text("supplement.no_content_hint"));
+    return;
+  }
+  const ChatModel* chat = state()->selectedChat();
+  if (!chat) return;
+  if (!text.empty()) spawn(postMsg(chat->uuid, ownText(text), true));
+  if (!files->empty()) spawn(sendFileMsg(chat->uuid, *files, std::nullopt));
+}
+
+void MsgTabFlow::reSendMsg(std::int64_t messageId) {
+  const ChatModel* chat = state()->selectedChat();
+  if (!chat) return;
+  const auto found = std::find_if(chat->msgLists.begin(), chat->msgLists.end(), [&](const MsgInfo& m) {
+    return m.id == messageId && m.isMine == 0 && m.isSendSuccess == 0;
+  });
+  if (found == chat->msgLists.end()) return;
+  MsgInfo message = *found;
+  if (message.isFile()) {
+    if (message.msg.empty()) return;
+    spawn(sendFileMsg(chat->uuid, {CrossFileConverters::fileToCrossFile(message.msg)}, message.id));
+    return;
+  }
+  message.sendTime = _deps.clock.nowMillis();
+  message.isSendSuccess = 1;
+  message.isRead = 1;
+  spawn(postMsg(chat->uuid, std::move(message), false));
+}
+
+// The message is recorded when the peer has answered: shown then with its outcome, which also
+// decides whether the peer shows as online. The text goes to the chat's own port and scheme, pinned
+// to its certificate when that is known.
+boost::asio::awaitable<void> MsgTabFlow::postMsg(std::string uuid, MsgInfo message, bool clearInput) {
+  const auto chat = _deps.chats.getChatWithId(uuid);
+  if (!chat) co_return;
+  const Device peer = chat->toDevice();
+  std::string body = message.toJson().dump();
+  auto send = _deps.sender.sendMessage(std::move(body), peer);
+  const bool delivered = co_await std::move(send);
+  if (clearInput && _mounted) {
+    update([](MsgTabState& s) { ++s.clearInputRevision; });
+  }
+  message.isSendSuccess = delivered ? 1 : 0;
+  _deps.chats.recordOwnMessage(uuid, std::move(message));
+}
+
+boost::asio::awaitable<void> MsgTabFlow::sendFileMsg(std::string uuid, std::vector<CrossFile> files,
+                                                     std::optional<std::int64_t> replaces) {
+  const auto chat = _deps.chats.getChatWithId(uuid);
+  if (!chat) co_return;
+  auto observer = std::make_shared<ChatFiles>(_deps, uuid, replaces);
+  auto session = _deps.sender.startSession(false, std::move(files), chat->toDevice(), true, std::move(observer));
+  co_await std::move(session);
+}
+
+void MsgTabFlow::openFile(const std::string& path) {
+  if (path.empty()) return;
+  _deps.reveal->revealFile(path);
+}
+
+void MsgTabFlow::copiedToClipboard() {
+  _deps.ui.showToast(text("general.copiedToClipboard"));
+}
+
+void MsgTabFlow::pick(PickSource source) {
+  _deps.pick.pick(source);
+}
+
+boost::asio::awaitable<void> MsgTabFlow::delDeviceItem(std::string uuid) {
+  auto asked = awaitDialog(_deps.ui, std::string(chatRoutes::delMsgRecordDialog.name()), {{"wholeChat", true}});
+  const auto answer = co_await std::move(asked);
+  if (!_mounted || answer != true) co_return;
+  _deps.chats.deleteChat(uuid);
+  const auto chats = _deps.chats.state();
+  publish(chats->chats.empty() ? std::string() : chats->chats.front()->uuid);
+}
+
+boost::asio::awaitable<void> MsgTabFlow::deleteMessage(std::int64_t messageId) {
+  const std::string uuid = state()->selected;
+  if (uuid.empty()) co_return;
+  auto asked = awaitDialog(_deps.ui, std::string(chatRoutes::delMsgRecordDialog.name()), {{"wholeChat", false}});
+  const auto answer = co_await std::move(asked);
+  if (!_mounted || answer != true) co_return;
+  _deps.chats.deleteMsgInfo(uuid, messageId);
+  refreshData();
+}
+
+boost::asio::awaitable<void> MsgTabFlow::onRefresh() {
+  try {
+    auto refresh = _deps.refreshDevices();
+    co_await std::move(refresh);
+  } catch (const std::exception& e) {
+    logger().warning("Refreshing the devices failed", e.what());
+  }
+  if (_mounted) getList();
+}
+
+boost::asio::awaitable<void> MsgTabFlow::showCode() {
+  if (_deps.codeButtonClicked) _deps.codeButtonClicked();
+  const bool hasFiles = !_deps.selection.state()->empty();
+  auto shown = awaitDialog(_deps.ui, std::string(pairingRoutes::myCodeDialog.name()), {{"hasFiles", hasFiles}});
+  co_await std::move(shown);
+}
+
+boost::asio::awaitable<void> MsgTabFlow::showReport() {
+  auto shown = awaitDialog(_deps.ui, std::string(chatRoutes::reportDialog.name()));
+  co_await std::move(shown);
+}
+
+void MsgTabFlow::spawn(boost::asio::awaitable<void> task) {
+  boost::asio::co_spawn(_deps.executor, std::move(task),
+                        [self = shared_from_this()](std::exception_ptr error) {
+                          if (!error) return;
+                          try {
+                            std::rethrow_exception(error);
+                          } catch (const std::exception& e) {
+                            logger().warning("Sending from the chat failed", e.what());
+                          }
+                        });
+}
+
+std::string MsgTabFlow::text(std::string_view key) const {
+  return std::string(_deps.texts()->text(key));
+}
+
+}  // namespace kestrow

@@ -1,0 +1,209 @@
+#include "core/chat/chat_database.h"
+
+#include <gtest/gtest.h>
+
+#include "core/chat/sqlite_connection.h"
+#include "support/temp_dir.h"
+
+namespace kestrow {
+namespace {
+
+using testing::TempDir;
+
+MsgInfo text(std::string author, std::int64_t at, std::string body, std::int64_t read = 1) {
+  MsgInfo m;
+  m.uuid = std::move(author);
+  m.alias = "Calm Fig";
+  m.id = at;
+  m.sendTime = at;
+  m.isRead = read;
+  m.msg = std::move(body);
+  m.ip = "192.168.1.20";
+  return m;
+}
+
+ChatModel chat(std::string uuid, std::vector<MsgInfo> messages = {}, std::int64_t online = 1) {
+  ChatModel c;
+  c.uuid = std::move(uuid);
+  c.ip = "192.168.1.20";
+  c.version = "2.1";
+  c.port = 53317;
+  c.https = 1;
+  c.fingerprint = "ab12";
+  c.alias = "Calm Fig";
+  c.deviceModel = "Linux";
+  c.msgLists = std::move(messages);
+  c.isOnline = online;
+  c.modifyTime = 1000;
+  return c;
+}
+
+int rowCount(const std::filesystem::path& file, const std::string& where = "1") {
+  SqliteConnection db(file);
+  auto q = db.prepare("SELECT COUNT(*) FROM chats WHERE " + where);
+  q.step();
+  return static_cast<int>(q.integer(0));
+}
+
+TEST(ChatDatabase, a_first_open_creates_the_table_and_a_reopen_keeps_it_with_its_chats) {
+  TempDir dir;
+  const auto file = dir / "data" / ChatDatabase::fileName;
+  {
+    ChatDatabase db(file);
+    EXPECT_EQ(db.opening(), ChatDatabase::Opening::created);
+    db.updateChat(chat("peer-a", {text("peer-a", 5, "hello"), text("me", 4, "hi")}));
+  }
+  ChatDatabase again(file);
+  EXPECT_EQ(again.opening(), ChatDatabase::Opening::kept);
+  const auto chats = again.getAllChats();
+  ASSERT_EQ(chats.size(), 1u);
+  EXPECT_EQ(chats[0], chat("peer-a", {text("peer-a", 5, "hello"), text("me", 4, "hi")}));
+}
+
+TEST(ChatDatabase, writing_a_chat_twice_replaces_its_row_and_leaves_one) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  ChatDatabase db(file);
+  db.updateChat(chat("peer-a"));
+  auto changed = chat("peer-a", {text("peer-a", 9, "later")}, 0);
+  changed.alias = "Bold Pear";
+  changed.deviceModel.reset();
+  db.updateChat(changed);
+  EXPECT_EQ(rowCount(file), 1);
+  ASSERT_EQ(db.getAllChats().size(), 1u);
+  EXPECT_EQ(db.getAllChats()[0], changed);
+}
+
+TEST(ChatDatabase, a_chat_without_an_id_is_never_stored_and_an_empty_id_row_is_never_read) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  ChatDatabase db(file);
+  db.updateChats({chat(""), chat("peer-a")});
+  EXPECT_EQ(rowCount(file), 1);
+  {
+    SqliteConnection raw(file);
+    raw.exec(
+        "INSERT INTO chats VALUES ('', '1.2.3.4', '2', 1, 0, '', 'x', NULL, 2, 0, '[]', 0, 0, 0)");
+  }
+  const auto chats = db.getAllChats();
+  ASSERT_EQ(chats.size(), 1u);
+  EXPECT_EQ(chats[0].uuid, "peer-a");
+}
+
+TEST(ChatDatabase, texts_carry_an_empty_file_name_and_old_messages_without_one_read_back) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  ChatDatabase db(file);
+  db.updateChat(chat("peer-a", {text("peer-a", 5, "hello")}));
+  {
+    SqliteConnection raw(file);
+    auto q = raw.prepare("SELECT msgLists FROM chats");
+    ASSERT_TRUE(q.step());
+    EXPECT_NE(q.text(0).find("\"fileName\":\"\""), std::string::npos);
+    auto write = raw.prepare("UPDATE chats SET msgLists = ?");
+    write.bind(1, std::string_view(
+                      R"([{"uuid":"p","alias":"a","id":1,"sendTime":1,"isRead":0,"msgType":0,"msg":"m",)"
+                      R"("isSendSuccess":1,"isMine":1,"ip":"1.2.3.4","deviceModel":null,"deviceType":1}])"));
+    write.step();
+  }
+  const auto chats = db.getAllChats();
+  ASSERT_EQ(chats.size(), 1u);
+  ASSERT_EQ(chats[0].msgLists.size(), 1u);
+  EXPECT_EQ(chats[0].msgLists[0].fileName, "");
+  EXPECT_EQ(chats[0].msgLists[0].msg, "m");
+}
+
+TEST(ChatDatabase, a_damaged_row_is_skipped_and_the_other_chats_still_load) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  ChatDatabase db(file);
+  db.updateChats({chat("peer-a"), chat("peer-b")});
+  {
+    SqliteConnection raw(file);
+    raw.exec("UPDATE chats SET msgLists = 'not json' WHERE uuid = 'peer-a'");
+  }
+  const auto chats = db.getAllChats();
+  ASSERT_EQ(chats.size(), 1u);
+  EXPECT_EQ(chats[0].uuid, "peer-b");
+  EXPECT_EQ(rowCount(file), 2);  // kept, not thrown away
+}
+
+TEST(ChatDatabase, deleting_a_chat_removes_its_row_only) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  ChatDatabase db(file);
+  db.updateChats({chat("peer-a"), chat("it's; DROP TABLE chats;--")});
+  db.deleteChat("it's; DROP TABLE chats;--");
+  ASSERT_EQ(db.getAllChats().size(), 1u);
+  EXPECT_EQ(db.getAllChats()[0].uuid, "peer-a");
+}
+
+// The table of an older program: `uuid` not the key, rows without an id, two rows of one id and
+// nulls where the current table wants values.
+void writeOldTable(const std::filesystem::path& file) {
+  SqliteConnection raw(file);
+  raw.exec(
+      "CREATE TABLE chats (uuid TEXT, ip TEXT, version TEXT, port INTEGER, https INTEGER, fingerprint TEXT, "
+      "alias TEXT, deviceModel TEXT, deviceType INTEGER, scanTime INTEGER, msgLists TEXT, unReadCount INTEGER, "
+      "isOnline INTEGER, modifyTime INTEGER)");
+  raw.exec(
+      "INSERT INTO chats VALUES ('peer-a', '10.0.0.2', '2.1', 53317, 1, 'f1', 'Old A', NULL, 2, 0, '[]', 0, 1, "
+      "100)");
+  raw.exec(
+      "INSERT INTO chats VALUES ('peer-a', '10.0.0.3', '2.1', 53317, 1, 'f1', 'New A', NULL, 2, 0, '[]', 0, 1, "
+      "200)");
+  raw.exec("INSERT INTO chats VALUES (NULL, '10.0.0.9', '2.1', 1, 0, '', 'Nobody', NULL, 2, 0, '[]', 0, 0, 0)");
+  raw.exec(
+      "INSERT INTO chats VALUES ('peer-b', NULL, '2.1', 53317, 0, NULL, 'B', 'Pixel', 1, 0, '[]', 0, 0, 50)");
+}
+
+TEST(ChatDatabase, an_old_table_is_migrated_to_one_row_per_id_without_null_ids) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  writeOldTable(file);
+  ChatDatabase db(file);
+  EXPECT_EQ(db.opening(), ChatDatabase::Opening::migrated);
+  EXPECT_EQ(rowCount(file), 2);
+  auto chats = db.getAllChats();
+  ASSERT_EQ(chats.size(), 2u);
+  const auto& a = chats[0].uuid == "peer-a" ? chats[0] : chats[1];
+  const auto& b = chats[0].uuid == "peer-a" ? chats[1] : chats[0];
+  EXPECT_EQ(a.alias, "New A");  // the most recently changed row of the two
+  EXPECT_EQ(a.ip, "10.0.0.3");
+  EXPECT_EQ(b.ip, "");
+  EXPECT_EQ(b.deviceModel, "Pixel");
+  ChatDatabase again(file);
+  EXPECT_EQ(again.opening(), ChatDatabase::Opening::kept);
+}
+
+TEST(ChatDatabase, a_migration_interrupted_half_way_recovers_on_the_next_open) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  writeOldTable(file);
+  {
+    // What an older program left behind when it stopped after its first step.
+    SqliteConnection raw(file);
+    raw.exec("CREATE TABLE chats_temp (uuid TEXT PRIMARY KEY, ip TEXT)");
+    raw.exec("INSERT INTO chats_temp VALUES ('peer-a', 'half')");
+  }
+  ChatDatabase db(file);
+  EXPECT_EQ(db.opening(), ChatDatabase::Opening::migrated);
+  EXPECT_EQ(db.getAllChats().size(), 2u);
+}
+
+TEST(ChatDatabase, a_migration_stopped_after_the_old_table_was_dropped_keeps_the_copy) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  {
+    ChatDatabase db(file);
+    db.updateChat(chat("peer-a"));
+    SqliteConnection raw(file);
+    raw.exec("ALTER TABLE chats RENAME TO chats_temp");
+  }
+  ChatDatabase db(file);
+  ASSERT_EQ(db.getAllChats().size(), 1u);
+  EXPECT_EQ(db.getAllChats()[0].uuid, "peer-a");
+}
+
+}  // namespace
+}  // namespace kestrow

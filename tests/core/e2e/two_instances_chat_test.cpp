@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kestrow_instance.h"
+
+namespace kestrow::e2e {
+namespace {
+
+using testing::writeFile;
+
+class NoReveal final : public FileRevealPort {
+ public:
+  void revealFile(const std::string&) override {}
+  void openFolder(const std::string&) override {}
+};
+
+// True once `condition` holds, checked every 10 ms for at most 20 s.
+template <class Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+class TwoInstancesChat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    alice.startServer(true);
+    bob.startServer(true);
+    // Each knows the other as discovery would have found it.
+    const Device bobPeer = bob.asPeer();
+    const Device alicePeer = alice.asPeer();
+    alice.loop.callSync([&] { chats(alice).addDevice({bobPeer}, false); });
+    bob.loop.callSync([&] { chats(bob).addDevice({alicePeer, carol()}, false); });
+    aliceTab = openTab(alice, "Bob");
+    bobTab = openTab(bob, "Alice");
+  }
+  void TearDown() override {
+    alice.loop.callSync([&] { aliceTab->dispose(); });
+    bob.loop.callSync([&] { bobTab->dispose(); });
+  }
+
+  static ChatController& chats(KestrowInstance& instance) { return instance.app->features->chats(); }
+  static Device carol() {
+    return Device{.id = "Carol", .ip = "10.9.9.9", .version = "2.1", .port = 7826, .https = true,
+                  .fingerprint = "CAROLFP", .alias = "Carol"};
+  }
+
+  std::shared_ptr<MsgTabFlow> openTab(KestrowInstance& instance, const std::string& peer) {
+    return instance.loop.callSync([&] {
+      auto flow = instance.app->features->chat().createTab(std::make_shared<NoReveal>());
+      flow->selectChat(peer);
+      return flow;
+    });
+  }
+
+  // The messages of `peer`'s chat on `instance`, newest first.
+  static std::vector<MsgInfo> messages(KestrowInstance& instance, const std::string& peer) {
+    return instance.loop.callSync([&] {
+      const auto chat = chats(instance).getChatWithId(peer);
+      return chat ? chat->msgLists : std::vector<MsgInfo>{};
+    });
+  }
+
+  KestrowInstance alice{"Alice", 0};
+  KestrowInstance bob{"Bob", 1};
+  std::shared_ptr<MsgTabFlow> aliceTab;
+  std::shared_ptr<MsgTabFlow> bobTab;
+};
+
+TEST_F(TwoInstancesChat, texts_go_both_ways_into_each_others_chat) {
+  alice.loop.callSync([&] { aliceTab->sendMessage("hi bob"); });
+  ASSERT_TRUE(eventually([&] { return messages(bob, "Alice").size() == 1; }));
+  const MsgInfo got = messages(bob, "Alice")[0];
+  EXPECT_EQ(got.msg, "hi bob");
+  EXPECT_EQ(got.isMine, 1);
+  EXPECT_EQ(got.isRead, 0);
+  EXPECT_EQ(got.msgType, MsgInfo::text);
+  ASSERT_TRUE(eventually([&] { return messages(alice, "Bob").size() == 1; }));
+  EXPECT_EQ(messages(alice, "Bob")[0].isSendSuccess, 1);
+  EXPECT_EQ(messages(alice, "Bob")[0].isMine, 0);
+
+  bob.loop.callSync([&] { bobTab->sendMessage("hello alice"); });
+  ASSERT_TRUE(eventually([&] { return messages(alice, "Bob").size() == 2; }));
+  EXPECT_EQ(messages(alice, "Bob")[0].msg, "hello alice");
+  EXPECT_EQ(messages(alice, "Bob")[0].isMine, 1);
+}
+
+TEST_F(TwoInstancesChat, a_chat_file_is_received_and_recorded_on_both_sides) {
+  writeFile(alice.outbox() / "photo notes.txt", "twelve bytes");
+  alice.select({alice.outbox() / "photo notes.txt"});
+  alice.loop.callSync([&] { aliceTab->sendMessage(""); });
+
+  ASSERT_TRUE(eventually([&] { return messages(bob, "Alice").size() == 1; }));
+  const MsgInfo got = messages(bob, "Alice")[0];
+  EXPECT_EQ(got.msgType, MsgInfo::file);
+  EXPECT_EQ(got.fileName, "photo notes.txt");
+  EXPECT_EQ(testing::readFile(got.msg), "twelve bytes");
+  ASSERT_TRUE(eventually([&] { return messages(alice, "Bob").size() == 1; }));
+  const MsgInfo sent = messages(alice, "Bob")[0];
+  EXPECT_EQ(sent.msgType, MsgInfo::file);
+  EXPECT_EQ(sent.isSendSuccess, 1);
+  EXPECT_EQ(sent.msg, (alice.outbox() / "photo notes.txt").string());
+  // A delivered file leaves the selection.
+  EXPECT_TRUE(eventually([&] { return alice.loop.callSync([&] { return alice.selection->state()->empty(); }); }));
+}
+
+TEST_F(TwoInstancesChat, a_forged_sender_id_is_ignored_and_the_own_id_is_refused) {
+  auto post = [&](const std::string& claimed) {
+    MsgInfo forged = alice.loop.callSync([&] { return aliceTab->ownText("not from " + claimed); });
+    forged.uuid = claimed;
+    forged.ip = "10.9.9.9";
+    const Device to = bob.asPeer();
+    std::promise<bool> answered;
+    alice.loop.post([&] {
+      boost::asio::co_spawn(alice.loop.context(), alice.sender->sendMessage(forged.toJson().dump(), to),
+                            [&](std::exception_ptr, bool ok) { answered.set_value(ok); });
+    });
+    return answered.get_future().get();
+  };
+
+  EXPECT_TRUE(post("Carol"));
+  ASSERT_TRUE(eventually([&] { return messages(bob, "Alice").size() == 1; }));
+  EXPECT_EQ(messages(bob, "Alice")[0].msg, "not from Carol");
+  EXPECT_EQ(messages(bob, "Alice")[0].ip, "127.0.0.1");
+  EXPECT_TRUE(messages(bob, "Carol").empty());
+
+  EXPECT_FALSE(post("Bob"));
+  EXPECT_EQ(messages(bob, "Alice").size(), 1u);
+  EXPECT_TRUE(bob.loop.callSync([&] { return chats(bob).getChatWithId("Bob") == nullptr; }));
+}
+
+TEST_F(TwoInstancesChat, the_history_of_a_chat_survives_a_restart_of_its_store) {
+  alice.loop.callSync([&] { aliceTab->sendMessage("kept"); });
+  ASSERT_TRUE(eventually([&] { return messages(bob, "Alice").size() == 1; }));
+  testing::runOn(bob.loop, chats(bob).flush());
+  // A second controller over the same file reads what the first wrote.
+  auto again = bob.loop.callSync([&] {
+    return ChatFeature::buildController(bob.loop.context().get_executor(), bob.dataDir(), "Bob");
+  });
+  ASSERT_TRUE(eventually([&] { return bob.loop.callSync([&] { return again->state()->loaded; }); }));
+  const auto chat = bob.loop.callSync([&] { return again->getChatWithId("Alice"); });
+  ASSERT_TRUE(chat);
+  ASSERT_EQ(chat->msgLists.size(), 1u);
+  EXPECT_EQ(chat->msgLists[0].msg, "kept");
+  bob.loop.callSync([&] { again.reset(); });
+}
+
+}  // namespace
+}  // namespace kestrow::e2e

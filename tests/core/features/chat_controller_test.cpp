@@ -1,0 +1,239 @@
+#include "core/features/chat/chat_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "core/chat/chat_database.h"
+#include "core/runtime/core_loop.h"
+#include "support/run_on.h"
+#include "support/temp_dir.h"
+
+namespace kestrow {
+namespace {
+
+using testing::runOn;
+using testing::TempDir;
+
+Device device(std::string id, std::string ip = "10.0.0.2", std::int64_t scanTime = 0) {
+  return Device{.id = std::move(id), .ip = std::move(ip), .version = "2.1", .port = 7826, .https = true,
+                .fingerprint = "fp", .alias = "Peer", .deviceModel = "Pixel", .deviceType = DeviceType::mobile,
+                .scanTime = scanTime};
+}
+
+MsgInfo received(std::string author, std::int64_t id) {
+  MsgInfo m;
+  m.uuid = std::move(author);
+  m.alias = "Peer";
+  m.id = id;
+  m.sendTime = id;
+  m.isRead = 0;
+  m.msg = "hello";
+  m.isMine = 1;
+  m.ip = "10.0.0.9";
+  m.deviceType = 1;
+  return m;
+}
+
+class ChatControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loop.start();
+    open();
+  }
+  void TearDown() override {
+    loop.callSync([&] { controller.reset(); });
+    loop.stop();
+  }
+
+  void open() {
+    loop.callSync([&] {
+      controller = std::make_unique<ChatController>(
+          loop.context().get_executor(), std::make_shared<ChatStoreWorker>(dir / ChatDatabase::fileName), "me",
+          clock);
+    });
+    runOn(loop, controller->getChatList());
+  }
+  // Everything written so far, as a fresh controller reads it back.
+  void reopen() {
+    runOn(loop, controller->flush());
+    loop.callSync([&] { controller.reset(); });
+    open();
+  }
+  template <class Fn>
+  void onLoop(Fn fn) {
+    loop.callSync([&] { fn(*controller); });
+  }
+  std::shared_ptr<const ChatListState> state() {
+    return loop.callSync([&] { return controller->state(); });
+  }
+  std::vector<std::string> ids() {
+    std::vector<std::string> out;
+    for (const auto& c : state()->chats) out.push_back(c->uuid);
+    return out;
+  }
+
+  TempDir dir;
+  FakeClock clock;
+  CoreLoop loop;
+  std::unique_ptr<ChatController> controller;
+};
+
+TEST_F(ChatControllerTest, a_text_from_an_unknown_sender_makes_an_online_chat_with_one_unread) {
+  onLoop([](ChatController& c) { c.addMsgInfo(received("peer", 10)); });
+  auto s = state();
+  ASSERT_EQ(s->chats.size(), 1u);
+  const auto& chat = *s->chats[0];
+  EXPECT_EQ(chat.version, "0");
+  EXPECT_EQ(chat.port, 7826);
+  EXPECT_EQ(chat.https, 1);
+  EXPECT_EQ(chat.fingerprint, "");
+  EXPECT_EQ(chat.isOnline, 1);
+  EXPECT_EQ(chat.ip, "10.0.0.9");
+  EXPECT_EQ(s->allUnread, 1);
+  EXPECT_EQ(s->unreadIndex, 0);
+
+  onLoop([](ChatController& c) { c.addMsgInfo(received("peer", 11)); });
+  EXPECT_EQ(state()->chats[0]->msgLists.front().id, 11);
+  EXPECT_EQ(state()->allUnread, 2);
+  reopen();
+  EXPECT_EQ(state()->chats[0]->msgLists.size(), 2u);
+  EXPECT_EQ(state()->allUnread, 2);
+}
+
+TEST_F(ChatControllerTest, a_known_author_gives_the_new_chat_its_port_scheme_and_fingerprint) {
+  auto author = device("peer", "10.0.0.9");
+  author.port = 4000;
+  author.https = false;
+  onLoop([&](ChatController& c) { c.addMsgInfo(received("peer", 10), &author); });
+  const auto chat = state()->chats.at(0);
+  EXPECT_EQ(chat->port, 4000);
+  EXPECT_EQ(chat->https, 0);
+  EXPECT_EQ(chat->fingerprint, "fp");
+}
+
+TEST_F(ChatControllerTest, the_own_device_and_devices_without_an_id_never_become_chats) {
+  onLoop([](ChatController& c) {
+    c.addDevice({device("me"), device(""), device("peer")}, false);
+    c.addMsgInfo(received("me", 1));
+    c.updateChat(ChatModel::toChatModel(device(""), nullptr, 0));
+  });
+  EXPECT_EQ(ids(), (std::vector<std::string>{"peer"}));
+}
+
+TEST_F(ChatControllerTest, discovery_sets_who_is_online_by_keep_online) {
+  struct Case {
+    const char* name;
+    bool keepOnline;
+    std::int64_t otherOnline;
+  };
+  for (const auto& c : {Case{"a full scan turns the others offline", false, 0},
+                        Case{"a single registration keeps the others", true, 1}}) {
+    onLoop([&](ChatController& ctl) {
+      const auto before = ctl.state();
+      for (const auto& chat : before->chats) ctl.deleteChat(chat->uuid);
+      ctl.addDevice({device("a"), device("b")}, false);
+      ctl.addDevice({device("a")}, c.keepOnline);
+    });
+    auto b = loop.callSync([&] { return controller->getChatWithId("b"); });
+    EXPECT_EQ(b->isOnline, c.otherOnline) << c.name;
+    EXPECT_EQ(loop.callSync([&] { return controller->getChatWithId("a"); })->isOnline, 1) << c.name;
+  }
+}
+
+TEST_F(ChatControllerTest, the_placeholder_of_a_stopped_server_turns_its_chat_offline) {
+  auto stopped = device("a");
+  stopped.alias = "-";
+  stopped.port = -1;
+  onLoop([&](ChatController& c) {
+    c.addDevice({device("a")}, false);
+    c.addDevice({stopped}, true);
+  });
+  EXPECT_EQ(state()->chats.at(0)->isOnline, 0);
+}
+
+TEST_F(ChatControllerTest, a_paired_device_stands_first_until_the_next_change) {
+  onLoop([](ChatController& c) {
+    c.addMsgInfo(received("talker", 10));
+    c.addDevice({device("paired", "10.0.0.3", 5)}, true);
+  });
+  EXPECT_EQ(ids().front(), "paired");
+  onLoop([](ChatController& c) { c.addMsgInfo(received("talker", 11)); });
+  EXPECT_EQ(ids().front(), "talker");
+  EXPECT_EQ(state()->chats[1]->scanTime, 0);
+}
+
+TEST_F(ChatControllerTest, deleting_recomputes_the_unread_counters) {
+  onLoop([](ChatController& c) {
+    c.addDevice({device("quiet")}, false);
+    c.addMsgInfo(received("loud", 1));
+    c.addMsgInfo(received("loud", 2));
+    c.addMsgInfo(received("other", 3));
+  });
+  EXPECT_EQ(state()->allUnread, 3);
+  onLoop([](ChatController& c) { c.deleteMsgInfo("loud", 2); });
+  EXPECT_EQ(state()->allUnread, 2);
+  onLoop([](ChatController& c) { c.deleteChat("loud"); });
+  EXPECT_EQ(state()->allUnread, 1);
+  EXPECT_EQ(ids(), (std::vector<std::string>{"other", "quiet"}));
+  EXPECT_EQ(state()->unreadIndex, 0);
+  onLoop([](ChatController& c) { c.readAllMsg("other"); });
+  EXPECT_EQ(state()->allUnread, 0);
+  EXPECT_EQ(state()->unreadIndex, -1);
+  reopen();
+  EXPECT_EQ(ids(), (std::vector<std::string>{"other", "quiet"}));
+  EXPECT_EQ(state()->allUnread, 0);
+}
+
+TEST_F(ChatControllerTest, deleting_a_message_removes_every_message_of_that_id) {
+  onLoop([](ChatController& c) {
+    c.addMsgInfo(received("peer", 7));
+    c.addMsgInfo(received("peer", 7));
+    c.addMsgInfo(received("peer", 8));
+    c.deleteMsgInfo("peer", 7);
+  });
+  ASSERT_EQ(state()->chats[0]->msgLists.size(), 1u);
+  EXPECT_EQ(state()->chats[0]->msgLists[0].id, 8);
+}
+
+TEST_F(ChatControllerTest, a_resent_message_keeps_its_place_until_the_new_outcome_replaces_it) {
+  MsgInfo mine = received("me", 5);
+  mine.isMine = 0;
+  mine.isRead = 1;
+  mine.isSendSuccess = 0;
+  onLoop([&](ChatController& c) {
+    c.addDevice({device("peer")}, false);
+    c.recordOwnMessage("peer", mine);
+  });
+  EXPECT_EQ(state()->chats[0]->isOnline, 0);
+  ASSERT_EQ(state()->chats[0]->msgLists.size(), 1u);
+  mine.isSendSuccess = 1;
+  mine.sendTime = 99;
+  onLoop([&](ChatController& c) { c.recordOwnMessage("peer", mine); });
+  ASSERT_EQ(state()->chats[0]->msgLists.size(), 1u);
+  EXPECT_EQ(state()->chats[0]->msgLists[0].sendTime, 99);
+  EXPECT_EQ(state()->chats[0]->isOnline, 1);
+}
+
+TEST_F(ChatControllerTest, the_list_is_in_chat_order_after_every_change) {
+  onLoop([](ChatController& c) {
+    c.addDevice({device("online-empty"), device("offline")}, false);
+    c.addMsgInfo(received("offline", 1));
+  });
+  // A message marks its author online: both online now, the one with messages first.
+  EXPECT_EQ(ids(), (std::vector<std::string>{"offline", "online-empty"}));
+  onLoop([](ChatController& c) { c.addDevice({device("online-empty")}, false); });
+  EXPECT_EQ(ids(), (std::vector<std::string>{"online-empty", "offline"}));
+}
+
+TEST_F(ChatControllerTest, a_received_file_joins_the_senders_chat_or_makes_one) {
+  MsgInfo file = received("peer", 4);
+  file.msgType = MsgInfo::file;
+  file.msg = "/tmp/a.txt";
+  file.fileName = "a.txt";
+  onLoop([&](ChatController& c) { c.recordReceivedFile(device("peer"), file); });
+  ASSERT_EQ(state()->chats.size(), 1u);
+  EXPECT_EQ(state()->chats[0]->fingerprint, "fp");
+  EXPECT_EQ(state()->chats[0]->msgLists.at(0).fileName, "a.txt");
+}
+
+}  // namespace
+}  // namespace kestrow
