@@ -90,7 +90,8 @@ void ChatDatabase::migrate() {
   _db->transaction([&] {
     _db->exec("DROP TABLE IF EXISTS chats_temp");
     _db->exec(std::string("CREATE TABLE chats_temp (") + columns + ")");
-    _db->exec(std::string("INSERT OR REPLACE INTO chats_temp (") + columnNames + ") SELECT " + migratedValues +
+    _db->exec(std::string("INSERT OR REPLACE INTO chats_temp (") + columnNames + ") SELECT " +
+              migratedValues +
               " FROM chats WHERE uuid IS NOT NULL AND uuid != '' ORDER BY COALESCE(modifyTime, 0), rowid");
     _db->exec("DROP TABLE chats");
     _db->exec("ALTER TABLE chats_temp RENAME TO chats");
@@ -134,11 +135,11 @@ void ChatDatabase::updateChats(const std::vector<ChatModel>& chats) {
 }
 
 std::vector<ChatModel> ChatDatabase::getAllChats() {
-  static constexpr const char* keys[] = {"uuid",       "ip",          "version",  "port",     "https",
-                                         "fingerprint", "alias",      "deviceModel", "deviceType", "scanTime",
-                                         "msgLists",   "unReadCount", "isOnline", "modifyTime"};
-  auto query = _db->prepare(std::string("SELECT ") + columnNames +
-                            " FROM chats WHERE uuid IS NOT NULL AND uuid != ?");
+  static constexpr const char* keys[] = {
+      "uuid",        "ip",         "version",  "port",     "https",       "fingerprint", "alias",
+      "deviceModel", "deviceType", "scanTime", "msgLists", "unReadCount", "isOnline",    "modifyTime"};
+  auto query =
+      _db->prepare(std::string("SELECT ") + columnNames + " FROM chats WHERE uuid IS NOT NULL AND uuid != ?");
   query.bind(1, std::string_view(""));
   std::vector<ChatModel> chats;
   while (query.step()) {

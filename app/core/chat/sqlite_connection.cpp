@@ -73,8 +73,8 @@ std::int64_t SqliteConnection::Statement::integer(int column) const {
 SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
   std::error_code ignored;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
-  const int result = sqlite3_open_v2(file.c_str(), &_db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int result = sqlite3_open_v2(
+      file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (result != SQLITE_OK) {
     const std::string text = _db ? sqlite3_errmsg(_db) : "out of memory";
     sqlite3_close(_db);

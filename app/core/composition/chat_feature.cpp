@@ -12,23 +12,31 @@ std::shared_ptr<ChatController> ChatFeature::buildController(boost::asio::any_io
                                                              std::string ownUuid) {
   auto store = std::make_shared<ChatStoreWorker>(dataDir / ChatDatabase::fileName);
   auto controller = std::make_shared<ChatController>(executor, std::move(store), std::move(ownUuid));
-  boost::asio::co_spawn(executor, [controller]() { return controller->getChatList(); }, boost::asio::detached);
+  // The load does not keep the controller: the controller (and with it the store's thread) goes with
+  // the features, and a load still running then ends without touching it.
+  boost::asio::co_spawn(executor, controller->getChatList(), boost::asio::detached);
   return controller;
 }
 
 ChatFeature::ChatFeature(ChatFeatureDeps deps) : _deps(std::move(deps)) {
   auto& network = _deps.network;
+  auto& discovery = _deps.discovery;
   _addresses = std::make_shared<GetIpController>(
       GetIpDeps{.executor = _deps.executor,
-                .nearby = *_deps.discovery.nearby(),
+                .nearby = [&discovery] { return discovery.nearby(); },
                 .settings = _deps.settings,
                 .clients = [&network] { return network.clients(); },
                 .ownFingerprint = [&network] { return network.ownDevice().state()->fingerprint; }});
   network.localIps().setListener(_addresses);
 }
 
+ChatFeature::~ChatFeature() {
+  _addresses->detach();
+  _deps.network.localIps().setListener(nullptr);
+}
+
 std::shared_ptr<MsgTabFlow> ChatFeature::createTab(std::shared_ptr<FileRevealPort> reveal) {
-  auto* nearby = _deps.discovery.nearby();
+  auto& discovery = _deps.discovery;
   auto& network = _deps.network;
   auto addresses = _addresses;
   auto& analytics = _deps.analytics;
@@ -43,9 +51,12 @@ std::shared_ptr<MsgTabFlow> ChatFeature::createTab(std::shared_ptr<FileRevealPor
       .reveal = std::move(reveal),
       .bus = EventBusUtil::getInstance(),
       .nearbyDevices =
-          [nearby] {
+          [&discovery] {
             std::vector<Device> devices;
-            for (const auto& [ip, device] : nearby->state()->devices) devices.push_back(device);
+            // None before the discovery workers run.
+            if (auto* nearby = discovery.nearby()) {
+              for (const auto& [ip, device] : nearby->state()->devices) devices.push_back(device);
+            }
             return devices;
           },
       .ownDevice = [&network] { return *network.ownDevice().state(); },

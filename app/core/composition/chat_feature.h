@@ -41,6 +41,7 @@ class ChatFeature {
                                                          std::string ownUuid);
 
   explicit ChatFeature(ChatFeatureDeps deps);
+  ~ChatFeature();
   ChatFeature(const ChatFeature&) = delete;
   ChatFeature& operator=(const ChatFeature&) = delete;
 

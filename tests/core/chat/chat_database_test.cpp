@@ -82,8 +82,7 @@ TEST(ChatDatabase, a_chat_without_an_id_is_never_stored_and_an_empty_id_row_is_n
   EXPECT_EQ(rowCount(file), 1);
   {
     SqliteConnection raw(file);
-    raw.exec(
-        "INSERT INTO chats VALUES ('', '1.2.3.4', '2', 1, 0, '', 'x', NULL, 2, 0, '[]', 0, 0, 0)");
+    raw.exec("INSERT INTO chats VALUES ('', '1.2.3.4', '2', 1, 0, '', 'x', NULL, 2, 0, '[]', 0, 0, 0)");
   }
   const auto chats = db.getAllChats();
   ASSERT_EQ(chats.size(), 1u);
@@ -144,15 +143,19 @@ void writeOldTable(const std::filesystem::path& file) {
   SqliteConnection raw(file);
   raw.exec(
       "CREATE TABLE chats (uuid TEXT, ip TEXT, version TEXT, port INTEGER, https INTEGER, fingerprint TEXT, "
-      "alias TEXT, deviceModel TEXT, deviceType INTEGER, scanTime INTEGER, msgLists TEXT, unReadCount INTEGER, "
+      "alias TEXT, deviceModel TEXT, deviceType INTEGER, scanTime INTEGER, msgLists TEXT, unReadCount "
+      "INTEGER, "
       "isOnline INTEGER, modifyTime INTEGER)");
   raw.exec(
-      "INSERT INTO chats VALUES ('peer-a', '10.0.0.2', '2.1', 53317, 1, 'f1', 'Old A', NULL, 2, 0, '[]', 0, 1, "
+      "INSERT INTO chats VALUES ('peer-a', '10.0.0.2', '2.1', 53317, 1, 'f1', 'Old A', NULL, 2, 0, '[]', 0, "
+      "1, "
       "100)");
   raw.exec(
-      "INSERT INTO chats VALUES ('peer-a', '10.0.0.3', '2.1', 53317, 1, 'f1', 'New A', NULL, 2, 0, '[]', 0, 1, "
+      "INSERT INTO chats VALUES ('peer-a', '10.0.0.3', '2.1', 53317, 1, 'f1', 'New A', NULL, 2, 0, '[]', 0, "
+      "1, "
       "200)");
-  raw.exec("INSERT INTO chats VALUES (NULL, '10.0.0.9', '2.1', 1, 0, '', 'Nobody', NULL, 2, 0, '[]', 0, 0, 0)");
+  raw.exec(
+      "INSERT INTO chats VALUES (NULL, '10.0.0.9', '2.1', 1, 0, '', 'Nobody', NULL, 2, 0, '[]', 0, 0, 0)");
   raw.exec(
       "INSERT INTO chats VALUES ('peer-b', NULL, '2.1', 53317, 0, NULL, 'B', 'Pixel', 1, 0, '[]', 0, 0, 50)");
 }

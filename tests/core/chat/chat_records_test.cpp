@@ -48,11 +48,14 @@ TEST(ChatOrder, sorts_by_rank_then_newest_conversation_with_a_paired_peer_in_fro
       {"newest first inside a rank",
        {chat("old", 1, 10), chat("new", 1, 30), chat("mid", 1, 20)},
        {"new", "mid", "old"}},
-      {"an odd online flag ranks last", {chat("odd", 7, 99), chat("offline-empty", 0, {})}, {"odd", "offline-empty"}},
+      {"an odd online flag ranks last",
+       {chat("odd", 7, 99), chat("offline-empty", 0, {})},
+       {"odd", "offline-empty"}},
       {"a paired peer stands first even at rank 2",
        {chat("online-msgs", 1, 5), chat("paired", 1, {}, 5)},
        {"paired", "online-msgs"}},
-      {"a paired but offline peer is not moved", {chat("online-msgs", 1, 5), chat("paired-off", 0, {}, 5)},
+      {"a paired but offline peer is not moved",
+       {chat("online-msgs", 1, 5), chat("paired-off", 0, {}, 5)},
        {"online-msgs", "paired-off"}},
       // Rank 4 mixes chats with and without messages: those without stay after, in their order.
       {"no messages after messages in one rank, ties keep their order",
@@ -65,8 +68,8 @@ TEST(ChatOrder, sorts_by_rank_then_newest_conversation_with_a_paired_peer_in_fro
 TEST(ChatOrder, the_comparison_is_a_strict_weak_ordering) {
   std::vector<ChatModel> chats;
   for (std::int64_t online : {0, 1, 2}) {
-    for (std::optional<std::int64_t> t : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{1},
-                                          std::optional<std::int64_t>{2}}) {
+    for (std::optional<std::int64_t> t :
+         {std::optional<std::int64_t>{}, std::optional<std::int64_t>{1}, std::optional<std::int64_t>{2}}) {
       chats.push_back(chat("x", online, t));
     }
   }
@@ -99,8 +102,8 @@ TEST(MsgInfo, writes_its_keys_in_wire_order_with_an_empty_file_name_and_a_null_m
 
 TEST(MsgInfo, a_missing_or_mistyped_required_key_fails_the_read) {
   const auto good = message(7).toJson();
-  for (const char* key : {"uuid", "alias", "id", "sendTime", "isRead", "msgType", "msg", "isSendSuccess", "isMine",
-                          "ip", "deviceModel", "deviceType"}) {
+  for (const char* key : {"uuid", "alias", "id", "sendTime", "isRead", "msgType", "msg", "isSendSuccess",
+                          "isMine", "ip", "deviceModel", "deviceType"}) {
     auto missing = good;
     missing.erase(key);
     EXPECT_THROW(MsgInfo::fromJson(missing), DecodeError) << key << " missing";
@@ -116,8 +119,16 @@ TEST(MsgInfo, a_missing_or_mistyped_required_key_fails_the_read) {
 }
 
 TEST(ChatModel, a_device_becomes_a_chat_that_keeps_the_old_messages_and_the_placeholder_is_offline) {
-  Device d{.id = "peer", .ip = "10.0.0.2", .version = "2.1", .port = 53317, .https = true, .fingerprint = "fp",
-           .alias = "Peer", .deviceModel = "Pixel", .deviceType = DeviceType::mobile, .scanTime = 3};
+  Device d{.id = "peer",
+           .ip = "10.0.0.2",
+           .version = "2.1",
+           .port = 53317,
+           .https = true,
+           .fingerprint = "fp",
+           .alias = "Peer",
+           .deviceModel = "Pixel",
+           .deviceType = DeviceType::mobile,
+           .scanTime = 3};
   auto existing = chat("peer", 0, 5);
   existing.unReadCount = 4;
   const auto c = ChatModel::toChatModel(d, &existing, 1234);

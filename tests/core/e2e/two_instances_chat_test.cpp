@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "kestrow_instance.h"
+#include "support/run_on.h"
 
 namespace kestrow::e2e {
 namespace {
@@ -28,6 +29,10 @@ bool eventually(Condition condition) {
 class TwoInstancesChat : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The peer routes (the chat's among them) come with discovery.
+    for (auto* instance : {&alice, &bob}) {
+      testing::runOn(instance->loop, instance->app->features->discovery().start(std::nullopt));
+    }
     alice.startServer(true);
     bob.startServer(true);
     // Each knows the other as discovery would have found it.
@@ -45,8 +50,13 @@ class TwoInstancesChat : public ::testing::Test {
 
   static ChatController& chats(KestrowInstance& instance) { return instance.app->features->chats(); }
   static Device carol() {
-    return Device{.id = "Carol", .ip = "10.9.9.9", .version = "2.1", .port = 7826, .https = true,
-                  .fingerprint = "CAROLFP", .alias = "Carol"};
+    return Device{.id = "Carol",
+                  .ip = "10.9.9.9",
+                  .version = "2.1",
+                  .port = 7826,
+                  .https = true,
+                  .fingerprint = "CAROLFP",
+                  .alias = "Carol"};
   }
 
   std::shared_ptr<MsgTabFlow> openTab(KestrowInstance& instance, const std::string& peer) {
@@ -105,7 +115,8 @@ TEST_F(TwoInstancesChat, a_chat_file_is_received_and_recorded_on_both_sides) {
   EXPECT_EQ(sent.isSendSuccess, 1);
   EXPECT_EQ(sent.msg, (alice.outbox() / "photo notes.txt").string());
   // A delivered file leaves the selection.
-  EXPECT_TRUE(eventually([&] { return alice.loop.callSync([&] { return alice.selection->state()->empty(); }); }));
+  EXPECT_TRUE(
+      eventually([&] { return alice.loop.callSync([&] { return alice.selection->state()->empty(); }); }));
 }
 
 TEST_F(TwoInstancesChat, a_forged_sender_id_is_ignored_and_the_own_id_is_refused) {
@@ -138,9 +149,8 @@ TEST_F(TwoInstancesChat, the_history_of_a_chat_survives_a_restart_of_its_store) 
   ASSERT_TRUE(eventually([&] { return messages(bob, "Alice").size() == 1; }));
   testing::runOn(bob.loop, chats(bob).flush());
   // A second controller over the same file reads what the first wrote.
-  auto again = bob.loop.callSync([&] {
-    return ChatFeature::buildController(bob.loop.context().get_executor(), bob.dataDir(), "Bob");
-  });
+  auto again = bob.loop.callSync(
+      [&] { return ChatFeature::buildController(bob.loop.context().get_executor(), bob.dataDir(), "Bob"); });
   ASSERT_TRUE(eventually([&] { return bob.loop.callSync([&] { return again->state()->loaded; }); }));
   const auto chat = bob.loop.callSync([&] { return again->getChatWithId("Alice"); });
   ASSERT_TRUE(chat);

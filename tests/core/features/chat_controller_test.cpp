@@ -14,8 +14,15 @@ using testing::runOn;
 using testing::TempDir;
 
 Device device(std::string id, std::string ip = "10.0.0.2", std::int64_t scanTime = 0) {
-  return Device{.id = std::move(id), .ip = std::move(ip), .version = "2.1", .port = 7826, .https = true,
-                .fingerprint = "fp", .alias = "Peer", .deviceModel = "Pixel", .deviceType = DeviceType::mobile,
+  return Device{.id = std::move(id),
+                .ip = std::move(ip),
+                .version = "2.1",
+                .port = 7826,
+                .https = true,
+                .fingerprint = "fp",
+                .alias = "Peer",
+                .deviceModel = "Pixel",
+                .deviceType = DeviceType::mobile,
                 .scanTime = scanTime};
 }
 
@@ -47,8 +54,8 @@ class ChatControllerTest : public ::testing::Test {
   void open() {
     loop.callSync([&] {
       controller = std::make_unique<ChatController>(
-          loop.context().get_executor(), std::make_shared<ChatStoreWorker>(dir / ChatDatabase::fileName), "me",
-          clock);
+          loop.context().get_executor(), std::make_shared<ChatStoreWorker>(dir / ChatDatabase::fileName),
+          "me", clock);
     });
     runOn(loop, controller->getChatList());
   }

@@ -28,7 +28,8 @@ ChatAuthor ChatAuthor::resolve(const std::string& claimedUuid, const std::string
     author.uuid = chosen->id;
     return author;
   }
-  const bool claimsKnown = std::any_of(known.begin(), known.end(), [&](const Device& d) { return d.id == claimedUuid; });
+  const bool claimsKnown =
+      std::any_of(known.begin(), known.end(), [&](const Device& d) { return d.id == claimedUuid; });
   if (claimedUuid.empty() || claimsKnown) return author;
   author.kind = Kind::newDevice;
   author.uuid = claimedUuid;

@@ -14,9 +14,9 @@ namespace kestrow {
 // so (several instances on one host); it never moves the text into another device's chat.
 struct ChatAuthor {
   enum class Kind {
-    known,       // `device` is the author
-    newDevice,   // nobody known matches: a new chat under `uuid`
-    refused,     // the body claims this device's id, or the id of a known device elsewhere
+    known,      // `device` is the author
+    newDevice,  // nobody known matches: a new chat under `uuid`
+    refused,    // the body claims this device's id, or the id of a known device elsewhere
   };
   Kind kind = Kind::refused;
   std::optional<Device> device;
@@ -24,8 +24,8 @@ struct ChatAuthor {
 
   // `known` lists the nearby devices first, then the chats' devices.
   static ChatAuthor resolve(const std::string& claimedUuid, const std::string& senderIp,
-                            const std::optional<std::string>& senderFingerprint, const std::vector<Device>& known,
-                            const std::string& ownUuid);
+                            const std::optional<std::string>& senderFingerprint,
+                            const std::vector<Device>& known, const std::string& ownUuid);
 };
 
 }  // namespace kestrow

@@ -28,9 +28,15 @@ boost::asio::awaitable<void> watch(std::shared_ptr<FileIoPool::Job> job, std::st
 // A device met for the first time through its text: its server is taken to run on the usual port
 // with HTTPS until discovery tells otherwise.
 Device deviceOfAuthor(const MsgInfo& message, std::string fingerprint) {
-  return Device{.id = message.uuid, .ip = message.ip, .version = "0", .port = PersistenceService::defaultPort,
-                .https = true, .fingerprint = std::move(fingerprint), .alias = message.alias,
-                .deviceModel = message.deviceModel, .deviceType = chatDeviceType(message.deviceType)};
+  return Device{.id = message.uuid,
+                .ip = message.ip,
+                .version = "0",
+                .port = PersistenceService::defaultPort,
+                .https = true,
+                .fingerprint = std::move(fingerprint),
+                .alias = message.alias,
+                .deviceModel = message.deviceModel,
+                .deviceType = chatDeviceType(message.deviceType)};
 }
 
 // A chat made for the author of a received message that has none yet.
@@ -50,13 +56,16 @@ ChatController::ChatController(boost::asio::any_io_executor executor, std::share
 ChatController::~ChatController() = default;
 
 boost::asio::awaitable<void> ChatController::getChatList() {
+  const auto alive = aliveFlag();
   std::vector<ChatModel> stored;
   try {
     auto load = _store->load();
     stored = co_await std::move(load);
   } catch (const std::exception& e) {
+    if (!*alive) co_return;
     logger().severe("The stored chats cannot be read", e.what());
   }
+  if (!*alive) co_return;
   Chats chats;
   // Changes made before the store answered (a text that arrived during start-up) stay.
   for (const auto& chat : state()->chats) chats.push_back(chat);

@@ -27,7 +27,8 @@ class ChatController : public Notifier<ChatListState> {
                  std::string ownUuid, const Clock& clock = Clock::system());
   ~ChatController() override;
 
-  // Reads the stored chats (getChatList). A store that cannot be read leaves the list empty.
+  // Reads the stored chats (getChatList). A store that cannot be read leaves the list empty. The
+  // controller may go while it waits: it then ends without touching it.
   boost::asio::awaitable<void> getChatList();
   // Resolves once every write given so far has reached the store.
   boost::asio::awaitable<void> flush();

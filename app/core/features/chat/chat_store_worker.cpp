@@ -2,7 +2,6 @@
 
 #include <functional>
 
-
 namespace kestrow {
 
 // Touched on the worker's thread only; held by the jobs so that one still running outlives the worker.
@@ -57,7 +56,8 @@ std::shared_ptr<FileIoPool::Job> ChatStoreWorker::write(boost::asio::any_io_exec
   return _thread.start(std::move(resumeOn), writeJob(_shared, std::move(chats)));
 }
 
-std::shared_ptr<FileIoPool::Job> ChatStoreWorker::remove(boost::asio::any_io_executor resumeOn, std::string uuid) {
+std::shared_ptr<FileIoPool::Job> ChatStoreWorker::remove(boost::asio::any_io_executor resumeOn,
+                                                         std::string uuid) {
   return _thread.start(std::move(resumeOn), removeJob(_shared, std::move(uuid)));
 }
 

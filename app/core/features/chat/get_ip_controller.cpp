@@ -56,34 +56,41 @@ void GetIpController::updateCurrentIp(const std::vector<std::string>& localIps) 
 
 void GetIpController::updateIp(const std::string& ip) {
   update([&](GetIpState& s) { s.currentIp = ip; });
-  boost::asio::co_spawn(_deps.executor, refreshDevice(ip), [](std::exception_ptr error) {
-    if (!error) return;
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      logger().warning("Refreshing the devices failed", e.what());
-    }
-  });
+  if (!_attached) return;
+  // The refresh holds the controller; `detach` stops it when the rest goes away.
+  boost::asio::co_spawn(_deps.executor, refreshDevice(ip),
+                        [self = shared_from_this()](std::exception_ptr error) {
+                          if (!error) return;
+                          try {
+                            std::rethrow_exception(error);
+                          } catch (const std::exception& e) {
+                            logger().warning("Refreshing the devices failed", e.what());
+                          }
+                        });
 }
 
 boost::asio::awaitable<void> GetIpController::refreshDevice(std::string address) {
+  NearbyDevicesService* nearby = _attached ? _deps.nearby() : nullptr;
+  if (!nearby) co_return;
   std::vector<Device> known;
-  for (const auto& [ip, device] : _deps.nearby.state()->devices) known.push_back(device);
-  _deps.nearby.dispatch(ClearFoundDevicesAction{});
+  for (const auto& [ip, device] : nearby->state()->devices) known.push_back(device);
+  nearby->dispatch(ClearFoundDevicesAction{});
   const std::string fingerprint = _deps.ownFingerprint();
   const auto client = _deps.clients()->discoveryClient;
   for (auto& old : known) {
     auto ask = askInfo(client, std::move(old), fingerprint);
     std::optional<Device> fresh = co_await std::move(ask);
+    if (!_attached) co_return;
     if (!fresh) continue;
     logger().info("refreshDevice --- newDevice = " + toJson(*fresh).dump());
-    auto registered = _deps.nearby.dispatch(RegisterDeviceAction{std::move(*fresh)});
+    auto registered = nearby->dispatch(RegisterDeviceAction{std::move(*fresh)});
     co_await std::move(registered);
+    if (!_attached) co_return;
   }
   // Without an address there is no subnet to scan.
   if (address.empty()) co_return;
   const auto settings = _deps.settings.state();
-  auto scan = _deps.nearby.dispatch(StartLegacyScan{settings->port, std::move(address), settings->https});
+  auto scan = nearby->dispatch(StartLegacyScan{settings->port, std::move(address), settings->https});
   co_await std::move(scan);
 }
 

@@ -26,7 +26,8 @@ struct GetIpState {
 
 struct GetIpDeps {
   boost::asio::any_io_executor executor;
-  NearbyDevicesService& nearby;
+  // None until the discovery workers run: a refresh then has nothing to refresh.
+  std::function<NearbyDevicesService*()> nearby;
   Notifier<SettingsState>& settings;
   std::function<std::shared_ptr<const HttpClientCollection>()> clients;
   // The own certificate's fingerprint, sent with every info request.
@@ -36,9 +37,15 @@ struct GetIpDeps {
 // The two local addresses the screens use, and the refresh of the nearby devices when the chosen one
 // changes or a screen asks: the devices are forgotten, each is asked for its info again (one after
 // the other), and the chosen address's subnet is scanned. Lives on the core loop.
-class GetIpController : public Notifier<GetIpState>, public LocalIpListener {
+class GetIpController : public Notifier<GetIpState>,
+                        public LocalIpListener,
+                        public std::enable_shared_from_this<GetIpController> {
  public:
   explicit GetIpController(GetIpDeps deps);
+
+  // What it reaches is going away: a refresh still running stops at its next step, and no new one
+  // starts.
+  void detach() { _attached = false; }
 
   void updateWifiIp(const std::string& wifiIp) override;
   // Keeps the current address while it is still listed; otherwise takes the first (or none).
@@ -50,6 +57,7 @@ class GetIpController : public Notifier<GetIpState>, public LocalIpListener {
 
  private:
   GetIpDeps _deps;
+  bool _attached = true;
 };
 
 }  // namespace kestrow

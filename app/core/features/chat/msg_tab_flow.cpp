@@ -26,7 +26,8 @@ class MsgTabFlow::ChatFiles final : public SendFileObserver {
   ChatFiles(MsgTabDeps deps, std::string uuid, std::optional<std::int64_t> replaces)
       : _deps(std::move(deps)), _uuid(std::move(uuid)), _replaces(replaces) {}
 
-  void fileEnded(const std::optional<std::string>& path, const std::string& fileName, bool delivered) override {
+  void fileEnded(const std::optional<std::string>& path, const std::string& fileName,
+                 bool delivered) override {
     const Device own = _deps.ownDevice();
     MsgInfo message;
     message.uuid = own.id;
@@ -72,24 +73,24 @@ MsgTabFlow::~MsgTabFlow() = default;
 void MsgTabFlow::start() {
   _chatsSubscription = _deps.chats.subscribe([this](const auto&) { publish(state()->selected); });
   auto executor = _deps.executor;
-  _busSubscription = _deps.bus.listener(
-      [executor](Task task) { boost::asio::post(executor, std::move(task)); },
-      [this, alive = aliveFlag()](const AnyEvent& event) {
-        if (!*alive || !_mounted) return;
-        if (event.name == events::refreshChatPage) {
-          refreshData();
-        } else if (event.name == events::scrollToUnread) {
-          scrollToUnread();
-        } else if (event.name == events::refreshChatDevices) {
-          publish(state()->selected);
-        } else if (event.name == events::closeQrDialog) {
-          _deps.ui.closePage(std::string(pairingRoutes::myCodeDialog.name()));
-          update([](MsgTabState& s) {
-            s.scrollRow = 0;
-            ++s.scrollRevision;
-          });
-        }
-      });
+  _busSubscription =
+      _deps.bus.listener([executor](Task task) { boost::asio::post(executor, std::move(task)); },
+                         [this, alive = aliveFlag()](const AnyEvent& event) {
+                           if (!*alive || !_mounted) return;
+                           if (event.name == events::refreshChatPage) {
+                             refreshData();
+                           } else if (event.name == events::scrollToUnread) {
+                             scrollToUnread();
+                           } else if (event.name == events::refreshChatDevices) {
+                             publish(state()->selected);
+                           } else if (event.name == events::closeQrDialog) {
+                             _deps.ui.closePage(std::string(pairingRoutes::myCodeDialog.name()));
+                             update([](MsgTabState& s) {
+                               s.scrollRow = 0;
+                               ++s.scrollRevision;
+                             });
+                           }
+                         });
   getList();
 }
 
@@ -215,7 +216,8 @@ boost::asio::awaitable<void> MsgTabFlow::sendFileMsg(std::string uuid, std::vect
   const auto chat = _deps.chats.getChatWithId(uuid);
   if (!chat) co_return;
   auto observer = std::make_shared<ChatFiles>(_deps, uuid, replaces);
-  auto session = _deps.sender.startSession(false, std::move(files), chat->toDevice(), true, std::move(observer));
+  auto session =
+      _deps.sender.startSession(false, std::move(files), chat->toDevice(), true, std::move(observer));
   co_await std::move(session);
 }
 
@@ -233,7 +235,8 @@ void MsgTabFlow::pick(PickSource source) {
 }
 
 boost::asio::awaitable<void> MsgTabFlow::delDeviceItem(std::string uuid) {
-  auto asked = awaitDialog(_deps.ui, std::string(chatRoutes::delMsgRecordDialog.name()), {{"wholeChat", true}});
+  auto asked =
+      awaitDialog(_deps.ui, std::string(chatRoutes::delMsgRecordDialog.name()), {{"wholeChat", true}});
   const auto answer = co_await std::move(asked);
   if (!_mounted || answer != true) co_return;
   _deps.chats.deleteChat(uuid);
@@ -244,7 +247,8 @@ boost::asio::awaitable<void> MsgTabFlow::delDeviceItem(std::string uuid) {
 boost::asio::awaitable<void> MsgTabFlow::deleteMessage(std::int64_t messageId) {
   const std::string uuid = state()->selected;
   if (uuid.empty()) co_return;
-  auto asked = awaitDialog(_deps.ui, std::string(chatRoutes::delMsgRecordDialog.name()), {{"wholeChat", false}});
+  auto asked =
+      awaitDialog(_deps.ui, std::string(chatRoutes::delMsgRecordDialog.name()), {{"wholeChat", false}});
   const auto answer = co_await std::move(asked);
   if (!_mounted || answer != true) co_return;
   _deps.chats.deleteMsgInfo(uuid, messageId);
@@ -264,7 +268,8 @@ boost::asio::awaitable<void> MsgTabFlow::onRefresh() {
 boost::asio::awaitable<void> MsgTabFlow::showCode() {
   if (_deps.codeButtonClicked) _deps.codeButtonClicked();
   const bool hasFiles = !_deps.selection.state()->empty();
-  auto shown = awaitDialog(_deps.ui, std::string(pairingRoutes::myCodeDialog.name()), {{"hasFiles", hasFiles}});
+  auto shown =
+      awaitDialog(_deps.ui, std::string(pairingRoutes::myCodeDialog.name()), {{"hasFiles", hasFiles}});
   co_await std::move(shown);
 }
 

@@ -11,7 +11,8 @@ class SendFileObserver {
  public:
   virtual ~SendFileObserver() = default;
   // `path` is the file's local path (none for bytes sent from memory).
-  virtual void fileEnded(const std::optional<std::string>& path, const std::string& fileName, bool delivered) = 0;
+  virtual void fileEnded(const std::optional<std::string>& path, const std::string& fileName,
+                         bool delivered) = 0;
 };
 
 }  // namespace kestrow
