@@ -1,5 +1,6 @@
 #include "core/i18n/translations.h"
 
+#include "core/i18n/bidi_text.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -10,6 +11,12 @@ constexpr int kMaxLinkDepth = 8;
 
 const Logger& log() {
   return Logger::named("Translations");
+}
+
+// Numbers, sizes and names keep their own order inside a right-to-left sentence.
+std::string fill(AppLocale locale, std::string_view text, const TextTemplate::Lookup& lookup) {
+  return BidiText::isRightToLeft(locale) ? BidiText::fillIsolated(text, lookup)
+                                         : TextTemplate::fill(text, lookup);
 }
 
 }  // namespace
@@ -66,7 +73,12 @@ std::string Translations::text(std::string_view key, std::initializer_list<TextA
 }
 
 std::string Translations::text(std::string_view key, const std::vector<TextArg>& args) const {
-  return TextTemplate::fill(text(key), args);
+  return fill(_locale, text(key), [&](std::string_view name) -> std::optional<std::string_view> {
+    for (const auto& arg : args) {
+      if (arg.name == name) return std::string_view(arg.value);
+    }
+    return std::nullopt;
+  });
 }
 
 std::string Translations::plural(std::string_view key, std::int64_t count,
@@ -86,11 +98,11 @@ std::string Translations::pluralImpl(std::string_view key, std::int64_t count,
     // A plain text used with a count still gets its placeholders filled.
     std::vector<TextArg> all = args;
     all.emplace_back("count", count);
-    return TextTemplate::fill(text(key), all);
+    return text(key, all);
   }
   const std::string chosen = _cardinal(count, found->forms());
   const std::string countText = std::to_string(count);
-  return TextTemplate::fill(chosen, [&](std::string_view name) -> std::optional<std::string_view> {
+  return fill(_locale, chosen, [&](std::string_view name) -> std::optional<std::string_view> {
     for (const auto& arg : args) {
       if (arg.name == name) return std::string_view(arg.value);
     }

@@ -12,8 +12,10 @@ std::vector<std::string> LocaleSettingsTextTables::aliasFruits() const {
 
 std::string LocaleSettingsTextTables::aliasCombination(const std::string& adjective,
                                                        const std::string& fruit) const {
-  return _settings->currentTranslations()->text("aliasGenerator.combination",
-                                                {{"adjective", adjective}, {"fruit", fruit}});
+  // A stored name that peers see, not a line on screen: filled without the isolates that the
+  // screens of a right-to-left language get.
+  return TextTemplate::fill(_settings->currentTranslations()->text("aliasGenerator.combination"),
+                            {{"adjective", adjective}, {"fruit", fruit}});
 }
 
 }  // namespace kestrow

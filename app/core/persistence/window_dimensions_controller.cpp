@@ -1,5 +1,7 @@
 #include "core/persistence/window_dimensions_controller.h"
 
+#include <algorithm>
+
 namespace kestrow {
 namespace {
 
@@ -16,8 +18,8 @@ bool holdsBottomRight(const DisplayInfo& d, double x, double y) {
 
 }  // namespace
 
-void WindowDimensionsController::initDimensionsConfiguration(WindowPort& window) {
-  initDimensionsConfiguration(window, storedPlacement(*_persistence));
+bool WindowDimensionsController::initDimensionsConfiguration(WindowPort& window) {
+  return initDimensionsConfiguration(window, storedPlacement(*_persistence));
 }
 
 std::optional<WindowDimensions> WindowDimensionsController::storedPlacement(
@@ -26,17 +28,50 @@ std::optional<WindowDimensions> WindowDimensionsController::storedPlacement(
   return persistence.getWindowLastDimensions();
 }
 
-void WindowDimensionsController::initDimensionsConfiguration(WindowPort& window,
+bool WindowDimensionsController::initDimensionsConfiguration(WindowPort& window,
                                                              const std::optional<WindowDimensions>& stored) {
   window.setMinimumSize(minimumSize);
   if (stored && isInScreenBounds(stored->position, stored->size)) {
     window.setSize(stored->size);
     window.setPosition(stored->position);
-    return;
+    return true;
   }
   const auto primary = _screens->primaryDisplay();
   window.setSize(primary.usableWidth() >= largeScreenWidth ? largeDefaultSize : smallDefaultSize);
   window.center();
+  return false;
+}
+
+void WindowDimensionsController::keepOnScreen(WindowPort& window, WindowDimensions placed, bool centre) {
+  const auto displays = _screens->displays();
+  const double midX = placed.position.x + placed.size.width / 2;
+  const double midY = placed.position.y + placed.size.height / 2;
+  // The display under the window's middle, else the one it overlaps most, else the primary one.
+  const DisplayInfo* chosen = nullptr;
+  double bestOverlap = 0;
+  for (const auto& d : displays) {
+    if (holdsTopLeft(d, midX, midY)) {
+      chosen = &d;
+      break;
+    }
+    const double w = std::min(placed.position.x + placed.size.width, d.usableX() + d.usableWidth()) -
+                     std::max(placed.position.x, d.usableX());
+    const double h = std::min(placed.position.y + placed.size.height, d.usableY() + d.usableHeight()) -
+                     std::max(placed.position.y, d.usableY());
+    if (w > 0 && h > 0 && w * h > bestOverlap) {
+      bestOverlap = w * h;
+      chosen = &d;
+    }
+  }
+  const DisplayInfo display = chosen ? *chosen : _screens->primaryDisplay();
+  const auto fit = [](double start, double length, double areaStart, double areaLength, bool middle) {
+    if (middle) start = areaStart + (areaLength - length) / 2;
+    return std::max(areaStart, std::min(start, areaStart + areaLength - length));
+  };
+  const WindowPosition position{
+      fit(placed.position.x, placed.size.width, display.usableX(), display.usableWidth(), centre),
+      fit(placed.position.y, placed.size.height, display.usableY(), display.usableHeight(), centre)};
+  if (position != placed.position) window.setPosition(position);
 }
 
 bool WindowDimensionsController::isInScreenBounds(WindowPosition position, std::optional<WindowSize> size) {

@@ -24,11 +24,16 @@ class WindowDimensionsController {
       : _persistence(std::move(persistence)), _screens(std::move(screens)) {}
 
   // Sets the minimum size, then the stored placement when it is wanted and on screen, else a size
-  // suiting the primary display, centred.
-  void initDimensionsConfiguration(WindowPort& window);
+  // suiting the primary display, centred. True when the stored placement was taken.
+  bool initDimensionsConfiguration(WindowPort& window);
   // The same from a placement read earlier (`storedPlacement`): the window is placed on the GUI
   // thread while the store belongs to the running core loop.
-  void initDimensionsConfiguration(WindowPort& window, const std::optional<WindowDimensions>& stored);
+  bool initDimensionsConfiguration(WindowPort& window, const std::optional<WindowDimensions>& stored);
+  // Once the window has its final size (start-up fixes it after the placement above): centred on the
+  // display it opens on when `centre`, and in any case moved inside that display's usable area, so
+  // that no part of it starts off screen or under a panel. A window larger than the area keeps its
+  // top-left corner on it.
+  void keepOnScreen(WindowPort& window, WindowDimensions placed, bool centre);
   // The stored placement when the user wants it restored, else none.
   static std::optional<WindowDimensions> storedPlacement(const PersistenceService& persistence);
 

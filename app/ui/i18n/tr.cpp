@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QQmlEngine>
 
+#include "core/i18n/bidi_text.h"
 #include "core/i18n/locale_settings.h"
 
 namespace kestrow {
@@ -57,6 +57,7 @@ void Tr::attach(QQmlEngine& engine) {
   qmlRegisterSingletonInstance("Kestrow", 1, 0, "Tr", this);
   QCoreApplication::installTranslator(&_translator);
   _t = QJSValue();
+  _isolated = QJSValue();
 }
 
 QJSValue Tr::t() {
@@ -69,6 +70,23 @@ QJSValue Tr::t() {
     _t = make.call({engine->newQObject(this)});
   }
   return _t;
+}
+
+QJSValue Tr::isolated() {
+  if (_isolated.isUndefined()) {
+    QJSEngine* engine = qjsEngine(this);
+    if (!engine) return {};
+    const QJSValue make = engine->evaluate(QStringLiteral(
+        "(function (tr) { return function (value) { "
+        "return tr.isolate(value === undefined || value === null ? \"\" : String(value)) } })"));
+    _isolated = make.call({engine->newQObject(this)});
+  }
+  return _isolated;
+}
+
+QString Tr::isolate(const QString& value) const {
+  if (!rightToLeft()) return value;
+  return QString::fromStdString(BidiText::standalone(value.toStdString()));
 }
 
 void Tr::show(std::shared_ptr<const Translations> table) {
@@ -91,7 +109,7 @@ QString Tr::appName() const {
 }
 
 bool Tr::rightToLeft() const {
-  return QLocale(toQString(languageTag(_table->locale()))).textDirection() == Qt::RightToLeft;
+  return BidiText::isRightToLeft(_table->locale());
 }
 
 void Tr::applyLayoutDirection() const {

@@ -23,6 +23,11 @@ class LocaleSettings;
 //   text: Tr.t("sendTab.selection.files", {count: n})
 //   text: Tr.t("receivePage.subTitle", {count: n})        // plural texts pick their form by count
 //   text: qsTr("general.cancel")                           // the same table through Qt's translator
+//   text: Tr.isolated(page.vm.destination)                  // a value shown on its own
+//
+// In a right-to-left language the values filled into a text, and those shown on their own through
+// `isolated`, are isolated runs (BidiText), so that numbers, sizes and paths keep their order; in a
+// left-to-right language `isolated` gives the value unchanged.
 //
 // `t` is a property holding a function rather than a method, so that every binding that calls it
 // depends on the property and re-evaluates when the locale changes; a plain method call would leave
@@ -32,6 +37,7 @@ class LocaleSettings;
 class Tr : public QObject {
   Q_OBJECT
   Q_PROPERTY(QJSValue t READ t NOTIFY changed)
+  Q_PROPERTY(QJSValue isolated READ isolated NOTIFY changed)
   Q_PROPERTY(int revision READ revision NOTIFY changed)
   Q_PROPERTY(QString language READ language NOTIFY changed)
   Q_PROPERTY(QString imageLanguage READ imageLanguage NOTIFY changed)
@@ -49,6 +55,7 @@ class Tr : public QObject {
   void attach(QQmlEngine& engine);
 
   QJSValue t();
+  QJSValue isolated();
   int revision() const { return _revision; }
   QString language() const;
   QString imageLanguage() const;
@@ -59,6 +66,8 @@ class Tr : public QObject {
   Q_INVOKABLE QString text(const QString& key, const QVariantMap& args = {}) const;
   Q_INVOKABLE QString plural(const QString& key, qint64 count, const QVariantMap& args = {}) const;
   Q_INVOKABLE QStringList list(const QString& key) const;
+  // What `isolated` calls.
+  Q_INVOKABLE QString isolate(const QString& value) const;
 
  signals:
   void changed();
@@ -73,6 +82,7 @@ class Tr : public QObject {
   TableTranslator _translator;
   QPointer<QQmlEngine> _engine;
   QJSValue _t;
+  QJSValue _isolated;
   int _revision = 0;
   Subscription _subscription;
 };

@@ -314,15 +314,22 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   watchers.attachWindow(window);
   if (!shell.initTray()) initLog().info("No system tray: closing the window minimises it instead");
 
-  // The stored placement, then the fixed size of this build's window.
+  // The stored placement, then the fixed size of this build's window, then a place for that size on
+  // the screen the window opens on.
+  QtPlacementWindow windowPort(window);
+  bool restored = false;
   try {
-    QtPlacementWindow windowPort(window);
-    placement->initDimensionsConfiguration(windowPort, storedPlacement);
+    restored = placement->initDimensionsConfiguration(windowPort, storedPlacement);
   } catch (const std::exception& e) {
     initLog().warning("Restoring the window placement failed", e.what());
   }
   window->resize(1080, 740);
   window->setMinimumSize(QSize(1080, 740));
+  try {
+    placement->keepOnScreen(windowPort, {{double(window->x()), double(window->y())}, {1080, 740}}, !restored);
+  } catch (const std::exception& e) {
+    initLog().warning("Placing the window on screen failed", e.what());
+  }
 
   navigator.push("/SplashPage");
   if (!core->startHidden()) window->show();

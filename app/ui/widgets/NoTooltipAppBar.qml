@@ -24,9 +24,8 @@ ToolBar {
         anchors.fill: parent
         spacing: 4
 
-        ToolButton {
+        BackButton {
             objectName: "backButton"
-            icon.source: "qrc:/kestrow/img/ic_arrow_back.svg"
             icon.color: AppTheme.onSurface
             onClicked: {
                 root.backPressed()

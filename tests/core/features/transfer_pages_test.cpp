@@ -188,6 +188,59 @@ TEST(ProgressPage, a_finished_session_offers_view_on_the_receiving_side_and_send
   EXPECT_TRUE(model.compute(std::nullopt, {}).empty);
 }
 
+TEST(ProgressPage, the_warning_not_to_leave_holds_only_while_the_transfer_runs) {
+  FakeClock clock;
+  ProgressPageModel model("s", true, false, clock);
+  using S = SessionStatus;
+  for (auto status : {S::waiting, S::sending, S::finished, S::finishedWithErrors, S::canceledBySender,
+                      S::canceledByReceiver, S::declined}) {
+    ProgressSession session{.status = status};
+    EXPECT_EQ(model.compute(session, {}).transferRunning, status == S::waiting || status == S::sending)
+        << enumName(status);
+  }
+}
+
+TEST(ProgressPage, files_stopped_by_a_cancel_show_the_cancel_and_earlier_failures_keep_their_error) {
+  for (auto status : {SessionStatus::canceledByReceiver, SessionStatus::canceledBySender}) {
+    SCOPED_TRACE(std::string(enumName(status)));
+    FakeClock clock;
+    ProgressPageModel model("s", true, false, clock);
+    auto failed = [](ProgressFile f, std::string error) {
+      f.status = FileStatus::failed;
+      f.errorMessage = std::move(error);
+      return f;
+    };
+    auto session = sending({file("done", 10, FileStatus::finished), failed(file("broken", 10), "Disk full"),
+                            file("running", 10, FileStatus::sending), file("waiting", 10),
+                            file("skipped", 10, FileStatus::skipped)});
+    model.takeFiles(session);
+    model.compute(session, {});  // seen while running: "broken" failed on its own
+
+    // The cancel fails the running upload after the session was marked.
+    session.status = status;
+    session.files[2] = failed(session.files[2], "Operation canceled");
+    const auto view = model.compute(session, {});
+    ASSERT_EQ(view.rows.size(), 5u);
+    struct Expected {
+      bool canceled;
+      std::string stateKey;
+      std::optional<std::string> error;
+    };
+    const std::string cancelKey = ProgressPageModel::labelKey(status);
+    const std::vector<Expected> expected = {
+        {false, "general.done", std::nullopt},    {false, "general.error", "Disk full"},
+        {true, cancelKey, std::nullopt},          {true, cancelKey, std::nullopt},
+        {false, "general.skipped", std::nullopt},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(view.rows[i].file.id);
+      EXPECT_EQ(view.rows[i].canceled, expected[i].canceled);
+      EXPECT_EQ(ProgressPageModel::rowStateKey(view.rows[i], status), expected[i].stateKey);
+      EXPECT_EQ(view.rows[i].file.errorMessage, expected[i].error);
+    }
+  }
+}
+
 // --- Receive page -----------------------------------------------------------------------------
 
 TEST(ReceivePage, a_peer_text_is_a_link_only_when_it_is_strictly_a_web_address) {

@@ -187,7 +187,9 @@ TEST_F(WebSharePageVmTest, requests_are_listed_with_their_state_and_device_pictu
   auto vm = makeVm();
   vm->start();
   timers.advance(500ms);
+  EXPECT_FALSE(stateOf(vm).transferInProgress) << "no browser asked yet: nothing to interrupt";
   server.addSession("10.0.0.7", "Safari (iOS)", true);
+  EXPECT_TRUE(stateOf(vm).transferInProgress);
   server.addSession("10.0.0.8", "Chrome (macOS)", false);
   server.addSession("10.0.0.9", "Unknown", false);
   const auto& requests = stateOf(vm).requests;

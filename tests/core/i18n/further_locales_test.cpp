@@ -21,10 +21,14 @@ struct LocaleTexts {
   std::string_view alias;       // aliasGenerator.combination of "A" and "B"
 };
 
+// The right-to-left locales show their values as isolated runs (BidiText).
+#define FSI(run) "\u2068" run "\u2069"
+#define LRI(run) "\u2066" run "\u2069"
+
 TEST(FurtherLocales, each_locale_shows_its_own_plural_arguments_links_and_alias) {
   const std::vector<LocaleTexts> cases{
-      {AppLocale::ar, "يريد إرسال ملف إليك...", "يريد إرسال 3 ملفات إليك...", "الملفات: 2/5", "فتح",
-       "تأكيد (تم اختيار 3)", "A B"},
+      {AppLocale::ar, "يريد إرسال ملف إليك...", "يريد إرسال " FSI("3") " ملفات إليك...",
+       "الملفات: " LRI("2/5"), "فتح", "تأكيد (تم اختيار " FSI("3") ")", FSI("A") " " FSI("B")},
       {AppLocale::bn, "আপনাকে একটি ফাইল পাঠানো হচ্ছে...", "3 টি ফাইল আপনাকে পাঠানো হচ্ছে...", "ফাইল: 2/5",
        "খুলুন", "নিশ্চিত করুন (নির্বাচিত 3)", "A এর B"},
       {AppLocale::ca, "Vol enviar-te un fitxer...", "Vol enviar-te 3 fitxers...", "Fitxers: 2/5", "Obrir",
@@ -41,8 +45,8 @@ TEST(FurtherLocales, each_locale_shows_its_own_plural_arguments_links_and_alias)
        "Abrir", "Confirmar(Seleccionado 3)", "A de B"},
       {AppLocale::eu, "Fitxategi bat bidali nahi dizu...", "3 fitxategi bidali nahi dizkizu...",
        "Fitxategiak: 2/5", "Ireki", "Bai.(3 auk.)", "A B"},
-      {AppLocale::fa, "میخواهد یک فایل به شما ارسال کند...", "میخواهد 3 فایل به شما ارسال کند...",
-       "فایلها: 2/5", "باز کردن", "تائید (انتخاب 3)", "A B"},
+      {AppLocale::fa, "میخواهد یک فایل به شما ارسال کند...", "میخواهد " FSI("3") " فایل به شما ارسال کند...",
+       "فایلها: " LRI("2/5"), "باز کردن", "تائید (انتخاب " FSI("3") ")", FSI("A") " " FSI("B")},
       {AppLocale::fi, "Haluaa lähettää sinulle yhden tiedoston...", "Haluaa lähettää sinulle 3 tiedostoa...",
        "Tiedostot: 2/5", "Avaa", "Vahvista (Valittu 3)", "A B"},
       {AppLocale::filPh, "May gustong magpadala sa iyo ng isang file...",
@@ -52,8 +56,8 @@ TEST(FurtherLocales, each_locale_shows_its_own_plural_arguments_links_and_alias)
        "Ouvrir", "Confirmer (Sélectionné 3)", "A B"},
       {AppLocale::gu, "તમારા માટે એક ફાઈલ મોકલવાનો ઈરાદો છે...", "તમારા માટે 3 ફાઈલો મોકલવાનો ઈરાદો છે...",
        "ફાઈલો: 2/5", "ખોલો", "ખાતરી કરો (પસંદ કરેલ 3)", "AનાB"},
-      {AppLocale::he, "מישהו רוצה לשלוח לך קובץ...", "מישהו רוצה לשלוח לך 3 קבצים...", "קבצים: 2/5", "פתח",
-       "אישור (נבחר 3)", "A של B"},
+      {AppLocale::he, "מישהו רוצה לשלוח לך קובץ...", "מישהו רוצה לשלוח לך " FSI("3") " קבצים...",
+       "קבצים: " LRI("2/5"), "פתח", "אישור (נבחר " FSI("3") ")", FSI("A") " של " FSI("B")},
       {AppLocale::hi, "आपको एक फ़ाइल भेजना चाहते हैं...", "आपको 3 फ़ाइलें भेजना चाहते हैं...", "फ़ाइलें: 2/5", "खोलें",
        "पुष्टि करें (चयनित 3)", "A का B"},
       {AppLocale::hu, "Valaki fájlt szeretne küldeni neked...", "Valaki 3 fájlt szeretne küldeni neked...",
@@ -94,8 +98,8 @@ TEST(FurtherLocales, each_locale_shows_its_own_plural_arguments_links_and_alias)
        "Dosya: 2/5", "Aç", "Onayla (Seçilen 3)", "A B"},
       {AppLocale::uk, "Хоче надіслати вам файл...", "Хоче надіслати вам 3 файлів...", "Файли: 2/5",
        "Відкрити", "Підт. (Вибрано 3)", "A B"},
-      {AppLocale::ur, "آپ کو ایک فائل بھیجنا چاہتا ہے...", "آپ کو 3 فائلیں بھیجنا چاہتا ہے...", "فائلیں: 2/5",
-       "کھولیں", "تصدیق کریں (منتخب شدہ 3)", "A B"},
+      {AppLocale::ur, "آپ کو ایک فائل بھیجنا چاہتا ہے...", "آپ کو " FSI("3") " فائلیں بھیجنا چاہتا ہے...",
+       "فائلیں: " LRI("2/5"), "کھولیں", "تصدیق کریں (منتخب شدہ " FSI("3") ")", FSI("A") " " FSI("B")},
       {AppLocale::vi, "Muốn gửi cho bạn một tệp...", "Muốn gửi cho bạn 3 tệp...", "Tệp: 2/5", "Mở",
        "Xác nhận (Đã chọn 3)", "A của B"},
   };

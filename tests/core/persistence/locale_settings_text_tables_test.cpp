@@ -37,6 +37,11 @@ TEST(LocaleSettingsTextTables, a_fresh_alias_joins_a_word_of_each_list_the_local
   const auto zhFruits = texts->aliasFruits();
   EXPECT_EQ(texts->aliasCombination(zhAdjectives[0], zhFruits[0]), zhAdjectives[0] + "的" + zhFruits[0]);
 
+  // A right-to-left language isolates the values of its screen texts; a stored name stays plain.
+  texts->setLocaleRaw("he");
+  EXPECT_EQ(texts->aliasCombination("אדום", "תפוח"), "אדום של תפוח");
+
+  texts->useDeviceLocale();
   testing::PersistenceFixture fx;
   auto options = fx.options();
   options.texts = texts;

@@ -76,7 +76,7 @@ TEST_F(WindowPlacementTest, a_stored_placement_on_any_display_reopens_there) {
   for (const auto& c : cases) {
     FakeWindow w;
     storePlacement(c.placement);
-    controller.initDimensionsConfiguration(w);
+    EXPECT_EQ(controller.initDimensionsConfiguration(w), c.reopens);
     const auto& p = c.placement;
     const std::vector<std::string> expected =
         c.reopens
@@ -100,6 +100,34 @@ TEST_F(WindowPlacementTest, without_a_usable_placement_the_primary_width_chooses
     screens->all = {display(0, 0, 1600, 900, WindowSize{width, 880})};
     controller.initDimensionsConfiguration(w);
     EXPECT_EQ(w.calls, (std::vector<std::string>{"min 400x500", size, "center"})) << width;
+  }
+}
+
+TEST_F(WindowPlacementTest, the_final_window_lies_inside_the_usable_area_of_the_display_it_opens_on) {
+  // A 1280 x 800 laptop with a 30 high panel on top, and a monitor to its right.
+  DisplayInfo laptop = display(0, 0, 1280, 800);
+  laptop.visiblePosition = WindowPosition{0, 30};
+  laptop.visibleSize = WindowSize{1280, 770};
+  screens->all = {laptop, display(1280, 0, 1920, 1080)};
+  struct Case {
+    const char* name;
+    WindowDimensions placed;
+    bool centre;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"first start: the fixed size centred on the laptop", {{190, 100}, {1080, 740}}, true, {"pos 100x45"}},
+      {"first start on the monitor: centred there", {{1500, 200}, {1080, 740}}, true, {"pos 1700x170"}},
+      {"a stored placement hanging off the bottom moves up", {{50, 200}, {1080, 740}}, false, {"pos 50x60"}},
+      {"a stored placement under the panel moves down", {{20, 0}, {1080, 740}}, false, {"pos 20x30"}},
+      {"a stored placement well inside stays", {{1400, 100}, {1080, 740}}, false, {}},
+      {"a window larger than the area keeps its corner on it", {{-20, 10}, {1400, 900}}, false, {"pos 0x30"}},
+      {"off every display: brought to the primary one", {{5000, 5000}, {1080, 740}}, false, {"pos 200x60"}},
+  };
+  for (const auto& c : cases) {
+    FakeWindow w;
+    controller.keepOnScreen(w, c.placed, c.centre);
+    EXPECT_EQ(w.calls, c.calls) << c.name;
   }
 }
 

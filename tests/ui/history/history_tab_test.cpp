@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -16,6 +17,7 @@
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
 #include "core/features/history/history_routes.h"
+#include "pages/history/history/history_list_model.h"
 #include "pages/history/history/history_pages.h"
 #include "pages/history/history/history_tab_view_model.h"
 #include "shell/app_qml.h"
@@ -341,6 +343,55 @@ TEST_F(HistoryTabAfterReceive, delete_one_then_all_empties_the_tab_and_the_disk)
   EXPECT_FALSE(find("deleteAllButton")->isVisible());
   EXPECT_TRUE(fs::is_empty(root.path() / "receiver" / "received"));
   EXPECT_EQ(uiLines(), (std::vector<std::string>{"dialog DelOneRecordDialog", "dialog DelAllRecordDialog"}));
+}
+
+// In a mirrored layout every row starts at the right edge, whatever the script of its name; the
+// date and size line reads right to left with each value kept whole.
+TEST(HistoryRowLayout, every_row_starts_at_the_same_edge_whatever_its_script) {
+  application();
+  AppQml& qml = appQml();
+  struct Case {
+    bool mirrored;
+    const char* name;
+    int alignment;  // Text.AlignLeft 1, Text.AlignRight 2
+  };
+  const std::vector<Case> cases = {
+      {true, "report.pdf", 2}, {true, "تقرير.pdf", 2}, {false, "report.pdf", 1}, {false, "تقرير.pdf", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.mirrored ? " mirrored" : ""));
+    QQmlComponent component(&qml.engine);
+    component.setData(QStringLiteral(R"(
+      import QtQuick
+      import "qrc:/kestrow/pages/history/history"
+      Item {
+        width: 600; height: 68
+        LayoutMirroring.enabled: %1
+        LayoutMirroring.childrenInherit: true
+        HistoryRow {
+          anchors.fill: parent
+          fileName: "%2"; detail: "2026-12-16 10:00 3.2 MB"; picture: ""; typeIcon: ""
+        }
+      })")
+                          .arg(c.mirrored ? "true" : "false", QString::fromUtf8(c.name))
+                          .toUtf8(),
+                      QUrl());
+    std::unique_ptr<QObject> frame(component.create());
+    ASSERT_TRUE(frame) << component.errorString().toStdString();
+    auto* root = qobject_cast<QQuickItem*>(frame.get());
+    for (const char* text : {"fileName", "detail"}) {
+      auto* item = testing::findItem(root, text);
+      ASSERT_NE(item, nullptr) << text;
+      EXPECT_EQ(item->property("effectiveHorizontalAlignment").toInt(), c.alignment) << text;
+    }
+  }
+
+  HistoryListModel model;
+  model.setLocale(QLocale("ar"));
+  model.setEntries(std::make_shared<const std::vector<ReceiveHistoryEntry>>(std::vector<ReceiveHistoryEntry>{
+      ReceiveHistoryEntry{.id = "1", .fileName = "a.bin", .fileSize = 3 * 1024 * 1024}}));
+  const QString detail = model.data(model.index(0), HistoryListModel::DetailRole).toString();
+  EXPECT_TRUE(detail.startsWith(QChar(0x200F))) << detail.toStdString();
+  EXPECT_TRUE(detail.endsWith(QString::fromUtf8(" \u20683.0 MB\u2069"))) << detail.toStdString();
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ class TrTest : public ::testing::Test {
         property string pluralViaQsTr: qsTr("receivePage.subTitle", "", 2)
         property string qtOwn: qsTr("Not one of ours")
         property string images: "img/" + Tr.imageLanguage + "/splash_bg_pc.png"
+        property string path: Tr.isolated("/home/me")
+        property string size: Tr.t("progressPage.total.size", {curr: "1 KB", n: "2 KB"})
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
         property bool childMirrored: child.LayoutMirroring.enabled
@@ -111,6 +113,16 @@ TEST_F(TrTest, right_to_left_languages_mirror_the_layout) {
   EXPECT_FALSE(tr->rightToLeft());
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
   EXPECT_FALSE(mirrored());
+}
+
+TEST_F(TrTest, values_read_left_to_right_inside_right_to_left_texts_and_follow_a_change_of_language) {
+  EXPECT_EQ(shown("path"), "/home/me");
+  EXPECT_EQ(shown("size"), "Size: 1 KB / 2 KB");
+  settings->setLocale(AppLocale::ar);
+  EXPECT_EQ(shown("path"), QString::fromUtf8("\u200F\u2066/home/me\u2069"));
+  EXPECT_EQ(shown("size"), QString::fromUtf8("الحجم: \u20661 KB/2 KB\u2069"));
+  settings->setLocale(AppLocale::en);
+  EXPECT_EQ(shown("path"), "/home/me");
 }
 
 TEST_F(TrTest, qt_own_strings_are_left_to_qt) {

@@ -93,7 +93,8 @@ TEST(Widgets, every_shared_component_builds) {
         "InitialFadeTransition { Item {} }", "InitialSlideTransition { Item {} }",
         "ResponsiveListView { width: 300; height: 300; Label { text: 'a' } }", "WidgetText { text: 'x' }",
         "InkWell { Item {} }", "AssetImage { asset: 'assets/img/ic_type_pdf.png' }", "ThemedTextField {}",
-        "ElevatedButton { text: 'Go' }", "FlatTextButton { text: 'Go' }", "Item { WhiteSnackBar {} }"}) {
+        "ElevatedButton { text: 'Go' }", "FlatTextButton { text: 'Go' }", "Item { WhiteSnackBar {} }",
+        "BackButton {}", "Button { FocusMark {} }"}) {
     EXPECT_NE(qml.create(type), nullptr) << type;
   }
 }

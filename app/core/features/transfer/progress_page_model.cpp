@@ -118,6 +118,11 @@ std::string ProgressPageModel::fileStateKey(FileStatus status, bool savedToGalle
   return {};
 }
 
+std::string ProgressPageModel::rowStateKey(const ProgressRow& row, SessionStatus sessionStatus) {
+  if (row.canceled) return labelKey(sessionStatus);
+  return fileStateKey(row.file.status, row.file.savedToGallery);
+}
+
 ProgressPageView ProgressPageModel::compute(const std::optional<ProgressSession>& session,
                                             const ProgressState& progress) {
   ProgressPageView view;
@@ -154,6 +159,8 @@ ProgressPageView ProgressPageModel::compute(const std::optional<ProgressSession>
   }
 
   view.labelKey = labelKey(session->status);
+  view.transferRunning =
+      session->status == SessionStatus::waiting || session->status == SessionStatus::sending;
   view.labelDetail = _remaining.value_or("-");
   view.totalProgress = _total > 0 && _total != unknownTotal
                            ? std::min(1.0, static_cast<double>(current) / static_cast<double>(_total))
@@ -163,6 +170,7 @@ ProgressPageView ProgressPageModel::compute(const std::optional<ProgressSession>
   view.destination = session->destination;
   view.errorMessage = session->errorMessage;
 
+  const bool canceled = isCanceled(session->status);
   std::unordered_map<std::string_view, const ProgressFile*> byId;
   byId.reserve(session->files.size());
   for (const auto& file : session->files) byId.emplace(file.id, &file);
@@ -174,6 +182,13 @@ ProgressPageView ProgressPageModel::compute(const std::optional<ProgressSession>
       row.file = *found->second;
     } else {
       row.file.status = FileStatus::finished;
+    }
+    if (!canceled && row.file.status == FileStatus::failed) _failedWhileRunning.insert(row.file.id);
+    const bool done = row.file.status == FileStatus::finished || row.file.status == FileStatus::skipped;
+    if (canceled && !done && !_failedWhileRunning.contains(row.file.id)) {
+      // The cancel stopped it: its "error" is only the cancel's echo.
+      row.canceled = true;
+      row.file.errorMessage.reset();
     }
     view.rows.push_back(std::move(row));
   }

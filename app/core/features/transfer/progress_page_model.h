@@ -65,6 +65,9 @@ enum class SessionEnd { cancel, close };
 struct ProgressRow {
   ProgressFile file;
   double progress = 0;  // shown as a bar while the file is sending
+  // The session was cancelled before this file was done: the row shows the session's cancel state
+  // rather than the failure the cancel caused (or a queue that will never move).
+  bool canceled = false;
   bool operator==(const ProgressRow&) const = default;
 };
 
@@ -73,9 +76,10 @@ struct ProgressPageView {
   bool empty = true;  // the session is gone: an empty screen
   TransferSide side = TransferSide::sending;
   SessionStatus status = SessionStatus::waiting;
-  std::string labelKey;      // empty for the statuses that show no label
-  std::string labelDetail;   // the remaining time ("-" while unknown), for the sending label
-  double totalProgress = 0;  // 0 to 1
+  std::string labelKey;          // empty for the statuses that show no label
+  std::string labelDetail;       // the remaining time ("-" while unknown), for the sending label
+  bool transferRunning = false;  // the warning not to leave the page holds only while this is true
+  double totalProgress = 0;      // 0 to 1
   int finishedCount = 0;
   int countedTotal = 0;
   std::string currentSize;
@@ -131,6 +135,11 @@ class ProgressPageModel {
   static std::string labelKey(SessionStatus status);
   // The state text of a file row; empty while sending (the bar is shown instead).
   static std::string fileStateKey(FileStatus status, bool savedToGallery);
+  // The state text of a row, a cancelled one included.
+  static std::string rowStateKey(const ProgressRow& row, SessionStatus sessionStatus);
+  static bool isCanceled(SessionStatus status) {
+    return status == SessionStatus::canceledBySender || status == SessionStatus::canceledByReceiver;
+  }
 
  private:
   std::string _sessionId;
@@ -144,6 +153,8 @@ class ProgressPageModel {
   int _countdown = 3;
   std::optional<std::string> _remaining;
   std::int64_t _remainingAt = 0;
+  // Files seen failed while the session still ran: their error is their own, not the cancel's.
+  std::set<std::string> _failedWhileRunning;
 };
 
 }  // namespace kestrow

@@ -208,6 +208,7 @@ void WebSharePageVm::refresh() {
       if (request.waiting) ++next.pendingRequests;
       next.requests.push_back(std::move(request));
     }
+    next.transferInProgress = !next.requests.empty();
   }
   if (!(next == *state())) setState(std::move(next));
 }

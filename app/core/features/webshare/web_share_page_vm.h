@@ -54,6 +54,9 @@ struct WebSharePageState {
   std::vector<WebShareAddress> addresses;
   std::vector<WebShareRequest> requests;
   int pendingRequests = 0;
+  // A browser is being served (waiting for an answer or downloading): only then does leaving the
+  // page interrupt a transfer, so only then is the warning shown.
+  bool transferInProgress = false;
 
   bool operator==(const WebSharePageState&) const = default;
 };

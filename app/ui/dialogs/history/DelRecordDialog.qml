@@ -21,6 +21,8 @@ Dialog {
     onClosed: if (!_done) { _done = true; dialog.rejected() }
 
     modal: true
+    // Keys reach the dialog: Escape, and Tab between its buttons.
+    focus: true
     anchors.centerIn: parent
     width: 290
     padding: 20
@@ -99,6 +101,7 @@ Dialog {
                 border.color: "#C4C4CC"
             }
             onClicked: dialog.reject()
+            FocusMark {}
         }
         Button {
             objectName: "deleteButton"
@@ -118,6 +121,7 @@ Dialog {
                 color: parent.down ? "#6A6AC4" : "#7F7FD6"
             }
             onClicked: dialog.answered(dialog.deleteFiles)
+            FocusMark {}
         }
         Item { Layout.fillWidth: true }
     }

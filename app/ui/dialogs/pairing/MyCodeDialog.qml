@@ -13,7 +13,10 @@ Dialog {
     signal answered(var answer)
 
     modal: true
-    closePolicy: Popup.NoAutoClose
+    // Keys reach the dialog: Escape, and Tab between its buttons.
+    focus: true
+    // Escape is the back action: it closes the dialog like Close.
+    closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
     width: 320
     padding: 24
@@ -76,6 +79,7 @@ Dialog {
             Layout.preferredHeight: 40
             text: Tr.t("general.close")
             onClicked: dialog.answered(false)
+            FocusMark {}
         }
         Button {
             objectName: "restartButton"
@@ -84,6 +88,7 @@ Dialog {
             visible: dialog.vm.offline
             text: Tr.t("general.restart")
             onClicked: dialog.vm.restart()
+            FocusMark {}
         }
         Item { Layout.fillWidth: true }
         Item { Layout.preferredHeight: 64 }

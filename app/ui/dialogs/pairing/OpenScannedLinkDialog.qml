@@ -12,6 +12,8 @@ Dialog {
     signal answered(var answer)
 
     modal: true
+    // Keys reach the dialog: Escape, and Tab between its buttons.
+    focus: true
     anchors.centerIn: parent
     width: 440
     padding: 24
@@ -41,6 +43,7 @@ Dialog {
             flat: true
             text: Tr.t("general.cancel")
             onClicked: dialog.answered(false)
+            FocusMark {}
         }
         Button {
             objectName: "openButton"
@@ -50,6 +53,7 @@ Dialog {
                 Qt.openUrlExternally(dialog.url)
                 dialog.answered(true)
             }
+            FocusMark {}
         }
         Item { Layout.preferredWidth: 16 }
     }

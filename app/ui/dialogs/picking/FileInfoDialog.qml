@@ -20,6 +20,8 @@ Dialog {
     }
 
     modal: true
+    // Keys reach the dialog: Escape, and Tab between its buttons.
+    focus: true
     anchors.centerIn: parent
     width: Math.min(560, parent ? parent.width - 48 : 560)
     padding: 24
@@ -98,6 +100,7 @@ Dialog {
             text: Tr.t("general.close")
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            FocusMark {}
         }
         onRejected: dialog.finish()
     }

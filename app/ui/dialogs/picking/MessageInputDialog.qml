@@ -19,6 +19,8 @@ Dialog {
     }
 
     modal: true
+    // Keys reach the dialog: Escape, and Tab between its buttons.
+    focus: true
     anchors.centerIn: parent
     width: 460
     padding: 24
@@ -49,6 +51,7 @@ Dialog {
             text: Tr.t("general.cancel")
             flat: true
             onClicked: dialog.finish(null)
+            FocusMark {}
         }
         Button {
             objectName: "confirmButton"
@@ -59,6 +62,7 @@ Dialog {
             // Flat: the raised shadow is not drawn by every scene graph backend, and the button with it.
             Material.elevation: 0
             onClicked: dialog.finish(field.text)
+            FocusMark {}
         }
     }
 

@@ -40,6 +40,7 @@ SendDialog {
             Layout.preferredHeight: 44
             text: Tr.t("general.cancel")
             onClicked: dialog.answer(null)
+            FocusMark {}
         }
         Button {
             objectName: "confirmButton"
@@ -48,6 +49,7 @@ SendDialog {
             highlighted: true
             text: Tr.t("general.confirm")
             onClicked: dialog.confirm(false)
+            FocusMark {}
         }
     }
 }

@@ -51,6 +51,7 @@ SendDialog {
         Material.foreground: "orange"
         flat: true
         onClicked: dialog.vm.remove()
+        FocusMark {}
     }
     Label {
         objectName: "errorText"
@@ -65,6 +66,7 @@ SendDialog {
             flat: true
             text: Tr.t("general.cancel")
             onClicked: dialog.answer(null)
+            FocusMark {}
         }
         Button {
             objectName: "confirmButton"
@@ -72,6 +74,7 @@ SendDialog {
             enabled: !dialog.vm.busy
             text: Tr.t("general.confirm")
             onClicked: dialog.vm.confirm(nameField.text, ipField.text, portField.text)
+            FocusMark {}
         }
     }
 }

@@ -31,7 +31,12 @@ Dialog {
     onClosed: if (!done) { done = true; dialog.reject() }
 
     modal: true
-    closePolicy: outsideCloses ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
+    // Keys reach the dialog: Escape, and Tab between its buttons.
+    focus: true
+    // Escape is the back action: it closes what a tap outside closes, and the alert-style dialogs
+    // that their close mark closes; a dialog without either (loading) stays.
+    closePolicy: outsideCloses ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+                               : showClose ? Popup.CloseOnEscape : Popup.NoAutoClose
     x: ((parent ? parent.width : 0) - width) / 2
     y: sheet ? (parent ? parent.height : 0) - height : ((parent ? parent.height : 0) - height) / 2
     width: sheet ? Math.min(550, parent ? parent.width : 550) : 420
@@ -69,6 +74,7 @@ Dialog {
                 Layout.alignment: Qt.AlignTop
                 text: "\u2715"
                 onClicked: dialog.answer(null)
+                FocusMark {}
             }
         }
         TextEdit {
@@ -105,6 +111,7 @@ Dialog {
                     flat: !modelData.filled
                     highlighted: !!modelData.filled
                     onClicked: dialog.answer(modelData.answer)
+                    FocusMark {}
                 }
             }
         }

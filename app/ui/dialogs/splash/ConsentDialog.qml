@@ -13,6 +13,8 @@ Dialog {
     property string acceptText
 
     modal: true
+    // Keys reach the dialog (Tab between the two answers); Escape does not answer for the user.
+    focus: true
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: parent
     width: 480
@@ -37,6 +39,7 @@ Dialog {
             text: dialog.declineText
             flat: true
             onClicked: dialog.answered(false)
+            FocusMark {}
         }
         Button {
             objectName: "acceptButton"
@@ -45,6 +48,7 @@ Dialog {
             text: dialog.acceptText
             highlighted: true
             onClicked: dialog.answered(true)
+            FocusMark {}
         }
     }
 }

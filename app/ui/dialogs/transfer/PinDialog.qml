@@ -15,6 +15,8 @@ Dialog {
     signal answered(var answer)
 
     modal: true
+    // Keys reach the dialog: Escape, and Tab between its buttons.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: parent
     width: 290
@@ -78,6 +80,7 @@ Dialog {
                 Layout.preferredHeight: 44
                 text: Tr.t("general.cancel")
                 onClicked: dialog.reject()
+                FocusMark {}
             }
             Button {
                 objectName: "pinConfirm"
@@ -86,6 +89,7 @@ Dialog {
                 highlighted: true
                 text: Tr.t("general.confirm")
                 onClicked: dialog.vm.confirm()
+                FocusMark {}
             }
         }
     }

@@ -23,6 +23,8 @@ Dialog {
     }
 
     modal: true
+    // Keys reach the dialog: Escape, and Tab between its buttons.
+    focus: true
     anchors.centerIn: parent
     width: 320
     padding: 24
@@ -56,13 +58,24 @@ Dialog {
             text: Tr.t("webSharePage.pendingRequests", {count: dialog.pendingRequests})
             color: "#F39C12"
         }
-        Text {
-            objectName: "pin"
+        // A drawn key: no installed font is sure to have the emoji.
+        RowLayout {
             Layout.alignment: Qt.AlignHCenter
             visible: dialog.pin !== ""
-            text: "\uD83D\uDD11 " + dialog.pin
-            textFormat: Text.PlainText
-            color: AppTheme.onSurface
+            spacing: 6
+            Image {
+                objectName: "pinKey"
+                Layout.preferredWidth: 18
+                Layout.preferredHeight: 18
+                sourceSize: Qt.size(36, 36)
+                source: "qrc:/kestrow/img/ic_key.svg"
+            }
+            Text {
+                objectName: "pin"
+                text: dialog.pin
+                textFormat: Text.PlainText
+                color: AppTheme.onSurface
+            }
         }
     }
 
@@ -71,6 +84,7 @@ Dialog {
             text: Tr.t("general.close")
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            FocusMark {}
         }
         onRejected: dialog.close()
     }

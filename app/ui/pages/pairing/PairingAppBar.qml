@@ -11,9 +11,8 @@ RowLayout {
     Layout.preferredHeight: 56
     Layout.leftMargin: 8
     spacing: 4
-    ToolButton {
+    BackButton {
         objectName: "backButton"
-        icon.source: "qrc:/kestrow/img/ic_arrow_back.svg"
         icon.color: parent.textColor
         onClicked: navigator.pop()
     }

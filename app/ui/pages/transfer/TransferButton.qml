@@ -24,4 +24,6 @@ Button {
         border.color: root.primary ? "transparent" : AppTheme.colors.outlineVariant
         opacity: root.enabled ? (root.down ? 0.8 : 1) : 0.4
     }
+
+    FocusMark { radius: root.height / 2 + 3 }
 }

@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -215,6 +217,25 @@ TEST_F(SettingsPagesTest, language_page_checks_the_device_entry_and_zh_hk_sets_t
   EXPECT_FALSE(vm->property("rows").toList().at(0).toMap().value("selected").toBool());
   EXPECT_EQ(testing::headlessLocales().currentLocale(), AppLocale::zhHk);
   EXPECT_EQ(restart().locale, AppLocale::zhHk);
+}
+
+TEST_F(SettingsPagesTest, language_page_keeps_its_scroll_bar_beside_the_rows_in_either_direction) {
+  for (bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored ? "mirrored" : "left to right");
+    auto* page = open(settingsRoutes::languagePage);
+    ASSERT_NE(page, nullptr);
+    QQmlProperty(page, "LayoutMirroring.enabled", qmlContext(page)).write(mirrored);
+    QQmlProperty(page, "LayoutMirroring.childrenInherit", qmlContext(page)).write(true);
+    QCoreApplication::processEvents();
+    auto* bar = find("languageBar");
+    auto* row = find("languageRow1");
+    ASSERT_TRUE(bar && row);
+    const auto barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    const auto rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+    EXPECT_GT(barRect.width(), 0);
+    EXPECT_FALSE(barRect.intersects(rowRect)) << "the bar covers no part of a row";
+    EXPECT_EQ(barRect.center().x() < rowRect.center().x(), mirrored) << "it stands at the rows' end";
+  }
 }
 
 TEST_F(SettingsPagesTest, about_page_shows_the_version_of_this_build) {

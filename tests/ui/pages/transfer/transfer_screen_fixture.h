@@ -67,7 +67,7 @@ class TransferScreenTest : public ::testing::Test {
   // Loads the QML with this view model, as the navigator would.
   QQuickItem* load(const char* file, QObject* model, QVariantMap extra = {}) {
     extra.insert("vm", QVariant::fromValue(model));
-    extra.insert("parent", QVariant::fromValue(window.contentItem()));
+    extra.insert("parent", QVariant::fromValue(pageParent ? pageParent : window.contentItem()));
     QQmlComponent component(&qml.engine, RouteTable::resource(file));
     view.reset(component.createWithInitialProperties(extra));
     EXPECT_TRUE(view) << component.errorString().toStdString();
@@ -118,6 +118,8 @@ class TransferScreenTest : public ::testing::Test {
   QQuickWindow window;
   std::unique_ptr<QObject> vm;
   std::unique_ptr<QObject> view;
+  // Where load() puts the page; the window's content when none.
+  QQuickItem* pageParent = nullptr;
 };
 
 }  // namespace kestrow::testing

@@ -70,6 +70,9 @@ Rectangle {
                 Layout.fillWidth: true
                 text: row.fileName
                 textFormat: Text.PlainText
+                // Every row starts at the same edge whatever the script of its name: the right one
+                // in a mirrored layout.
+                horizontalAlignment: Text.AlignLeft
                 // Cut in the middle: the end of a long name (its extension, its number) tells files apart.
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -78,8 +81,10 @@ Rectangle {
             }
             Text {
                 Layout.fillWidth: true
+                objectName: "detail"
                 text: row.detail
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.pixelSize: 12
                 color: "#9B9BA5"

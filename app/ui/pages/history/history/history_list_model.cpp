@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 
+#include "core/i18n/bidi_text.h"
 #include "core/net/files/file_path_string_ext.h"
 #include "core/shell/asset_images.h"
 #include "core/util/readable_file_size.h"
@@ -39,9 +40,14 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case FileNameRole:
       return QString::fromStdString(entry->fileName);
-    case DetailRole:
-      return timestampText(entry->timestamp, _locale) + ' ' +
-             QString::fromStdString(asReadableFileSize(entry->fileSize));
+    case DetailRole: {
+      const QString time = timestampText(entry->timestamp, _locale);
+      const std::string size = asReadableFileSize(entry->fileSize);
+      if (_locale.textDirection() != Qt::RightToLeft) return time + ' ' + QString::fromStdString(size);
+      // A right-to-left line: the time first (on the right), then the size, each read as written.
+      return QString::fromStdString(BidiText::standalone(time.toStdString()) + ' ' +
+                                    BidiText::isolateValue(size));
+    }
     case PictureRole: {
       if (!entry->path || entry->fileType != FileType::image) return QUrl();
       const std::string path = getCleanPath(*entry->path);

@@ -36,42 +36,56 @@ Item {
             backgroundColor: AppTheme.background
         }
 
-        ListView {
-            id: list
-            objectName: "languageList"
+        // The scroll bar beside the rows, not over them: on their right, or on their left when the
+        // layout is mirrored.
+        RowLayout {
             Layout.fillHeight: true
             Layout.preferredWidth: Math.min(600, page.width)
             Layout.alignment: Qt.AlignHCenter
-            clip: true
-            model: page.vm.rows
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-            delegate: ItemDelegate {
-                required property var modelData
-                required property int index
-                objectName: "languageRow" + index
-                width: list.width
-                height: 48
-                onClicked: page.vm.choose(index)
-                contentItem: RowLayout {
-                    spacing: 10
-                    Label {
-                        objectName: "languageName"
-                        text: modelData.name !== "" ? modelData.name : Tr.t("settingsTab.general.languageOptions.system")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 15
-                        color: AppTheme.onSurface
+            spacing: 0
+
+            ListView {
+                id: list
+                objectName: "languageList"
+                Layout.fillHeight: true
+                Layout.fillWidth: true
+                clip: true
+                model: page.vm.rows
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: languageBar
+                delegate: ItemDelegate {
+                    required property var modelData
+                    required property int index
+                    objectName: "languageRow" + index
+                    width: list.width
+                    height: 48
+                    onClicked: page.vm.choose(index)
+                    contentItem: RowLayout {
+                        spacing: 10
+                        Label {
+                            objectName: "languageName"
+                            text: modelData.name !== "" ? modelData.name : Tr.t("settingsTab.general.languageOptions.system")
+                            textFormat: Text.PlainText
+                            font.pixelSize: 15
+                            color: AppTheme.onSurface
+                        }
+                        Image {
+                            objectName: "check"
+                            visible: modelData.selected
+                            Layout.preferredWidth: 20
+                            Layout.preferredHeight: 20
+                            sourceSize: Qt.size(40, 40)
+                            source: "qrc:/kestrow/img/ic_check_circle.svg"
+                        }
+                        Item { Layout.fillWidth: true }
                     }
-                    Image {
-                        objectName: "check"
-                        visible: modelData.selected
-                        Layout.preferredWidth: 20
-                        Layout.preferredHeight: 20
-                        sourceSize: Qt.size(40, 40)
-                        source: "qrc:/kestrow/img/ic_check_circle.svg"
-                    }
-                    Item { Layout.fillWidth: true }
                 }
+            }
+
+            ScrollBar {
+                id: languageBar
+                objectName: "languageBar"
+                Layout.fillHeight: true
             }
         }
     }

@@ -46,6 +46,8 @@ Item {
             Layout.preferredHeight: 18
             sourceSize: Qt.size(36, 36)
             source: "qrc:/kestrow/img/ic_chevron_right.svg"
+            // Points onwards: to the left in a mirrored layout.
+            mirror: LayoutMirroring.enabled
         }
     }
 }

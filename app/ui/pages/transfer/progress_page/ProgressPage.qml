@@ -53,6 +53,7 @@ Item {
         objectName: "cancelSheet"
         property bool answered: false
         modal: true
+        focus: true
         anchors.centerIn: parent
         width: 420
         title: Tr.t("dialogs.cancelSession.title")
@@ -88,6 +89,7 @@ Item {
         id: errorDialog
         property string text
         modal: true
+        focus: true
         anchors.centerIn: parent
         width: 420
         title: Tr.t("general.error")
@@ -111,9 +113,8 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             Layout.leftMargin: 8
-            ToolButton {
+            BackButton {
                 objectName: "backButton"
-                icon.source: "qrc:/kestrow/img/ic_arrow_back.svg"
                 onClicked: page.vm.back()
             }
             Label {
@@ -123,8 +124,9 @@ Item {
             Item { Layout.fillWidth: true }
         }
 
-        // The warning banner.
+        // The warning banner, while there is a transfer to keep going.
         RowLayout {
+            visible: page.vm.transferRunning
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
@@ -160,19 +162,23 @@ Item {
                 rightPadding: 24
                 topPadding: 12
                 spacing: 6
+                // Full-width lines, so that a mirrored layout starts them at the right edge.
                 Label {
                     visible: !page.vm.appBarVisible
+                    width: list.width - 48
+                    horizontalAlignment: Text.AlignLeft
                     text: page.title
                     font.pixelSize: 26
                     font.bold: true
                 }
                 Row {
                     visible: !page.vm.appBarVisible && page.vm.receiving
+                    width: list.width - 48
                     spacing: 0
                     Label { text: Tr.t("settingsTab.receive.destination") + ": " }
                     Label {
                         objectName: "destinationLink"
-                        text: page.vm.destination
+                        text: Tr.isolated(page.vm.destination)
                         textFormat: Text.PlainText
                         color: AppTheme.primary
                         MouseArea {
@@ -186,6 +192,7 @@ Item {
                     objectName: "sessionError"
                     visible: page.vm.errorMessage !== ""
                     width: list.width - 48
+                    horizontalAlignment: Text.AlignLeft
                     readOnly: true
                     selectByMouse: true
                     wrapMode: Text.Wrap
@@ -233,7 +240,7 @@ Item {
                         spacing: 6
                         RowLayout {
                             Layout.fillWidth: true
-                            spacing: 0
+                            spacing: 4
                             Label {
                                 Layout.maximumWidth: list.width - 260
                                 text: row.name
@@ -242,7 +249,8 @@ Item {
                                 maximumLineCount: 1
                             }
                             Label {
-                                text: " (" + row.sizeText + ")"
+                                objectName: "fileSize"
+                                text: Tr.isolated("(" + row.sizeText + ")")
                                 color: AppTheme.onSurfaceVariant
                             }
                             Item { Layout.fillWidth: true }
@@ -256,6 +264,9 @@ Item {
                             contentItem: Item {
                                 implicitHeight: 10
                                 Rectangle {
+                                    objectName: "fileBarFill"
+                                    // Fills from the start of the line: the right in a mirrored layout.
+                                    anchors.left: parent.left
                                     width: parent.width * row.progress
                                     height: parent.height
                                     radius: 10
@@ -269,7 +280,7 @@ Item {
                             Label {
                                 objectName: "fileState"
                                 text: row.stateKey === "" ? "" : Tr.t(row.stateKey)
-                                color: row.fileStatus === "skipped" ? "grey"
+                                color: row.fileStatus === "skipped" || row.fileStatus === "canceled" ? "grey"
                                      : row.fileStatus === "failed" ? "orange" : AppTheme.primary
                             }
                             ToolButton {
@@ -318,6 +329,9 @@ Item {
                 radius: 5
                 color: AppTheme.colors.surfaceContainerHighest
                 Rectangle {
+                    objectName: "totalBarFill"
+                    // Fills from the start of the line: the right in a mirrored layout.
+                    anchors.left: parent.left
                     width: parent.width * page.vm.totalProgress
                     height: parent.height
                     radius: 5

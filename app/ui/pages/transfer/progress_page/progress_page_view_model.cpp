@@ -73,7 +73,7 @@ void ProgressPageViewModel::scheduleRefresh() {
 void ProgressPageViewModel::refresh() {
   static const ProgressState noProgress;
   _view = _model.compute(session(), _progress ? *_progress->state() : noProgress);
-  _rows.update(_view.rows);
+  _rows.update(_view.rows, _view.status);
   emit changed();
 }
 

@@ -24,6 +24,7 @@ class ProgressPageViewModel : public QObject {
   Q_PROPERTY(QString status READ status NOTIFY changed)
   Q_PROPERTY(QString labelKey READ labelKey NOTIFY changed)
   Q_PROPERTY(QString labelDetail READ labelDetail NOTIFY changed)
+  Q_PROPERTY(bool transferRunning READ transferRunning NOTIFY changed)
   Q_PROPERTY(double totalProgress READ totalProgress NOTIFY changed)
   Q_PROPERTY(int finishedCount READ finishedCount NOTIFY changed)
   Q_PROPERTY(int countedTotal READ countedTotal NOTIFY changed)
@@ -56,6 +57,7 @@ class ProgressPageViewModel : public QObject {
   QString status() const;
   QString labelKey() const { return QString::fromStdString(_view.labelKey); }
   QString labelDetail() const { return QString::fromStdString(_view.labelDetail); }
+  bool transferRunning() const { return !_view.empty && _view.transferRunning; }
   double totalProgress() const { return _view.totalProgress; }
   int finishedCount() const { return _view.finishedCount; }
   int countedTotal() const { return _view.countedTotal; }

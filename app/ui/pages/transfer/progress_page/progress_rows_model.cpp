@@ -1,5 +1,7 @@
 #include "pages/transfer/progress_page/progress_rows_model.h"
 
+#include <utility>
+
 #include "core/util/readable_file_size.h"
 
 namespace kestrow {
@@ -20,9 +22,10 @@ QVariant ProgressRowsModel::data(const QModelIndex& index, int role) const {
     case FileTypeRole:
       return QString::fromStdString(std::string(enumName(file.fileType)));
     case StatusRole:
-      return QString::fromStdString(std::string(enumName(file.status)));
+      return row.canceled ? QStringLiteral("canceled")
+                          : QString::fromStdString(std::string(enumName(file.status)));
     case StateKeyRole:
-      return QString::fromStdString(ProgressPageModel::fileStateKey(file.status, file.savedToGallery));
+      return QString::fromStdString(ProgressPageModel::rowStateKey(row, _sessionStatus));
     case ProgressRole:
       return row.progress;
     case PathRole:
@@ -40,7 +43,9 @@ QHash<int, QByteArray> ProgressRowsModel::roleNames() const {
           {PathRole, "path"},         {ErrorRole, "errorText"}};
 }
 
-void ProgressRowsModel::update(const std::vector<ProgressRow>& rows) {
+void ProgressRowsModel::update(const std::vector<ProgressRow>& rows, SessionStatus sessionStatus) {
+  // A cancelled row's text is the session's status: a new status changes it too.
+  const bool statusChanged = std::exchange(_sessionStatus, sessionStatus) != sessionStatus;
   if (rows.size() != _rows.size()) {
     beginResetModel();
     _rows = rows;
@@ -48,7 +53,7 @@ void ProgressRowsModel::update(const std::vector<ProgressRow>& rows) {
     return;
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i] == _rows[i]) continue;
+    if (rows[i] == _rows[i] && !(statusChanged && rows[i].canceled)) continue;
     _rows[i] = rows[i];
     const auto changed = index(static_cast<int>(i));
     emit dataChanged(changed, changed);

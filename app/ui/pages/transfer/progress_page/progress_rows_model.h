@@ -16,7 +16,7 @@ class ProgressRowsModel : public QAbstractListModel {
     NameRole = Qt::UserRole + 1,
     SizeRole,
     FileTypeRole,
-    StatusRole,    // the FileStatus name
+    StatusRole,    // the FileStatus name, or "canceled" for a file the session's cancel stopped
     StateKeyRole,  // the text key of the state; empty while sending
     ProgressRole,
     PathRole,  // empty: the row opens nothing
@@ -29,11 +29,12 @@ class ProgressRowsModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  void update(const std::vector<ProgressRow>& rows);
+  void update(const std::vector<ProgressRow>& rows, SessionStatus sessionStatus);
   const std::vector<ProgressRow>& rows() const { return _rows; }
 
  private:
   std::vector<ProgressRow> _rows;
+  SessionStatus _sessionStatus = SessionStatus::waiting;
 };
 
 }  // namespace kestrow

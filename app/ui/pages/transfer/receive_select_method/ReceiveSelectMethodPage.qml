@@ -27,9 +27,8 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             Layout.leftMargin: 8
-            ToolButton {
+            BackButton {
                 objectName: "backButton"
-                icon.source: "qrc:/kestrow/img/ic_arrow_back.svg"
                 onClicked: page.handleBack()
             }
             Label {

@@ -35,6 +35,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: tile.name
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.pixelSize: 16
                 font.bold: true
@@ -43,6 +44,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: tile.ip
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 color: AppTheme.onSurfaceVariant
             }

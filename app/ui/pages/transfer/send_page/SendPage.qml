@@ -28,6 +28,7 @@ Item {
         id: errorDialog
         objectName: "errorDialog"
         modal: true
+        focus: true
         anchors.centerIn: parent
         width: 420
         title: Tr.t("general.error")
@@ -65,9 +66,13 @@ Item {
                     target: slide; property: "y"; to: 0; duration: 400; easing.type: Easing.OutCubic
                 }
             }
-            Label {
-                text: "\u{1F517}"
-                font.pixelSize: 24
+            // A drawn link: no installed font is sure to have the emoji.
+            Image {
+                objectName: "linkIcon"
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                sourceSize: Qt.size(56, 56)
+                source: "qrc:/kestrow/img/ic_link.svg"
             }
             DeviceTile {
                 objectName: "targetTile"

@@ -33,9 +33,8 @@ Item {
             Layout.preferredHeight: 56
             Layout.leftMargin: 8
             spacing: 4
-            ToolButton {
+            BackButton {
                 objectName: "backButton"
-                icon.source: "qrc:/kestrow/img/ic_arrow_back.svg"
                 enabled: page.vm.phase !== "stopping"
                 onClicked: page.handleBack()
             }
@@ -221,16 +220,22 @@ Item {
                         color: AppTheme.dark ? "#2E2E38" : "#E7E7EF"
                     }
                     Text {
+                        objectName: "transferHint"
+                        visible: page.vm.transferInProgress
                         Layout.fillWidth: true
                         text: Tr.t("receivePage.hint")
                         wrapMode: Text.Wrap
                         color: "#D9534F"
                     }
+                    // Fills the rest as the list does, so that nothing above moves when the first
+                    // request replaces it.
                     Text {
                         objectName: "noRequests"
                         visible: page.vm.requests.length === 0
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.topMargin: 24
+                        verticalAlignment: Text.AlignTop
                         horizontalAlignment: Text.AlignHCenter
                         text: Tr.t("webSharePage.noRequests")
                         color: AppTheme.onSurfaceVariant

@@ -26,6 +26,7 @@ class WebSharePageViewModel : public QObject {
   Q_PROPERTY(QVariantList addresses READ addresses NOTIFY changed)
   Q_PROPERTY(QVariantList requests READ requests NOTIFY changed)
   Q_PROPERTY(int pendingRequests READ pendingRequests NOTIFY changed)
+  Q_PROPERTY(bool transferInProgress READ transferInProgress NOTIFY changed)
 
  public:
   // Without a core view model (a page opened outside the app) the page shows its first phase.
@@ -41,6 +42,7 @@ class WebSharePageViewModel : public QObject {
   QVariantList addresses() const;
   QVariantList requests() const;
   int pendingRequests() const { return _state->pendingRequests; }
+  bool transferInProgress() const { return _state->transferInProgress; }
 
   Q_INVOKABLE void firstFrame();
   Q_INVOKABLE void back();

@@ -1,0 +1,125 @@
+#include "core/i18n/bidi_text.h"
+
+namespace kestrow {
+namespace {
+
+bool isNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isAsciiAlnum(char c) {
+  return isNameStart(c) || (c >= '0' && c <= '9');
+}
+// What joins a value to the next one or to its unit without a space: "3/5", "2 MB/s".
+bool isGlue(char c) {
+  return c == '/' || c == ':' || c == '.';
+}
+
+// The length of the placeholder at `pos` (an opening brace), or 0; the same rule as TextTemplate.
+std::size_t placeholderLength(std::string_view text, std::size_t pos) {
+  if (pos >= text.size() || text[pos] != '{') return 0;
+  std::size_t end = pos + 1;
+  if (end >= text.size() || !isNameStart(text[end])) return 0;
+  while (end < text.size() && (isAsciiAlnum(text[end]) || text[end] == '_')) ++end;
+  if (end >= text.size() || text[end] != '}') return 0;
+  return end - pos + 1;
+}
+
+bool isPathOrAddress(std::string_view value) {
+  return value.starts_with('/') || value.starts_with('\\') || value.starts_with('~') ||
+         value.find("://") != std::string_view::npos;
+}
+
+std::string wrap(std::string_view opener, std::string_view run) {
+  std::string out;
+  const std::string clean = BidiText::withoutDirectionalControls(run);
+  out.reserve(clean.size() + 6);
+  out.append(opener);
+  out.append(clean);
+  out.append(BidiText::popDirectionalIsolate);
+  return out;
+}
+
+}  // namespace
+
+bool BidiText::isRightToLeft(AppLocale locale) {
+  const auto language = languageCode(locale);
+  return language == "ar" || language == "fa" || language == "he" || language == "ur";
+}
+
+std::string BidiText::withoutDirectionalControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // U+202A..U+202E are E2 80 AA..AE, U+2066..U+2069 are E2 81 A6..A9 in UTF-8.
+    if (static_cast<unsigned char>(text[i]) == 0xE2 && i + 2 < text.size()) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      const auto third = static_cast<unsigned char>(text[i + 2]);
+      if ((second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+          (second == 0x81 && third >= 0xA6 && third <= 0xA9)) {
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::string BidiText::isolateLeftToRight(std::string_view run) {
+  return wrap(leftToRightIsolate, run);
+}
+
+std::string BidiText::isolateFirstStrong(std::string_view run) {
+  return wrap(firstStrongIsolate, run);
+}
+
+std::string BidiText::isolateValue(std::string_view value) {
+  return isPathOrAddress(value) ? isolateLeftToRight(value) : isolateFirstStrong(value);
+}
+
+std::string BidiText::standalone(std::string_view value) {
+  return std::string(rightToLeftMark) + isolateValue(value);
+}
+
+std::string BidiText::fillIsolated(std::string_view text, const TextTemplate::Lookup& lookup) {
+  std::string result;
+  result.reserve(text.size() + 32);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t length = placeholderLength(text, i);
+    const auto value = length ? lookup(text.substr(i + 1, length - 2)) : std::nullopt;
+    if (!value) {
+      result.push_back(text[i++]);
+      continue;
+    }
+    // The value, then whatever sticks to it: glue followed by another value or by a unit.
+    std::string group(*value);
+    int parts = 1;
+    std::size_t next = i + length;
+    for (;;) {
+      std::size_t glueEnd = next;
+      while (glueEnd < text.size() && isGlue(text[glueEnd])) ++glueEnd;
+      if (glueEnd == next) break;
+      if (const std::size_t more = placeholderLength(text, glueEnd)) {
+        if (const auto other = lookup(text.substr(glueEnd + 1, more - 2))) {
+          group.append(text.substr(next, glueEnd - next));
+          group.append(*other);
+          ++parts;
+          next = glueEnd + more;
+          continue;
+        }
+      }
+      std::size_t unitEnd = glueEnd;
+      while (unitEnd < text.size() && isAsciiAlnum(text[unitEnd])) ++unitEnd;
+      if (unitEnd == glueEnd) break;
+      group.append(text.substr(next, unitEnd - next));
+      ++parts;
+      next = unitEnd;
+    }
+    result.append(parts > 1 ? isolateLeftToRight(group) : isolateValue(group));
+    i = next;
+  }
+  return result;
+}
+
+}  // namespace kestrow

@@ -1,0 +1,8 @@
+import QtQuick
+import QtQuick.Controls
+
+// The back arrow of a page. It points the way back: to the right in a layout mirrored for a
+// right-to-left language.
+ToolButton {
+    icon.source: mirrored ? "qrc:/kestrow/img/ic_arrow_forward.svg" : "qrc:/kestrow/img/ic_arrow_back.svg"
+}
