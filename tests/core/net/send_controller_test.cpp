@@ -100,7 +100,7 @@ class SendControllerTest : public ::testing::Test {
                                 },
                             .deviceUuid = [] { return std::string("own-uuid"); },
                             .translations = [] { return englishTexts(); }},
-        pool, clock));
+        pool, clock, controllerOptions));
     port = onLoop([&] { return static_cast<int>(server->startServerFromSettings()->port); });
   }
 
@@ -230,6 +230,7 @@ class SendControllerTest : public ::testing::Test {
   }
 
   std::chrono::milliseconds ioTimeout{60'000};  // set before SetUp to shorten it
+  SendControllerOptions controllerOptions;      // the same
   testing::TempDir dir;
   FakeClock clock;
   FileIoPool pool;
@@ -573,6 +574,36 @@ TEST_F(StalledDownloadTest, a_download_whose_reader_stops_is_dropped_after_the_i
   ::close(fd);
   EXPECT_TRUE(n == 0 || error == ECONNRESET) << "the connection stayed open: " << std::strerror(error);
   EXPECT_LT(received, size / 4) << "the server went on sending after the reader stopped";
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+// Browsers that the person never answers: each waits a short time here, and only one at once.
+class WaitingRequestTest : public SendControllerTest {
+ protected:
+  WaitingRequestTest() {
+    controllerOptions.waitingTimeout = std::chrono::milliseconds(300);
+    controllerOptions.maxWaitingRequests = 1;
+  }
+};
+
+TEST_F(WaitingRequestTest, an_unanswered_request_ends_as_declined_and_only_so_many_wait_at_once) {
+  share({diskFile("one.txt", "1")});
+  auto waiting = prepareLater();
+  waitForWaitingSession("127.0.0.1");
+  const auto refused = prepare("", "127.0.0.2");
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.message(), "Too many requests waiting.");
+
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const auto answer = waiting.get();
+  EXPECT_EQ(answer.status, 403);
+  EXPECT_EQ(answer.message(), "File transfer rejected.");
+  EXPECT_TRUE(webShare()->sessions.empty()) << "the request left the person's screen";
 }
 
 }  // namespace
