@@ -1,6 +1,7 @@
 #include "host_delegate.h"
 
 #include <algorithm>
+#include <map>
 
 #include "file_bookmark.h"
 #include "pending_items.h"
@@ -9,12 +10,22 @@ namespace kestrow {
 namespace {
 
 // Takes the given items out of the list, each once, wherever they are: items that another process
-// appended in the meantime stay.
+// appended in the meantime stay. Linear in both sizes: a queue of 10,000 files is taken in one pass.
 template <class List>
 void removeEach(List& list, const List& taken) {
-  for (const auto& item : taken) {
-    if (auto it = std::find(list.begin(), list.end(), item); it != list.end()) list.erase(it);
+  // What was delivered is almost always the head of the queue, as it was read.
+  if (taken.size() <= list.size() && std::equal(taken.begin(), taken.end(), list.begin())) {
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(taken.size()));
+    return;
   }
+  std::map<typename List::value_type, std::size_t> left;
+  for (const auto& item : taken) ++left[item];
+  std::erase_if(list, [&](const auto& item) {
+    const auto it = left.find(item);
+    if (it == left.end() || it->second == 0) return false;
+    --it->second;
+    return true;
+  });
 }
 
 channel::EncodableList encodable(const std::vector<std::string>& texts) {
@@ -52,15 +63,23 @@ void HostDelegate::setupPendingItemsObservation() {
 }
 
 bool HostDelegate::openFile(const std::string& path) {
-  if (auto bookmark = createBookmarkForFile(path)) {
-    _defaults.update<ByteList>(PendingItems::files(),
-                               [&](ByteList& list) { list.push_back(std::move(*bookmark)); });
-  }
+  openFiles({path});
   return true;
 }
 
 void HostDelegate::openFiles(const std::vector<std::string>& paths) {
-  for (const auto& path : paths) openFile(path);
+  ByteList bookmarks;
+  bookmarks.reserve(paths.size());
+  for (const auto& path : paths) {
+    if (auto bookmark = createBookmarkForFile(path)) bookmarks.push_back(std::move(*bookmark));
+  }
+  if (bookmarks.empty()) return;
+  // One write for the whole batch: the queue file is read and replaced once, and a running instance
+  // that watches it sees one change, however many files a file manager hands over.
+  _defaults.update<ByteList>(PendingItems::files(), [&](ByteList& list) {
+    list.insert(list.end(), std::make_move_iterator(bookmarks.begin()),
+                std::make_move_iterator(bookmarks.end()));
+  });
 }
 
 void HostDelegate::openContents(const std::optional<std::string>& text) {

@@ -47,8 +47,8 @@ class HostDelegate {
   // are seen now).
   void applicationDidFinishLaunching(channel::BinaryMessenger& messenger);
 
-  // Files opened with the program: each file's bookmark is appended with a write of its own. A file
-  // whose bookmark cannot be made is left out (its line is logged).
+  // Files opened with the program: their bookmarks are appended to the queue with one write per call,
+  // however many there are. A file whose bookmark cannot be made is left out (its line is logged).
   bool openFile(const std::string& path);
   void openFiles(const std::vector<std::string>& paths);
   // A text handed over; none queues nothing.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
+#include <utility>
 
 #include "core/runtime/memory_arenas.h"
 #include "host_delegate.h"
@@ -60,12 +61,19 @@ int main(int argc, char* argv[]) {
   // folder is what is watched.
   QFileSystemWatcher watcher;
   watcher.addPath(QString::fromStdString(defaults.file().parent_path().string()));
-  QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &watcher, [&defaults] {
-    try {
-      defaults.reload();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "The queue of opened files could not be read: %s\n", e.what());
-    }
+  // One write of another start reports several changes of the folder (its temporary file, the rename):
+  // they are read as one, on the next turn of the loop.
+  bool reloadPending = false;
+  QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &watcher, [&defaults, &reloadPending] {
+    if (std::exchange(reloadPending, true)) return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [&defaults, &reloadPending] {
+      reloadPending = false;
+      try {
+        defaults.reload();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "The queue of opened files could not be read: %s\n", e.what());
+      }
+    });
   });
 
   QStringList appArguments;

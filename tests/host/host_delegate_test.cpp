@@ -203,6 +203,61 @@ TEST(HostDelegate, a_second_start_queues_in_its_own_process_and_the_running_one_
   EXPECT_EQ(running.window.fronts, 2);  // the first answer, then this delivery
 }
 
+TEST(HostDelegate, many_files_opened_at_once_are_one_write_of_the_queue_and_one_delivery) {
+  Host running;
+  running.delegate->applicationDidFinishLaunching(running.host);
+  running.call("getPendingFiles");
+  running.listen();
+  running.runPosted();
+
+  // A file manager hands a second start many files (one of them gone): its queue file is written once.
+  std::vector<std::string> paths;
+  EncodableList expected;
+  for (int i = 0; i < 500; ++i) {
+    paths.push_back(running.file("f" + std::to_string(i) + ".txt"));
+    expected.emplace_back(paths.back());
+  }
+  paths.insert(paths.begin() + 250, (running.dir / "gone.txt").string());
+  GroupDefaults secondStore(running.dir.path(), PendingItems::suite);
+  int writes = 0;
+  auto counting = secondStore.observe(PendingItems::files().name, GroupDefaults::Observe::changesOnly,
+                                      [&writes] { ++writes; });
+  FakeWindow secondWindow;
+  FakeStatusItem secondStatus;
+  HostDelegate second(secondStore, secondWindow, secondStatus, [](std::function<void()>) {});
+  ::testing::internal::CaptureStdout();
+  second.openFiles(paths);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(secondStore.read(PendingItems::files()).size(), 500u);
+
+  // The running instance hears the change once and hands all of it over in one call, in order.
+  running.defaults.reload();
+  running.defaults.reload();
+  ASSERT_EQ(running.pushed.size(), 1u);
+  EXPECT_EQ(running.pushed[0], std::make_pair(std::string("onPendingFiles"), EncodableValue(expected)));
+  EXPECT_TRUE(running.defaults.read(PendingItems::files()).empty());
+}
+
+TEST(HostDelegate, taking_delivered_files_keeps_those_appended_meanwhile_and_repeated_ones) {
+  Host h;
+  const auto a = h.file("a.txt"), b = h.file("b.txt");
+  h.delegate->openFiles({a, b, a});
+  h.delegate->applicationDidFinishLaunching(h.host);
+  const auto delivered = h.defaults.read(PendingItems::files());
+  // Another start appends while the interface is being answered; the answered items leave the
+  // queue wherever they are, each as often as it was answered.
+  GroupDefaults other(h.dir.path(), PendingItems::suite);
+  MethodResponse answer;
+  h.ui.invokeMethod("getPendingFiles", {}, [&](MethodResponse r) {
+    answer = std::move(r);
+    other.update<ByteList>(PendingItems::files(),
+                           [&](ByteList& list) { list.insert(list.begin(), delivered[1]); });
+  });
+  EXPECT_EQ(answer, MethodResponse::success(list({a, b, a})));
+  EXPECT_EQ(h.defaults.read(PendingItems::files()), ByteList{delivered[1]});
+}
+
 TEST(HostDelegate, a_queue_left_by_a_crash_is_delivered_by_the_next_start) {
   Host h;
   const auto a = h.file("a.txt");
