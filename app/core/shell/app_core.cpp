@@ -1,8 +1,12 @@
 #include "core/shell/app_core.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "core/runtime/log_util.h"
+#include "core/shell/instance_lock.h"
 #include "core/shell/single_instance_probe.h"
 
 namespace kestrow {
@@ -29,6 +33,47 @@ void AppCore::attachUi(UiPort& ui, AppFeaturesOptions options) {
                                             std::move(options));
 }
 
+bool AppCore::takeOverOrHandOver(PersistenceService& persistence) {
+  auto lock = InstanceLock::tryAcquire(_options.storagePaths.dataDir / "instance.lock");
+  if (lock.acquired()) {
+    // No instance of this profile runs: there is nobody to ask, and nobody else will serve it.
+    _instanceLock = std::make_unique<InstanceLock>(std::move(lock));
+    return true;
+  }
+  SingleInstanceProbe probe;
+  probe.port = static_cast<int>(persistence.getPort());
+  probe.https = persistence.isHttps();
+  probe.showToken = persistence.getShowToken();
+  probe.identity = persistence.getSecurityContext();
+  // A running instance may still be starting (its server comes up after its first screen) or busy
+  // for a moment: it is asked again until it answers or the patience is spent. Without a usable lock
+  // file nothing is known, and one refusal means nobody runs, as it always did.
+  const bool anotherRuns = lock.state() == InstanceLock::State::heldByAnother;
+  const auto giveUp = std::chrono::steady_clock::now() + _options.handOverPatience;
+  auto result = probe.handOverSync(_options.arguments);
+  while (anotherRuns && result == SingleInstanceProbe::Result::noInstance &&
+         std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    result = probe.handOverSync(_options.arguments);
+  }
+  if (result == SingleInstanceProbe::Result::noInstance) {
+    if (!anotherRuns) return true;
+    _handOverMessage = "Kestrow is already running but did not answer within " +
+                       std::to_string(_options.handOverPatience.count()) +
+                       " ms; this start ends without starting a second instance.";
+  } else if (result == SingleInstanceProbe::Result::failed) {
+    _handOverMessage = "Kestrow is already running but did not take all the arguments of this start.";
+  }
+  if (_handOverMessage.empty()) {
+    initLog().info("Another instance is running and took the arguments");
+  } else {
+    initLog().severe(_handOverMessage);
+    std::fprintf(stderr, "%s\n", _handOverMessage.c_str());
+  }
+  _handedOver = true;
+  return false;
+}
+
 bool AppCore::startHidden() const {
   return std::find(_options.arguments.begin(), _options.arguments.end(), "--hidden") !=
          _options.arguments.end();
@@ -43,7 +88,8 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   initLog().info("App initialized");
 
   // The text tables before the store: a fresh store's alias is made from their word lists.
-  core->_locales = std::make_shared<LocaleSettings>(LocaleSettings::loadTables(o.resourcesDir / "i18n"));
+  // English now; every other table when its locale is first shown.
+  core->_locales = LocaleSettings::open(o.resourcesDir / "i18n");
   core->_textPort = std::make_shared<LocaleSettingsTextTables>(core->_locales);
 
   PersistenceOptions persistenceOptions;
@@ -64,24 +110,7 @@ std::unique_ptr<AppCore> AppCore::preInit(CoreLoop& loop, AppCoreOptions options
   core->_locales->initI18n();
 
   // A second start hands its arguments to the running instance and ends before any window or tray.
-  if (o.probeRunningInstance) {
-    SingleInstanceProbe probe;
-    probe.port = static_cast<int>(persistence->getPort());
-    probe.https = persistence->isHttps();
-    probe.showToken = persistence->getShowToken();
-    probe.identity = persistence->getSecurityContext();
-    const auto handOver = probe.handOverSync(o.arguments);
-    if (handOver != SingleInstanceProbe::Result::noInstance) {
-      if (handOver == SingleInstanceProbe::Result::handedOver) {
-        initLog().info("Another instance is running and took the arguments");
-      } else {
-        initLog().severe("Another instance is running but did not take all the arguments");
-      }
-      core->_handedOver = true;
-      core->_handOverFailed = handOver == SingleInstanceProbe::Result::failed;
-      return core;
-    }
-  }
+  if (o.probeRunningInstance && !core->takeOverOrHandOver(*persistence)) return core;
 
   core->_store = buildStoreFeature(std::move(persistence), loop.scheduler());
   // The loop has not started yet: nothing runs on it until the user interface is up.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 namespace kestrow {
 
+class InstanceLock;
 class UiPort;
 
 // What the pre-initialisation is given by the program around it.
@@ -30,6 +32,9 @@ struct AppCoreOptions {
   std::function<void(bool startHidden)> enableAutoStart;
   std::function<StoredSecurityContext()> generateSecurityContext;  // tests make a quick one
   bool probeRunningInstance = true;
+  // How long a second start keeps asking an instance that holds the profile's lock before it gives
+  // up and ends with an error.
+  std::chrono::milliseconds handOverPatience{5000};
 };
 
 // The start of the process: the log, the text tables, the store, the hand-over to a running instance,
@@ -45,8 +50,10 @@ class AppCore {
   bool startHidden() const;
   // True when another instance took this start's arguments: nothing else was built, the start ends.
   bool handedOver() const { return _handedOver; }
-  // The exit code of a start that handed over: non-zero when arguments were lost on the way.
-  int handOverExitCode() const { return _handOverFailed ? 1 : 0; }
+  // The exit code of a start that handed over: non-zero when the running instance did not take the
+  // arguments (the reason is then logged and printed on standard error).
+  int handOverExitCode() const { return _handOverMessage.empty() ? 0 : 1; }
+  const std::string& handOverMessage() const { return _handOverMessage; }
   const std::string& deviceUuid() const { return _deviceUuid; }
   LocaleSettings& locales() { return *_locales; }
   const std::shared_ptr<LocaleSettings>& localesPtr() const { return _locales; }
@@ -61,12 +68,16 @@ class AppCore {
 
  private:
   AppCore(CoreLoop& loop, AppCoreOptions options);
+  // Takes the profile's instance lock, or hands this start to the instance that holds it. True when
+  // this process is to run as the instance.
+  bool takeOverOrHandOver(PersistenceService& persistence);
 
   CoreLoop& _loop;
   AppCoreOptions _options;
   std::string _deviceUuid;
   bool _handedOver = false;
-  bool _handOverFailed = false;
+  std::string _handOverMessage;
+  std::unique_ptr<InstanceLock> _instanceLock;
   std::shared_ptr<LocaleSettings> _locales;
   std::shared_ptr<LocaleSettingsTextTables> _textPort;
   StoreFeature _store;
