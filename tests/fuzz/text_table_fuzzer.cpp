@@ -58,9 +58,7 @@ void checkTable(const std::shared_ptr<const TextTable>& table) {
       (void)translations.text(key, {{"count", 2}, {"name", "{name}"}});
       for (const std::int64_t n : {0, 1, 2, 3, 11, 100, -1}) (void)translations.plural(key, n);
       (void)translations.list(key);
-      for (const auto& form : entry->pluralForms) {
-        if (form) checkTemplate(*form);
-      }
+      for (const auto& form : entry->plurals) checkTemplate(form.text);
     }
     for (const auto& section : table->sections()) (void)translations.sectionTexts(section);
   }

@@ -38,23 +38,60 @@ LocaleSettings::Tables LocaleSettings::loadTables(const std::filesystem::path& d
   return tables;
 }
 
+std::shared_ptr<LocaleSettings> LocaleSettings::open(const std::filesystem::path& directory,
+                                                     DeviceLocales deviceLocales) {
+  Sources sources;
+  for (AppLocale locale : allAppLocales()) {
+    const auto file = directory / (std::string(languageTag(locale)) + ".json");
+    if (locale == kBaseLocale) {
+      sources[locale] =
+          std::make_shared<const TextTableSource>(std::make_shared<const TextTable>(TextTable::load(file)));
+    } else if (std::filesystem::exists(file)) {
+      sources[locale] = std::make_shared<const TextTableSource>(file);
+    } else {
+      log().warning("No text table for " + std::string(languageTag(locale)) + ", showing English");
+    }
+  }
+  return std::shared_ptr<LocaleSettings>(
+      new LocaleSettings(std::move(sources), std::move(deviceLocales), FromFiles{}));
+}
+
 LocaleSettings::DeviceLocales LocaleSettings::defaultDeviceLocales() {
   return [] { return PosixLocales::preferredFromEnvironment(); };
 }
 
-LocaleSettings::LocaleSettings(Tables tables, DeviceLocales deviceLocales)
-    : _tables(std::move(tables)), _deviceLocales(std::move(deviceLocales)) {
-  if (!_tables.count(kBaseLocale) || !_tables.at(kBaseLocale)) {
-    throw TextTableError("The English text table is missing");
+namespace {
+
+LocaleSettings::Sources sourcesOf(const LocaleSettings::Tables& tables) {
+  LocaleSettings::Sources sources;
+  for (const auto& [locale, table] : tables) {
+    if (table) sources[locale] = std::make_shared<const TextTableSource>(table);
   }
-  for (AppLocale locale : allAppLocales()) _translations[indexOf(locale)] = build(locale, {});
+  return sources;
 }
 
-std::shared_ptr<const Translations> LocaleSettings::build(AppLocale locale, PluralRule cardinal) const {
-  auto it = _tables.find(locale);
-  std::shared_ptr<const TextTable> own = it == _tables.end() ? nullptr : it->second;
-  return std::make_shared<const Translations>(locale, std::move(own), _tables.at(kBaseLocale),
-                                              std::move(cardinal));
+}  // namespace
+
+LocaleSettings::LocaleSettings(Tables tables, DeviceLocales deviceLocales)
+    : LocaleSettings(sourcesOf(tables), std::move(deviceLocales), FromFiles{}) {}
+
+LocaleSettings::LocaleSettings(Sources sources, DeviceLocales deviceLocales, FromFiles)
+    : _sources(std::move(sources)), _deviceLocales(std::move(deviceLocales)) {
+  const auto english = _sources.find(kBaseLocale);
+  if (english != _sources.end() && english->second) _english = english->second->table();
+  if (!_english) throw TextTableError("The English text table is missing");
+}
+
+std::shared_ptr<const Translations> LocaleSettings::build(AppLocale locale) const {
+  auto it = _sources.find(locale);
+  std::shared_ptr<const TextTable> own = it == _sources.end() ? nullptr : it->second->table();
+  return std::make_shared<const Translations>(locale, std::move(own), _english, _cardinals[indexOf(locale)]);
+}
+
+const std::shared_ptr<const Translations>& LocaleSettings::translationsLocked(AppLocale locale) const {
+  auto& built = _translations[indexOf(locale)];
+  if (!built) built = build(locale);
+  return built;
 }
 
 AppLocale LocaleSettings::makeCurrent(AppLocale locale, bool follow) {
@@ -63,7 +100,7 @@ AppLocale LocaleSettings::makeCurrent(AppLocale locale, bool follow) {
   {
     std::lock_guard lock(_mutex);
     _current = locale;
-    table = _translations[indexOf(locale)];
+    table = translationsLocked(locale);
     if (table != _handedOut) {
       _handedOut = table;
       for (auto& [id, listener] : _listeners) listeners.push_back(listener);
@@ -109,18 +146,33 @@ bool LocaleSettings::followsDevice() const {
 
 std::shared_ptr<const Translations> LocaleSettings::currentTranslations() const {
   std::lock_guard lock(_mutex);
-  return _translations[indexOf(_current)];
+  return translationsLocked(_current);
 }
 
 std::shared_ptr<const Translations> LocaleSettings::translations(AppLocale locale) const {
   std::lock_guard lock(_mutex);
-  return _translations[indexOf(locale)];
+  return translationsLocked(locale);
+}
+
+std::string LocaleSettings::localeName(AppLocale locale) const {
+  {
+    std::lock_guard lock(_mutex);
+    const auto& built = _translations[indexOf(locale)];
+    if (built) return std::string(built->localeName());
+  }
+  const auto it = _sources.find(locale);
+  if (it != _sources.end() && !it->second->isRead()) {
+    if (auto name = it->second->localeName()) return *name;
+  }
+  // No plain name of its own (none, a link, an unreadable table): as the locale's table reads it.
+  return std::string(translations(locale)->localeName());
 }
 
 void LocaleSettings::installPluralRules(AppLocale locale, PluralRule cardinal, PluralRule /*ordinal*/) {
-  auto rebuilt = build(locale, std::move(cardinal));
   std::lock_guard lock(_mutex);
-  _translations[indexOf(locale)] = std::move(rebuilt);
+  _cardinals[indexOf(locale)] = std::move(cardinal);
+  // A table already handed out stays as it is for its holders; the next reader gets the new rule.
+  if (_translations[indexOf(locale)]) _translations[indexOf(locale)] = build(locale);
 }
 
 void LocaleSettings::initI18n() {

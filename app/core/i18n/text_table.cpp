@@ -8,12 +8,16 @@
 
 namespace kestrow {
 
+std::optional<std::string_view> TextEntry::pluralForm(std::size_t index) const {
+  for (const auto& plural : plurals) {
+    if (plural.form == index) return std::string_view(plural.text);
+  }
+  return std::nullopt;
+}
+
 PluralForms TextEntry::forms() const {
-  auto form = [&](std::size_t index) -> std::optional<std::string_view> {
-    if (!pluralForms[index]) return std::nullopt;
-    return std::string_view(*pluralForms[index]);
-  };
-  return PluralForms{form(0), form(1), form(2), form(3), form(4), form(5)};
+  return PluralForms{pluralForm(0), pluralForm(1), pluralForm(2),
+                     pluralForm(3), pluralForm(4), pluralForm(5)};
 }
 
 // Walks the parsed document and fills a table; every complaint names the file and the key path.
@@ -100,8 +104,14 @@ class TextTableReader {
     TextEntry entry;
     entry.kind = TextEntry::Kind::plural;
     for (const auto& [form, text] : value.items()) {
-      entry.pluralForms[static_cast<std::size_t>(pluralIndex(form))] = this->text(key, text);
+      const auto index = static_cast<std::uint8_t>(pluralIndex(form));
+      // A form named twice keeps its last text, as a JSON object read into a map would.
+      std::erase_if(entry.plurals, [&](const TextEntry::PluralText& known) { return known.form == index; });
+      entry.plurals.push_back({index, this->text(key, text)});
     }
+    std::sort(entry.plurals.begin(), entry.plurals.end(),
+              [](const auto& a, const auto& b) { return a.form < b.form; });
+    entry.plurals.shrink_to_fit();
     return entry;
   }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,11 +26,20 @@ struct TextEntry {
   static constexpr std::array<std::string_view, 6> kPluralFormNames{"zero", "one",  "two",
                                                                     "few",  "many", "other"};
 
+  // One form of a plural text: its index in kPluralFormNames and its text.
+  struct PluralText {
+    std::uint8_t form = 0;
+    std::string text;
+  };
+
   Kind kind = Kind::text;
   std::string text;
-  std::array<std::optional<std::string>, 6> pluralForms;  // indexed like kPluralFormNames
+  // Only the forms the table gives, by ascending index: the texts that are no plural carry none.
+  std::vector<PluralText> plurals;
   std::vector<std::string> list;
 
+  // The text of a form (an index in kPluralFormNames), if the table gives it.
+  std::optional<std::string_view> pluralForm(std::size_t index) const;
   PluralForms forms() const;
 };
 

@@ -131,5 +131,60 @@ TEST_F(LoadTablesTest, without_a_readable_english_table_start_up_fails_with_a_cl
   EXPECT_THROW(LocaleSettings({}, {}), TextTableError);
 }
 
+TEST_F(LoadTablesTest, tables_opened_from_files_are_read_when_first_needed_and_names_do_not_keep_them) {
+  write("en.json", R"({"locale": "English", "appName": "Kestrow", "general": {"cancel": "Cancel"}})");
+  write("fr.json", R"({"locale": "Français", "general": {"cancel": "Annuler"}})");
+  write("ja.json", R"({"general": )");
+  write("de.json", R"({"locale": "@:appName"})");
+  const auto settings = LocaleSettings::open(_dir, [] { return std::vector<PlatformLocale>{}; });
+
+  // The language page's names: each locale's own, English where it has none of its own.
+  EXPECT_EQ(settings->localeName(AppLocale::fr), "Français");
+  EXPECT_EQ(settings->localeName(AppLocale::ja), "English");
+  EXPECT_EQ(settings->localeName(AppLocale::zhCn), "English");
+  EXPECT_EQ(settings->localeName(AppLocale::de), "Kestrow");
+
+  // Asking for a name did not read the table for good: a change of the file shows once it is needed.
+  write("fr.json", R"({"locale": "Français", "general": {"cancel": "Abandonner"}})");
+  settings->setLocale(AppLocale::fr);
+  EXPECT_EQ(settings->currentTranslations()->text("general.cancel"), "Abandonner");
+  // Once read, it stays as read.
+  write("fr.json", R"({"general": {"cancel": "Non"}})");
+  EXPECT_EQ(settings->translations(AppLocale::fr)->text("general.cancel"), "Abandonner");
+  EXPECT_EQ(settings->localeName(AppLocale::fr), "Français");
+  EXPECT_EQ(settings->translations(AppLocale::ja)->text("general.cancel"), "Cancel");
+
+  write("en.json", "[1, 2]");
+  EXPECT_THROW(LocaleSettings::open(_dir), TextTableError);
+}
+
+TEST(LocaleSettingsFromFiles, give_the_same_texts_as_tables_read_at_once) {
+  const LocaleSettings eager(i18ntest::shippedTables(), [] { return std::vector<PlatformLocale>{}; });
+  const auto lazy =
+      LocaleSettings::open(i18ntest::tablesDirectory(), [] { return std::vector<PlatformLocale>{}; });
+  const auto& english = *i18ntest::shippedTables().at(AppLocale::en);
+  for (AppLocale locale : allAppLocales()) {
+    SCOPED_TRACE(std::string(languageTag(locale)));
+    EXPECT_EQ(lazy->localeName(locale), eager.translations(locale)->localeName());
+    const auto a = eager.translations(locale);
+    const auto b = lazy->translations(locale);
+    for (const auto& key : english.keys()) {
+      switch (*a->kind(key)) {
+        case TextEntry::Kind::text:
+        case TextEntry::Kind::link:
+          EXPECT_EQ(a->text(key), b->text(key)) << key;
+          break;
+        case TextEntry::Kind::plural:
+          for (const std::int64_t n : {0, 1, 2, 5, 21})
+            EXPECT_EQ(a->plural(key, n), b->plural(key, n)) << key;
+          break;
+        case TextEntry::Kind::list:
+          EXPECT_EQ(a->list(key), b->list(key)) << key;
+          break;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrow

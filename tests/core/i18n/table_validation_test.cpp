@@ -94,9 +94,7 @@ std::set<std::string> placeholderSet(std::string_view text) {
 std::set<std::string> placeholdersOf(const TextEntry& entry) {
   if (entry.kind == TextEntry::Kind::text) return placeholderSet(entry.text);
   std::set<std::string> all;
-  for (const auto& form : entry.pluralForms) {
-    if (form) all.merge(placeholderSet(*form));
-  }
+  for (const auto& form : entry.plurals) all.merge(placeholderSet(form.text));
   return all;
 }
 
@@ -127,7 +125,7 @@ TEST(TableValidation, locale_tables_only_hold_english_keys_of_the_same_kind_and_
         EXPECT_EQ(placeholdersOf(own), placeholdersOf(*base)) << tag << ": " << key;
       }
       if (own.kind == TextEntry::Kind::plural) {
-        EXPECT_TRUE(own.pluralForms[5].has_value()) << tag << ": " << key << " has no other form";
+        EXPECT_TRUE(own.pluralForm(5).has_value()) << tag << ": " << key << " has no other form";
       }
       if (own.kind == TextEntry::Kind::list) {
         const auto [adjectives, flowers] = wordListLengths(locale);

@@ -5,7 +5,7 @@ namespace kestrow {
 std::string LanguageChoice::humanName(const LocaleSettings& locales, std::optional<AppLocale> locale) {
   if (!locale)
     return std::string(locales.currentTranslations()->text("settingsTab.general.languageOptions.system"));
-  return std::string(locales.translations(*locale)->localeName());
+  return locales.localeName(*locale);
 }
 
 std::vector<LanguageRow> LanguageChoice::rows(const LocaleSettings& locales,
