@@ -333,7 +333,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
 
   navigator.push("/SplashPage");
   if (!core->startHidden()) window->show();
-  boost::asio::co_spawn(coreLoop.context(), features.splash().run(), boost::asio::detached);
+  boost::asio::co_spawn(coreLoop.context(), features.splash().run(!core->startHidden()),
+                        boost::asio::detached);
   scheduleScreenshot(window);
   // Screenshots of a deeper screen: KESTROW_SCREENSHOT_ROUTE names a page pushed over the home page.
   if (const auto route = qEnvironmentVariable("KESTROW_SCREENSHOT_ROUTE"); !route.isEmpty()) {

@@ -34,8 +34,8 @@ struct SplashRun {
                           },
                           clock};
 
-  void start() {
-    boost::asio::co_spawn(io, splash.run(), boost::asio::detached);
+  void start(bool shown = true) {
+    boost::asio::co_spawn(io, splash.run(shown), boost::asio::detached);
     settle();
   }
   // Runs what is ready; the routine then waits for an answer, the clock, or has ended.
@@ -73,6 +73,16 @@ TEST(SplashPage, later_start_shows_no_dialog_and_waits_a_second) {
   r.clock.advance(std::chrono::milliseconds(1));
   r.settle();
   EXPECT_EQ(r.ui.names("replace"), std::vector<std::string>{"/HomePage"});
+  EXPECT_TRUE(r.io.stopped());
+}
+
+TEST(SplashPage, later_start_without_a_window_goes_home_without_the_pause) {
+  SplashRun r;
+  r.consent.agreed = true;
+  r.start(false);
+  EXPECT_EQ(r.configured, 1);
+  EXPECT_EQ(r.ui.names("replace"), std::vector<std::string>{"/HomePage"});
+  EXPECT_EQ(r.clock.sleepers(), 0u);
   EXPECT_TRUE(r.io.stopped());
 }
 

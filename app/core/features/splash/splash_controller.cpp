@@ -27,7 +27,7 @@ boost::asio::awaitable<bool> SplashController::showAgreementDialog() {
   }
 }
 
-boost::asio::awaitable<void> SplashController::run() {
+boost::asio::awaitable<void> SplashController::run(bool shown) {
   const bool agreedBefore = _consent.isAgreed();
   if (!co_await showAgreementDialog()) {
     // The user chose to leave rather than agree: nothing of the start may run.
@@ -42,7 +42,7 @@ boost::asio::awaitable<void> SplashController::run() {
     log().severe("Start-up configuration failed", e.what());
     _ui.showToast(e.what());
   }
-  if (agreedBefore) {
+  if (agreedBefore && shown) {
     auto wait = sleepFor(_clock, pause);
     co_await std::move(wait);
   }

@@ -34,8 +34,9 @@ class SplashController {
                    const Clock& clock = Clock::system())
       : _ui(ui), _consent(consent), _initConfig(std::move(initConfig)), _clock(clock) {}
 
-  // Runs the whole routine on the calling executor. Declining for good quits the application.
-  boost::asio::awaitable<void> run();
+  // Runs the whole routine on the calling executor. Declining for good quits the application. A start
+  // without a window (`shown` false) has no splash page to show for the pause, and goes on at once.
+  boost::asio::awaitable<void> run(bool shown = true);
   // True once the user agreed (now or at an earlier start).
   boost::asio::awaitable<bool> showAgreementDialog();
 

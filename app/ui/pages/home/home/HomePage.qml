@@ -157,8 +157,14 @@ Item {
                 currentIndex: page.vm.currentTab
                 Repeater {
                     model: page.vm.tabPages
+                    // A tab is built the first time it is shown and then kept: the start builds only
+                    // the tab it opens on.
                     delegate: Loader {
                         required property string modelData
+                        required property int index
+                        property bool shown: false
+                        active: shown || tabs.currentIndex === index
+                        onLoaded: shown = true
                         source: modelData
                     }
                 }

@@ -117,6 +117,32 @@ TEST_F(HomePageTest, rail_shows_four_tabs_and_a_click_switches_the_page) {
   EXPECT_EQ(find("tabPages")->property("currentIndex").toInt(), 1);
 }
 
+TEST_F(HomePageTest, only_the_shown_tab_is_built_and_a_tab_once_shown_stays_built) {
+  auto built = [this] {
+    std::vector<int> out;
+    int index = 0;
+    for (auto* child : find("tabPages")->childItems()) {
+      if (!child->inherits("QQuickLoader")) continue;
+      if (child->property("item").value<QObject*>()) out.push_back(index);
+      ++index;
+    }
+    return out;
+  };
+  const int start = vm->currentTab();
+  EXPECT_EQ(built(), std::vector<int>{start});
+
+  const int other = start == 1 ? 0 : 1;
+  vm->tapTab(other);
+  ASSERT_TRUE(waitForTab(other));
+  QCoreApplication::processEvents();
+  auto both = std::vector<int>{std::min(start, other), std::max(start, other)};
+  EXPECT_EQ(built(), both);
+  vm->tapTab(start);
+  ASSERT_TRUE(waitForTab(start));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(built(), both);
+}
+
 TEST_F(HomePageTest, logo_shows_only_on_windows_taller_than_500) {
   struct Case {
     int height;
