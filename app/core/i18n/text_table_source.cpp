@@ -16,7 +16,8 @@ std::optional<std::string> plainLocaleText(const TextEntry* entry) {
 
 }  // namespace
 
-TextTableSource::TextTableSource(std::shared_ptr<const TextTable> table) : _read(true), _table(std::move(table)) {}
+TextTableSource::TextTableSource(std::shared_ptr<const TextTable> table)
+    : _read(true), _table(std::move(table)) {}
 
 TextTableSource::TextTableSource(std::filesystem::path file) : _file(std::move(file)) {}
 

@@ -162,9 +162,10 @@ Item {
                     delegate: Loader {
                         required property string modelData
                         required property int index
-                        property bool shown: false
-                        active: shown || tabs.currentIndex === index
-                        onLoaded: shown = true
+                        readonly property bool current: tabs.currentIndex === index
+                        active: false
+                        onCurrentChanged: if (current) active = true
+                        Component.onCompleted: if (current) active = true
                         source: modelData
                     }
                 }

@@ -123,7 +123,7 @@ TEST_F(HomePageTest, only_the_shown_tab_is_built_and_a_tab_once_shown_stays_buil
     int index = 0;
     for (auto* child : find("tabPages")->childItems()) {
       if (!child->inherits("QQuickLoader")) continue;
-      if (child->property("item").value<QObject*>()) out.push_back(index);
+      if (child->property("active").toBool()) out.push_back(index);
       ++index;
     }
     return out;
