@@ -23,6 +23,10 @@ namespace bench {
 
 namespace {
 
+// Debian's curl by its path, for both peers: another curl earlier on the PATH (a newer build with
+// other defaults) would make the figures of one run incomparable with another's.
+constexpr const char* curlBinary = "/usr/bin/curl";
+
 pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1, int stderrFd = -1) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -163,7 +167,7 @@ CurlRun runCurl(const std::vector<CurlUpload>& uploads, bool post, const fs::pat
   if (::pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   CurlRun run;
   const auto start = SteadyClock::now();
-  const pid_t pid = spawn({"curl", "--config", config.string()}, -1, errPipe[1]);
+  const pid_t pid = spawn({curlBinary, "--config", config.string()}, -1, errPipe[1]);
   ::close(errPipe[1]);
   FILE* errors = ::fdopen(errPipe[0], "r");
   char line[512];
@@ -194,7 +198,7 @@ CurlPost curlPost(const std::string& url, const std::string& body, const fs::pat
   const int tookFd = ::open(took.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (tookFd < 0) throw std::runtime_error("cannot write " + took.string());
   const pid_t pid =
-      spawn({"curl", "-sS", "-k", "-X", "POST", "-H", "Content-Type: application/json", "--data-binary",
+      spawn({curlBinary, "-sS", "-k", "-X", "POST", "-H", "Content-Type: application/json", "--data-binary",
              "@" + in.string(), "-o", out.string(), "-w", "%{time_total}", url},
             tookFd);
   ::close(tookFd);
