@@ -122,8 +122,17 @@ class Exchange {
         _phase = Phase::connecting;
         stream->secure = std::make_unique<TlsStream>(stream->plain->release_socket(), *stream->tls);
         stream->plain.reset();
+        if (_options.trust && !expectServerName(stream->secure->native_handle(), _url.host)) {
+          throw HttpClientError(HttpClientErrorKind::badCertificate, "The server's name cannot be checked");
+        }
         stream->secure->expires_at(limit(_options.connectTimeout));
         auto [ec] = co_await stream->secure->async_handshake(ssl::stream_base::client, asTuple);
+        if (ec && _options.trust && SSL_get_verify_result(stream->secure->native_handle()) != X509_V_OK) {
+          throw HttpClientError(
+              HttpClientErrorKind::badCertificate,
+              std::string("The server's certificate is not trusted: ") +
+                  X509_verify_cert_error_string(SSL_get_verify_result(stream->secure->native_handle())));
+        }
         check(ec);
         verifyFingerprint(stream->secure->native_handle());
       }
@@ -306,7 +315,11 @@ class Exchange {
 HttpClient::HttpClient(HttpClientOptions options, const std::optional<TlsCredentials>& identity,
                        std::shared_ptr<HttpInterceptor> interceptor)
     : _impl(std::make_shared<Impl>(
-          Impl{options, makeClientTlsContext(identity ? &*identity : nullptr), std::move(interceptor)})) {}
+          Impl{options,
+               options.trust
+                   ? makeVerifyingClientTlsContext(options.trust->systemRoots, options.trust->extraRootsPem)
+                   : makeClientTlsContext(identity ? &*identity : nullptr),
+               std::move(interceptor)})) {}
 
 HttpClient::~HttpClient() = default;
 

@@ -17,6 +17,15 @@
 
 namespace kestrow {
 
+// Trust for servers that hold a certificate from a public authority (the maker's services), as
+// opposed to peers on the LAN, which are self-signed and judged by fingerprint.
+struct CertificateTrust {
+  // The system's store of trusted roots.
+  bool systemRoots = true;
+  // Further trusted roots, PEM (a stand-in service's own authority in tests).
+  std::string extraRootsPem;
+};
+
 struct HttpClientOptions {
   // Connecting (TCP and TLS handshake) must finish within this.
   std::chrono::milliseconds connectTimeout{30'000};
@@ -27,6 +36,10 @@ struct HttpClientOptions {
   std::optional<std::chrono::milliseconds> deadline;
   // Answers are read whole; a larger one fails the request.
   std::size_t maxResponseBytes = 16 * 1024 * 1024;
+  // When set, an HTTPS server's certificate must chain to a trusted root and name the host that was
+  // asked for (the name is also sent in the handshake); otherwise the request fails as badCertificate
+  // before anything is sent. Without it any certificate is taken.
+  std::optional<CertificateTrust> trust;
 };
 
 enum class HttpClientErrorKind {

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <stdexcept>
 
@@ -47,6 +48,33 @@ std::shared_ptr<ssl::context> makeClientTlsContext(const TlsCredentials* credent
   context->set_verify_mode(ssl::verify_none);
   if (credentials) useIdentity(*context, *credentials);
   return context;
+}
+
+std::shared_ptr<ssl::context> makeVerifyingClientTlsContext(bool systemRoots,
+                                                            const std::string& extraRootsPem) {
+  auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
+  context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                       ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+  context->set_verify_mode(ssl::verify_peer);
+  boost::system::error_code ec;
+  if (systemRoots) {
+    context->set_default_verify_paths(ec);
+    if (ec) throw std::runtime_error("No trusted roots: " + openSslErrorText(ec.message()));
+  }
+  if (!extraRootsPem.empty()) {
+    context->add_certificate_authority(boost::asio::buffer(extraRootsPem), ec);
+    if (ec) throw std::runtime_error("Trusted root rejected: " + openSslErrorText(ec.message()));
+  }
+  return context;
+}
+
+bool expectServerName(SSL* ssl, const std::string& host) {
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  // An address literal is checked against the certificate's IP entries and is never sent as a name.
+  if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1) return true;
+  if (SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) return false;
+  return X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
 }
 
 std::string certificateFingerprint(X509* certificate) {

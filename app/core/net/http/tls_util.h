@@ -8,6 +8,7 @@
 #include "core/net/http/tls_credentials.h"
 
 typedef struct x509_st X509;
+typedef struct ssl_st SSL;
 
 namespace kestrow {
 
@@ -18,6 +19,13 @@ std::shared_ptr<boost::asio::ssl::context> makeServerTlsContext(const TlsCredent
 // A client context that trusts nothing by itself (peers are self-signed and judged by fingerprint)
 // and offers the device's identity when a server asks for one.
 std::shared_ptr<boost::asio::ssl::context> makeClientTlsContext(const TlsCredentials* credentials);
+// A client context that verifies servers against trusted roots (see CertificateTrust). Throws
+// std::runtime_error when the extra roots are not usable PEM.
+std::shared_ptr<boost::asio::ssl::context> makeVerifyingClientTlsContext(bool systemRoots,
+                                                                         const std::string& extraRootsPem);
+// Before the handshake: sends `host` as the server name (DNS names only) and requires the certificate
+// to be issued for it (a DNS name or an IP address). False when OpenSSL refuses the name.
+bool expectServerName(SSL* ssl, const std::string& host);
 // SHA-256 of the certificate's DER bytes as 64 upper-case hex digits.
 std::string certificateFingerprint(X509* certificate);
 // The last OpenSSL error as text, or `fallback` when the queue is empty.
