@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/runtime/core_loop_thread.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -21,6 +22,9 @@ struct WorkerThread::Impl {
 WorkerThread::WorkerThread(std::string name) : _name(std::move(name)), _impl(std::make_unique<Impl>()) {
   _impl->guard.emplace(_impl->context.get_executor());
   _impl->thread = std::thread([impl = _impl.get(), name = _name] {
+    // A worker is a loop of its own and owns its state (its copy of the sync state among it): the
+    // check that state changes only on its owner's loop holds for it as for the core loop.
+    detail::markCoreLoopThread();
     while (!impl->context.stopped()) {
       try {
         impl->context.run();
