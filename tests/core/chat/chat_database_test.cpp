@@ -27,7 +27,7 @@ ChatModel chat(std::string uuid, std::vector<MsgInfo> messages = {}, std::int64_
   c.uuid = std::move(uuid);
   c.ip = "192.168.1.20";
   c.version = "2.1";
-  c.port = 53317;
+  c.port = 7826;
   c.https = 1;
   c.fingerprint = "ab12";
   c.alias = "Calm Fig";
@@ -147,17 +147,17 @@ void writeOldTable(const std::filesystem::path& file) {
       "INTEGER, "
       "isOnline INTEGER, modifyTime INTEGER)");
   raw.exec(
-      "INSERT INTO chats VALUES ('peer-a', '10.0.0.2', '2.1', 53317, 1, 'f1', 'Old A', NULL, 2, 0, '[]', 0, "
+      "INSERT INTO chats VALUES ('peer-a', '10.0.0.2', '2.1', 7826, 1, 'f1', 'Old A', NULL, 2, 0, '[]', 0, "
       "1, "
       "100)");
   raw.exec(
-      "INSERT INTO chats VALUES ('peer-a', '10.0.0.3', '2.1', 53317, 1, 'f1', 'New A', NULL, 2, 0, '[]', 0, "
+      "INSERT INTO chats VALUES ('peer-a', '10.0.0.3', '2.1', 7826, 1, 'f1', 'New A', NULL, 2, 0, '[]', 0, "
       "1, "
       "200)");
   raw.exec(
       "INSERT INTO chats VALUES (NULL, '10.0.0.9', '2.1', 1, 0, '', 'Nobody', NULL, 2, 0, '[]', 0, 0, 0)");
   raw.exec(
-      "INSERT INTO chats VALUES ('peer-b', NULL, '2.1', 53317, 0, NULL, 'B', 'Pixel', 1, 0, '[]', 0, 0, 50)");
+      "INSERT INTO chats VALUES ('peer-b', NULL, '2.1', 7826, 0, NULL, 'B', 'Pixel', 1, 0, '[]', 0, 0, 50)");
 }
 
 TEST(ChatDatabase, an_old_table_is_migrated_to_one_row_per_id_without_null_ids) {

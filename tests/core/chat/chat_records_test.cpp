@@ -122,7 +122,7 @@ TEST(ChatModel, a_device_becomes_a_chat_that_keeps_the_old_messages_and_the_plac
   Device d{.id = "peer",
            .ip = "10.0.0.2",
            .version = "2.1",
-           .port = 53317,
+           .port = 7826,
            .https = true,
            .fingerprint = "fp",
            .alias = "Peer",
@@ -139,7 +139,7 @@ TEST(ChatModel, a_device_becomes_a_chat_that_keeps_the_old_messages_and_the_plac
   EXPECT_EQ(c.isOnline, 1);
   EXPECT_EQ(c.scanTime, 3);
   EXPECT_EQ(c.modifyTime, 1234);
-  EXPECT_EQ(c.toDevice().port, 53317);
+  EXPECT_EQ(c.toDevice().port, 7826);
   d.alias = "-";
   d.port = -1;
   EXPECT_EQ(ChatModel::toChatModel(d, nullptr, 0).isOnline, 0);

@@ -55,7 +55,7 @@ TEST(BidiText, values_in_a_right_to_left_text_are_isolated_with_what_sticks_to_t
        "לא ניתן לפתוח את “{filePath}”.",
        {{"filePath", "/קבצים/a.txt"}},
        "לא ניתן לפתוח את “" + lri + "/קבצים/a.txt" + pdi + "”."},
-      {"a web address too", "{url}", {{"url", "http://10.0.0.5:53317"}}, lri + "http://10.0.0.5:53317" + pdi},
+      {"a web address too", "{url}", {{"url", "http://10.0.0.5:7826"}}, lri + "http://10.0.0.5:7826" + pdi},
       {"a name keeps the direction of its own script",
        "{adjective} של {fruit}",
        {{"adjective", "אדום"}, {"fruit", "Apple"}},

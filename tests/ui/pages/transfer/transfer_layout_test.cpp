@@ -188,8 +188,8 @@ TEST_F(TransferLayout, the_auto_accept_switch_stays_put_when_the_first_request_a
       property bool hasShare: true
       property bool autoAccept: false
       property string pin: ""
-      property var addresses: [{ip: "192.168.1.20", url: "http://192.168.1.20:53317",
-                                qrData: "http://192.168.1.20:53317", wifi: true}]
+      property var addresses: [{ip: "192.168.1.20", url: "http://192.168.1.20:7826",
+                                qrData: "http://192.168.1.20:7826", wifi: true}]
       property var requests: []
       property int pendingRequests: requests.length
       property bool transferInProgress: requests.length > 0
