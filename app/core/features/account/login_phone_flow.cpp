@@ -1,10 +1,10 @@
 #include "core/features/account/login_phone_flow.h"
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
 #include "core/features/account/account_controller.h"
 #include "core/features/account/account_routes.h"
+#include "core/features/account/account_spawn.h"
 #include "core/runtime/clock_timer.h"
 #include "core/runtime/logger.h"
 
@@ -16,14 +16,7 @@ const Logger& log() {
 }
 
 void spawn(const boost::asio::any_io_executor& io, boost::asio::awaitable<void> task) {
-  boost::asio::co_spawn(io, std::move(task), [](std::exception_ptr error) {
-    if (!error) return;
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      log().warning("A log-in step failed", e.what());
-    }
-  });
+  spawnLoginStep(io, std::move(task), log(), "A log-in step failed");
 }
 
 }  // namespace

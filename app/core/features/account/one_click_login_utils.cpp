@@ -1,9 +1,8 @@
 #include "core/features/account/one_click_login_utils.h"
 
-#include <boost/asio/co_spawn.hpp>
-
 #include "core/features/account/account_controller.h"
 #include "core/features/account/account_routes.h"
+#include "core/features/account/account_spawn.h"
 #include "core/runtime/clock_timer.h"
 #include "core/runtime/logger.h"
 
@@ -15,14 +14,7 @@ const Logger& log() {
 }
 
 void spawn(const boost::asio::any_io_executor& io, boost::asio::awaitable<void> task) {
-  boost::asio::co_spawn(io, std::move(task), [](std::exception_ptr error) {
-    if (!error) return;
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      log().warning("A one-click step failed", e.what());
-    }
-  });
+  spawnLoginStep(io, std::move(task), log(), "A one-click step failed");
 }
 
 }  // namespace
