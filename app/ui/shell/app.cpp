@@ -221,7 +221,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                   features.addPathsToSelection(std::move(paths), true);
                                 });
                               },
-                          .quit = [] { QCoreApplication::exit(0); }}},
+                          .quit = [] { QCoreApplication::exit(0); }},
+                .chats = &features.chats()},
        .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage},
        .settings = {.loop = &coreLoop,
                     .navigator = &navigator,
@@ -238,6 +239,11 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                    .feature = &features.history(),
                    .reveal = std::make_shared<DesktopFileReveal>(),
                    .tr = &tr},
+       .chat = {.loop = &coreLoop,
+                .feature = &features.chat(),
+                .reveal = std::make_shared<DesktopFileReveal>(),
+                .tr = &tr,
+                .navigator = &navigator},
        .pairing = pairingPages,
        .transfer = {.loop = &coreLoop,
                     .navigator = &navigator,

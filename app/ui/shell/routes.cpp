@@ -17,6 +17,7 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
                       {deps.send.loop, deps.send.navigator, deps.send.feature, deps.send.downloadPageUrl});
   registerPickingPages(routes, deps.picking);
   registerHistoryPages(routes, deps.history);
+  registerChatPages(routes, deps.chat);
   registerPairingPages(routes, deps.pairing);
   registerTransferPages(routes, deps.transfer);
   registerAccountPages(routes, deps.account);

@@ -2,6 +2,7 @@
 
 #include "dialogs/send/send_dialogs.h"
 #include "pages/account/account_pages.h"
+#include "pages/chat/msg_tab/chat_pages.h"
 #include "pages/history/history/history_pages.h"
 #include "pages/home/home/home_page_route.h"
 #include "pages/pairing/pairing_pages.h"
@@ -24,6 +25,7 @@ struct RouteDeps {
   SendTabRouteDeps send = {};
   PickingRouteDeps picking = {};
   HistoryPagesDeps history = {};
+  ChatPagesDeps chat = {};
   PairingPagesDeps pairing = {};
   TransferPageDeps transfer = {};
   AccountPagesDeps account = {};

@@ -84,6 +84,7 @@ Item {
                         }
 
                         Rectangle {
+                            objectName: "railBadge"
                             visible: index === 2 && page.vm.badgeText !== ""
                             x: 58
                             y: 0
@@ -92,6 +93,7 @@ Item {
                             radius: 20
                             color: "#EA4349"
                             Text {
+                                objectName: "badgeText"
                                 anchors.centerIn: parent
                                 text: page.vm.badgeText
                                 color: "white"

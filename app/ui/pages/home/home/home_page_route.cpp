@@ -14,6 +14,13 @@ void registerHomePage(RouteTable& routes, HomePageDeps deps) {
                        [tr](const char* key) { return tr->text(QString::fromUtf8(key)); }, deps.hooks,
                        deps.clock);
                    QObject::connect(tr, &Tr::changed, vm.get(), &HomePageViewModel::refreshTexts);
+                   if (deps.chats) {
+                     auto* mirror = new StateMirror<ChatListState>(deps.loop, *deps.chats, vm.get());
+                     auto* model = vm.get();
+                     auto apply = [model, mirror] { model->setUnread(mirror->state()->allUnread); };
+                     QObject::connect(mirror, &StateMirrorBase::changed, model, apply);
+                     apply();
+                   }
                    return vm;
                  });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/features/chat/chat_controller.h"
 #include "core/runtime/clock.h"
 #include "pages/home/home/home_page_view_model.h"
 
@@ -18,6 +19,8 @@ struct HomePageDeps {
   Navigator& navigator;
   Tr& tr;
   HomePageViewModel::Hooks hooks;
+  // The unread badge of the chat tab follows it; none leaves the badge off.
+  ChatController* chats = nullptr;
   const Clock& clock = Clock::system();
 };
 

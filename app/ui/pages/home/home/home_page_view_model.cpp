@@ -22,6 +22,7 @@ HomePageViewModel::HomePageViewModel(CoreLoop& loop, HomePageController& control
     _tabPages << "qrc:/kestrow/pages/home/home/EmptyTab.qml";
   _tabPages[static_cast<int>(HomeTab::send)] = QString::fromUtf8(sendTabUrl);
   setTabPage(HomeTab::history, "qrc:/kestrow/pages/history/history/HistoryTab.qml");
+  setTabPage(HomeTab::msg, "qrc:/kestrow/pages/chat/msg_tab/MsgTab.qml");
   setTabPage(HomeTab::receive, "qrc:/kestrow/pages/transfer/receive_tab/ReceiveTab.qml");
   connect(&_mirror, &StateMirrorBase::changed, this, &HomePageViewModel::currentTabChanged);
 }

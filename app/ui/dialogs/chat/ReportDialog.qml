@@ -1,0 +1,115 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+
+// Reports a chat for one or more of three reasons. Nothing is sent: the report only tells the person
+// it was taken. The first reason is ticked at every opening.
+Dialog {
+    id: dialog
+    objectName: "reportDialog"
+    required property QtObject vm
+    signal answered(var answer)
+
+    Connections {
+        target: dialog.vm
+        function onDone() { dialog.answered(null) }
+    }
+
+    modal: true
+    anchors.centerIn: parent
+    width: 320
+    padding: 20
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    background: Rectangle {
+        color: AppTheme.dark ? "#2A2B31" : "white"
+        radius: 14
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 14
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: Tr.t("report_dialog.title")
+            textFormat: Text.PlainText
+            font.pixelSize: 18
+            font.weight: Font.Medium
+            color: AppTheme.onSurface
+        }
+        Repeater {
+            model: ["report_dialog.check1", "report_dialog.check2", "report_dialog.check3"]
+            delegate: RowLayout {
+                id: reason
+                required property string modelData
+                required property int index
+                objectName: "reason" + index
+                Layout.fillWidth: true
+                spacing: 8
+                AssetImage {
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                    smooth: true
+                    asset: dialog.vm.ticks[reason.index] ? "assets/img/ic_check_yes_purple.png"
+                                                         : "assets/img/ic_check_no.png"
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: Tr.t(reason.modelData)
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    color: AppTheme.onSurface
+                }
+                TapHandler { onTapped: dialog.vm.toggle(reason.index) }
+            }
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 12
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "cancelButton"
+            Layout.preferredWidth: 119
+            Layout.preferredHeight: 44
+            Layout.bottomMargin: 20
+            flat: true
+            contentItem: Text {
+                text: Tr.t("general.cancel")
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 15
+                color: AppTheme.onSurface
+            }
+            background: Rectangle {
+                radius: 22
+                color: "transparent"
+                border.color: "#C4C4CC"
+            }
+            onClicked: dialog.answered(null)
+        }
+        Button {
+            objectName: "reportButton"
+            Layout.preferredWidth: 119
+            Layout.preferredHeight: 44
+            Layout.bottomMargin: 20
+            contentItem: Text {
+                text: Tr.t("report_dialog.title")
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.pixelSize: 15
+                color: "white"
+            }
+            background: Rectangle {
+                radius: 22
+                color: parent.down ? "#6A6AC4" : "#7F7FD6"
+            }
+            onClicked: dialog.vm.submit()
+        }
+        Item { Layout.fillWidth: true }
+    }
+}

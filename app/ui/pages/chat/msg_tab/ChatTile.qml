@@ -1,0 +1,125 @@
+import QtQuick
+import Kestrow
+import QtQuick.Layouts
+
+// One chat of the device list: the device's icon with the unread badge, the alias, whether it is
+// online and the newest message. A right click asks to delete the chat.
+Item {
+    id: tile
+    required property int index
+    required property string alias
+    required property bool online
+    required property string preview
+    required property string icon
+    required property string modelLabel
+    required property string badgeText
+    required property int badgeWidth
+    required property bool selected
+    signal tapped()
+    signal secondaryTapped()
+
+    objectName: "chatTile" + index
+    height: 86
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        radius: 10
+        color: tile.selected ? (AppTheme.dark ? "#33343A" : "#E8E8F6") : "transparent"
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        spacing: 12
+
+        Rectangle {
+            Layout.preferredWidth: 58
+            Layout.preferredHeight: 58
+            radius: 12
+            color: "white"
+            Column {
+                anchors.centerIn: parent
+                AssetImage {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 34
+                    height: tile.modelLabel === "" ? 34 : 26
+                    smooth: true
+                    asset: tile.icon
+                    visible: tile.icon !== ""
+                }
+                Text {
+                    width: 54
+                    visible: tile.modelLabel !== ""
+                    text: tile.modelLabel
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 9
+                    color: "#646C7C"
+                }
+            }
+            Rectangle {
+                objectName: "badge"
+                visible: tile.badgeText !== ""
+                x: parent.width - width / 2 - 4
+                y: -6
+                width: tile.badgeWidth
+                height: 20
+                radius: 10
+                color: "#EA4349"
+                Text {
+                    objectName: "badgeText"
+                    anchors.centerIn: parent
+                    text: tile.badgeText
+                    color: "white"
+                    font.pixelSize: 11
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                objectName: "alias"
+                Layout.fillWidth: true
+                text: tile.alias
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 15
+                font.weight: Font.Medium
+                color: AppTheme.onSurface
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    text: tile.online ? Tr.t("supplement.device_online") : Tr.t("supplement.device_offline")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: tile.online ? "#34A853" : "#8E8E93"
+                }
+                Text {
+                    objectName: "preview"
+                    Layout.fillWidth: true
+                    text: tile.preview
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 12
+                    color: "#8E8E93"
+                }
+            }
+        }
+    }
+
+    TapHandler { onTapped: tile.tapped() }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: tile.secondaryTapped()
+    }
+}

@@ -1,0 +1,140 @@
+import QtQuick
+import Kestrow
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One message: its time label when it has one, then the bubble: received ones on the left in white,
+// ones written here on the right, tinted, with the failure button when they were not delivered.
+Item {
+    id: item
+    required property int index
+    required property string text
+    required property bool isFile
+    required property bool received
+    required property bool failed
+    required property string fileName
+    required property string fileKind
+    required property url fileUrl
+    required property string typeIcon
+    required property string timeLabel
+    signal open()
+    signal resend()
+    signal menuRequested(real x, real y)
+
+    objectName: "message" + index
+    height: column.implicitHeight
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 6
+
+        Text {
+            objectName: "timeLabel"
+            width: parent.width
+            visible: item.timeLabel !== ""
+            text: item.timeLabel
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 11
+            color: "#8E8E93"
+        }
+
+        Item {
+            width: parent.width
+            height: bubble.height
+
+            AssetImage {
+                objectName: "failButton"
+                visible: item.failed
+                anchors.right: bubble.left
+                anchors.rightMargin: 6
+                anchors.verticalCenter: bubble.verticalCenter
+                width: 20
+                height: 20
+                smooth: true
+                asset: "assets/img/ic_fail_red.png"
+                TapHandler { onTapped: item.resend() }
+            }
+
+            Rectangle {
+                id: bubble
+                readonly property real maxWidth: item.width - 16 - 86
+                x: item.received ? 16 : item.width - 16 - width
+                width: item.isFile && item.fileKind !== "other" ? 190
+                       : Math.min(maxWidth, content.implicitWidth + 24)
+                height: item.isFile && item.fileKind !== "other" ? 254 : content.implicitHeight + 20
+                radius: 10
+                color: item.fileKind === "video" ? "#222228"
+                       : item.received ? (AppTheme.dark ? "#2A2B31" : "white") : "#DCDCF7"
+                clip: true
+
+                Image {
+                    anchors.fill: parent
+                    visible: item.fileKind === "image"
+                    source: item.fileKind === "image" ? item.fileUrl : ""
+                    sourceSize.width: 380
+                    fillMode: Image.PreserveAspectCrop
+                    asynchronous: true
+                }
+                AssetImage {
+                    anchors.centerIn: parent
+                    visible: item.fileKind === "video"
+                    width: 40
+                    height: 40
+                    smooth: true
+                    asset: "assets/img/ic_play.png"
+                }
+                Text {
+                    visible: item.fileKind === "video"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 8
+                    text: item.fileName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: "white"
+                    font.pixelSize: 12
+                }
+
+                RowLayout {
+                    id: content
+                    visible: !item.isFile || item.fileKind === "other"
+                    x: 12
+                    y: 10
+                    width: bubble.width - 24
+                    spacing: 8
+                    AssetImage {
+                        visible: item.isFile
+                        Layout.preferredWidth: 32
+                        Layout.preferredHeight: 32
+                        smooth: true
+                        asset: item.typeIcon
+                    }
+                    TextEdit {
+                        objectName: "messageText"
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: bubble.maxWidth - 24 - (item.isFile ? 40 : 0)
+                        text: item.isFile ? item.fileName : item.text
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: !item.isFile
+                        wrapMode: TextEdit.Wrap
+                        font.pixelSize: 14
+                        color: item.received && !AppTheme.dark ? "#1C1C1E" : (item.received ? "#EDEDF2" : "#1C1C1E")
+                    }
+                }
+
+                TapHandler {
+                    enabled: item.isFile
+                    onTapped: item.open()
+                }
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: function (point) { item.menuRequested(point.position.x, point.position.y) }
+                }
+            }
+        }
+    }
+}

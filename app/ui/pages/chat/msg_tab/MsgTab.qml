@@ -1,0 +1,276 @@
+import QtQuick
+import Kestrow
+import Kestrow.Chat
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import "../../../dialogs/chat"
+
+// The message tab: the chats on the left, the conversation with the open one on the right. Aliases,
+// texts and file names come from peers and are shown as plain text.
+Item {
+    id: tab
+    // On the home page the tab makes its own; tests hand one in.
+    property QtObject vm: MsgTabs.create(tab)
+
+    Connections {
+        target: tab.vm
+        function onScrollRequested(row) { deviceList.positionViewAtIndex(row, ListView.Beginning) }
+        function onClearInput() { input.text = ""; input.forceActiveFocus() }
+    }
+
+    Rectangle { anchors.fill: parent; color: AppTheme.background }
+
+    TapHandler { onTapped: bubble.close() }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The chats.
+        ColumnLayout {
+            Layout.preferredWidth: tab.width / 3
+            Layout.fillHeight: true
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 64
+                Layout.leftMargin: 20
+                Layout.rightMargin: 12
+                Text {
+                    Layout.fillWidth: true
+                    text: Tr.t("supplement.msg")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 22
+                    font.weight: Font.Medium
+                    color: AppTheme.onSurface
+                }
+                ToolButton {
+                    objectName: "codeButton"
+                    icon.source: Widgets.asset("assets/img/ic_code.png")
+                    icon.color: "transparent"
+                    onClicked: tab.vm.showCode()
+                }
+                ToolButton {
+                    objectName: "refreshButton"
+                    icon.source: Widgets.asset("assets/img/ic_refresh.png")
+                    icon.color: "transparent"
+                    onClicked: { refreshing.running = true; tab.vm.refresh() }
+                }
+            }
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: Math.min(parent.width - 24, hint.implicitWidth + 24)
+                Layout.preferredHeight: hint.implicitHeight + 10
+                radius: height / 2
+                color: AppTheme.dark ? "#2A2B31" : "#F0F0F5"
+                Text {
+                    id: hint
+                    anchors.fill: parent
+                    anchors.margins: 5
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
+                    text: Tr.t("sendTab.help")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 11
+                    color: "#8E8E93"
+                }
+            }
+            BusyIndicator {
+                id: refreshing
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredHeight: running ? 32 : 0
+                running: false
+                visible: running
+                Connections {
+                    target: tab.vm
+                    function onRefreshFinished() { refreshing.running = false }
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Text {
+                    objectName: "noChats"
+                    anchors.centerIn: parent
+                    visible: tab.vm.chats.count === 0
+                    text: Tr.t("supplement.msg_no_data")
+                    textFormat: Text.PlainText
+                    color: "#8E8E93"
+                }
+                ListView {
+                    id: deviceList
+                    objectName: "deviceList"
+                    anchors.fill: parent
+                    anchors.topMargin: 8
+                    clip: true
+                    model: tab.vm.chats
+                    onContentYChanged: bubble.close()
+                    // Pulled down past the top: the devices are asked again.
+                    onDragEnded: if (contentY < -60) { refreshing.running = true; tab.vm.refresh() }
+                    delegate: ChatTile {
+                        width: deviceList.width
+                        onTapped: { bubble.close(); tab.vm.selectChat(index) }
+                        onSecondaryTapped: tab.vm.deleteChat(index)
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: AppTheme.dark ? "#33343A" : "#E5E5EA"
+        }
+
+        // The conversation.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                anchors.fill: parent
+                visible: tab.vm.hasSelection
+                spacing: 0
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 64
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 12
+                    Text {
+                        objectName: "chatTitle"
+                        Layout.fillWidth: true
+                        text: tab.vm.selectedAlias
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 18
+                        font.weight: Font.Medium
+                        color: AppTheme.onSurface
+                    }
+                    ToolButton {
+                        objectName: "moreButton"
+                        icon.source: Widgets.asset("assets/img/share_more.png")
+                        icon.color: "transparent"
+                        onClicked: moreMenu.popup()
+                        Menu {
+                            id: moreMenu
+                            MenuItem {
+                                objectName: "reportItem"
+                                text: Tr.t("report_dialog.title")
+                                icon.source: Widgets.asset("assets/img/ic_report.png")
+                                icon.color: "transparent"
+                                onTriggered: tab.vm.report()
+                            }
+                        }
+                    }
+                }
+
+                ListView {
+                    id: messageList
+                    objectName: "messageList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    spacing: 8
+                    // The newest message is at the bottom; the list grows upwards.
+                    verticalLayoutDirection: ListView.BottomToTop
+                    model: tab.vm.messages
+                    onContentYChanged: bubble.close()
+                    delegate: MessageItem {
+                        width: messageList.width
+                        onOpen: { bubble.close(); tab.vm.openFile(index) }
+                        onResend: tab.vm.reSend(index)
+                        onMenuRequested: function (x, y) {
+                            if (isFile) {
+                                bubble.row = index
+                                const p = mapToItem(tab, 0, 0)
+                                bubble.x = received ? p.x + 15 : tab.width - bubble.width - 15
+                                bubble.y = p.y - 35
+                                bubble.open()
+                            } else {
+                                textMenu.row = index
+                                textMenu.text = text
+                                textMenu.popup()
+                            }
+                        }
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 12
+                    spacing: 4
+                    Repeater {
+                        model: [{"icon": "assets/img/send_type_file.png", "source": 0},
+                                {"icon": "assets/img/send_type_folder.png", "source": 1},
+                                {"icon": "assets/img/send_type_record.png", "source": 2}]
+                        delegate: ToolButton {
+                            required property var modelData
+                            objectName: "pickButton" + modelData.source
+                            icon.source: Widgets.asset(modelData.icon)
+                            icon.color: "transparent"
+                            onClicked: { bubble.close(); tab.vm.pick(modelData.source) }
+                        }
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 12
+                    spacing: 8
+                    TextField {
+                        id: input
+                        objectName: "messageInput"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 50
+                        maximumLength: 2000
+                        placeholderText: Tr.t("supplement.dlg_alias_hint")
+                        focus: true
+                        onPressed: bubble.close()
+                        onAccepted: tab.vm.sendMessage(text)
+                    }
+                    Button {
+                        objectName: "sendButton"
+                        text: Tr.t("sendTab.title")
+                        Material.background: "#7F7FD6"
+                        Material.foreground: "white"
+                        onClicked: tab.vm.sendMessage(input.text)
+                    }
+                }
+            }
+        }
+    }
+
+    // The text menu of a message: Copy and Delete.
+    Menu {
+        id: textMenu
+        property int row: -1
+        property string text
+        MenuItem {
+            objectName: "copyItem"
+            text: Tr.t("general.copy")
+            onTriggered: tab.vm.copyText(textMenu.text)
+        }
+        MenuItem {
+            objectName: "deleteItem"
+            text: Tr.t("general.delete")
+            onTriggered: tab.vm.deleteMessage(textMenu.row)
+        }
+    }
+
+    // The bubble menu beside a file message.
+    Popup {
+        id: bubble
+        property int row: -1
+        padding: 0
+        background: null
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        BubbleMenu {
+            onDeleteTapped: { bubble.close(); tab.vm.deleteMessage(bubble.row) }
+        }
+    }
+}

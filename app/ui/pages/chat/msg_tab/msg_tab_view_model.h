@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "bridge/state_mirror.h"
+#include "core/features/chat/msg_tab_flow.h"
+#include "pages/chat/msg_tab/chat_list_model.h"
+#include "pages/chat/msg_tab/message_list_model.h"
+
+namespace kestrow {
+
+class CoreLoop;
+
+// The message tab's view model: the chats and the open conversation as list models, and the tab's
+// controls, each posted to the tab's flow on the core loop. Without a loop or flow (a view opened
+// without a core) the lists stay empty and the controls do nothing.
+class MsgTabViewModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* chats READ chats CONSTANT)
+  Q_PROPERTY(QObject* messages READ messages CONSTANT)
+  Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+  Q_PROPERTY(QString selectedAlias READ selectedAlias NOTIFY selectionChanged)
+
+ public:
+  MsgTabViewModel(CoreLoop* loop, std::shared_ptr<MsgTabFlow> flow, ChatListModel::TextLookup texts,
+                  TextSource textSource, const Clock& clock = Clock::system(), QObject* parent = nullptr);
+  ~MsgTabViewModel() override;
+
+  QObject* chats() { return &_chats; }
+  QObject* messages() { return &_messages; }
+  bool hasSelection() const { return _selectedChat != nullptr; }
+  QString selectedAlias() const;
+  void refreshTexts();
+
+  Q_INVOKABLE void selectChat(int row);
+  Q_INVOKABLE void deleteChat(int row);
+  Q_INVOKABLE void sendMessage(const QString& text);
+  Q_INVOKABLE void reSend(int row);
+  Q_INVOKABLE void openFile(int row);
+  Q_INVOKABLE void deleteMessage(int row);
+  // 0 file, 1 folder, 2 history record.
+  Q_INVOKABLE void pick(int source);
+  Q_INVOKABLE void refresh();
+  Q_INVOKABLE void showCode();
+  Q_INVOKABLE void report();
+  Q_INVOKABLE void copyText(const QString& text);
+
+ signals:
+  void selectionChanged();
+  // Scroll the device list to this row.
+  void scrollRequested(int row);
+  void clearInput();
+  void refreshFinished();
+
+ private:
+  void apply();
+  template <class Make>
+  void spawn(Make make);
+
+  CoreLoop* _loop;
+  std::shared_ptr<MsgTabFlow> _flow;
+  ChatListModel _chats;
+  MessageListModel _messages;
+  std::unique_ptr<StateMirror<MsgTabState>> _mirror;
+  std::shared_ptr<const ChatModel> _selectedChat;
+  int _scrollRevision = 0;
+  int _clearRevision = 0;
+};
+
+}  // namespace kestrow

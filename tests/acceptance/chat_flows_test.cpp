@@ -1,0 +1,109 @@
+// Talking between two people in the chat tab: Alice picks Bob among her chats and writes to him;
+// Bob sees the unread badge on his rail and the text in Alice's chat. Each flow checks both screens.
+#include <gtest/gtest.h>
+
+#include "two_devices.h"
+
+namespace kestrow::acceptance {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::readFile;
+using testing::writeFile;
+
+// The row of the chat tab's device list that shows `alias`; empty when none does within `limit`.
+std::string chatTileOf(KestrowWindow& window, const std::string& alias,
+                       std::chrono::milliseconds limit = 20s) {
+  std::string tile;
+  window.waitUntil(
+      [&] {
+        for (int i = 0; i < 8; ++i) {
+          const auto name = "chatTile" + std::to_string(i);
+          if (window.text(name + "/alias") == alias && window.shows(name)) {
+            tile = name;
+            return true;
+          }
+        }
+        return false;
+      },
+      limit);
+  return tile;
+}
+
+class ChatFlows : public TwoDevices {
+ protected:
+  // Alice waits until her send tab lists Bob, then opens the chat tab and Bob's chat in it.
+  void aliceOpensBobsChat() {
+    openRail(*alice, Rail::send);
+    ASSERT_TRUE(alice->waitFor("deviceTile0/deviceName", "Bob", 30s)) << alice->shownNames();
+    openRail(*alice, Rail::chat);
+    // Bob may have come after the tab listed the devices: Alice refreshes it as a person would.
+    auto tile = chatTileOf(*alice, "Bob", 5s);
+    for (int attempt = 0; tile.empty() && attempt < 6; ++attempt) {
+      alice->click("refreshButton");
+      tile = chatTileOf(*alice, "Bob", 5s);
+    }
+    ASSERT_FALSE(tile.empty()) << "Alice's chat tab never listed Bob:" << alice->shownNames();
+    alice->click(tile);
+    ASSERT_TRUE(alice->waitFor("chatTitle", "Bob")) << alice->shownNames();
+    alice->shot("bobs-chat");
+  }
+};
+
+TEST_F(ChatFlows, a_text_from_alice_shows_in_bobs_chat_with_her_and_his_rail_counts_it_unread) {
+  start();
+  aliceOpensBobsChat();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string text = "Are we still on for the rehearsal at eight?";
+  alice->click("messageInput");
+  alice->type(text);
+  alice->click("sendButton");
+  // Delivered: the input empties and the text stands in the conversation without a failure mark.
+  EXPECT_TRUE(alice->waitFor("message0/messageText", text)) << alice->shownNames();
+  EXPECT_TRUE(alice->waitUntil([&] { return alice->text("messageInput").empty(); }));
+  EXPECT_FALSE(alice->shows("message0/failButton"));
+  alice->shot("sent");
+
+  // Bob has not opened his chat tab yet: the rail counts the text.
+  ASSERT_TRUE(bob->waitFor("railItem2/railBadge")) << bob->shownNames();
+  EXPECT_EQ(bob->text("railItem2/railBadge/badgeText"), "1");
+  bob->shot("badge");
+  openRail(*bob, Rail::chat);
+  // The text is filed under the device it came from: Alice's, by her name.
+  const auto tile = chatTileOf(*bob, "Alice");
+  ASSERT_FALSE(tile.empty()) << bob->shownNames();
+  bob->click(tile);
+  EXPECT_TRUE(bob->waitFor("chatTitle", "Alice")) << bob->shownNames();
+  EXPECT_TRUE(bob->waitFor("message0/messageText", text)) << bob->shownNames();
+  // Read now: the badge goes.
+  EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("railItem2/railBadge"); })) << bob->shownNames();
+  bob->shot("read");
+}
+
+TEST_F(ChatFlows, a_file_sent_from_the_chat_arrives_byte_for_byte_as_one_file_message_on_both_sides) {
+  const auto bytes = pattern(300'000, 7);
+  writeFile(outbox / "score.pdf", bytes);
+  start({(outbox / "score.pdf").string()});
+  aliceOpensBobsChat();
+  ASSERT_FALSE(HasFatalFailure());
+  // Nothing typed: the send button sends the selected file to the open chat.
+  alice->click("sendButton");
+  ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+  bob->click("receivePage/acceptButton");
+  EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "score.pdf") == bytes; }));
+
+  EXPECT_TRUE(alice->waitFor("message0/messageText", "score.pdf")) << alice->shownNames();
+  EXPECT_FALSE(alice->find("message1").found) << alice->shownNames();
+  alice->shot("file-sent");
+  if (bob->shows("mainButton")) bob->click("mainButton");
+  openRail(*bob, Rail::chat);
+  const auto tile = chatTileOf(*bob, "Alice");
+  ASSERT_FALSE(tile.empty()) << bob->shownNames();
+  bob->click(tile);
+  EXPECT_TRUE(bob->waitFor("message0/messageText", "score.pdf")) << bob->shownNames();
+  EXPECT_FALSE(bob->find("message1").found) << bob->shownNames();
+  bob->shot("file-received");
+}
+
+}  // namespace
+}  // namespace kestrow::acceptance

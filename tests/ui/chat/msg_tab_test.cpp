@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "bridge/route_table.h"
+#include "core/chat/chat_database.h"
+#include "pages/chat/msg_tab/chat_pages.h"
+#include "pages/chat/msg_tab/msg_tab_view_model.h"
+#include "shell/app_qml.h"
+#include "support/fake_ui_port.h"
+#include "support/headless_app.h"
+#include "support/quick_items.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace kestrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+QGuiApplication& application() {
+  static int argc = 1;
+  static char name[] = "kestrow_tests_ui_chat";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static auto* app = new QGuiApplication(argc, argv);
+  return *app;
+}
+
+void click(QQuickWindow& window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
+  ASSERT_NE(item, nullptr);
+  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  QTest::mouseClick(&window, button, {}, centre.toPoint());
+}
+
+class NoReveal final : public FileRevealPort {
+ public:
+  void revealFile(const std::string& path) override { revealed.push_back(path); }
+  void openFolder(const std::string&) override {}
+  std::vector<std::string> revealed;
+};
+
+MsgInfo message(const std::string& author, std::int64_t at, std::string text, bool received,
+                bool read = true) {
+  MsgInfo m;
+  m.uuid = author;
+  m.alias = author;
+  m.id = at;
+  m.sendTime = at;
+  m.isRead = read ? 1 : 0;
+  m.msg = std::move(text);
+  m.isMine = received ? 1 : 0;
+  m.ip = "127.0.0.1";
+  return m;
+}
+
+// The message tab over a real chat controller of a headless app core, with two chats: a phone that
+// wrote a few texts (two unread) and a computer without messages.
+class MsgTabView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    application();
+    RouteTable routes;
+    registerChatPages(routes, {});
+  }
+
+  void SetUp() override {
+    loop.start();
+    loop.callSync([&] {
+      app = std::make_unique<testing::HeadlessApp>(
+          loop, ui, testing::HeadlessAppSetup{.home = root.path(), .downloads = root.path() / "received"});
+      auto& chats = app->features->chats();
+      // Nobody listens on port 1 of loopback: a text to these peers fails at once.
+      chats.addDevice({Device{.id = "phone",
+                              .ip = "127.0.0.1",
+                              .version = "2.1",
+                              .port = 1,
+                              .https = false,
+                              .alias = "Pixel of Mira",
+                              .deviceModel = "Pixel 7",
+                              .deviceType = DeviceType::mobile},
+                       Device{.id = "mac",
+                              .ip = "127.0.0.1",
+                              .version = "2.1",
+                              .port = 1,
+                              .https = false,
+                              .alias = "Studio",
+                              .deviceModel = "macOS",
+                              .deviceType = DeviceType::desktop}},
+                      true);
+      const std::int64_t now = Clock::system().nowMillis();
+      const std::string own = chats.ownUuid();
+      chats.addMsgInfo(message("phone", now - 3'600'000, "Are you coming to the rehearsal tonight?", true));
+      auto mine = message(own, now - 3'000'000, "Yes, around eight. Shall I bring the music stand?", false);
+      chats.recordOwnMessage("phone", mine);
+      auto failed = message(own, now - 2'900'000, "And the spare strings", false);
+      failed.isSendSuccess = 0;
+      chats.recordOwnMessage("phone", failed);
+      chats.addMsgInfo(message("phone", now - 60'000, "Please do! See you there", true, false));
+      chats.addMsgInfo(message("phone", now - 30'000, "مرحبا، هل وصلت؟", true, false));
+    });
+    flow = loop.callSync([&] { return app->features->chat().createTab(reveal); });
+    auto& qml = appQml();
+    vm = std::make_unique<MsgTabViewModel>(
+        &loop, flow, [&qml](const char* key) { return qml.tr.text(QString::fromUtf8(key)); },
+        [&qml](std::string_view key) {
+          return qml.tr.text(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))).toStdString();
+        });
+    window.resize(912, 740);
+    QQmlComponent component(&qml.engine, RouteTable::resource("pages/chat/msg_tab/MsgTab.qml"));
+    tab.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{"vm", QVariant::fromValue(static_cast<QObject*>(vm.get()))}})));
+    ASSERT_TRUE(tab) << component.errorString().toStdString();
+    tab->setParentItem(window.contentItem());
+    tab->setSize(QSizeF(912, 740));
+    window.show();
+    ASSERT_TRUE(testing::waitUntil([&] {
+      QCoreApplication::processEvents();
+      return find("chatTile1") != nullptr && find("message4") != nullptr;
+    }));
+  }
+
+  void TearDown() override {
+    tab.reset();
+    vm.reset();
+    loop.callSync([&] {
+      flow.reset();
+      app->transfer().sender().clearAllSessions();
+      app->features->shutdown();
+      app.reset();
+    });
+    loop.stop();
+    auto& qml = appQml();
+    EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+    qml.warnings.clear();
+  }
+
+  QQuickItem* find(const char* name) { return testing::findItem(window.contentItem(), name); }
+  QString textOf(const char* name) {
+    auto* item = find(name);
+    return item ? item->property("text").toString() : QString();
+  }
+
+  testing::TempDir root;
+  CoreLoop loop;
+  testing::FakeUiPort ui;
+  std::unique_ptr<testing::HeadlessApp> app;
+  std::shared_ptr<NoReveal> reveal = std::make_shared<NoReveal>();
+  std::shared_ptr<MsgTabFlow> flow;
+  std::unique_ptr<MsgTabViewModel> vm;
+  QQuickWindow window;
+  std::unique_ptr<QQuickItem> tab;
+};
+
+TEST_F(MsgTabView, opens_the_first_chat_marked_read_with_its_conversation_and_failure_button) {
+  EXPECT_EQ(textOf("chatTitle"), "Pixel of Mira");
+  EXPECT_EQ(vm->property("hasSelection").toBool(), true);
+  auto* messages = qobject_cast<QAbstractItemModel*>(vm->messages());
+  ASSERT_EQ(messages->rowCount(), 5);
+  EXPECT_EQ(messages->data(messages->index(0, 0), MessageListModel::TextRole).toString(), "مرحبا، هل وصلت؟");
+  EXPECT_TRUE(messages->data(messages->index(2, 0), MessageListModel::FailedRole).toBool());
+  // Opening the chat read its messages: no unread left anywhere.
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return loop.callSync([&] { return app->features->chats().state()->allUnread == 0; }); }));
+}
+
+TEST_F(MsgTabView, a_tap_on_a_tile_opens_that_chat_and_a_text_to_an_unreachable_peer_fails_visibly) {
+  QCoreApplication::processEvents();
+  click(window, find("chatTile1"));
+  ASSERT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return textOf("chatTitle") == "Studio";
+  }));
+  auto* input = find("messageInput");
+  ASSERT_NE(input, nullptr);
+  input->setProperty("text", "anyone there?");
+  click(window, find("sendButton"));
+  auto* messages = qobject_cast<QAbstractItemModel*>(vm->messages());
+  ASSERT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return messages->rowCount() == 1;
+  }));
+  EXPECT_TRUE(messages->data(messages->index(0, 0), MessageListModel::FailedRole).toBool());
+  EXPECT_EQ(input->property("text").toString(), "");
+}
+
+TEST_F(MsgTabView, sending_nothing_asks_for_content) {
+  click(window, find("sendButton"));
+  ASSERT_TRUE(testing::waitUntil([&] { return loop.callSync([&] { return !ui.names("toast").empty(); }); }));
+}
+
+// The screenshots of a conversation in docs/ are made by this test when KESTROW_DOCS_DIR names the
+// folder: light and dark, English and Arabic.
+TEST_F(MsgTabView, screenshots_of_a_conversation) {
+  const QString docs = qEnvironmentVariable("KESTROW_DOCS_DIR");
+  if (docs.isEmpty()) GTEST_SKIP() << "KESTROW_DOCS_DIR not set";
+  auto& qml = appQml();
+  for (const auto& [tag, locale] : {std::pair{"en", AppLocale::en}, std::pair{"ar", AppLocale::ar}}) {
+    qml.settings.setLocale(locale);
+    for (const bool dark : {false, true}) {
+      qml.shell.theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
+      QTest::qWait(200);
+      const QImage shot = window.grabWindow();
+      ASSERT_TRUE(shot.save(docs + "/chat-conversation-" + tag + (dark ? "-dark" : "-light") + ".png"));
+    }
+  }
+  qml.settings.setLocale(AppLocale::en);
+  qml.shell.theme().setThemeMode(ThemeMode::system);
+}
+
+}  // namespace
+}  // namespace kestrow
