@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -191,6 +193,21 @@ TEST_F(MsgTabView, a_tap_on_a_tile_opens_that_chat_and_a_text_to_an_unreachable_
   EXPECT_EQ(input->property("text").toString(), "");
 }
 
+TEST_F(MsgTabView, the_chats_keep_a_third_and_the_conversation_with_its_input_fits_beside_them) {
+  QCoreApplication::processEvents();
+  auto* chats = find("chatsColumn");
+  ASSERT_NE(chats, nullptr);
+  EXPECT_NEAR(chats->width(), tab->width() / 3, 1.0);
+  const QRectF inside(0, 0, tab->width(), tab->height());
+  for (const char* name : {"conversation", "messageInput", "sendButton", "chatTitle", "moreButton"}) {
+    auto* item = find(name);
+    ASSERT_NE(item, nullptr) << name;
+    const QRectF box = item->mapRectToItem(tab.get(), QRectF(0, 0, item->width(), item->height()));
+    EXPECT_TRUE(inside.contains(box)) << name << " lies outside the tab";
+    EXPECT_GE(box.left(), chats->width()) << name << " overlaps the chats";
+  }
+}
+
 TEST_F(MsgTabView, sending_nothing_asks_for_content) {
   click(window, find("sendButton"));
   ASSERT_TRUE(testing::waitUntil([&] { return loop.callSync([&] { return !ui.names("toast").empty(); }); }));
@@ -204,6 +221,9 @@ TEST_F(MsgTabView, screenshots_of_a_conversation) {
   auto& qml = appQml();
   for (const auto& [tag, locale] : {std::pair{"en", AppLocale::en}, std::pair{"ar", AppLocale::ar}}) {
     qml.settings.setLocale(locale);
+    // Mirrored as the window mirrors its pages for a right-to-left language.
+    QQmlProperty(tab.get(), "LayoutMirroring.enabled", qmlContext(tab.get())).write(locale == AppLocale::ar);
+    QQmlProperty(tab.get(), "LayoutMirroring.childrenInherit", qmlContext(tab.get())).write(true);
     for (const bool dark : {false, true}) {
       qml.shell.theme().setThemeMode(dark ? ThemeMode::dark : ThemeMode::light);
       QTest::qWait(200);

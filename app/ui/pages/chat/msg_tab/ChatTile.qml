@@ -86,6 +86,8 @@ Item {
             Text {
                 objectName: "alias"
                 Layout.fillWidth: true
+                // Peers' names and texts in any script start at the same edge as the rest of the row.
+                horizontalAlignment: Text.AlignLeft
                 text: tile.alias
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -106,6 +108,7 @@ Item {
                 Text {
                     objectName: "preview"
                     Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft
                     text: tile.preview
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

@@ -60,7 +60,11 @@ Item {
             Rectangle {
                 id: bubble
                 readonly property real maxWidth: item.width - 16 - 86
-                x: item.received ? 16 : item.width - 16 - width
+                // Anchored, not placed: a mirrored layout puts received messages on the right.
+                anchors.left: item.received ? parent.left : undefined
+                anchors.right: item.received ? undefined : parent.right
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
                 width: item.isFile && item.fileKind !== "other" ? 190
                        : Math.min(maxWidth, content.implicitWidth + 24)
                 height: item.isFile && item.fileKind !== "other" ? 254 : content.implicitHeight + 20

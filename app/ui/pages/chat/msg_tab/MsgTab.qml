@@ -29,7 +29,11 @@ Item {
 
         // The chats.
         ColumnLayout {
-            Layout.preferredWidth: tab.width / 3
+            id: chatsColumn
+            objectName: "chatsColumn"
+            // A child layout fills by default: the chats keep their third, the conversation the rest.
+            Layout.fillWidth: false
+            Layout.preferredWidth: Math.round(tab.width / 3)
             Layout.fillHeight: true
             spacing: 0
 
@@ -61,16 +65,22 @@ Item {
             }
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: Math.min(parent.width - 24, hint.implicitWidth + 24)
+                // As wide as the hint on one line, at most the column: a wrapped text's own width
+                // would follow the pill's and shrink it line by line.
+                Layout.preferredWidth: Math.min(chatsColumn.width - 24, Math.ceil(hintWidth.advanceWidth) + 26)
                 Layout.preferredHeight: hint.implicitHeight + 10
-                radius: height / 2
+                radius: Math.min(height / 2, 14)
                 color: AppTheme.dark ? "#2A2B31" : "#F0F0F5"
+                TextMetrics {
+                    id: hintWidth
+                    font: hint.font
+                    text: hint.text
+                }
                 Text {
                     id: hint
-                    anchors.fill: parent
-                    anchors.margins: 5
-                    anchors.leftMargin: 12
-                    anchors.rightMargin: 12
+                    x: 12
+                    y: 5
+                    width: parent.width - 24
                     text: Tr.t("sendTab.help")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -128,6 +138,7 @@ Item {
 
         // The conversation.
         Item {
+            objectName: "conversation"
             Layout.fillWidth: true
             Layout.fillHeight: true
 
@@ -144,6 +155,7 @@ Item {
                     Text {
                         objectName: "chatTitle"
                         Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignLeft
                         text: tab.vm.selectedAlias
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -222,11 +234,11 @@ Item {
                     Layout.fillWidth: true
                     Layout.margins: 12
                     spacing: 8
-                    TextField {
+                    ThemedTextField {
                         id: input
                         objectName: "messageInput"
                         Layout.fillWidth: true
-                        Layout.preferredHeight: 50
+                        Layout.preferredHeight: 44
                         maximumLength: 2000
                         placeholderText: Tr.t("supplement.dlg_alias_hint")
                         focus: true
@@ -234,10 +246,26 @@ Item {
                         onAccepted: tab.vm.sendMessage(text)
                     }
                     Button {
+                        id: sendButton
                         objectName: "sendButton"
+                        Layout.preferredHeight: 44
+                        leftPadding: 22
+                        rightPadding: 22
                         text: Tr.t("sendTab.title")
-                        Material.background: "#7F7FD6"
-                        Material.foreground: "white"
+                        contentItem: Text {
+                            text: sendButton.text
+                            textFormat: Text.PlainText
+                            font.pixelSize: 15
+                            font.weight: Font.Medium
+                            color: "white"
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            implicitWidth: 88
+                            radius: height / 2
+                            color: sendButton.down ? "#6A6AC4" : (sendButton.hovered ? "#7474D0" : "#7F7FD6")
+                        }
                         onClicked: tab.vm.sendMessage(input.text)
                     }
                 }
