@@ -218,6 +218,39 @@ TEST_F(MsgTabView, sending_nothing_asks_for_content) {
 TEST_F(MsgTabView, screenshots_of_a_conversation) {
   const QString docs = qEnvironmentVariable("KESTROW_DOCS_DIR");
   if (docs.isEmpty()) GTEST_SKIP() << "KESTROW_DOCS_DIR not set";
+  // A third chat with a name longer than its tile and more unread texts than the badge counts.
+  loop.callSync([&] {
+    auto& chats = app->features->chats();
+    chats.addDevice({Device{.id = "tablet",
+                            .ip = "127.0.0.2",
+                            .version = "2.1",
+                            .port = 1,
+                            .https = false,
+                            .alias = "The rehearsal room tablet by the piano on the second floor",
+                            .deviceModel = "Galaxy Tab S9 Ultra",
+                            .deviceType = DeviceType::mobile}},
+                    true);
+    const std::int64_t longAgo = Clock::system().nowMillis() - 86'400'000;
+    for (int i = 0; i < 120; ++i)
+      chats.addMsgInfo(message("tablet", longAgo + i, "Room booked for " + std::to_string(i), true, false));
+    // A long text with a word longer than a bubble, in the open chat.
+    chats.addMsgInfo(message("phone", Clock::system().nowMillis() - 10'000,
+                             "The score is at https://example.invalid/scores/"
+                             "rehearsal-2026-12-16-eight-pm-final-version-with-the-new-bridge.pdf — "
+                             "print two copies please, one for the cello and one for the viola.",
+                             true));
+  });
+  ASSERT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return find("chatTile2") != nullptr && find("message5") != nullptr;
+  }));
+  auto* chatRows = qobject_cast<QAbstractItemModel*>(vm->chats());
+  for (int row = 0; row < chatRows->rowCount(); ++row) {
+    const auto at = chatRows->index(row, 0);
+    if (chatRows->data(at, ChatListModel::UuidRole).toString() == "tablet") {
+      EXPECT_EQ(chatRows->data(at, ChatListModel::BadgeTextRole).toString(), "99+");
+    }
+  }
   auto& qml = appQml();
   for (const auto& [tag, locale] : {std::pair{"en", AppLocale::en}, std::pair{"ar", AppLocale::ar}}) {
     qml.settings.setLocale(locale);

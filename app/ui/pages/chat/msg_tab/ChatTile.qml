@@ -64,8 +64,11 @@ Item {
             Rectangle {
                 objectName: "badge"
                 visible: tile.badgeText !== ""
-                x: parent.width - width / 2 - 4
-                y: -6
+                // On the icon's far corner, which a mirrored layout moves to the other side.
+                anchors.right: parent.right
+                anchors.rightMargin: 4 - width / 2
+                anchors.top: parent.top
+                anchors.topMargin: -6
                 width: tile.badgeWidth
                 height: 20
                 radius: 10

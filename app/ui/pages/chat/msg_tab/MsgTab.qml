@@ -68,7 +68,7 @@ Item {
                 // As wide as the hint on one line, at most the column: a wrapped text's own width
                 // would follow the pill's and shrink it line by line.
                 Layout.preferredWidth: Math.min(chatsColumn.width - 24, Math.ceil(hintWidth.advanceWidth) + 26)
-                Layout.preferredHeight: hint.implicitHeight + 10
+                Layout.preferredHeight: hint.contentHeight + 10
                 radius: Math.min(height / 2, 14)
                 color: AppTheme.dark ? "#2A2B31" : "#F0F0F5"
                 TextMetrics {
