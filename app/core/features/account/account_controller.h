@@ -7,6 +7,7 @@
 
 #include "core/features/account/account_api.h"
 #include "core/features/account/user_store.h"
+#include "core/maker/current_user_source.h"
 #include "core/persistence/user_info_bean.h"
 #include "core/runtime/notifier.h"
 #include "core/runtime/ui_port.h"
@@ -32,7 +33,7 @@ struct AccountControllerDeps {
 
 // Holds the logged-in user for the whole process, keeps it in the user store so that it survives a
 // restart, and checks with the account service that the stored session still holds. Core loop only.
-class AccountController : public Notifier<AccountState> {
+class AccountController : public Notifier<AccountState>, public CurrentUserSource {
  public:
   explicit AccountController(AccountControllerDeps deps);
 
@@ -51,8 +52,8 @@ class AccountController : public Notifier<AccountState> {
   // The same without waiting.
   void startRefresh();
 
-  // The user the backend client sends with its requests.
-  std::optional<UserInfoBean> currentUser() const { return state()->userInfo; }
+  // The user the backend client sends with its requests (on the core loop).
+  std::optional<UserInfoBean> currentUser() const override { return state()->userInfo; }
 
  private:
   AccountControllerDeps _deps;
