@@ -48,6 +48,7 @@ boost::asio::awaitable<void> DiscoveryFeature::start(std::optional<std::string> 
       .deviceInfo = [&network] { return *network.deviceInfo().state(); },
       .clients = [&network] { return network.clients(); },
       .translations = [&locales = _deps.locales] { return locales.currentTranslations(); },
+      .receivePin = _deps.receivePin,
   });
   network.server().addRouteInstaller(ReceiveDiscoveryRoutes::installer(_routes));
 }

@@ -26,6 +26,8 @@ struct DiscoveryFeatureDeps {
   LocaleSettings& locales;
   PeerRouteEffects& effects;
   PeerRouteFlowPort& flow;
+  // The receive PIN check chat texts pass (the offers' own); none: texts need no PIN.
+  std::function<PinAttemptGuard::Verdict(const HttpRequest&)> receivePin = {};
 };
 
 // Finding peers: the three discovery workers, the nearby devices, and the peer routes that need them

@@ -15,6 +15,7 @@
 #include "core/net/http/body_source.h"
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_client_collection.h"
+#include "core/net/http/http_request.h"
 #include "discovery_test_support.h"
 #include "support/fake_ui_port.h"
 #include "support/persistence_fixture.h"
@@ -122,6 +123,11 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
             },
         .clients = [this] { return clients; },
         .translations = [] { return englishTexts(); },
+        .receivePin =
+            [this](const HttpRequest& request) {
+              pinsSeen.push_back(request.queryParameter("pin").value_or(""));
+              return pinVerdict;
+            },
     });
     server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(routes));
     loop.callSync([&] { server->startServerFromSettings(); });
@@ -178,6 +184,9 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
   FakeUiPort ui;
   PeerRouteFlow peerFlow{ui};
   FakeEffects effects;
+  // What the receive PIN check answers, and the PINs it was given.
+  PinAttemptGuard::Verdict pinVerdict = PinAttemptGuard::Verdict::allowed;
+  std::vector<std::string> pinsSeen;
   FakeClock clock;
   std::shared_ptr<ReceiveDiscoveryRoutes> routes;
   int port = 0;
@@ -390,6 +399,28 @@ TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_is_stored_as_received_now_from_th
   const Answer failed = call(HttpMethod::post, "/api/Zephrin/v2/send-message", message.dump());
   EXPECT_EQ(failed.status, 400);
   EXPECT_EQ(failed.body["message"], "获取失败");
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_passes_the_receive_pin_check_before_it_is_read) {
+  const Json message = {{"uuid", "chat-1"}, {"alias", "Peer"},   {"id", 5},        {"sendTime", 1},
+                        {"isRead", 1},      {"msgType", 0},      {"msg", "hi"},    {"isSendSuccess", 1},
+                        {"isMine", 0},      {"ip", "192.0.2.9"}, {"deviceType", 2}};
+  const struct {
+    PinAttemptGuard::Verdict verdict;
+    int status;
+    std::size_t stored;
+  } cases[] = {
+      {PinAttemptGuard::Verdict::refused, 401, 0},
+      {PinAttemptGuard::Verdict::coolingDown, 429, 0},
+      {PinAttemptGuard::Verdict::allowed, 200, 1},
+  };
+  for (const auto& c : cases) {
+    pinVerdict = c.verdict;
+    EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/send-message?pin=4321", message.dump()).status,
+              c.status);
+    EXPECT_EQ(effects.messages.size(), c.stored);
+  }
+  EXPECT_EQ(pinsSeen, (std::vector<std::string>{"4321", "4321", "4321"}));
 }
 
 TEST_F(ReceiveDiscoveryRoutesTest, code_pairing_registers_the_caller_and_registers_back) {

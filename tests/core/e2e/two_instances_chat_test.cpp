@@ -99,6 +99,23 @@ TEST_F(TwoInstancesChat, texts_go_both_ways_into_each_others_chat) {
   EXPECT_EQ(messages(alice, "Bob")[0].isMine, 1);
 }
 
+TEST_F(TwoInstancesChat, a_text_to_a_device_with_a_receive_pin_asks_the_sender_for_it) {
+  bob.setReceivePin("4321");
+  // Alice types a wrong PIN first, then the right one; then she closes the dialog.
+  alice.loop.callSync([&] { alice.ui.answers = {"0000", "4321"}; });
+  alice.loop.callSync([&] { aliceTab->sendMessage("behind a pin"); });
+  ASSERT_TRUE(eventually([&] { return messages(bob, "Alice").size() == 1; }));
+  EXPECT_EQ(messages(bob, "Alice")[0].msg, "behind a pin");
+  ASSERT_TRUE(eventually([&] { return messages(alice, "Bob").size() == 1; }));
+  EXPECT_EQ(messages(alice, "Bob")[0].isSendSuccess, 1);
+  EXPECT_EQ(alice.loop.callSync([&] { return alice.ui.names("dialog").size(); }), 2u);
+
+  alice.loop.callSync([&] { aliceTab->sendMessage("no pin this time"); });
+  ASSERT_TRUE(eventually([&] { return messages(alice, "Bob").size() == 2; }));
+  EXPECT_EQ(messages(alice, "Bob")[0].isSendSuccess, 0) << "given up: shown as not delivered";
+  EXPECT_EQ(messages(bob, "Alice").size(), 1u);
+}
+
 TEST_F(TwoInstancesChat, a_chat_file_is_received_and_recorded_on_both_sides) {
   writeFile(alice.outbox() / "photo notes.txt", "twelve bytes");
   alice.select({alice.outbox() / "photo notes.txt"});

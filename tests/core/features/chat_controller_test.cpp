@@ -66,8 +66,8 @@ class ChatControllerTest : public ::testing::Test {
     open();
   }
   template <class Fn>
-  void onLoop(Fn fn) {
-    loop.callSync([&] { fn(*controller); });
+  auto onLoop(Fn fn) {
+    return loop.callSync([&] { return fn(*controller); });
   }
   std::shared_ptr<const ChatListState> state() {
     return loop.callSync([&] { return controller->state(); });
@@ -240,6 +240,31 @@ TEST_F(ChatControllerTest, a_received_file_joins_the_senders_chat_or_makes_one) 
   ASSERT_EQ(state()->chats.size(), 1u);
   EXPECT_EQ(state()->chats[0]->fingerprint, "fp");
   EXPECT_EQ(state()->chats[0]->msgLists.at(0).fileName, "a.txt");
+}
+
+TEST_F(ChatControllerTest, a_received_files_author_is_the_device_it_came_from_not_the_id_it_claims) {
+  onLoop([](ChatController& c) {
+    c.addDevice({device("alice", "10.0.0.2"), device("carol", "10.0.0.3")}, false);
+  });
+  MsgInfo file = received("carol", 4);
+  file.msgType = MsgInfo::file;
+  file.msg = "/tmp/b.txt";
+  // The offer says Carol; the upload came from Alice's address, with no certificate proof.
+  Device claimed = device("carol", "10.0.0.2");
+  claimed.fingerprint.clear();
+  EXPECT_TRUE(onLoop([&](ChatController& c) { return c.recordReceivedFile(claimed, file); }));
+  EXPECT_EQ(state()->find("alice")->msgLists.size(), 1u);
+  EXPECT_EQ(state()->find("alice")->msgLists.at(0).msg, "/tmp/b.txt");
+  EXPECT_TRUE(state()->find("carol")->msgLists.empty());
+  // This device's own id, or a known device's id from an unknown address without the proof of its
+  // certificate, makes no message.
+  for (const char* id : {"me", "carol"}) {
+    Device stranger = device(id, "10.0.0.9");
+    stranger.fingerprint.clear();
+    EXPECT_FALSE(onLoop([&](ChatController& c) { return c.recordReceivedFile(stranger, file); })) << id;
+  }
+  EXPECT_EQ(state()->find("alice")->msgLists.size(), 1u);
+  EXPECT_TRUE(state()->find("carol")->msgLists.empty());
 }
 
 }  // namespace

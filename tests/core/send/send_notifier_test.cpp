@@ -503,6 +503,29 @@ TEST_F(SendNotifierTest, a_chat_message_reaches_the_peer_only_at_its_own_port) {
   EXPECT_EQ(receiver->messages, std::vector<std::string>{R"({"msg":"hi"})"});
 }
 
+TEST_F(SendNotifierTest, a_chat_message_to_a_peer_with_a_receive_pin_asks_for_it_as_an_offer_does) {
+  startReceiver();
+  receiver->pin = "1234";
+  // A wrong PIN is asked again with the note; the right one delivers the text once.
+  ui.answers = {"1111", "1234"};
+  EXPECT_TRUE(runOn(loop, notifier().sendMessage(R"({"msg":"hi"})", receiver->device())));
+  std::vector<nlohmann::json> dialogs;
+  for (const auto& call : ui.calls)
+    if (call.kind == "dialog") dialogs.push_back(call.args);
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0]["invalidPinShown"], false);
+  EXPECT_EQ(dialogs[1]["invalidPinShown"], true);
+  EXPECT_EQ(receiver->requests.at(0).query.count("pin"), 0u);
+  EXPECT_EQ(receiver->requests.at(2).query.at("pin"), "1234");
+  EXPECT_EQ(receiver->messages, std::vector<std::string>{R"({"msg":"hi"})"});
+
+  // Closing the dialog gives the text up: not delivered.
+  ui.calls.clear();
+  ui.answers.clear();
+  EXPECT_FALSE(runOn(loop, notifier().sendMessage(R"({"msg":"again"})", receiver->device())));
+  EXPECT_EQ(receiver->messages.size(), 1u);
+}
+
 TEST(SessionSnapshots, a_snapshot_keeps_its_file_statuses_while_later_states_change_them) {
   SendSessionState session;
   session.sessionId = "s";

@@ -40,7 +40,7 @@ class TestReceiver {
     std::optional<std::string> contentType;
   };
 
-  // Offer answers, by the PIN the sender sent: 401 until `pin` matches.
+  // Offer and chat text answers, by the PIN the sender sent: 401 until `pin` matches.
   std::optional<std::string> pin;
   // When set, every offer gets this status and body.
   std::optional<int> offerStatus;
@@ -80,7 +80,12 @@ class TestReceiver {
     }
     routes.post("/api/Zephrin/v2/send-message", [this](HttpRequest& r) -> asio::awaitable<void> {
       record(r);
-      messages.push_back(co_await r.readAsString());
+      const std::string text = co_await r.readAsString();
+      if (pin && r.queryParameter("pin") != pin) {
+        co_await r.respondJson(401);
+        co_return;
+      }
+      messages.push_back(text);
       co_await r.respondJson(200);
     });
     std::optional<TlsCredentials> tls;

@@ -196,14 +196,31 @@ void ChatController::recordOwnMessage(const std::string& uuid, MsgInfo message) 
   updateChat(std::move(chat));
 }
 
-void ChatController::recordReceivedFile(const Device& sender, MsgInfo message) {
-  if (sender.id.empty() || sender.id == _ownUuid) return;
-  auto current = getChatWithId(sender.id);
-  ChatModel chat = current ? *current : ChatModel::toChatModel(sender, nullptr, _clock.nowMillis());
+bool ChatController::recordReceivedFile(const Device& sender, MsgInfo message) {
+  std::vector<Device> known;
+  for (const auto& chat : state()->chats) known.push_back(chat->toDevice());
+  const std::optional<std::string> proven =
+      sender.fingerprint.empty() ? std::nullopt : std::optional<std::string>(sender.fingerprint);
+  const auto author = ChatAuthor::resolve(sender.id, sender.ip, proven, known, _ownUuid);
+  if (author.kind == ChatAuthor::Kind::refused) {
+    logger().warning("A chat file's sender was refused: ", sender.ip);
+    return false;
+  }
+  Device device = author.device.value_or(sender);
+  device.id = author.uuid;
+  message.uuid = device.id;
+  message.alias = device.alias;
+  message.ip = sender.ip;
+  message.deviceModel = device.deviceModel;
+  message.deviceType = chatDeviceTypeCode(device.deviceType);
+  message.isMine = 1;
+  auto current = getChatWithId(device.id);
+  ChatModel chat = current ? *current : ChatModel::toChatModel(device, nullptr, _clock.nowMillis());
   chat.msgLists.insert(chat.msgLists.begin(), std::move(message));
   chat.isOnline = 1;
   chat.modifyTime = _clock.nowMillis();
   updateChat(std::move(chat));
+  return true;
 }
 
 void ChatController::readAllMsg(const std::string& uuid) {

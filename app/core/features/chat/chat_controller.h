@@ -51,8 +51,11 @@ class ChatController : public Notifier<ChatListState> {
   // The outcome of a text or file written here, at the front of the chat with `uuid`; a message of
   // the same id (a re-send) is replaced. The chat's reachability follows the outcome.
   void recordOwnMessage(const std::string& uuid, MsgInfo message);
-  // A file received for the chat of `sender` (made from it when there is none).
-  void recordReceivedFile(const Device& sender, MsgInfo message);
+  // A file received from `sender` (the offer's sender at the address the upload came from, with the
+  // fingerprint its client certificate proved, empty when none), written into the chat of the device
+  // it came from as texts are (ChatAuthor): the offer's id only chooses among devices that match.
+  // False when the author is refused (this device's id, or a known device's id from elsewhere).
+  bool recordReceivedFile(const Device& sender, MsgInfo message);
 
   void readAllMsg(const std::string& uuid);
   void deleteChat(const std::string& uuid);

@@ -522,17 +522,34 @@ void SendNotifier::clearAllSessions() {
 asio::awaitable<bool> SendNotifier::sendMessage(std::string message, Device peer) {
   try {
     const std::string scheme = peer.https ? "https" : "http";
-    HttpClientRequest request;
-    request.method = HttpMethod::post;
-    request.url = fmt::format("{}://{}:{}{}", scheme, peer.ip, peer.port, serverPaths::sendMessage);
-    request.body = std::make_shared<StringBodySource>(std::move(message), "application/json; charset=utf-8");
-    request.expectedFingerprint = pinnedFingerprint(peer);
-    const auto answer = co_await _ports.discoveryClient()->send(std::move(request));
-    if (answer.status == 200) {
-      log().fine("object --- 消息发送成功");
-      co_return true;
+    const std::string url = fmt::format("{}://{}:{}{}", scheme, peer.ip, peer.port, serverPaths::sendMessage);
+    // A peer with a receive PIN answers 401 until it is given: the person is asked as for an offer,
+    // again after a wrong one; closing the dialog gives the text up.
+    std::optional<std::string> pin;
+    bool firstAttempt = true;
+    for (;;) {
+      HttpClientRequest request;
+      request.method = HttpMethod::post;
+      request.url = pin ? url + "?" + encodeQuery(QueryParameters{{"pin", *pin}}) : url;
+      request.body = std::make_shared<StringBodySource>(message, "application/json; charset=utf-8");
+      request.expectedFingerprint = pinnedFingerprint(peer);
+      // Named: g++ 12 destroys the temporaries of a co_await expression twice when it throws.
+      const auto client = _ports.discoveryClient();
+      auto sending = client->send(std::move(request));
+      const auto answer = co_await std::move(sending);
+      if (answer.status == 200) {
+        log().fine("object --- 消息发送成功");
+        co_return true;
+      }
+      if (answer.status != 401) co_return false;
+      auto pause = sleepAsync(static_cast<int>(_options.pinDialogDelay.count()));
+      co_await std::move(pause);
+      auto asked = _flow.askPin(!firstAttempt);
+      const std::optional<std::string> typed = co_await std::move(asked);
+      firstAttempt = false;
+      if (!typed) co_return false;
+      pin = *typed;
     }
-    co_return false;
   } catch (const std::exception& e) {
     log().fine(std::string("object --- 消息发送失败") + e.what());
     co_return false;

@@ -73,7 +73,9 @@ class SendNotifier : public Notifier<SendSessions> {
   void closeSession(const std::string& sessionId);
   void clearAllSessions();
 
-  // Posts a chat message (a JSON text) to the peer at its own scheme and port. True on 200.
+  // Posts a chat message (a JSON text) to the peer at its own scheme and port, asking the person for the
+  // peer's receive PIN while it answers 401. True on 200; false on any other answer, a failure, or the
+  // PIN dialog closed.
   boost::asio::awaitable<bool> sendMessage(std::string message, Device peer);
 
   // The text shown for a failed offer or upload: "[status] message" for a peer's answer.

@@ -364,6 +364,24 @@ void ReceiveController::watchIdle(const std::string& sessionId) {
                  asio::detached);
 }
 
+PinAttemptGuard::Verdict ReceiveController::checkReceivePin(const HttpRequest& request) {
+  const auto settings = _settings.state();
+  if (!settings->receivePin) return PinAttemptGuard::Verdict::allowed;
+  PinAttemptGuard::Verdict verdict = PinAttemptGuard::Verdict::refused;
+  // A favourite's address is the person's own device: strangers guessing cannot lock it out.
+  const auto favorites = _ports.favorites();
+  const bool known = std::any_of(favorites.begin(), favorites.end(),
+                                 [&](const FavoriteDevice& favorite) { return favorite.ip == request.ip(); });
+  _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
+    if (!state) return state;
+    ServerState next = *state;
+    verdict = _pins.check(*settings->receivePin, request.queryParameter("pin"), request.ip(),
+                          next.pinAttempts, known);
+    return std::optional<ServerState>(std::move(next));
+  });
+  return verdict;
+}
+
 asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int version,
                                                        ServerRouteContext context) {
   if (!*_serverAlive) co_return;
@@ -374,28 +392,14 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   }
 
   const auto settings = _settings.state();
-  if (settings->receivePin) {
-    PinAttemptGuard::Verdict verdict = PinAttemptGuard::Verdict::refused;
-    // A favourite's address is the person's own device: strangers guessing cannot lock it out.
-    const auto favorites = _ports.favorites();
-    const bool known = std::any_of(favorites.begin(), favorites.end(), [&](const FavoriteDevice& favorite) {
-      return favorite.ip == request.ip();
-    });
-    _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
-      if (!state) return state;
-      ServerState next = *state;
-      verdict = _pins.check(*settings->receivePin, request.queryParameter("pin"), request.ip(),
-                            next.pinAttempts, known);
-      return std::optional<ServerState>(std::move(next));
-    });
-    if (verdict == PinAttemptGuard::Verdict::coolingDown) {
-      KESTROW_AWAIT(answer(request, 429, std::nullopt, "Too many attempts."));
-      co_return;
-    }
-    if (verdict == PinAttemptGuard::Verdict::refused) {
-      KESTROW_AWAIT(answer(request, 401, std::nullopt, "Invalid pin."));
-      co_return;
-    }
+  const auto verdict = checkReceivePin(request);
+  if (verdict == PinAttemptGuard::Verdict::coolingDown) {
+    KESTROW_AWAIT(answer(request, 429, std::nullopt, "Too many attempts."));
+    co_return;
+  }
+  if (verdict == PinAttemptGuard::Verdict::refused) {
+    KESTROW_AWAIT(answer(request, 401, std::nullopt, "Invalid pin."));
+    co_return;
   }
 
   std::optional<Offer> offer;

@@ -62,7 +62,9 @@ class ReceivePorts {
   // The sending side: its sessions, and the peer's cancel of one of them.
   virtual std::vector<SendSessionState> sendSessions() = 0;
   virtual void cancelSendSessionByReceiver(const std::string& sessionId) = 0;
-  // Records a file received from the chat view in the sender's chat (sendFileMsg).
+  // Records a file received from the chat view in the sender's chat (sendFileMsg). `sender` is the
+  // offer's sender at the upload's address, with the fingerprint the upload's client certificate
+  // proved (empty when none): the chat decides the author from these, as for texts.
   virtual void sendFileMsg(const std::string& path, const std::string& fileName, const Device& sender) = 0;
 };
 
@@ -113,6 +115,9 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   void closeSession();
   // The receiver's cancel: tells the sender (without waiting) and closes the session.
   void cancelSession();
+  // Checks the "pin" of a request against the receive PIN, when one is set (allowed otherwise). Offers
+  // and chat texts share it, so guesses through either count against one budget.
+  PinAttemptGuard::Verdict checkReceivePin(const HttpRequest& request);
 
  private:
   boost::asio::awaitable<void> prepareUpload(HttpRequest& request, int version, ServerRouteContext context);

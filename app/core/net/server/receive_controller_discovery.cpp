@@ -329,6 +329,17 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
 }
 
 boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& request) {
+  // A receive PIN keeps out texts as it keeps out files: asked before the body is read, with the
+  // offers' answers, which the sender takes as a request for the PIN.
+  const auto verdict = _deps.receivePin ? _deps.receivePin(request) : PinAttemptGuard::Verdict::allowed;
+  if (verdict == PinAttemptGuard::Verdict::coolingDown) {
+    KESTROW_AWAIT(answer(request, 429, std::nullopt, "Too many attempts."));
+    co_return;
+  }
+  if (verdict == PinAttemptGuard::Verdict::refused) {
+    KESTROW_AWAIT(answer(request, 401, std::nullopt, "Invalid pin."));
+    co_return;
+  }
   bool stored = false;
   std::optional<std::pair<int, std::string>> refusal;
   try {

@@ -15,6 +15,7 @@
 #include "core/model/info_dto.h"
 #include "core/net/server/pairing_gate.h"
 #include "core/net/server/peer_route_flow_port.h"
+#include "core/net/server/pin_attempt_guard.h"
 #include "core/net/server/server_service.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/notifier.h"
@@ -71,6 +72,8 @@ struct ReceiveDiscoveryDependencies {
   std::function<std::shared_ptr<const HttpClientCollection>()> clients;
   // The current locale's texts (the answer to a peer that cannot be reached back).
   std::function<std::shared_ptr<const Translations>()> translations;
+  // The receive PIN check of the offers, which chat texts pass too; none: texts need no PIN.
+  std::function<PinAttemptGuard::Verdict(const HttpRequest&)> receivePin;
 };
 
 // The peer routes that are not part of a receive session: device information for discovery probes,

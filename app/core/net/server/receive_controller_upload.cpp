@@ -191,7 +191,13 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   const std::string destination = current->destinationDirectory;
   const std::string senderAlias = current->senderAlias;
   const bool isChat = request.queryParameter("isChat") == "true";
-  const std::optional<Device> sender = isChat ? std::optional<Device>(current->sender) : std::nullopt;
+  std::optional<Device> sender;
+  if (isChat) {
+    // Only a fingerprint this request proved may name the chat's author; the offer's is a claim.
+    sender = current->sender;
+    sender->ip = request.ip();
+    sender->fingerprint = request.peerFingerprint().value_or("");
+  }
   // A small file is written and named within a moment, mostly within this turn of the loop: its
   // "sending" state would be replaced at once, and for thousands of files publishing it would cost as
   // much as the files. It stays queued until it is done; `_uploadsRunning` refuses a racing upload.
