@@ -10,13 +10,15 @@
 #include <chrono>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <thread>
 
 #include "core/chat/chat_database.h"
+#include "core/features/chat/chat_controller.h"
+#include "core/features/chat/chat_store_worker.h"
 #include "core/runtime/core_loop.h"
 #include "support/fake_ui_port.h"
 #include "support/headless_app.h"
+#include "support/run_on.h"
 #include "support/temp_dir.h"
 #include "support/test_identity.h"
 
@@ -55,8 +57,7 @@ ChatModel chatWith(int index, int messages) {
   return c;
 }
 
-void storeFigures() {
-  testing::TempDir dir;
+void storeFigures(const std::filesystem::path& dir) {
   const auto file = dir / ChatDatabase::fileName;
   std::vector<ChatModel> chats;
   for (int i = 0; i < 200; ++i) chats.push_back(chatWith(i, 250));
@@ -68,7 +69,8 @@ void storeFigures() {
 
   auto start = Steady::now();
   std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes(size, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
   const auto baseline = Steady::now() - start;
 
   start = Steady::now();
@@ -91,6 +93,52 @@ void storeFigures() {
   std::puts(fmt::format("chat store write of one changed chat (250 messages): {:.2f} ms", ms(write)).c_str());
 }
 
+// The same store through the chat controller, as the program opens it: read, sorted and counted on
+// the store's thread and the core loop; then how long one received text holds the core loop (the
+// window's updates wait behind it) with 50,000 messages in memory.
+void controllerFigures(const std::filesystem::path& dir) {
+  CoreLoop loop;
+  loop.start();
+  std::unique_ptr<ChatController> controller;
+  loop.callSync([&] {
+    controller = std::make_unique<ChatController>(
+        loop.context().get_executor(), std::make_shared<ChatStoreWorker>(dir / ChatDatabase::fileName), "me");
+  });
+  auto start = Steady::now();
+  testing::runOn(loop, controller->getChatList());
+  const auto open = Steady::now() - start;
+  const auto chats = loop.callSync([&] { return controller->state()->chats.size(); });
+
+  std::vector<double> times;
+  for (int i = 0; i < 50; ++i) {
+    times.push_back(loop.callSync([&] {
+      MsgInfo m;
+      m.uuid = fmt::format("peer-{:03}", (i * 37) % 200);
+      m.alias = "Device";
+      m.id = 1'800'000'000'000 + i;
+      m.sendTime = m.id;
+      m.msg = fmt::format("incoming {}", i);
+      m.isMine = 1;
+      m.ip = "192.168.1.9";
+      const auto begun = Steady::now();
+      controller->addMsgInfo(std::move(m));
+      return ms(Steady::now() - begun);
+    }));
+  }
+  testing::runOn(loop, controller->flush());
+  loop.callSync([&] { controller.reset(); });
+  loop.stop();
+  std::sort(times.begin(), times.end());
+  std::puts(
+      fmt::format("chat controller open of the same store (read, sort, counters): {} chats in {:.1f} ms",
+                  chats, ms(open))
+          .c_str());
+  std::puts(fmt::format("one received text with 50,000 messages in memory, time on the core loop: median "
+                        "{:.2f} ms, worst {:.2f} ms of {}",
+                        times[times.size() / 2], times.back(), times.size())
+                .c_str());
+}
+
 struct Core {
   Core(const std::filesystem::path& home, int identity, std::string id) {
     loop.start();
@@ -102,8 +150,10 @@ struct Core {
               .downloads = home / "received",
               .identity = [identity] { return testing::testIdentity(identity).context; },
               .deviceUuid = id});
-      app->server().startServer(id, true, 0);
     });
+    // The chat's route comes with the peer routes of discovery.
+    testing::runOn(loop, app->features->discovery().start(std::nullopt));
+    loop.callSync([&] { app->server().startServer(id, true, 0); });
   }
   ~Core() {
     loop.callSync([&] {
@@ -171,7 +221,11 @@ void textFigure() {
 }  // namespace
 
 int main() {
-  storeFigures();
+  {
+    testing::TempDir dir;
+    storeFigures(dir.path());
+    controllerFigures(dir.path());
+  }
   textFigure();
   return 0;
 }
