@@ -70,4 +70,16 @@ boost::asio::awaitable<void> SelectionEffects::startSendSession(Device device) {
   co_await std::move(session);
 }
 
+void SelectionEffects::pairedByShownCode(const std::string& peerId) {
+  _fireEvent(AnyEvent{events::closeQrDialog, std::any(peerId)});
+}
+
+void SelectionEffects::pairedByPasswordCode() {
+  _fireEvent(AnyEvent{events::closeCodeSendPage, {}});
+}
+
+void SelectionEffects::chatMessageStored() {
+  _fireEvent(AnyEvent{events::refreshChatPage, {}});
+}
+
 }  // namespace kestrow

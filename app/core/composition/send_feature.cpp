@@ -139,6 +139,21 @@ SendFeature::SendFeature(SendFeatureDeps deps)
   _settingsSub = _deps.store.settings->subscribe(rebuilt);
   _ipsSub = _deps.network.localIps().subscribe(rebuilt);
   _favouritesSub = _deps.store.favorites->subscribe(rebuilt);
+  _tabSub = _deps.home.controller().subscribe([this](const std::shared_ptr<const HomePageVm>& home) {
+    const bool shown = home->currentTab == HomeTab::send;
+    if (shown && !_sendTabShown) {
+      boost::asio::co_spawn(
+          _deps.executor,
+          [this]() -> boost::asio::awaitable<void> {
+            joinNearby();
+            auto scan = _flow.shown();
+            co_await std::move(scan);
+          },
+          boost::asio::detached);
+    }
+    _sendTabShown = shown;
+  });
+  _sendTabShown = _deps.home.controller().state()->currentTab == HomeTab::send;
   _eventsSub = EventBusUtil::getInstance().listener(
       [executor = _deps.executor](Task task) { boost::asio::post(executor, std::move(task)); },
       [this](const AnyEvent& event) { _flow.onEvent(event); });

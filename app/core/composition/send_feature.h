@@ -77,6 +77,8 @@ class SendFeature {
   Subscription _favouritesSub;
   Subscription _nearbySub;
   Subscription _eventsSub;
+  Subscription _tabSub;
+  bool _sendTabShown = false;
 };
 
 }  // namespace kestrow

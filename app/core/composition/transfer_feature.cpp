@@ -140,7 +140,7 @@ TransferFeature::TransferFeature(TransferFeatureDeps deps, TransferOptions optio
                                         .chats = deps.chats,
                                         .documentsDir = deps.documentsDir,
                                         .cacheDir = deps.cacheDir}),
-      _effects(deps.executor, deps.tabs, _sendSelection, _sender, deps.chats) {
+      _effects(deps.executor, deps.tabs, _sendSelection, _sender, deps.chats, fireOnBus) {
   if (options.decorateReceivePorts) _decoratedPorts = options.decorateReceivePorts(_receivePorts);
   _receive = std::make_unique<ReceiveFeature>(
       ReceiveFeatureDeps{.executor = deps.executor,

@@ -58,8 +58,15 @@ class FakeEffects : public PeerRouteEffects {
     calls.push_back("send:" + device.ip);
     co_return;
   }
+  void pairedByShownCode(const std::string& peerId) override {
+    reports.push_back("pairedByShownCode:" + peerId);
+  }
+  void pairedByPasswordCode() override { reports.push_back("pairedByPasswordCode"); }
+  void chatMessageStored() override { reports.push_back("chatMessageStored"); }
 
   std::vector<std::string> calls;
+  // What the routes reported for the screens (the feature turns these into its events).
+  std::vector<std::string> reports;
   std::vector<nlohmann::json> messages;
   std::vector<ChatTextOrigin> origins;
   bool failStore = false;
@@ -325,9 +332,11 @@ TEST_F(ReceiveDiscoveryRoutesTest, pairing_by_qr_code_acts_only_while_the_code_i
   loop.callSync([&] { pairing.showCode(); });
   ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/register", body.dump()).status, 200);
   EXPECT_EQ(effects.calls, (std::vector<std::string>{"addChatDevice:127.0.0.1", "tap:127.0.0.1"}));
+  EXPECT_EQ(effects.reports, (std::vector<std::string>{"pairedByShownCode:peer-id"}));
 
   ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/register", body.dump()).status, 200);
   EXPECT_EQ(effects.calls.size(), 2u) << "one showing pairs once";
+  EXPECT_EQ(effects.reports.size(), 1u);
   EXPECT_EQ(nearby->state()->devices.at("127.0.0.1").scanTime, 1'700'000'000'000);
 }
 
@@ -394,11 +403,14 @@ TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_is_stored_as_received_now_from_th
   effects.refuseAuthor = true;
   EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/send-message", message.dump()).status, 403);
   effects.refuseAuthor = false;
+  EXPECT_EQ(effects.reports, (std::vector<std::string>{"chatMessageStored", "chatMessageStored"}))
+      << "only the two texts that were stored are reported";
 
   effects.failStore = true;
   const Answer failed = call(HttpMethod::post, "/api/Zephrin/v2/send-message", message.dump());
   EXPECT_EQ(failed.status, 400);
   EXPECT_EQ(failed.body["message"], "获取失败");
+  EXPECT_EQ(effects.reports.size(), 2u) << "a text that was not stored is not reported";
 }
 
 TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_passes_the_receive_pin_check_before_it_is_read) {
@@ -437,6 +449,7 @@ TEST_F(ReceiveDiscoveryRoutesTest, code_pairing_registers_the_caller_and_registe
   EXPECT_EQ(nearby->state()->devices.at("127.0.0.1").scanTime, clock.nowMillis());
   EXPECT_EQ(ownDevice.state()->scanTime, clock.nowMillis());
   EXPECT_EQ(effects.calls, (std::vector<std::string>{"sendTab"}));
+  EXPECT_EQ(effects.reports, (std::vector<std::string>{"pairedByPasswordCode"}));
 }
 
 TEST_F(ReceiveDiscoveryRoutesTest, code_pairing_from_a_peer_that_does_not_answer_is_refused) {

@@ -38,6 +38,9 @@ class NoEffects : public PeerRouteEffects {
   boost::asio::awaitable<bool> loadSelectionFromArgs(std::vector<std::string>) override { co_return false; }
   bool sendSelectionEmpty() override { return true; }
   boost::asio::awaitable<void> startSendSession(Device) override { co_return; }
+  void pairedByShownCode(const std::string&) override {}
+  void pairedByPasswordCode() override {}
+  void chatMessageStored() override {}
 };
 
 // One Kestrow core as far as discovery needs it: server with the discovery routes, the three

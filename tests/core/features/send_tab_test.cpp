@@ -362,6 +362,18 @@ TEST_F(SendTabFlowTest, the_first_build_scans_only_when_no_device_is_known) {
   EXPECT_TRUE(services.calls.empty());
 }
 
+// The send tab is built at start behind the receive tab; its first scan's subnet fallback runs only
+// while the tab shows. Coming to the tab later with no device known must scan again.
+TEST_F(SendTabFlowTest, coming_to_the_tab_with_no_device_known_scans_and_with_one_known_does_not) {
+  run(flow.init());
+  run(flow.shown());
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"smartScan", "smartScan"}));
+  services.calls.clear();
+  setDevices({peer("a", "Fig", "10.0.0.1")});
+  run(flow.shown());
+  EXPECT_TRUE(services.calls.empty());
+}
+
 TEST_F(SendTabFlowTest, the_scan_button_rescans_from_the_address_or_reads_the_addresses_again) {
   setDevices({peer("a", "Fig", "10.0.0.1")});
   flow.selectIp("192.168.1.5");

@@ -17,13 +17,20 @@ const Logger& log() {
 }  // namespace
 
 boost::asio::awaitable<void> SendTabFlow::init() {
-  if (!_state.state()->devices.empty()) co_return;
+  if (!_state.state()->devices.empty() || _scanning) co_return;
+  _scanning = true;
   try {
     auto scan = _services.smartScan();
     co_await std::move(scan);
   } catch (const std::exception& e) {
     log().warning("The first scan of the send tab failed", e.what());
   }
+  _scanning = false;
+}
+
+boost::asio::awaitable<void> SendTabFlow::shown() {
+  auto scan = init();
+  co_await std::move(scan);
 }
 
 boost::asio::awaitable<void> SendTabFlow::onDeviceTap(Device device, bool checkFirst) {

@@ -20,8 +20,12 @@ class SendTabFlow {
   SendTabFlow(UiPort& ui, SendTabServices& services, SendTabPickPort& pick, Notifier<SendTabState>& state)
       : _ui(ui), _services(services), _pick(pick), _state(state) {}
 
-  // The tab's first build: a scan when no device is known yet.
+  // The tab's first build: a scan when no device is known yet and none runs.
   boost::asio::awaitable<void> init();
+  // The tab became the current home tab. The tabs are all built at start, mostly behind the receive
+  // tab, where the first scan ends without its fallback (a subnet scan runs only while this tab
+  // shows): coming to this tab with no device known scans again.
+  boost::asio::awaitable<void> shown();
 
   // Sends the selection to `device`. Taps are handled one at a time: while one runs (a session lasts
   // until its last upload), further taps on the same tab state do nothing; a new state (new scan
@@ -61,6 +65,7 @@ class SendTabFlow {
   Notifier<SendTabState>& _state;
   // The generation of the state a running tap started on.
   std::optional<std::uint64_t> _tapMark;
+  bool _scanning = false;
 };
 
 }  // namespace kestrow

@@ -15,7 +15,6 @@
 #include "core/net/server/pin_attempt_guard.h"
 #include "core/runtime/await.h"
 #include "core/runtime/clock_timer.h"
-#include "core/runtime/event_bus_util.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/logger.h"
 #include "core/util/uuid.h"
@@ -253,8 +252,8 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
       } catch (const std::exception&) {
         // The registration fields are enough to pair.
       }
-      EventBusUtil::getInstance().fire(AnyEvent{events::closeQrDialog, std::any(paired.id)});
       if (_deps.effects) {
+        _deps.effects->pairedByShownCode(paired.id);
         KESTROW_AWAIT(_deps.effects->addChatDevice(paired));
         if (!_attached) co_return;
         if (pairingMode) {
@@ -372,7 +371,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
     KESTROW_AWAIT(answer(request, 400, std::nullopt, "获取失败"));
     co_return;
   }
-  EventBusUtil::getInstance().fire(AnyEvent{events::refreshChatPage, {}});
+  if (_deps.effects) _deps.effects->chatMessageStored();
   KESTROW_AWAIT(answer(request, 200, Json::object()));
 }
 
@@ -485,8 +484,8 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     co_return;
   }
 
-  EventBusUtil::getInstance().fire(AnyEvent{events::closeCodeSendPage, {}});
   if (_deps.effects) {
+    _deps.effects->pairedByPasswordCode();
     _deps.effects->changeToSendTab();
     if (!_deps.effects->sendSelectionEmpty()) KESTROW_AWAIT(_deps.effects->startSendSession(peer));
   }

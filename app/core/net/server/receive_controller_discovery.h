@@ -53,6 +53,12 @@ class PeerRouteEffects {
   virtual boost::asio::awaitable<bool> loadSelectionFromArgs(std::vector<std::string> args) = 0;
   virtual bool sendSelectionEmpty() = 0;
   virtual boost::asio::awaitable<void> startSendSession(Device device) = 0;
+  // A peer paired by scanning this device's code (`peerId`, the id it gave): what shows the code closes.
+  virtual void pairedByShownCode(const std::string& peerId) = 0;
+  // A peer paired by the password code this device showed: what shows the code closes.
+  virtual void pairedByPasswordCode() = 0;
+  // A chat text of a peer was stored.
+  virtual void chatMessageStored() = 0;
 };
 
 struct ReceiveDiscoveryDependencies {

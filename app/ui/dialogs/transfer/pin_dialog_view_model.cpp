@@ -1,14 +1,18 @@
 #include "dialogs/transfer/pin_dialog_view_model.h"
 
 #include "bridge/route_table.h"
+#include "bridge/typed_route_args.h"
 #include "core/features/transfer/transfer_routes.h"
 
 namespace kestrow {
 
 PinDialogViewModel::PinDialogViewModel(const QVariantMap& args, QObject* parent)
-    : QObject(parent),
-      _invalidPinShown(args.value("invalidPinShown", false).toBool()),
-      _hideDigits(args.value("hideDigits", true).toBool()) {}
+    : PinDialogViewModel(
+          decodeRouteArgs<PinDialogArgs>(transferRoutes::pinDialog.id, args).value_or(PinDialogArgs{}),
+          parent) {}
+
+PinDialogViewModel::PinDialogViewModel(const PinDialogArgs& args, QObject* parent)
+    : QObject(parent), _invalidPinShown(args.invalidPinShown), _hideDigits(args.hideDigits) {}
 
 QString PinDialogViewModel::filtered(const QString& typed) const {
   return QString::fromStdString(PinEntry::filter(typed.toStdString()));
@@ -34,7 +38,9 @@ void PinDialogViewModel::submit() {
 void registerPinDialog(RouteTable& routes) {
   routes.addDialog(QString::fromStdString(transferRoutes::pinDialog.id.str()),
                    RouteTable::resource("dialogs/transfer/PinDialog.qml"),
-                   [](const QVariantMap& args) { return std::make_unique<PinDialogViewModel>(args); });
+                   typedViewModel(transferRoutes::pinDialog, [](PinDialogArgs args) {
+                     return std::make_unique<PinDialogViewModel>(args);
+                   }));
 }
 
 }  // namespace kestrow

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "core/features/transfer/transfer_routes.h"
 #include "core/features/transfer/transfer_screen_models.h"
 
 namespace kestrow {
@@ -18,6 +19,8 @@ class PinDialogViewModel : public QObject {
   Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
 
  public:
+  explicit PinDialogViewModel(const PinDialogArgs& args, QObject* parent = nullptr);
+  // From the dialog's arguments as the navigator holds them.
   explicit PinDialogViewModel(const QVariantMap& args, QObject* parent = nullptr);
 
   bool invalidPinShown() const { return _invalidPinShown; }

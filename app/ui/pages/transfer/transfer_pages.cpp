@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "bridge/route_table.h"
+#include "bridge/typed_route_args.h"
 #include "core/composition/transfer_feature.h"
 #include "core/features/transfer/transfer_page_ops.h"
 #include "core/features/transfer/transfer_routes.h"
@@ -43,21 +44,22 @@ void registerTransferPages(RouteTable& routes, const TransferPageDeps& deps) {
 
   routes.addPage(idOf(transferRoutes::sendPage.id),
                  RouteTable::resource("pages/transfer/send_page/SendPage.qml"),
-                 [deps](const QVariantMap& args) -> std::unique_ptr<QObject> {
-                   return std::make_unique<SendPageViewModel>(deps, args.value("sessionId").toString(),
-                                                              args.value("closeOnExit", true).toBool());
-                 });
+                 typedViewModel(transferRoutes::sendPage, [deps](TransferPageArgs args) {
+                   return std::make_unique<SendPageViewModel>(deps, QString::fromStdString(args.sessionId),
+                                                              args.closeOnExit);
+                 }));
   routes.addPage(idOf(transferRoutes::progressPage.id),
                  RouteTable::resource("pages/transfer/progress_page/ProgressPage.qml"),
-                 [deps](const QVariantMap& args) -> std::unique_ptr<QObject> {
+                 typedViewModel(transferRoutes::progressPage, [deps](TransferPageArgs args) {
                    return std::make_unique<ProgressPageViewModel>(deps,
-                                                                  ProgressPageViewModel::Args::from(args));
-                 });
+                                                                  ProgressPageViewModel::Args::of(args));
+                 }));
   routes.addDialog(idOf(transferRoutes::receivePage.id),
                    RouteTable::resource("pages/transfer/receive_page/ReceivePage.qml"),
-                   [deps](const QVariantMap& args) -> std::unique_ptr<QObject> {
-                     return std::make_unique<ReceivePageViewModel>(deps, args.value("sessionId").toString());
-                   });
+                   typedViewModel(transferRoutes::receivePage, [deps](ReceivePageArgs args) {
+                     return std::make_unique<ReceivePageViewModel>(deps,
+                                                                   QString::fromStdString(args.sessionId));
+                   }));
   routes.addPage(QStringLiteral("/ReceiveSelectMethodPage"),
                  RouteTable::resource("pages/transfer/receive_select_method/ReceiveSelectMethodPage.qml"),
                  [deps](const QVariantMap&) -> std::unique_ptr<QObject> {

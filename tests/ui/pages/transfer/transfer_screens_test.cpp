@@ -333,7 +333,8 @@ TEST_F(ReceiveScreen, a_withdrawn_offer_shows_the_cancel_and_close_ends_the_sess
 class PinScreen : public TransferScreenTest {};
 
 TEST_F(PinScreen, only_four_digits_leave_the_dialog) {
-  auto model = std::make_unique<PinDialogViewModel>(QVariantMap{{"invalidPinShown", true}});
+  auto model =
+      std::make_unique<PinDialogViewModel>(PinDialogArgs{.invalidPinShown = true, .hideDigits = true});
   auto* pin = model.get();
   vm = std::move(model);
   load("dialogs/transfer/PinDialog.qml", pin);

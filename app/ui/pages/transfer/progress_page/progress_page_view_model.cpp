@@ -1,6 +1,7 @@
 #include "pages/transfer/progress_page/progress_page_view_model.h"
 
 #include "bridge/navigator.h"
+#include "bridge/typed_route_args.h"
 #include "core/composition/transfer_feature.h"
 #include "core/features/home/home_routes.h"
 #include "core/features/transfer/keep_awake.h"
@@ -17,11 +18,16 @@ constexpr int refreshInterval = 100;  // the pace at which progress is published
 
 }  // namespace
 
+ProgressPageViewModel::Args ProgressPageViewModel::Args::of(const TransferPageArgs& args) {
+  return Args{.sessionId = QString::fromStdString(args.sessionId),
+              .appBarVisible = args.appBarVisible,
+              .closeOnExit = args.closeOnExit,
+              .autoFinish = args.autoFinish.value_or(false)};
+}
+
 ProgressPageViewModel::Args ProgressPageViewModel::Args::from(const QVariantMap& map) {
-  return Args{.sessionId = map.value("sessionId").toString(),
-              .appBarVisible = map.value("appBarVisible", false).toBool(),
-              .closeOnExit = map.value("closeOnExit", true).toBool(),
-              .autoFinish = map.value("autoFinish", false).toBool()};
+  return of(
+      decodeRouteArgs<TransferPageArgs>(transferRoutes::progressPage.id, map).value_or(TransferPageArgs{}));
 }
 
 ProgressPageViewModel::ProgressPageViewModel(TransferPageDeps deps, Args args, QObject* parent)

@@ -8,6 +8,7 @@
 
 #include "bridge/state_mirror.h"
 #include "core/features/transfer/progress_page_model.h"
+#include "core/features/transfer/transfer_routes.h"
 #include "pages/transfer/progress_page/progress_rows_model.h"
 #include "pages/transfer/transfer_pages.h"
 
@@ -45,6 +46,9 @@ class ProgressPageViewModel : public QObject {
     bool appBarVisible = false;
     bool closeOnExit = true;
     bool autoFinish = false;  // the transfer belongs to the chat view
+    static Args of(const TransferPageArgs& args);
+    // From the page's arguments as the navigator holds them; ones that are not the route's record
+    // give the empty page.
     static Args from(const QVariantMap& map);
   };
 
