@@ -20,20 +20,20 @@ TEST(TypedRouteArgs, what_the_core_sends_is_what_the_page_factory_reads) {
   EXPECT_EQ(decodeRouteArgs<TransferPageArgs>(transferRoutes::progressPage.id, properties), sent);
 
   const ReceivePageArgs offer{.sessionId = "r1", .autoFinish = std::nullopt};
-  EXPECT_EQ(decodeRouteArgs<ReceivePageArgs>(transferRoutes::receivePage.id,
-                                             toVariantMap(routeArgs(offer))),
+  EXPECT_EQ(decodeRouteArgs<ReceivePageArgs>(transferRoutes::receivePage.id, toVariantMap(routeArgs(offer))),
             offer);
   EXPECT_EQ(decodeRouteArgs<PinDialogArgs>(transferRoutes::pinDialog.id, {}), PinDialogArgs{})
       << "a route opened by name alone has its record's defaults";
 }
 
 TEST(TypedRouteArgs, arguments_that_are_not_the_record_fail_the_test_and_open_no_view_model) {
-  static RouteTable::ViewModelFactory factory =
-      typedViewModel(transferRoutes::progressPage, [](TransferPageArgs) { return std::make_unique<QObject>(); });
+  static RouteTable::ViewModelFactory factory = typedViewModel(
+      transferRoutes::progressPage, [](TransferPageArgs) { return std::make_unique<QObject>(); });
   static std::unique_ptr<QObject> made = std::make_unique<QObject>();
   EXPECT_NONFATAL_FAILURE(made = factory(QVariantMap{{"session", "renamed field"}}), "are not its record");
   EXPECT_EQ(made, nullptr);
-  EXPECT_NE(factory(QVariantMap{{"sessionId", "s1"}, {"appBarVisible", false}, {"closeOnExit", true}}), nullptr);
+  EXPECT_NE(factory(QVariantMap{{"sessionId", "s1"}, {"appBarVisible", false}, {"closeOnExit", true}}),
+            nullptr);
 }
 
 }  // namespace
