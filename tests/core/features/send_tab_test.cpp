@@ -362,8 +362,8 @@ TEST_F(SendTabFlowTest, the_first_build_scans_only_when_no_device_is_known) {
   EXPECT_TRUE(services.calls.empty());
 }
 
-// The send tab is built at start behind the receive tab; its first scan's subnet fallback runs only
-// while the tab shows. Coming to the tab later with no device known must scan again.
+// The send tab is built once; its first scan's subnet fallback runs only while the tab shows. Coming
+// back to the tab with no device known must scan again.
 TEST_F(SendTabFlowTest, coming_to_the_tab_with_no_device_known_scans_and_with_one_known_does_not) {
   run(flow.init());
   run(flow.shown());

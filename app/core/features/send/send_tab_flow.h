@@ -22,9 +22,9 @@ class SendTabFlow {
 
   // The tab's first build: a scan when no device is known yet and none runs.
   boost::asio::awaitable<void> init();
-  // The tab became the current home tab. The tabs are all built at start, mostly behind the receive
-  // tab, where the first scan ends without its fallback (a subnet scan runs only while this tab
-  // shows): coming to this tab with no device known scans again.
+  // The tab became the current home tab. The tab is built once, and its first scan may have ended
+  // (its subnet fallback runs only while this tab shows) while the person was on another tab: coming
+  // back to this tab with no device known scans again.
   boost::asio::awaitable<void> shown();
 
   // Sends the selection to `device`. Taps are handled one at a time: while one runs (a session lasts
