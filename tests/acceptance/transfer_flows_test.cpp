@@ -45,6 +45,7 @@ TEST_F(TwoDevices, a_file_accepted_by_the_receiver_arrives_byte_for_byte_and_bot
   alice->click("mainButton");
   bob->click("mainButton");
   EXPECT_EQ(history(*bob), std::vector<std::string>{"report.pdf"});
+  EXPECT_EQ(sendHistoryOnDisk(*alice), std::vector<std::string>{"report.pdf"});
 }
 
 TEST_F(TwoDevices, a_declined_offer_tells_the_sender_and_saves_nothing) {

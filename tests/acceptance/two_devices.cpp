@@ -105,6 +105,26 @@ std::vector<std::string> TwoDevices::history(KestrowWindow& window) {
   return names;
 }
 
+std::vector<std::string> TwoDevices::sendHistoryOnDisk(KestrowWindow& window) {
+  std::vector<std::string> names;
+  // The histories are written behind, in bursts.
+  window.waitUntil(
+      [&] {
+        names.clear();
+        const auto file = Json::parse(
+            testing::readFile(window.home() / ".config" / "kestrow" / "preferences.json"), nullptr, false);
+        if (!file.is_object() || !file.contains("kestrow.ls_send_history")) return false;
+        for (const auto& entry : file["kestrow.ls_send_history"]) {
+          const auto record =
+              entry.is_string() ? Json::parse(entry.get<std::string>(), nullptr, false) : entry;
+          if (record.is_object()) names.push_back(record.value("fileName", std::string()));
+        }
+        return !names.empty();
+      },
+      10s);
+  return names;
+}
+
 std::vector<std::string> TwoDevices::senderStatusesUntilClosed() {
   std::vector<std::string> seen;
   alice->waitUntil(

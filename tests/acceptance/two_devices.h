@@ -30,8 +30,10 @@ class TwoDevices : public ::testing::Test {
   void openRail(KestrowWindow& window, Rail rail);
   // On Alice's send tab: waits for Bob's tile and clicks it.
   void sendToBob();
-  // The names the history tab lists, top to bottom.
+  // The names the history tab lists, top to bottom (what was received: no screen shows what was sent).
   std::vector<std::string> history(KestrowWindow& window);
+  // The names in the send history of the program's preference file, newest first.
+  std::vector<std::string> sendHistoryOnDisk(KestrowWindow& window);
   // What Alice's send page ends with: the status texts it showed while open ("" while none).
   std::vector<std::string> senderStatusesUntilClosed();
 

@@ -167,14 +167,15 @@ TEST_F(TwoInstances, cancelling_while_sending_stops_both_sides_and_leaves_no_par
   done.get();
 
   EXPECT_TRUE(alice.loop.callSync([&] { return alice.sender->state()->empty(); }));
-  // The receiver learns it from the cancel notice or from the upload's broken connection, whichever
-  // comes first: either way its session ends with the file failed and no partial file left.
-  ASSERT_TRUE(bob.waitUntil(*bob.server, [](const std::optional<ServerState>& s) {
-    if (!s || !s->session) return false;
-    const auto status = s->session->status;
-    return (status == SessionStatus::canceledBySender || status == SessionStatus::finishedWithErrors) &&
-           s->session->files.begin()->second.status == FileStatus::failed;
+  // The sender's notice reaches the receiver before the upload breaks: its session says who
+  // cancelled, the file failed, and no partial file is left.
+  std::optional<SessionStatus> ended;
+  ASSERT_TRUE(bob.waitUntil(*bob.server, [&](const std::optional<ServerState>& s) {
+    if (!s || !s->session || s->session->files.begin()->second.status != FileStatus::failed) return false;
+    ended = s->session->status;
+    return true;
   }));
+  EXPECT_EQ(ended, SessionStatus::canceledBySender);
   EXPECT_TRUE(eventually([&] { return contentsOf(bob.downloads()).empty(); }));
 }
 

@@ -475,6 +475,31 @@ TEST_F(SendNotifierTest, cancelling_during_an_upload_stops_it_tells_the_peer_and
   EXPECT_EQ(requests[2].query.at("sessionId"), "remote-session");
 }
 
+// The receiver shows why a session ended by what it hears first: the cancel notice must reach it
+// while the upload still runs, or it sees a broken file instead of a cancel by the sender.
+TEST_F(SendNotifierTest, a_cancel_tells_the_peer_first_and_stops_the_upload_once_the_peer_answered) {
+  startReceiver();
+  receiver->parkUploads = true;
+  receiver->parkCancels = true;
+  auto started = receiver->uploadStarted.get_future();
+  auto noticed = receiver->cancelArrived.get_future();
+  auto done = spawn(loop, notifier().startSession(false, {fileItem("big.bin", std::string(8 << 20, 'x'))},
+                                                  receiver->device()));
+  started.wait();
+  loop.callSync([&] { notifier().cancelSession(notifier().state()->begin()->first); });
+  EXPECT_TRUE(loop.callSync([&] { return notifier().state()->empty(); })) << "closed at once on this side";
+
+  noticed.wait();
+  // A round on the loop: an upload stopped already would have ended by now.
+  loop.callSync([] {});
+  EXPECT_EQ(done.wait_for(0s), std::future_status::timeout)
+      << "the upload stopped before the notice was answered";
+
+  loop.callSync([&] { receiver->answerCancels(); });
+  done.get();
+  EXPECT_TRUE(history.empty());
+}
+
 TEST_F(SendNotifierTest, a_cancel_from_the_receiver_fails_the_current_file_and_sends_no_more) {
   startReceiver();
   receiver->parkUploads = true;

@@ -53,18 +53,23 @@ class TestReceiver {
   std::set<std::string> failNames;
   // Uploads park after their first chunk until the test's loop stops (for cancels).
   bool parkUploads = false;
+  // Cancel notices are recorded at once and answered only on `answerCancels()`.
+  bool parkCancels = false;
 
   std::vector<Request> requests;
   std::vector<PrepareUploadRequestDto> offers;
   std::vector<Json> offerBodies;
   std::vector<std::string> messages;
   std::promise<void> uploadStarted;
+  std::promise<void> cancelArrived;
 
   TestReceiver(CoreLoop& loop, std::filesystem::path directory, bool https)
       : _loop(loop),
         _directory(std::move(directory)),
-        _park(std::make_shared<asio::steady_timer>(loop.context())) {
+        _park(std::make_shared<asio::steady_timer>(loop.context())),
+        _cancelPark(std::make_shared<asio::steady_timer>(loop.context())) {
     _park->expires_at(asio::steady_timer::time_point::max());
+    _cancelPark->expires_at(asio::steady_timer::time_point::max());
     SimpleServerRouteBuilder routes;
     for (const char* path : {"/api/Zephrin/v2/prepare-upload", "/api/Zephrin/v1/send-request"}) {
       routes.post(path, [this](HttpRequest& r) { return prepareUpload(r); });
@@ -75,6 +80,12 @@ class TestReceiver {
     for (const char* path : {"/api/Zephrin/v2/cancel", "/api/Zephrin/v1/cancel"}) {
       routes.post(path, [this](HttpRequest& r) -> asio::awaitable<void> {
         record(r);
+        if (parkCancels) {
+          cancelArrived.set_value();
+          auto park = _cancelPark;
+          boost::system::error_code ignored;
+          co_await park->async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+        }
         co_await r.respondJson(200);
       });
     }
@@ -98,9 +109,13 @@ class TestReceiver {
   ~TestReceiver() {
     _loop.callSync([this] {
       _park->cancel();
+      _cancelPark->cancel();
       _server->close();
     });
   }
+
+  // Answers the cancel notices held back by `parkCancels`. Call on the loop.
+  void answerCancels() { _cancelPark->cancel(); }
 
   std::uint64_t acceptedConnections() const {
     return _loop.callSync([this] { return _server->acceptedConnections(); });
@@ -190,6 +205,7 @@ class TestReceiver {
   CoreLoop& _loop;
   std::filesystem::path _directory;
   std::shared_ptr<asio::steady_timer> _park;
+  std::shared_ptr<asio::steady_timer> _cancelPark;
   std::shared_ptr<SimpleServer> _server;
   std::map<std::string, std::string> _names;
 };

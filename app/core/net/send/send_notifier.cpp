@@ -457,12 +457,17 @@ void SendNotifier::cancelSession(const std::string& sessionId) {
   const SendSessionState* current = session(sessionId);
   if (!current) return;
   const SendSessionState snapshot = *current;
-  if (snapshot.cancelToken) snapshot.cancelToken->cancel();
-  notifyPeerOfCancel(snapshot);
+  // The peer hears of the cancel before its upload breaks: it then shows the session as cancelled by
+  // the sender, not as a file that failed. The upload stops once the notice is answered or has failed
+  // (the discovery client's short time-out bounds that).
+  notifyPeerOfCancel(snapshot, snapshot.cancelToken);
   closeSession(sessionId);
 }
 
-void SendNotifier::notifyPeerOfCancel(const SendSessionState& session) {
+void SendNotifier::notifyPeerOfCancel(const SendSessionState& session, std::shared_ptr<CancelToken> then) {
+  const auto stopUpload = [then] {
+    if (then) then->cancel();
+  };
   try {
     std::optional<QueryParameters> query;
     if (session.remoteSessionId) query = QueryParameters{{"sessionId", *session.remoteSessionId}};
@@ -473,16 +478,18 @@ void SendNotifier::notifyPeerOfCancel(const SendSessionState& session) {
     auto client = _ports.discoveryClient();
     asio::co_spawn(
         _executor,
-        [client, request = std::move(request)]() mutable -> asio::awaitable<void> {
+        [client, request = std::move(request), stopUpload]() mutable -> asio::awaitable<void> {
           try {
             co_await client->send(std::move(request));
           } catch (...) {
             // Best effort: a peer that is gone has nothing left to cancel.
           }
+          stopUpload();
         },
         asio::detached);
   } catch (const std::exception& e) {
     log().warning("Error while canceling session", e.what());
+    stopUpload();
   }
 }
 

@@ -93,7 +93,8 @@ class SendNotifier : public Notifier<SendSessions> {
   boost::asio::awaitable<void> uploadAll(std::string sessionId, SendTokens tokens);
   boost::asio::awaitable<bool> uploadFile(std::string fileId, std::string sessionId, SessionUploads* uploads);
   void prepareNext(const std::string& sessionId, SessionUploads& uploads) const;
-  void notifyPeerOfCancel(const SendSessionState& session);
+  // Posts the cancel notice without waiting for it; `then` is cancelled once it is answered or failed.
+  void notifyPeerOfCancel(const SendSessionState& session, std::shared_ptr<CancelToken> then);
 
   boost::asio::any_io_executor _executor;
   SendPorts& _ports;
