@@ -2,6 +2,9 @@
 // renaming the device, switching the language.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "two_devices.h"
 
 namespace kestrow::acceptance {
@@ -47,26 +50,48 @@ TEST_F(TwoDevices, a_new_device_name_is_seen_by_the_other_side_after_the_server_
   alice->shot("refreshed");
 }
 
+// True when every digit of `text` stands inside an isolated run (U+2066/U+2068 .. U+2069), which keeps
+// numbers and sizes in their order inside right-to-left text.
+bool digitsOnlyInIsolates(const std::string& text) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "\u2066") == 0 || text.compare(i, 3, "\u2068") == 0) ++depth;
+    if (text.compare(i, 3, "\u2069") == 0 && depth > 0) --depth;
+    if (std::isdigit(static_cast<unsigned char>(text[i])) && depth == 0) return false;
+  }
+  return true;
+}
+
 TEST_F(TwoDevices, arabic_mirrors_the_window) {
   startAlice();
   const auto railBefore = alice->find("railItem0");
   ASSERT_LT(railBefore.x, 540);
-
-  clickInSettings(*alice, "languageRow");
-  ASSERT_TRUE(alice->waitFor("languageList")) << alice->shownNames();
-  std::string arabic;
-  for (int i = 0; i < 12 && arabic.empty(); ++i)
-    if (alice->text("languageRow" + std::to_string(i) + "/languageName") == "العربية")
-      arabic = "languageRow" + std::to_string(i);
-  ASSERT_FALSE(arabic.empty()) << alice->shownNames();
-  alice->click(arabic);
-  // Back through the language page and the settings.
-  alice->key("Escape");
-  alice->click("backButton");
+  ASSERT_NO_FATAL_FAILURE(chooseLanguage(*alice, "العربية"));
 
   // The rail moves to the right-hand side; its labels are Arabic.
   EXPECT_TRUE(alice->waitUntil([&] { return alice->find("railItem0").x > 540; })) << alice->shownNames();
+  EXPECT_TRUE(alice->waitFor("railItem0/railLabel", "استقبال")) << alice->text("railItem0/railLabel");
+  // The receive tab was built in English and reads Arabic now, without being built again.
+  alice->click("infoButton");
+  EXPECT_TRUE(alice->waitFor("detailsCard/detailAliasLabel", "الاسم المستعار:"))
+      << alice->text("detailsCard/detailAliasLabel");
   alice->shot("mirrored");
+}
+
+TEST_F(TwoDevices, arabic_progress_page_keeps_sizes_as_left_to_right_runs) {
+  const auto bytes = pattern(300'000, 6);
+  writeFile(outbox / "photo.jpg", bytes);
+  start({(outbox / "photo.jpg").string()}, {{"kestrow.ls_quick_save", true}});
+  ASSERT_NO_FATAL_FAILURE(chooseLanguage(*alice, "العربية"));
+
+  sendToBob();
+  ASSERT_TRUE(alice->waitUntil([&] { return alice->find("sizeLine").visible; })) << alice->shownNames();
+  EXPECT_TRUE(bob->waitUntil([&] { return testing::readFile(bob->documents() / "photo.jpg") == bytes; }));
+  const std::string size = alice->text("sizeLine");
+  EXPECT_EQ(size.rfind("الحجم: ", 0), 0u) << size;
+  EXPECT_NE(size.find("KB"), std::string::npos) << size;
+  EXPECT_TRUE(digitsOnlyInIsolates(size)) << size;
+  alice->shot("progress");
 }
 
 }  // namespace

@@ -68,6 +68,20 @@ void TwoDevices::clickInSettings(KestrowWindow& window, const std::string& contr
   window.click(control);
 }
 
+void TwoDevices::chooseLanguage(KestrowWindow& window, const std::string& name) {
+  clickInSettings(window, "languageRow");
+  ASSERT_TRUE(window.waitFor("languageList")) << window.shownNames();
+  std::string row;
+  for (int i = 0; i < 12 && row.empty(); ++i)
+    if (window.text("languageRow" + std::to_string(i) + "/languageName") == name)
+      row = "languageRow" + std::to_string(i);
+  ASSERT_FALSE(row.empty()) << window.shownNames();
+  window.click(row);
+  // Back through the language page and the settings.
+  window.key("Escape");
+  window.click("backButton");
+}
+
 void TwoDevices::openRail(KestrowWindow& window, Rail rail) {
   window.click("railItem" + std::to_string(static_cast<int>(rail)));
 }

@@ -26,6 +26,8 @@ class TwoDevices : public ::testing::Test {
   void startAlice(const std::vector<std::string>& arguments = {});
   // Opens the settings and clicks the control, scrolled into the window first.
   void clickInSettings(KestrowWindow& window, const std::string& control);
+  // Chooses the language of that name on the language page and comes back to the home page.
+  void chooseLanguage(KestrowWindow& window, const std::string& name);
 
   void openRail(KestrowWindow& window, Rail rail);
   // On Alice's send tab: waits for Bob's tile and clicks it.

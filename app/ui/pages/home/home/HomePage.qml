@@ -75,6 +75,7 @@ Item {
                                 source: "qrc:/kestrow/img/" + (item.current ? modelData.selectedIcon : modelData.icon) + ".svg"
                             }
                             Text {
+                                objectName: "railLabel"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: modelData.label
                                 textFormat: Text.PlainText

@@ -21,7 +21,7 @@ Rectangle {
         columns: 2
         columnSpacing: 12
         rowSpacing: 6
-        Label { text: Tr.t("receiveTab.infoBox.alias"); font.bold: true }
+        Label { objectName: "detailAliasLabel"; text: Tr.t("receiveTab.infoBox.alias"); font.bold: true }
         TextEdit {
             objectName: "detailAlias"
             readOnly: true; selectByMouse: true; textFormat: TextEdit.PlainText
