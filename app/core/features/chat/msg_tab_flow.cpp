@@ -84,7 +84,7 @@ void MsgTabFlow::start() {
                            } else if (event.name == events::refreshChatDevices) {
                              publish(state()->selected);
                            } else if (event.name == events::closeQrDialog) {
-                             _deps.ui.closePage(std::string(pairingRoutes::myCodeDialog.name()));
+                             _deps.ui.closePage(pairingRoutes::myCodeDialog.id.str());
                              update([](MsgTabState& s) {
                                s.scrollRow = 0;
                                ++s.scrollRevision;
@@ -268,8 +268,7 @@ boost::asio::awaitable<void> MsgTabFlow::onRefresh() {
 boost::asio::awaitable<void> MsgTabFlow::showCode() {
   if (_deps.codeButtonClicked) _deps.codeButtonClicked();
   const bool hasFiles = !_deps.selection.state()->empty();
-  auto shown =
-      awaitDialog(_deps.ui, std::string(pairingRoutes::myCodeDialog.name()), {{"hasFiles", hasFiles}});
+  auto shown = awaitDialog(_deps.ui, pairingRoutes::myCodeDialog, MyCodeDialogArgs{.hasFiles = hasFiles});
   co_await std::move(shown);
 }
 

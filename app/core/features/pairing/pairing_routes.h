@@ -1,6 +1,20 @@
 #pragma once
 
+#include "core/model/record_mapper.h"
+#include "core/model/typed_route.h"
 #include "core/runtime/route_id.h"
+
+namespace kestrow {
+
+// The own QR code as a dialog: whether a selection waits to go to the device that scans it.
+struct MyCodeDialogArgs {
+  bool hasFiles = false;
+
+  bool operator==(const MyCodeDialogArgs&) const = default;
+};
+KESTROW_RECORD(MyCodeDialogArgs, (hasFiles))
+
+}  // namespace kestrow
 
 namespace kestrow::pairingRoutes {
 
@@ -13,7 +27,7 @@ inline constexpr RouteId sendPasswordCodePage{"/SendPasswordCodePage"};
 // Typing a peer's password code.
 inline constexpr RouteId receivePasswordCodePage{"/ReceivePasswordCodePage"};
 // The own QR code as a dialog of the message tab.
-inline constexpr RouteId myCodeDialog{"MyCodeDialog"};
+inline constexpr TypedRoute<MyCodeDialogArgs> myCodeDialog{RouteId{"MyCodeDialog"}};
 // Asks before a scanned web address is opened; answers true when the person opened it.
 inline constexpr RouteId openLinkDialog{"OpenScannedLinkDialog"};
 

@@ -94,8 +94,8 @@ boost::asio::awaitable<void> SendTabFlow::onFavouriteToggle(Device device) {
   const auto state = _state.state();
   const FavoriteDevice* favourite = findDevice(state->favourites, device);
   if (!favourite) {
-    auto edit = awaitDialog(_ui, sendRoutes::favoriteEditDialog.str(),
-                            nlohmann::json{{"device", nlohmann::json(toJson(device))}});
+    auto edit =
+        awaitDialog(_ui, sendRoutes::favoriteEditDialog, FavoriteEditArgs{.device = std::move(device)});
     co_await std::move(edit);
     co_return;
   }

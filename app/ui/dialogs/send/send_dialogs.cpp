@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QPointer>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -10,35 +9,18 @@
 #include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
+#include "bridge/typed_route_args.h"
 #include "core/composition/send_feature.h"
 #include "core/features/send/send_tab_routes.h"
 
 namespace kestrow {
-namespace {
-
-QString routeName(const RouteId& id) {
-  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
-}
-
-template <class T>
-std::optional<T> recordArg(const QVariantMap& args, const char* key) {
-  if (!args.contains(key)) return std::nullopt;
-  try {
-    const auto text =
-        QJsonDocument::fromVariant(args.value(key)).toJson(QJsonDocument::Compact).toStdString();
-    return fromJson<T>(nlohmann::ordered_json::parse(text));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 HelpFindDeviceViewModel::HelpFindDeviceViewModel(Navigator* navigator, QString downloadPageUrl,
-                                                 QObject* parent)
+                                                 EventBusUtil* events, QObject* parent)
     : QObject(parent), _navigator(navigator), _downloadPageUrl(std::move(downloadPageUrl)) {
+  if (!events) return;
   QPointer<HelpFindDeviceViewModel> self(this);
-  _events = EventBusUtil::getInstance().listener(guiExecutor(), [self](const AnyEvent& event) {
+  _events = events->listener(guiExecutor(), [self](const AnyEvent& event) {
     if (self && (event.name == events::closeQrDialog || event.name == events::closeCodeSendPage))
       emit self->paired();
   });
@@ -57,11 +39,11 @@ void HelpFindDeviceViewModel::pushPasswordCode() {
   if (_navigator) _navigator->push(routeName(sendRoutes::sendPasswordCodePage));
 }
 
-FavoriteEditViewModel::FavoriteEditViewModel(const SendDialogsDeps& deps, const QVariantMap& args,
+FavoriteEditViewModel::FavoriteEditViewModel(const SendDialogsDeps& deps, FavoriteEditArgs args,
                                              QObject* parent)
     : QObject(parent), _deps(deps) {
-  auto favorite = recordArg<FavoriteDevice>(args, "favorite");
-  auto device = recordArg<Device>(args, "device");
+  auto favorite = std::move(args.favorite);
+  auto device = std::move(args.device);
   _editMode = favorite.has_value();
   if (favorite) {
     _fingerprint = favorite->fingerprint;
@@ -129,12 +111,13 @@ void registerSendDialogs(RouteTable& routes, SendDialogsDeps deps) {
   routes.addDialog(routeName(sendRoutes::addFileDialog), dialog("AddFileDialog.qml"));
   routes.addDialog(routeName(sendRoutes::helpFindDeviceDialog), dialog("HelpFindDeviceDialog.qml"),
                    [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
-                     return std::make_unique<HelpFindDeviceViewModel>(deps.navigator, deps.downloadPageUrl);
+                     return std::make_unique<HelpFindDeviceViewModel>(deps.navigator, deps.downloadPageUrl,
+                                                                      deps.events);
                    });
-  routes.addDialog(routeName(sendRoutes::favoriteEditDialog), dialog("FavoriteEditDialog.qml"),
-                   [deps](const QVariantMap& args) -> std::unique_ptr<QObject> {
-                     return std::make_unique<FavoriteEditViewModel>(deps, args);
-                   });
+  routes.addDialog(routeName(sendRoutes::favoriteEditDialog.id), dialog("FavoriteEditDialog.qml"),
+                   typedViewModel(sendRoutes::favoriteEditDialog, [deps](FavoriteEditArgs args) {
+                     return std::make_unique<FavoriteEditViewModel>(deps, std::move(args));
+                   }));
 }
 
 }  // namespace kestrow

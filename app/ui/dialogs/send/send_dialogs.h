@@ -5,11 +5,13 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "core/features/send/send_tab_routes.h"
 #include "core/runtime/subscription.h"
 
 namespace kestrow {
 
 class CoreLoop;
+class EventBusUtil;
 class FavoriteEditForm;
 class Navigator;
 class RouteTable;
@@ -23,6 +25,8 @@ struct SendDialogsDeps {
   SendFeature* feature = nullptr;
   // Put on the clipboard by the share links.
   QString downloadPageUrl;
+  // Where the help hears that a peer paired.
+  EventBusUtil* events = nullptr;
 };
 
 // The find-device help: the pairing pages it opens, the share link, and its own end once a peer
@@ -30,7 +34,9 @@ struct SendDialogsDeps {
 class HelpFindDeviceViewModel : public QObject {
   Q_OBJECT
  public:
-  HelpFindDeviceViewModel(Navigator* navigator, QString downloadPageUrl, QObject* parent = nullptr);
+  // `events`: where pairings are heard; none: the dialog stays until closed.
+  HelpFindDeviceViewModel(Navigator* navigator, QString downloadPageUrl, EventBusUtil* events,
+                          QObject* parent = nullptr);
 
   Q_INVOKABLE void shareApp();
   Q_INVOKABLE void pushQrCode();
@@ -56,7 +62,7 @@ class FavoriteEditViewModel : public QObject {
   Q_PROPERTY(bool failed READ failed NOTIFY changed)
 
  public:
-  FavoriteEditViewModel(const SendDialogsDeps& deps, const QVariantMap& args, QObject* parent = nullptr);
+  FavoriteEditViewModel(const SendDialogsDeps& deps, FavoriteEditArgs args, QObject* parent = nullptr);
 
   bool editMode() const { return _editMode; }
   QString name() const { return _name; }

@@ -3,6 +3,7 @@
 #include <QtQml>
 
 #include "bridge/route_table.h"
+#include "bridge/typed_route_args.h"
 #include "core/features/pairing/pairing_routes.h"
 #include "pages/pairing/receive_scan_code/scan_code_view_model.h"
 #include "pages/pairing/send_password_code/password_code_view_model.h"
@@ -32,12 +33,13 @@ void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
                        shared->loop, shared->qrShower ? shared->qrShower(true) : nullptr, shared->navigator,
                        id(pairingRoutes::sendQrCodePage));
                  });
-  routes.addDialog(id(pairingRoutes::myCodeDialog), RouteTable::resource("dialogs/pairing/MyCodeDialog.qml"),
-                   [shared](const QVariantMap& args) -> std::unique_ptr<QObject> {
+  routes.addDialog(id(pairingRoutes::myCodeDialog.id),
+                   RouteTable::resource("dialogs/pairing/MyCodeDialog.qml"),
+                   typedViewModel(pairingRoutes::myCodeDialog, [shared](MyCodeDialogArgs args) {
                      return std::make_unique<QrCodeViewModel>(
                          shared->loop, shared->qrShower ? shared->qrShower(false) : nullptr, nullptr,
-                         QString(), args.value("hasFiles").toBool());
-                   });
+                         QString(), args.hasFiles);
+                   }));
   routes.addDialog(id(pairingRoutes::openLinkDialog),
                    RouteTable::resource("dialogs/pairing/OpenScannedLinkDialog.qml"));
   routes.addPage(id(pairingRoutes::receiveScanCodePage),

@@ -174,10 +174,10 @@ TEST_F(PickingViewsTest, app_picker_filters_by_the_search_and_a_tap_adds_the_app
 }
 
 TEST_F(PickingViewsTest, image_pager_shows_buttons_only_where_there_is_somewhere_to_go) {
-  QVariantList images;
+  ImagePreviewArgs args;
   for (const char* name : {"one.png", "two.png", "three.png"})
-    images << QVariantMap{{"path", QString("/nowhere/") + name}, {"name", name}};
-  ImagePreviewViewModel vm({{"images", images}, {"initialIndex", 0}});
+    args.images.push_back({.path = std::string("/nowhere/") + name, .name = name});
+  ImagePreviewViewModel vm(args);
   load("pages/picking/image_preview/ImagePreview.qml", {{"vm", QVariant::fromValue<QObject*>(&vm)}});
 
   EXPECT_EQ(text("counter"), "1/3");
@@ -193,7 +193,7 @@ TEST_F(PickingViewsTest, image_pager_shows_buttons_only_where_there_is_somewhere
   click("previousButton");
   EXPECT_EQ(vm.currentIndex(), 1);
 
-  ImagePreviewViewModel single({{"images", QVariantList{images.first()}}, {"initialIndex", 5}});
+  ImagePreviewViewModel single(ImagePreviewArgs{.images = {args.images.front()}, .initialIndex = 5});
   EXPECT_EQ(single.counter(), "1/1");
   EXPECT_FALSE(single.hasPrevious() || single.hasNext());
 }

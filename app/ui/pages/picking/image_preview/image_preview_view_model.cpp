@@ -4,9 +4,13 @@
 
 namespace kestrow {
 
-ImagePreviewViewModel::ImagePreviewViewModel(const QVariantMap& args, QObject* parent)
-    : QObject(parent), _images(args.value(QStringLiteral("images")).toList()) {
-  _current = std::clamp(args.value(QStringLiteral("initialIndex")).toInt(), 0, std::max(0, count() - 1));
+ImagePreviewViewModel::ImagePreviewViewModel(const ImagePreviewArgs& args, QObject* parent)
+    : QObject(parent) {
+  for (const auto& image : args.images) {
+    _images << QVariantMap{{QStringLiteral("path"), QString::fromStdString(image.path)},
+                           {QStringLiteral("name"), QString::fromStdString(image.name)}};
+  }
+  _current = std::clamp(args.initialIndex, 0, std::max(0, count() - 1));
 }
 
 void ImagePreviewViewModel::setCurrentIndex(int index) {

@@ -5,6 +5,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "core/features/history/history_routes.h"
+
 namespace kestrow {
 
 // The image pager's view model: the images ({path, name} each), the one shown, and which of the
@@ -20,8 +22,8 @@ class ImagePreviewViewModel : public QObject {
   Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
 
  public:
-  // The arguments the page was opened with: "images" and "initialIndex" (kept within the list).
-  explicit ImagePreviewViewModel(const QVariantMap& args, QObject* parent = nullptr);
+  // The page's arguments; the index is kept within the list.
+  explicit ImagePreviewViewModel(const ImagePreviewArgs& args, QObject* parent = nullptr);
 
   QVariantList images() const { return _images; }
   int count() const { return static_cast<int>(_images.size()); }
