@@ -22,6 +22,7 @@
 #include "core/persistence/window_dimensions_controller.h"
 #include "core/runtime/build_info.h"
 #include "core/runtime/core_loop_ownership.h"
+#include "core/runtime/event_bus_util.h"
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
@@ -254,7 +255,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                     .localIps = &features.network().localIps(),
                     .ownDevice = &features.network().ownDevice(),
                     .tabs = &core->home().controller(),
-                    .keepAwake = &keepAwake}});
+                    .keepAwake = &keepAwake,
+                    .events = &EventBusUtil::getInstance()}});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

@@ -13,8 +13,8 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerWebSharePage(routes, deps.webShare);
   registerSettingsPages(routes, deps.settings);
   registerSendTab(routes, deps.send);
-  registerSendDialogs(routes,
-                      {deps.send.loop, deps.send.navigator, deps.send.feature, deps.send.downloadPageUrl});
+  registerSendDialogs(routes, {deps.send.loop, deps.send.navigator, deps.send.feature,
+                               deps.send.downloadPageUrl, deps.transfer.events});
   registerPickingPages(routes, deps.picking);
   registerHistoryPages(routes, deps.history);
   registerChatPages(routes, deps.chat);

@@ -7,6 +7,7 @@
 namespace kestrow {
 
 class CoreLoop;
+class EventBusUtil;
 class FavoritesService;
 class HomeTabSwitch;
 class KeepAwake;
@@ -32,10 +33,14 @@ struct TransferPageDeps {
   OwnDeviceProvider* ownDevice = nullptr;
   HomeTabSwitch* tabs = nullptr;
   KeepAwake* keepAwake = nullptr;
+  // The bus the pages tell the other screens on (a transfer page closed, the history to show) and
+  // hear from when their session's page is closed.
+  EventBusUtil* events = nullptr;
   const Clock* clock = &Clock::system();
 
   bool complete() const {
-    return loop && navigator && transfer && server && settings && favorites && localIps && ownDevice && tabs;
+    return loop && navigator && transfer && server && settings && favorites && localIps && ownDevice &&
+           tabs && events;
   }
 };
 

@@ -15,6 +15,7 @@
 #include "bridge/route_table.h"
 #include "core/e2e/kestrow_instance.h"
 #include "core/features/transfer/keep_awake.h"
+#include "core/runtime/event_bus_util.h"
 #include "pages/transfer/transfer_pages.h"
 #include "shell/app_qml.h"
 #include "support/quick_items.h"
@@ -61,6 +62,8 @@ class TransferScreenTest : public ::testing::Test {
                             .ownDevice = &instance.app->features->network().ownDevice(),
                             .tabs = &instance.app->home->controller(),
                             .keepAwake = &keepAwake,
+                            // The bus the instance's core tells the screens on.
+                            .events = &EventBusUtil::getInstance(),
                             .clock = &clock};
   }
 

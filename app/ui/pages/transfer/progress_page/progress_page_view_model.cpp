@@ -113,9 +113,13 @@ void ProgressPageViewModel::autoFinishTick() {
   if (_deps.navigator) _deps.navigator->closePageOf(this);
 }
 
+void ProgressPageViewModel::fire(AnyEvent event) {
+  if (_deps.events) _deps.events->fire(std::move(event));
+}
+
 void ProgressPageViewModel::fireClose() {
-  if (_args.autoFinish) EventBusUtil::getInstance().fire(AnyEvent{events::refreshChatPage, {}});
-  EventBusUtil::getInstance().fire(AnyEvent{events::closeTransferPage, _model.sessionId()});
+  if (_args.autoFinish) fire(AnyEvent{events::refreshChatPage, {}});
+  fire(AnyEvent{events::closeTransferPage, _model.sessionId()});
 }
 
 void ProgressPageViewModel::endSession() {
@@ -157,7 +161,7 @@ void ProgressPageViewModel::finishExit() {
   _left = true;
   _autoFinishTimer.stop();
   if (!_args.autoFinish) {
-    EventBusUtil::getInstance().fire(AnyEvent{events::closeTransferPage, _model.sessionId()});
+    fire(AnyEvent{events::closeTransferPage, _model.sessionId()});
     if (_deps.navigator) _deps.navigator->popUntil(QString::fromStdString(homeRoutes::homePage.str()));
     return;
   }
@@ -202,7 +206,7 @@ void ProgressPageViewModel::viewHistory() {
   }
   exit();
   // The same payload as the quick save's.
-  EventBusUtil::getInstance().fire(AnyEvent{events::showHistoryPage, TransferredFiles::of(std::move(files))});
+  fire(AnyEvent{events::showHistoryPage, TransferredFiles::of(std::move(files))});
 }
 
 void ProgressPageViewModel::sendAgain() {

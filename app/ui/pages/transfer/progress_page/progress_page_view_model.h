@@ -9,6 +9,7 @@
 #include "bridge/state_mirror.h"
 #include "core/features/transfer/progress_page_model.h"
 #include "core/features/transfer/transfer_routes.h"
+#include "core/runtime/event_bus_util.h"
 #include "pages/transfer/progress_page/progress_rows_model.h"
 #include "pages/transfer/transfer_pages.h"
 
@@ -105,6 +106,7 @@ class ProgressPageViewModel : public QObject {
   void confirmThen(AfterConfirm next);
   void finishExit();
   void leave();
+  void fire(AnyEvent event);
   void fireClose();
 
   TransferPageDeps _deps;

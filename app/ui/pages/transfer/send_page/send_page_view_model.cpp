@@ -27,7 +27,11 @@ SendPageViewModel::SendPageViewModel(TransferPageDeps deps, QString sessionId, b
   }
   // Only the event of this page's session closes it: another send's PIN or progress page must not.
   QPointer<SendPageViewModel> self(this);
-  _events = EventBusUtil::getInstance().listener(guiExecutor(), [self](const AnyEvent& event) {
+  if (!_deps.events) {
+    refresh();
+    return;
+  }
+  _events = _deps.events->listener(guiExecutor(), [self](const AnyEvent& event) {
     if (!self || event.name != events::closeTransferPage) return;
     const auto* id = std::any_cast<std::string>(&event.payload);
     if (!id || *id != self->_sessionId) return;
