@@ -53,8 +53,9 @@ TEST_F(TypedFactories, the_own_code_dialog_knows_whether_files_wait) {
 }
 
 TEST_F(TypedFactories, the_image_pager_opens_on_the_image_it_was_given_and_keeps_within_the_list) {
-  ImagePreviewArgs args{.images = {{.path = "/p/one.png", .name = "one.png"}, {.path = "/p/two.png", .name = "two.png"}},
-                        .initialIndex = 1};
+  ImagePreviewArgs args{
+      .images = {{.path = "/p/one.png", .name = "one.png"}, {.path = "/p/two.png", .name = "two.png"}},
+      .initialIndex = 1};
   auto vm = open(historyRoutes::imagePreview, args);
   auto* pager = qobject_cast<ImagePreviewViewModel*>(vm.get());
   ASSERT_NE(pager, nullptr);
@@ -83,13 +84,14 @@ TEST_F(TypedFactories, the_favourite_dialog_edits_a_favourite_or_adds_a_device) 
   EXPECT_FALSE(qobject_cast<FavoriteEditViewModel*>(vm.get())->editMode());
 }
 
-// Static: EXPECT_NONFATAL_FAILURE's statement sees no locals.
+// Static: EXPECT_NONFATAL_FAILURE's statement sees no locals. The cases: a renamed field, a list
+// given as a text, a port that is no number.
 TypedFactories* current = nullptr;
 std::unique_ptr<QObject> made;
 
 TEST_F(TypedFactories, arguments_that_are_not_the_record_open_nothing) {
   current = this;
-  EXPECT_NONFATAL_FAILURE(made = current->open(pairingRoutes::myCodeDialog.id, {{"hasFiles", "yes"}}),
+  EXPECT_NONFATAL_FAILURE(made = current->open(pairingRoutes::myCodeDialog.id, {{"withFiles", true}}),
                           "are not its record");
   EXPECT_EQ(made, nullptr);
   EXPECT_NONFATAL_FAILURE(made = current->open(historyRoutes::imagePreview.id, {{"images", "one.png"}}),
