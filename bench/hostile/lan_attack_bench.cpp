@@ -120,8 +120,9 @@ std::string answerBody(const std::string& source, int port, const std::string& t
   return start == std::string::npos ? std::string() : data.substr(start + 4);
 }
 
-int plainExchange(int port, const std::string& text, std::size_t headOnly = 0) {
-  const int fd = connectFrom(honest, port);
+int plainExchange(int port, const std::string& text, std::size_t headOnly = 0,
+                  const std::string& source = honest) {
+  const int fd = connectFrom(source, port);
   if (fd < 0) return 0;
   sendAll(fd, text);
   const int status = readStatus(fd, headOnly);
@@ -265,7 +266,12 @@ int main() {
     const std::string offer = offerOf(1, 1);
     plainExchange(port, request("POST", offerPath + "?pin=4711", offer));
     loop.callSync([&] { app->transfer().receiver().closeSession(); });
-    for (int i = 0; i < 40; ++i) plainExchange(port, request("POST", offerPath + "?pin=1234"));
+    // Two wrong guesses from each of 20 addresses: under every address's own limit, over the total.
+    for (int i = 0; i < 40; ++i)
+      plainExchange(port, request("POST", offerPath + "?pin=1234"), 0, attacker(i / 2));
+    report("20+ wrong PINs from rotating addresses: a new device", probe([&] {
+             return plainExchange(port, request("POST", offerPath + "?pin=4711", offer), 0, attacker(99));
+           }));
     report("20+ wrong PINs from rotating addresses: the known device", probe([&] {
              const int status = plainExchange(port, request("POST", offerPath + "?pin=4711", offer));
              loop.callSync([&] { app->transfer().receiver().closeSession(); });

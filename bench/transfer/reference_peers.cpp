@@ -95,7 +95,8 @@ NginxServer::NginxServer(const std::string& binary, const fs::path& dir, const f
   httpsPort = freeLoopbackPort();
   // One worker, no access log, bodies buffered on the destination's file system (so that a PUT
   // ends in a rename, as Kestrow's own files do), and enough requests per connection for the
-  // largest session.
+  // largest session. The body buffer and the quiet time of a kept-alive connection are Kestrow's
+  // own (the file saver's 128 KiB chunks; the HTTP server's 20 s).
   std::ofstream(dir / "nginx.conf") << fmt::format(
       R"(
 user root root;
@@ -113,9 +114,9 @@ http {{
   uwsgi_temp_path {dir}/body;
   scgi_temp_path {dir}/body;
   client_max_body_size 0;
-  client_body_buffer_size 64k;
+  client_body_buffer_size 128k;
   keepalive_requests 1000000;
-  keepalive_timeout 120s;
+  keepalive_timeout 20s;
   server {{
     listen 127.0.0.1:{http};
     listen 127.0.0.1:{https} ssl;
@@ -156,7 +157,8 @@ CurlRun runCurl(const std::vector<CurlUpload>& uploads, bool post, const fs::pat
   {
     std::ofstream out(config);
     // Status lines go to standard error, which is not buffered: each arrives when its upload ends.
-    out << "silent\nshow-error\ninsecure\nheader = \"Expect:\"\nwrite-out = \"%{stderr}%{http_code}\\n\"\n";
+    out << "silent\nshow-error\ninsecure\nheader = \"Expect:\"\nwrite-out = \"%{stderr}%{http_code} "
+           "%{time_total}\\n\"\n";
     if (post) out << "request = \"POST\"\nheader = \"Content-Type: application/octet-stream\"\n";
     for (const auto& upload : uploads) {
       out << "url = \"" << upload.url << "\"\nupload-file = \"" << upload.file.string()
@@ -175,9 +177,13 @@ CurlRun runCurl(const std::vector<CurlUpload>& uploads, bool post, const fs::pat
   while (std::fgets(line, sizeof line, errors)) {
     const auto now = SteadyClock::now();
     const std::string text(line);
-    if (text.size() == 4 && text[3] == '\n' && std::isdigit(static_cast<unsigned char>(text[0]))) {
+    // "<status> <seconds>": the status of one upload and the time curl itself took for it.
+    int code = 0;
+    double took = 0;
+    if (std::sscanf(line, "%3d %lf", &code, &took) == 2 && text.back() == '\n' && code >= 100) {
       run.finishTimes.push_back(std::chrono::duration<double>(now - start).count());
-      if (text[0] != '2') ++run.failed;
+      run.curlSeconds += took;
+      if (code / 100 != 2) ++run.failed;
     } else {
       other += text;
     }

@@ -40,7 +40,8 @@ struct CurlUpload {
 };
 
 struct CurlRun {
-  double seconds = 0;
+  double seconds = 0;               // from starting curl to its exit
+  double curlSeconds = 0;           // the sum of curl's own time for each upload (no process start or exit)
   std::vector<double> finishTimes;  // seconds from the start, one per finished upload
   int failed = 0;                   // uploads answered with anything but 2xx
 };

@@ -338,14 +338,15 @@ struct Options {
 };
 
 struct Rate {
-  double perSecond = 0;
-  double firstQuarter = 0;  // files/s
+  double perSecond = 0;      // by the wall clock: curl's start to its exit (Kestrow's offer included)
+  double curlPerSecond = 0;  // by curl's own time per transfer (0 where curl is not the sender)
+  double firstQuarter = 0;   // files/s
   double lastQuarter = 0;
   bool intact = true;
 };
 
 Rate smallRate(int files, double took, const std::vector<double>& times, bool intact) {
-  Rate rate{files / took, 0, 0, intact && static_cast<int>(times.size()) == files};
+  Rate rate{.perSecond = files / took, .intact = intact && static_cast<int>(times.size()) == files};
   const std::size_t quarter = times.size() / 4;
   if (quarter > 1) {
     rate.firstQuarter = static_cast<double>(quarter) / times[quarter - 1];
@@ -394,6 +395,7 @@ bench::CurlRun curlToKestrow(const std::vector<fs::path>& files, const ReceiverP
   }
   bench::CurlRun run = bench::runCurl(uploads, true, work);
   run.seconds += offered;
+  run.curlSeconds += offered;
   for (auto& t : run.finishTimes) t += offered;
   return run;
 }
@@ -503,10 +505,12 @@ int runSender(const std::string& self, const Options& options) {
     auto print = [&](const char* way, const Rate& rate, double reference) {
       fmt::print(
           "small_4KiB_x{}_{}: {:.0f} files/s ({}; first quarter {:.0f}/s, last quarter {:.0f}/s, {:.2f}x the "
-          "first){}\n",
+          "first){}{}\n",
           count, way, rate.perSecond, reference > 0 ? ratio(rate.perSecond, reference) : "the reference",
           rate.firstQuarter, rate.lastQuarter,
           rate.firstQuarter > 0 ? rate.lastQuarter / rate.firstQuarter : 0,
+          rate.curlPerSecond > 0 ? fmt::format("; by curl's own time {:.0f} files/s", rate.curlPerSecond)
+                                 : "",
           rate.intact ? "" : " SOME FAILED OR DIFFER");
       std::fflush(stdout);
     };
@@ -515,8 +519,9 @@ int runSender(const std::string& self, const Options& options) {
     const fs::path nginxFolder = destination / fmt::format("small-{}", count);
     const auto toNginx =
         bench::runCurl(nginxUploads(small, nginx.httpPort, false, nginxFolder.filename()), false, work);
-    const Rate nginxRate = smallRate(count, toNginx.seconds, toNginx.finishTimes,
-                                     toNginx.failed == 0 && allSame(small, nginxFolder) == count);
+    Rate nginxRate = smallRate(count, toNginx.seconds, toNginx.finishTimes,
+                               toNginx.failed == 0 && allSame(small, nginxFolder) == count);
+    nginxRate.curlPerSecond = count / toNginx.curlSeconds;
     fs::remove_all(nginxFolder);
     print("curl_to_nginx", nginxRate, 0);
 
@@ -525,10 +530,10 @@ int runSender(const std::string& self, const Options& options) {
       ::sync();
       const auto run = curlToKestrow(small, receiver, false, work);
       receiver.stop();
-      print("curl_to_kestrow",
-            smallRate(count, run.seconds, run.finishTimes,
-                      run.failed == 0 && allSame(small, destination) == count),
-            nginxRate.perSecond);
+      Rate rate = smallRate(count, run.seconds, run.finishTimes,
+                            run.failed == 0 && allSame(small, destination) == count);
+      rate.curlPerSecond = count / run.curlSeconds;
+      print("curl_to_kestrow", rate, nginxRate.perSecond);
     }
     {
       // As the app runs: both histories written for every file.
