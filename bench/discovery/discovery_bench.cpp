@@ -29,6 +29,7 @@
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
 #include "support/silent_ui.h"
+#include "support/test_server.h"
 
 using namespace kestrow;
 using Millis = std::chrono::milliseconds;
@@ -91,39 +92,29 @@ struct Instance {
   bool start(const std::string& netns) {
     if (!startLoopIn(loop, netns)) return false;
     identity = generateSecurityContext();
-    SettingsState initial;
-    initial.alias = alias;
-    initial.https = false;
-    initial.port = port;
-    initial.discoveryTimeout = timeout;
-    settings = std::make_unique<Notifier<SettingsState>>(initial);
-    clients =
-        std::make_shared<const HttpClientCollection>(HttpClientCollection::build(identity, timeout, nullptr));
-    ServerServiceDependencies deps;
-    deps.executor = loop.context().get_executor();
-    deps.settings = settings.get();
-    deps.identity = [this] { return identity; };
-    deps.randomAlias = [] { return std::string("Random"); };
-    deps.clients = [this] { return clients; };
-    deps.localIps = [] { return std::vector<std::string>{}; };
-    deps.ownDevice = [] { return Device{}; };
-    server = std::make_unique<ServerService>(std::move(deps));
-    routes = std::make_shared<ReceiveDiscoveryRoutes>(ReceiveDiscoveryDependencies{
-        .server = server.get(),
+    server = std::make_unique<testing::TestServer>(
+        loop, testing::TestServerOptions{.alias = alias,
+                                         .port = port,
+                                         .identity = identity,
+                                         .clientTimeoutMs = timeout,
+                                         .discoveryTimeout = timeout,
+                                         .bindAddress = "0.0.0.0",
+                                         .randomAlias = "Random",
+                                         .localIps = [] { return std::vector<std::string>{}; }});
+    routes = server->addDiscoveryRoutes(ReceiveDiscoveryDependencies{
         .flow = &peerFlow,
         .deviceUuid = [id = alias + "-id"] { return id; },
         .deviceInfo =
             [] {
               return DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
             },
-        .clients = [this] { return clients; },
     });
-    server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(routes));
-    loop.callSync([&] { server->startServerFromSettings(); });
+    server->start();
     isolates = std::make_unique<IsolateController>(
         loop.context().get_executor(), DiscoveryEnvironment{},
-        ParentIsolateState::initial(initialSyncState(
-            alias + "-id", identity, DeviceInfoResult{DeviceType::desktop, "Linux"}, initial, {})));
+        ParentIsolateState::initial(initialSyncState(alias + "-id", identity,
+                                                     DeviceInfoResult{DeviceType::desktop, "Linux"},
+                                                     *server->settings().state(), {})));
     return true;
   }
   void startWorkers() {
@@ -136,8 +127,8 @@ struct Instance {
     if (!loop.running()) return;
     loop.callSync([&] {
       if (isolates) isolates->dispatch(IsolateDisposeAction{});
-      if (server) server->stopServer();
     });
+    if (server) server->stop();
     loop.stop();
   }
 
@@ -145,11 +136,9 @@ struct Instance {
   std::int64_t timeout;
   CoreLoop loop;
   StoredSecurityContext identity;
-  std::unique_ptr<Notifier<SettingsState>> settings;
-  std::shared_ptr<const HttpClientCollection> clients;
-  std::unique_ptr<ServerService> server;
   SilentUi ui;
   PeerRouteFlow peerFlow{ui};
+  std::unique_ptr<testing::TestServer> server;
   std::shared_ptr<ReceiveDiscoveryRoutes> routes;
   std::unique_ptr<IsolateController> isolates;
 };
@@ -213,7 +202,7 @@ int main(int argc, char** argv) {
   const long long withPeer = scanMillis(a, found);
   fmt::print("discovery: full /24 scan, one peer answering, time-out {} ms: {} ms ({} found)\n", timeout,
              withPeer, found);
-  b.loop.callSync([&] { b.server->stopServer(); });
+  b.server->stop();
   const long long silent = scanMillis(a, found);
   fmt::print("discovery: full /24 scan, nobody answering, time-out {} ms: {} ms ({} found)\n", timeout,
              silent, found);

@@ -20,6 +20,7 @@
 #include "support/fake_ui_port.h"
 #include "support/persistence_fixture.h"
 #include "support/test_identity.h"
+#include "support/test_server.h"
 
 namespace kestrow::testing {
 namespace {
@@ -90,32 +91,16 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
     nearby = std::make_unique<NearbyDevicesService>(
         loop.context().get_executor(), *isolates, *favorites, log,
         [](const Device&) -> boost::asio::awaitable<bool> { co_return false; });
-    SettingsState initial;
-    initial.alias = "Quiet Fox";
-    initial.https = false;
-    initial.port = 0;
-    initial.showToken = "show-token";
-    settings = std::make_unique<Notifier<SettingsState>>(initial);
-    clients =
-        std::make_shared<const HttpClientCollection>(HttpClientCollection::build(identity(), 1000, nullptr));
-    ServerServiceDependencies deps;
-    deps.executor = loop.context().get_executor();
-    deps.settings = settings.get();
-    deps.identity = [] { return identity(); };
-    deps.randomAlias = [] { return std::string("Random Plum"); };
-    deps.clients = [this] { return clients; };
-    deps.localIps = [] { return std::vector<std::string>{"127.0.0.1"}; };
-    deps.ownDevice = [this] { return *ownDevice.state(); };
-    deps.bindAddress = "127.0.0.1";
-    server = std::make_unique<ServerService>(std::move(deps));
+    server = std::make_unique<TestServer>(
+        loop, TestServerOptions{.ownDevice = [this] { return *ownDevice.state(); }});
+    clients = server->clients();
 
     Device own;
     own.id = "own-uuid";
     own.alias = "Quiet Fox";
     own.fingerprint = identity().certificateHash;
     ownDevice.setState(own);
-    routes = std::make_shared<ReceiveDiscoveryRoutes>(ReceiveDiscoveryDependencies{
-        .server = server.get(),
+    routes = server->addDiscoveryRoutes(ReceiveDiscoveryDependencies{
         .nearby = nearby.get(),
         .discoveryLog = &log,
         .pairing = &pairing,
@@ -128,7 +113,6 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
             [] {
               return DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
             },
-        .clients = [this] { return clients; },
         .translations = [] { return englishTexts(); },
         .receivePin =
             [this](const HttpRequest& request) {
@@ -136,12 +120,10 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
               return pinVerdict;
             },
     });
-    server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(routes));
-    loop.callSync([&] { server->startServerFromSettings(); });
-    port = loop.callSync([&] { return server->state()->value().port; });
+    port = server->start();
   }
   void TearDown() override {
-    loop.callSync([&] { server->stopServer(); });
+    server->stop();
     loop.stop();
   }
 
@@ -183,9 +165,6 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
   std::unique_ptr<IsolateController> isolates;
   DiscoveryLogger log;
   std::unique_ptr<NearbyDevicesService> nearby;
-  std::unique_ptr<Notifier<SettingsState>> settings;
-  std::shared_ptr<const HttpClientCollection> clients;
-  std::unique_ptr<ServerService> server;
   Notifier<Device> ownDevice;
   PairingGate pairing;
   FakeUiPort ui;
@@ -195,6 +174,8 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
   PinAttemptGuard::Verdict pinVerdict = PinAttemptGuard::Verdict::allowed;
   std::vector<std::string> pinsSeen;
   FakeClock clock;
+  std::unique_ptr<TestServer> server;
+  std::shared_ptr<const HttpClientCollection> clients;
   std::shared_ptr<ReceiveDiscoveryRoutes> routes;
   int port = 0;
 };

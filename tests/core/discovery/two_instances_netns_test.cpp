@@ -20,6 +20,7 @@
 #include "support/namespace_pair.h"
 #include "support/persistence_fixture.h"
 #include "support/test_identity.h"
+#include "support/test_server.h"
 
 namespace kestrow::testing {
 namespace {
@@ -70,25 +71,19 @@ struct Instance {
     nearby = std::make_unique<NearbyDevicesService>(
         loop.context().get_executor(), *isolates, *favorites, log,
         [](const Device&) -> boost::asio::awaitable<bool> { co_return false; });
-    SettingsState initial;
-    initial.alias = alias;
-    initial.https = https;
-    initial.port = transferPort;
-    initial.showToken = "token";
-    settings = std::make_unique<Notifier<SettingsState>>(initial);
-    clients = std::make_shared<const HttpClientCollection>(
-        HttpClientCollection::build(identity, discoveryTimeoutMs, nullptr));
-    ServerServiceDependencies deps;
-    deps.executor = loop.context().get_executor();
-    deps.settings = settings.get();
-    deps.identity = [this] { return identity; };
-    deps.randomAlias = [] { return std::string("Random"); };
-    deps.clients = [this] { return clients; };
-    deps.localIps = [] { return std::vector<std::string>{}; };
-    deps.ownDevice = [] { return Device{}; };
-    server = std::make_unique<ServerService>(std::move(deps));
-    routes = std::make_shared<ReceiveDiscoveryRoutes>(ReceiveDiscoveryDependencies{
-        .server = server.get(),
+    // Inside its own namespace the instance listens on every interface, as the app does.
+    server = std::make_unique<TestServer>(
+        loop, TestServerOptions{.alias = alias,
+                                .https = https,
+                                .port = transferPort,
+                                .showToken = "token",
+                                .identity = identity,
+                                .clientTimeoutMs = discoveryTimeoutMs,
+                                .bindAddress = "0.0.0.0",
+                                .randomAlias = "Random",
+                                .localIps = [] { return std::vector<std::string>{}; }});
+    clients = server->clients();
+    routes = server->addDiscoveryRoutes(ReceiveDiscoveryDependencies{
         .nearby = nearby.get(),
         .discoveryLog = &log,
         .pairing = &pairing,
@@ -100,11 +95,9 @@ struct Instance {
             [] {
               return DeviceInfoResult{DeviceType::desktop, std::string("Linux")};
             },
-        .clients = [this] { return clients; },
         .translations = [] { return englishTexts(); },
     });
-    server->addRouteInstaller(ReceiveDiscoveryRoutes::installer(routes));
-    loop.callSync([&] { server->startServerFromSettings(); });
+    server->start();
     runOn<bool>(loop, [&]() -> boost::asio::awaitable<bool> {
       KESTROW_AWAIT(isolates->dispatch(IsolateSetupAction{}));
       co_return true;
@@ -130,10 +123,8 @@ struct Instance {
 
   void stop() {
     if (!loop.running()) return;
-    loop.callSync([&] {
-      isolates->dispatch(IsolateDisposeAction{});
-      server->stopServer();
-    });
+    loop.callSync([&] { isolates->dispatch(IsolateDisposeAction{}); });
+    server->stop();
     loop.stop();
   }
 
@@ -150,14 +141,13 @@ struct Instance {
   std::unique_ptr<IsolateController> isolates;
   DiscoveryLogger log;
   std::unique_ptr<NearbyDevicesService> nearby;
-  std::unique_ptr<Notifier<SettingsState>> settings;
-  std::shared_ptr<const HttpClientCollection> clients;
-  std::unique_ptr<ServerService> server;
   Notifier<Device> ownDevice;
   PairingGate pairing;
   FakeUiPort ui;
   PeerRouteFlow peerFlow{ui};
   NoEffects effects;
+  std::unique_ptr<TestServer> server;
+  std::shared_ptr<const HttpClientCollection> clients;
   std::shared_ptr<ReceiveDiscoveryRoutes> routes;
 };
 

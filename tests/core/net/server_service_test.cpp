@@ -7,6 +7,7 @@
 #include "core/net/http/http_request.h"
 #include "core/protocol/api_route.h"
 #include "core/util/ip_compressor.h"
+#include "support/test_server.h"
 #include "test_support.h"
 
 namespace kestrow {
@@ -25,29 +26,20 @@ class ServerServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     loop.start();
-    SettingsState initial;
-    initial.alias = "Quiet Fox";
-    initial.https = false;
-    initial.port = 0;
-    initial.showToken = "show-token";
-    settings = std::make_unique<Notifier<SettingsState>>(initial);
-    clients =
-        std::make_shared<const HttpClientCollection>(HttpClientCollection::build(identity(), 500, nullptr));
-    ServerServiceDependencies deps;
-    deps.executor = loop.context().get_executor();
-    deps.settings = settings.get();
-    deps.identity = [] { return identity(); };
-    deps.randomAlias = [] { return std::string("Random Plum"); };
-    deps.clients = [this] { return clients; };
-    deps.localIps = [this] { return localIps; };
-    deps.ownDevice = [] {
-      Device device;
-      device.id = "own-id";
-      device.alias = "Quiet Fox";
-      return device;
-    };
-    deps.bindAddress = "127.0.0.1";
-    service = std::make_unique<ServerService>(std::move(deps));
+    server = std::make_unique<testing::TestServer>(loop, testing::TestServerOptions{
+                                                             .clientTimeoutMs = 500,
+                                                             .localIps = [this] { return localIps; },
+                                                             .ownDevice =
+                                                                 [] {
+                                                                   Device device;
+                                                                   device.id = "own-id";
+                                                                   device.alias = "Quiet Fox";
+                                                                   return device;
+                                                                 },
+                                                         });
+    service = &server->service();
+    settings = &server->settings();
+    clients = server->clients();
     service->addRouteInstaller([this](SimpleServerRouteBuilder& routes, const ServerRouteContext& context) {
       installed.push_back(context);
       auto alias = context.alias;
@@ -66,7 +58,7 @@ class ServerServiceTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    loop.callSync([&] { service.reset(); });
+    server.reset();
     loop.stop();
   }
 
@@ -86,10 +78,11 @@ class ServerServiceTest : public ::testing::Test {
   }
 
   CoreLoop loop;
-  std::unique_ptr<Notifier<SettingsState>> settings;
-  std::shared_ptr<const HttpClientCollection> clients;
   std::vector<std::string> localIps{"127.0.0.1"};
-  std::unique_ptr<ServerService> service;
+  std::unique_ptr<testing::TestServer> server;
+  ServerService* service = nullptr;
+  Notifier<SettingsState>* settings = nullptr;
+  std::shared_ptr<const HttpClientCollection> clients;
   std::vector<ServerRouteContext> installed;
   std::string pairingBody;
 };
