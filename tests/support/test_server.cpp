@@ -33,8 +33,8 @@ TestServer::TestServer(CoreLoop& loop, TestServerOptions options)
   deps.identity = [this] { return _identity; };
   deps.randomAlias = [alias = options.randomAlias] { return alias; };
   deps.clients = [this] { return _clients; };
-  deps.localIps = options.localIps ? std::move(options.localIps)
-                                   : [] { return std::vector<std::string>{"127.0.0.1"}; };
+  deps.localIps =
+      options.localIps ? std::move(options.localIps) : [] { return std::vector<std::string>{"127.0.0.1"}; };
   deps.ownDevice = options.ownDevice ? std::move(options.ownDevice) : [] { return Device{}; };
   deps.bindAddress = std::move(options.bindAddress);
   deps.serverOptions = options.server;

@@ -1,7 +1,8 @@
 #include "core/net/server/send_controller.h"
 
 #include <algorithm>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -10,6 +11,7 @@
 #include "core/net/server/web_assets.h"
 #include "core/net/server/web_send_response_channel.h"
 #include "core/runtime/await.h"
+#include "core/runtime/clock_timer.h"
 #include "core/runtime/logger.h"
 #include "core/util/uuid.h"
 
@@ -95,6 +97,7 @@ SendController::SendController(ServerService& server, Notifier<SettingsState>& s
       _settings(settings),
       _ports(std::move(ports)),
       _pool(pool),
+      _clock(clock),
       _options(options),
       _pins(clock, options.pinLimits) {
   _serverSubscription = _server.subscribe([this](const auto&) { onServerState(); });
@@ -332,17 +335,22 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
 
   if (!share.autoAccept) {
     _waiting.push_back(channel);
-    // Unanswered for the time-out, the request is refused as a decline is, and leaves the screen.
+    // Unanswered for the time-out (counted from now, on the controller's clock), the request is
+    // refused as a decline is, and leaves the screen. An answer that came first makes the late decline
+    // a no-op: the channel takes one outcome.
     const auto executor = co_await asio::this_coro::executor;
-    asio::steady_timer expiry(executor, _options.waitingTimeout);
-    expiry.async_wait(
-        [weak = std::weak_ptr<WebSendResponseChannel>(channel)](const boost::system::error_code& ec) {
-          if (ec) return;
+    asio::co_spawn(
+        executor,
+        [&clock = _clock, until = _clock.steadyNow() + _options.waitingTimeout,
+         weak = std::weak_ptr<WebSendResponseChannel>(channel)]() -> asio::awaitable<void> {
+          const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - clock.steadyNow());
+          auto expiry = sleepFor(clock, left);
+          co_await std::move(expiry);
           if (auto waiting = weak.lock()) waiting->send(WebSendResponseChannel::Outcome::declined);
-        });
+        },
+        asio::detached);
     auto receive = channel->receive();
     const auto outcome = co_await std::move(receive);
-    expiry.cancel();
     if (outcome != WebSendResponseChannel::Outcome::accepted) {
       if (outcome == WebSendResponseChannel::Outcome::declined) {
         _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {

@@ -45,7 +45,8 @@ struct SendControllerOptions {
   // opens to one host at once: the page's "download all" never meets the limit.
   std::size_t maxConcurrentDownloads = 64;
   std::size_t maxDownloadsPerAddress = 6;
-  // A session request waits this long for the person's answer, then is refused as a decline is; at
+  // A session request waits this long (on the controller's clock) for the person's answer, then is
+  // refused as a decline is; at
   // most `maxWaitingRequests` wait at once (further ones are refused at once, 503), so browsers that
   // are never answered cannot hold the server's connections.
   std::chrono::milliseconds waitingTimeout{120'000};
@@ -97,6 +98,7 @@ class SendController : public std::enable_shared_from_this<SendController> {
   Notifier<SettingsState>& _settings;
   SendControllerPorts _ports;
   FileIoPool& _pool;
+  const Clock& _clock;
   SendControllerOptions _options;
   PinAttemptGuard _pins;
   std::vector<std::shared_ptr<WebSendResponseChannel>> _waiting;
