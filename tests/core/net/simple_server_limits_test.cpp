@@ -15,6 +15,7 @@
 #include "core/net/http/http_request.h"
 #include "core/net/http/simple_server.h"
 #include "core/net/http/tls_util.h"
+#include "support/wait.h"
 #include "test_support.h"
 
 namespace kestrow {
@@ -195,12 +196,8 @@ class SimpleServerLimitsTest : public ::testing::Test {
   }
 
   bool waitForHeldTextMemory(const std::function<bool(std::size_t)>& condition) {
-    const auto until = std::chrono::steady_clock::now() + outcomeLimit;
-    while (std::chrono::steady_clock::now() < until) {
-      if (condition(loop.callSync([&] { return server->heldTextMemory(); }))) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
+    return testing::waitUntil(
+        [&] { return condition(loop.callSync([&] { return server->heldTextMemory(); })); }, outcomeLimit);
   }
 
   CoreLoop loop;
@@ -238,10 +235,8 @@ TEST_F(SimpleServerLimitsTest, device_holding_many_idle_connections_does_not_loc
   EXPECT_EQ(statusLine(hog[0]->readUntilClosed().received), "HTTP/1.1 200 OK")
       << "the device's admitted connections are served too";
   hog.clear();
-  const auto until = std::chrono::steady_clock::now() + outcomeLimit;
-  while (loop.callSync([&] { return server->openConnections(); }) > 0 &&
-         std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return loop.callSync([&] { return server->openConnections(); }) == 0; }, outcomeLimit));
   EXPECT_EQ(statusLine(exchange("127.0.0.2", infoRequest)), "HTTP/1.1 200 OK")
       << "slots the device gave back are its own again";
 }
@@ -274,11 +269,13 @@ TEST_F(SimpleServerLimitsTest, tls_connection_that_never_shakes_hands_is_dropped
   ServerOptions options;
   options.headerTimeout = 300ms;
   start(options);
-  Peer silent("127.0.0.2", server->port());
+  // Timed from before the connection exists: the server's deadline starts after that, so the drop
+  // comes no sooner than the whole deadline later, however busy the machine.
   const auto started = std::chrono::steady_clock::now();
+  Peer silent("127.0.0.2", server->port());
   const auto outcome = silent.readUntilClosed();
   EXPECT_TRUE(outcome.closed);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
   EXPECT_EQ(outcome.received, "");
 
   Peer plain("127.0.0.3", server->port());
@@ -293,17 +290,36 @@ TEST_P(SimpleServerDeadlinesTest, idle_kept_alive_connection_is_closed_after_the
   options.idleTimeout = 200ms;
   options.headerTimeout = 60s;
   start(options);
-  Peer peer("127.0.0.2", server->port(), tls);
-  // Pauses shorter than the limit, together longer than it, never close the connection.
-  for (int i = 0; i < 5; ++i) {
-    if (i > 0) std::this_thread::sleep_for(120ms);
-    ASSERT_TRUE(peer.send("GET /info HTTP/1.1\r\nHost: x\r\n\r\n"));
-    ASSERT_EQ(statusLine(peer.readAnswer()), "HTTP/1.1 200 OK") << "request " << i;
+  // Pauses shorter than the limit, together longer than it, never close the connection. Each pause is
+  // timed from before the request ahead of it was sent (the server's quiet time began later) to after
+  // the next one was: a pause measured under the limit was one for the server too. A machine too busy to keep
+  // a pause under the limit leaves the attempt proving nothing, and it is made again.
+  constexpr auto request = "GET /info HTTP/1.1\r\nHost: x\r\n\r\n";
+  std::unique_ptr<Peer> peer;
+  std::chrono::steady_clock::time_point lastSent;
+  bool proven = false;
+  for (int attempt = 0; attempt < 5 && !proven; ++attempt) {
+    peer = std::make_unique<Peer>("127.0.0.2", server->port(), tls);
+    proven = true;
+    for (int i = 0; i < 5 && proven; ++i) {
+      if (i > 0) std::this_thread::sleep_for(120ms);
+      const auto sending = std::chrono::steady_clock::now();
+      const bool sent = peer->send(request);
+      const bool shortPause = i == 0 || std::chrono::steady_clock::now() - lastSent < 200ms;
+      lastSent = sending;
+      const bool answered = sent && statusLine(peer->readAnswer()) == "HTTP/1.1 200 OK";
+      if (!shortPause) {
+        proven = false;
+      } else {
+        ASSERT_TRUE(answered) << "request " << i << " after a pause shorter than the limit";
+      }
+    }
   }
-  const auto started = std::chrono::steady_clock::now();
-  const auto outcome = peer.readUntilClosed();
+  ASSERT_TRUE(proven) << "the machine never kept a pause under the limit";
+  // The last request was sent before the quiet time that ends the connection began.
+  const auto outcome = peer->readUntilClosed();
   EXPECT_TRUE(outcome.closed) << "an idle kept-alive connection does not hold its slot for the head deadline";
-  EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - lastSent, 200ms);
   EXPECT_EQ(outcome.received, "");
 }
 
