@@ -33,23 +33,16 @@
 #include <vector>
 
 #include "bench_receiver.h"
-#include "core/features/transfer/send_flow.h"
 #include "core/model/prepare_upload_request_dto.h"
 #include "core/model/prepare_upload_response_dto.h"
-#include "core/net/http/http_client_collection.h"
 #include "core/net/security/tls_identity.h"
-#include "core/net/send/progress_notifier.h"
 #include "core/net/send/send_notifier.h"
-#include "core/persistence/memory_credential_store.h"
-#include "core/persistence/persistence_service.h"
-#include "core/persistence/send_history_service.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
 #include "core/runtime/memory_arenas.h"
 #include "reference_peers.h"
+#include "support/headless_app.h"
 #include "support/silent_ui.h"
-#include "support/tab_recorder.h"
-#include "support/word_tables.h"
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
@@ -196,68 +189,68 @@ class ReceiverProcess {
   FILE* _fromChild = nullptr;
 };
 
-// The sending side as the app builds it: the notifier over the real client collection.
+// The sending side as the app builds it: the app's own builders over a store of its own, sending
+// through the transfer feature's notifier. Its send ports are the app's, which also time each
+// finished file as it is added to the send history.
 class Sender {
  public:
-  // The sending half of the app: its own store (identity, settings, send history) and the notifier
-  // over the real client collection.
   explicit Sender(const fs::path& home) {
     _loop.start();
     _loop.callSync([&] {
-      PersistenceOptions options;
-      options.paths.executableDir = home / "bin";
-      options.paths.configDir = home / "config";
-      options.paths.dataDir = home / "data";
-      fs::create_directories(options.paths.executableDir);
-      options.credentials = std::make_shared<MemoryCredentialStore>();
-      options.texts = std::make_shared<testing::WordTables>("Swift", "Plum");
-      _persistence = PersistenceService::initialize(options);
-      _history = std::make_shared<SendHistoryService>(_persistence);
-      _history->storeAdditionsEvery(_loop.scheduler(), std::chrono::milliseconds(200));  // as the app does
-      _persistence->preferences()->storeChangesEvery(_loop.scheduler(), std::chrono::milliseconds(500));
+      AppFeaturesOptions options;
+      options.transfer.decorateSendPorts = [this](SendPorts& app) -> std::unique_ptr<SendPorts> {
+        return std::make_unique<Timed>(app, _finishedAt);
+      };
+      _app = std::make_unique<testing::HeadlessApp>(
+          _loop, _ui,
+          testing::HeadlessAppSetup{.home = home,
+                                    .downloads = home / "downloads",
+                                    .identity = [] { return generateSecurityContext(); },
+                                    .deviceUuid = "bench-sender",
+                                    .aliasAdjective = "Swift",
+                                    .aliasFruit = "Plum"},
+          std::move(options));
+      // As the app does: the preference file is stored behind, once per burst.
+      _app->store.persistence->preferences()->storeChangesEvery(_loop.scheduler(),
+                                                                std::chrono::milliseconds(500));
+      _app->store.settings->setSendMode(SendMode::multiple);
     });
-    _clients = std::make_shared<HttpClientCollection>(
-        HttpClientCollection::build(_persistence->getSecurityContext(), 2000, nullptr));
-    _notifier = std::make_unique<SendNotifier>(_loop.context().get_executor(), _ports, _flow);
   }
   ~Sender() {
-    _loop.callSync([this] { _notifier->clearAllSessions(); });
+    _loop.callSync([this] {
+      _app->transfer().sender().clearAllSessions();
+      _app->features->shutdown();
+    });
+    // Handlers still under way may hold parts of the app until the loop has stopped.
     _loop.stop();
+    _app.reset();
   }
 
-  // Off: the transfer path alone, without the send history's writes.
-  bool keepHistory = true;
-
  private:
-  // The sending side's holders: the client collection, a fixed own device, the progress and the send
-  // history, whose additions also time each finished file.
-  class Ports final : public SendPorts {
+  // The app's send ports, stamping the time of every file added to the send history.
+  class Timed final : public SendPorts {
    public:
-    explicit Ports(Sender& sender) : _sender(sender) {}
-    std::shared_ptr<const HttpClient> transferClient() override { return _sender._clients->transferClient; }
-    std::shared_ptr<const HttpClient> discoveryClient() override { return _sender._clients->discoveryClient; }
-    Device ownDevice() override {
-      Device own;
-      own.alias = "Bench Sender";
-      own.version = "2.1";
-      own.port = 7826;
-      return own;
-    }
-    std::optional<std::string> deviceUuid() override { return "bench-sender"; }
-    SendMode sendMode() override { return SendMode::multiple; }
+    Timed(SendPorts& app, std::vector<SteadyClock::time_point>& finishedAt)
+        : _app(app), _finishedAt(finishedAt) {}
+    std::shared_ptr<const HttpClient> transferClient() override { return _app.transferClient(); }
+    std::shared_ptr<const HttpClient> discoveryClient() override { return _app.discoveryClient(); }
+    Device ownDevice() override { return _app.ownDevice(); }
+    std::optional<std::string> deviceUuid() override { return _app.deviceUuid(); }
+    SendMode sendMode() override { return _app.sendMode(); }
     void setProgress(const std::string& f, const std::string& s, double p) override {
-      _sender._progress.setProgress(f, s, p);
+      _app.setProgress(f, s, p);
     }
-    void removeProgress(const std::string& s) override { _sender._progress.removeSession(s); }
-    void removeAllProgress() override {}
+    void removeProgress(const std::string& s) override { _app.removeProgress(s); }
+    void removeAllProgress() override { _app.removeAllProgress(); }
     void addSendHistory(const AddSendHistoryEntryAction& entry) override {
-      if (_sender.keepHistory) _sender._history->dispatch(entry);
-      _sender._finishedAt.push_back(SteadyClock::now());
+      _app.addSendHistory(entry);
+      _finishedAt.push_back(SteadyClock::now());
     }
-    void clearSelection() override {}
+    void clearSelection() override { _app.clearSelection(); }
 
    private:
-    Sender& _sender;
+    SendPorts& _app;
+    std::vector<SteadyClock::time_point>& _finishedAt;
   };
 
  public:
@@ -281,39 +274,36 @@ class Sender {
   }
 
   std::pair<double, bool> send(std::vector<CrossFile> items, const Device& peer) {
-    _finishedAt.clear();
+    _loop.callSync([this] { _finishedAt.clear(); });
     std::promise<void> done;
     const auto start = SteadyClock::now();
-    asio::co_spawn(_loop.context(), _notifier->startSession(true, std::move(items), peer),
+    auto& sender = _app->transfer().sender();
+    asio::co_spawn(_loop.context(), sender.startSession(true, std::move(items), peer),
                    [&done](std::exception_ptr) { done.set_value(); });
     done.get_future().wait();
     const double took = seconds(SteadyClock::now() - start);
     // A background session that ended without a failed file is gone; anything left failed.
-    const bool allSent = _loop.callSync([this] { return _notifier->state()->empty(); });
+    const bool allSent = _loop.callSync([&] { return sender.state()->empty(); });
     _start = start;
     return {took, allSent};
   }
 
   // Times at which each file finished, from the start of the last send.
-  std::vector<double> finishTimes() const {
-    std::vector<double> out;
-    for (const auto& t : _finishedAt) out.push_back(seconds(t - _start));
-    return out;
+  std::vector<double> finishTimes() {
+    return _loop.callSync([this] {
+      std::vector<double> out;
+      for (const auto& t : _finishedAt) out.push_back(seconds(t - _start));
+      return out;
+    });
   }
 
  private:
   CoreLoop _loop;
-  std::shared_ptr<PersistenceService> _persistence;
-  std::shared_ptr<SendHistoryService> _history;
-  ProgressNotifier _progress;
   // The notifier opens no page for a background session; nothing asks the user anything.
   testing::SilentUi _ui;
-  testing::TabRecorder _tabs;
-  SendFlow _flow{_ui, _tabs, [](AnyEvent) {}};
-  std::shared_ptr<HttpClientCollection> _clients;
-  Ports _ports{*this};
-  std::unique_ptr<SendNotifier> _notifier;
+  // Written on the loop by the ports, read there too.
   std::vector<SteadyClock::time_point> _finishedAt;
+  std::unique_ptr<testing::HeadlessApp> _app;
   SteadyClock::time_point _start;
 };
 

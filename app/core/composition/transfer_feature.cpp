@@ -129,8 +129,9 @@ void AppSendPorts::clearSelection() {
 TransferFeature::TransferFeature(TransferFeatureDeps deps, TransferOptions options)
     : _sendSelection(SelectedSendingFilesNotifier::standardHooks({})),
       _sendPorts(deps.network, *deps.store.settings, _progress, *deps.store.sendHistory, _sendSelection),
+      _decoratedSendPorts(options.decorateSendPorts ? options.decorateSendPorts(_sendPorts) : nullptr),
       _sendFlow(deps.ui, deps.tabs, fireOnBus),
-      _sender(deps.executor, _sendPorts, _sendFlow),
+      _sender(deps.executor, _decoratedSendPorts ? *_decoratedSendPorts : _sendPorts, _sendFlow),
       _receivePorts(AppReceivePortsDeps{.favorites = *deps.store.favorites,
                                         .history = *deps.store.receiveHistory,
                                         .progress = _progress,

@@ -133,6 +133,8 @@ struct TransferOptions {
   ReceiveOptions receive;
   // Put in front of the app's receive ports (a benchmark that leaves a part out); none: the app's own.
   std::function<std::unique_ptr<ReceivePorts>(ReceivePorts& app)> decorateReceivePorts;
+  // The same for the send ports (a benchmark that times each finished file).
+  std::function<std::unique_ptr<SendPorts>(SendPorts& app)> decorateSendPorts;
 };
 
 // Both halves of a transfer as the app has them: the selections, the progress, the sending
@@ -163,6 +165,7 @@ class TransferFeature {
   SelectedReceivingFilesNotifier _receiveSelection;
   FileIoPool _pool;
   AppSendPorts _sendPorts;
+  std::unique_ptr<SendPorts> _decoratedSendPorts;
   SendFlow _sendFlow;
   SendNotifier _sender;
   AppReceivePorts _receivePorts;
