@@ -74,12 +74,17 @@ class DeleteDialogs : public ::testing::Test {
     QSignalSpy answered(dialog.get(), SIGNAL(answered(QVariant)));
     QSignalSpy rejected(dialog.get(), SIGNAL(rejected()));
     QMetaObject::invokeMethod(dialog.get(), "open");
-    QTest::qWait(50);
+    EXPECT_TRUE(testing::waitWithEvents([&] { return dialog->property("opened").toBool(); }, 5000))
+        << "the dialog never finished opening";
     auto* box = testing::findItem(window.contentItem(), "deleteFilesBox");
     EXPECT_NE(box, nullptr);
     for (int i = 0; i < toggles && box; ++i) click(window, box);
     leave(*dialog);
-    QTest::qWait(50);
+    EXPECT_TRUE(testing::waitWithEvents([&] { return answered.count() + rejected.count() > 0; }, 5000))
+        << "the dialog never answered";
+    // Whatever else it would say on the same way out is queued by now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     out.answered = answered.count() == 1;
     if (out.answered) out.answer = answered.at(0).at(0);
     out.rejected = rejected.count() == 1;
@@ -334,14 +339,14 @@ TEST_F(HistoryTabAfterReceive, delete_one_then_all_empties_the_tab_and_the_disk)
   });
   ASSERT_TRUE(fs::exists(notes));
   click(window, testing::findItem(rowNamed("notes.txt"), "deleteButton"));
-  ASSERT_TRUE(settle([&] { return vm->model().count() == 1; }));
-  EXPECT_FALSE(fs::exists(notes));
+  // The row goes at once; the file goes with it, off the screen's thread.
+  ASSERT_TRUE(settle([&] { return vm->model().count() == 1 && !fs::exists(notes); }));
   EXPECT_EQ(rowNamed("notes.txt"), nullptr);
 
   click(window, find("deleteAllButton"));
-  ASSERT_TRUE(settle([&] { return find("emptyHistory")->isVisible(); }));
+  const auto received = root.path() / "receiver" / "received";
+  ASSERT_TRUE(settle([&] { return find("emptyHistory")->isVisible() && fs::is_empty(received); }));
   EXPECT_FALSE(find("deleteAllButton")->isVisible());
-  EXPECT_TRUE(fs::is_empty(root.path() / "receiver" / "received"));
   EXPECT_EQ(uiLines(), (std::vector<std::string>{"dialog DelOneRecordDialog", "dialog DelAllRecordDialog"}));
 }
 

@@ -95,7 +95,7 @@ class TransferLayout : public TransferScreenTest {
     vm = std::move(model);
     load("pages/transfer/progress_page/ProgressPage.qml", raw);
     raw->firstFrame();
-    settle(150);
+    settle();
     return raw;
   }
   // The view model publishes at most ten times a second.
@@ -320,8 +320,17 @@ Item {
     load("pages/transfer/progress_page/ProgressPage.qml", raw);
     raw->firstFrame();
     ASSERT_TRUE(waitWithEvents([&] { return raw->speed() != ""; }, 5000));
-    settle(400);
-    EXPECT_TRUE(window.grabWindow().save(shots + "/" + name)) << name;
+    // The picture once it has stopped changing (the bars' animations have ended).
+    QImage still;
+    ASSERT_TRUE(waitWithEvents(
+        [&] {
+          QImage now = window.grabWindow();
+          const bool same = now == still;
+          still = std::move(now);
+          return same;
+        },
+        5000, 50));
+    EXPECT_TRUE(still.save(shots + "/" + name)) << name;
     view.reset();
     vm.reset();
   }

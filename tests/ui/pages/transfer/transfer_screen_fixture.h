@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtQuickTest/quicktest.h>
 #include <QApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -82,10 +83,18 @@ class TransferScreenTest : public ::testing::Test {
     return item;
   }
 
-  // Lets the core's snapshots reach the GUI thread and the scene update.
-  static void settle(int ms = 60) {
-    QTest::qWait(ms);
-    QCoreApplication::processEvents();
+  // Lets what was asked of the core reach the screen, without a fixed wait: the core loop runs what it
+  // was handed, the GUI thread takes the snapshots it published, and again for what that posted in
+  // turn (an operation, its state, the view model's answer); then the window lays out what changed.
+  // Work that waits on something outside (a peer, a file read, a timer) is waited for by its own
+  // condition.
+  void settle() {
+    for (int round = 0; round < 3; ++round) {
+      core.loop.callSync([] {});
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(QQuickTest::qWaitForPolish(&window)) << "the window's layout never settled";
   }
 
   QQuickItem* findAnywhere(const char* name) const {
@@ -106,7 +115,7 @@ class TransferScreenTest : public ::testing::Test {
     ASSERT_TRUE(item->isVisible()) << name;
     QTest::mouseClick(&window, Qt::LeftButton, {},
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    settle(20);
+    settle();
   }
 
   // First: everything below needs the application object.

@@ -344,13 +344,13 @@ TEST_F(PinScreen, only_four_digits_leave_the_dialog) {
   ASSERT_NE(field, nullptr);
   field->forceActiveFocus();
   for (char c : std::string("1a2")) QTest::keyClick(&window, c);
-  settle(20);
+  settle();
   EXPECT_EQ(field->property("text").toString(), "12") << "letters are not typed";
   click("pinConfirm");
   EXPECT_EQ(textOf("pinError"), "Please enter a 4-digit number");
   field->forceActiveFocus();
   for (char c : std::string("3456")) QTest::keyClick(&window, c);
-  settle(20);
+  settle();
   EXPECT_EQ(field->property("text").toString(), "1234") << "a fifth digit is refused";
   QTest::keyClick(&window, Qt::Key_Return);
   ASSERT_EQ(answered.count(), 1);
