@@ -2,14 +2,23 @@
 # Installs what is missing, builds and starts Kestrow. Arguments go to Kestrow ("-v", "--hidden", files).
 #   --isolated   start it in a network namespace with only loopback up, so that discovery (multicast
 #                announcements, probes of the local /24) can never reach a real network.
+#   --maker-standin  start the stand-in of the maker's services (tools/maker-standin) on 127.0.0.1 and
+#                point Kestrow at it (scripts/with-maker-standin.sh): the start configuration with its
+#                update notice, the feature switch, the log-ins and the analytics batches are answered
+#                here, and every request is printed. With --isolated both run in the same namespace.
 # Without a display it runs offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 isolated=0
+standin=0
 args=()
 for a in "$@"; do
-  if [ "$a" = "--isolated" ]; then isolated=1; else args+=("$a"); fi
+  case "$a" in
+    --isolated) isolated=1 ;;
+    --maker-standin) standin=1 ;;
+    *) args+=("$a") ;;
+  esac
 done
 
 ./scripts/install-deps.sh
@@ -20,8 +29,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QUICK_BACKEND=${QT_QUICK_BACKEND:-software}
 fi
 
-binary="$PWD/${BUILD_DIR:-build}/host/kestrow"
+binary=("$PWD/${BUILD_DIR:-build}/host/kestrow")
+if [ "$standin" = 1 ]; then binary=("$PWD/scripts/with-maker-standin.sh" "${binary[@]}"); fi
 if [ "$isolated" = 1 ]; then
-  exec "$PWD/scripts/in-loopback-netns.sh" "$binary" "${args[@]}"
+  exec "$PWD/scripts/in-loopback-netns.sh" "${binary[@]}" "${args[@]}"
 fi
-exec "$binary" "${args[@]}"
+exec "${binary[@]}" "${args[@]}"

@@ -68,8 +68,14 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                   .effects = _transfer.effects(),
                                   .selection = _transfer.sendSelection()}),
       _consent(*_deps.store.storage),
+      _maker(MakerFeatureDeps{.executor = _deps.loop.context().get_executor(),
+                              .ui = _deps.ui,
+                              .prefs = _deps.store.persistence->preferences(),
+                              .analytics = _deps.home.analyticsSwitch()},
+             std::move(options.maker)),
       _splash(_deps.ui, _consent,
               [this]() -> boost::asio::awaitable<void> {
+                _maker.initConfig();
                 auto start = _discovery.start(wifiAddress(_network.interfaces().list()));
                 co_await std::move(start);
               }),
@@ -107,6 +113,7 @@ void AppFeatures::homeShown() {
     _deps.ui.showToast(e.what());
   }
   _discovery.startMulticastListener();
+  _maker.homeShown();
 }
 
 void AppFeatures::addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend) {

@@ -10,6 +10,7 @@
 #include "core/composition/discovery_feature.h"
 #include "core/composition/history_feature.h"
 #include "core/composition/home_feature.h"
+#include "core/composition/maker_feature.h"
 #include "core/composition/network_feature.h"
 #include "core/composition/pairing_feature.h"
 #include "core/composition/picking_feature.h"
@@ -46,6 +47,7 @@ struct AppFeaturesOptions {
   NetworkOptions network;
   TransferOptions transfer;
   SettingsOptions settings;
+  MakerOptions maker;
 };
 
 // The features of the running app once the user interface exists, each built by its own builder in a
@@ -74,6 +76,8 @@ class AppFeatures {
   ChatController& chats() { return *_chats; }
   // The message tab and the local-address controller.
   ChatFeature& chat() { return _chat; }
+  // The maker's services: backend client, start configuration, advertising slots, analytics.
+  MakerFeature& maker() { return _maker; }
 
   // Life cycle, each called on the core loop:
   // The home page's first frame finishes the start: the server from the settings (a failure is shown
@@ -116,6 +120,7 @@ class AppFeatures {
   HistoryFeature _history;
   PairingFeature _pairing;
   StoredConsent _consent;
+  MakerFeature _maker;
   SplashController _splash;
   SettingsFeature _settings;
   PickingFeature _picking;

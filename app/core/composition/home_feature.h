@@ -4,6 +4,7 @@
 
 #include "core/features/home/home_page_controller.h"
 #include "core/maker/analytics_recorder.h"
+#include "core/maker/forwarding_analytics.h"
 #include "core/runtime/core_loop.h"
 
 namespace kestrow {
@@ -17,9 +18,11 @@ class HomeFeature {
 
   HomePageController& controller() { return _controller; }
   AnalyticsRecorder& analytics() { return _analytics; }
+  // Reports reach nothing until the maker's analytics client is attached here.
+  ForwardingAnalytics& analyticsSwitch() { return _analytics; }
 
  private:
-  NullAnalytics _analytics;
+  ForwardingAnalytics _analytics;
   HomePageController _controller;
 };
 

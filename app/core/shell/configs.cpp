@@ -49,6 +49,21 @@ std::int64_t Configs::channelId() const {
   return std::stoll(_maker.channelName);
 }
 
+ConfigInfo Configs::configInfo() const {
+  ConfigInfo info;
+  info.productId = _maker.productId;
+  info.appName = _maker.appName;
+  info.packageName = packageName();
+  info.versionName = _versionName;
+  info.versionCode = _versionCode;
+  info.channelId = channelId();
+  info.channelName = channelName();
+  info.deviceId = _deviceId;
+  info.platform = platform();
+  info.uploadInterval = analyticsUploadInterval;
+  return info;
+}
+
 bool Configs::isLocalChina(std::string_view languageCode) {
   log().fine(fmt::format("locale.languageCode={}", languageCode));
   return languageCode == "zh";

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/maker/config_info.h"
 #include "core/shell/maker_config.h"
 
 namespace kestrow {
@@ -27,6 +28,11 @@ class Configs {
   const std::string& packageName() const { return _maker.packageName; }
   const std::string& versionName() const { return _versionName; }
   std::int64_t versionCode() const { return _versionCode; }
+
+  // The identity the maker's services are given (the user's code is added by the maker feature).
+  ConfigInfo configInfo() const;
+  // Seconds between analytics uploads.
+  static constexpr std::int64_t analyticsUploadInterval = 100;
 
   // True exactly for the language code "zh" (zh-CN, zh-HK, zh-TW).
   static bool isLocalChina(std::string_view languageCode);

@@ -2,6 +2,7 @@
 
 #include "core/runtime/resources.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -45,6 +46,19 @@ std::string host(const Json& root, const char* key, std::string_view origin) {
   return value;
 }
 
+// The services carry the user's requests: plain http only to a stand-in on this machine.
+std::string serviceHost(const Json& root, const char* key, std::string_view origin) {
+  auto value = host(root, key, origin);
+  if (value.starts_with("http://")) {
+    const auto rest = std::string_view(value).substr(7);
+    const auto name = rest.substr(0, rest.starts_with("[") ? rest.find(']') + 1 : rest.find(':'));
+    if (name != "localhost" && name != "[::1]" && !name.starts_with("127.")) {
+      fail(origin, fmt::format("\"{}\" must be https (plain http only to this machine)", key));
+    }
+  }
+  return value;
+}
+
 }  // namespace
 
 MakerConfig MakerConfig::parse(std::string_view json, std::string_view origin) {
@@ -79,8 +93,8 @@ MakerConfig MakerConfig::parse(std::string_view json, std::string_view origin) {
   config.privacyPolicyIntl = address(root, "privacyPolicyIntl", origin);
   config.staticContentHost = host(root, "staticContentHost", origin);
   config.customerServiceHost = host(root, "customerServiceHost", origin);
-  config.backendHost = host(root, "backendHost", origin);
-  config.actionReportHost = host(root, "actionReportHost", origin);
+  config.backendHost = serviceHost(root, "backendHost", origin);
+  config.actionReportHost = serviceHost(root, "actionReportHost", origin);
   config.downloadPage = root.contains("downloadPage") ? address(root, "downloadPage", origin)
                                                       : config.staticContentHost + "/download";
   return config;
@@ -97,6 +111,7 @@ MakerConfig MakerConfig::load(const std::filesystem::path& file) {
 }
 
 std::filesystem::path MakerConfig::defaultPath() {
+  if (const char* file = std::getenv("KESTROW_MAKER_CONFIG"); file && *file) return file;
   return resourcesDir() / fileName;
 }
 

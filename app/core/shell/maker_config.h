@@ -40,7 +40,8 @@ struct MakerConfig {
   // Throws MakerConfigError naming `origin` and the first problem found.
   static MakerConfig parse(std::string_view json, std::string_view origin = MakerConfig::fileName);
   static MakerConfig load(const std::filesystem::path& file);
-  // The file among the resources of this build.
+  // $KESTROW_MAKER_CONFIG when set (a stand-in of the services, see scripts/run.sh), else the file
+  // among the resources of this build.
   static std::filesystem::path defaultPath();
 };
 

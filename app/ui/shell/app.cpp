@@ -162,10 +162,22 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   auto settingsPlatform = std::make_shared<QtSettingsPlatform>(
       AutoStartHelper::forThisProgram(maker.packageName, maker.appName),
       [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
+  // The maker's identity values and page addresses (the consent dialog's links read them).
+  Configs configs(maker);
+  try {
+    configs.init(readSystemGuid(maker.packageName), std::string(buildVersion()));
+  } catch (const std::exception& e) {
+    initLog().warning("No identity values for the maker's services", e.what());
+  }
   AppFeaturesOptions featureOptions;
   featureOptions.settings = {.platform = settingsPlatform,
                              .dynamicColors = core->options().supportsDynamicColors,
                              .downloadPage = maker.downloadPage};
+  featureOptions.maker = {.backendHost = maker.backendHost,
+                          .actionReportHost = maker.actionReportHost,
+                          .identity = [&configs] { return configs.configInfo(); },
+                          .isNetConnected = [] { return CommonUtils::isNetConnected(); },
+                          .storageDir = core->options().storagePaths.dataDir};
   core->attachUi(uiPort, std::move(featureOptions));
   const auto storedPlacement = WindowDimensionsController::storedPlacement(*core->store().persistence);
   // From here on only the core loop touches core state; debug builds stop at a breach.
@@ -256,7 +268,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                     .ownDevice = &features.network().ownDevice(),
                     .tabs = &core->home().controller(),
                     .keepAwake = &keepAwake,
-                    .events = &EventBusUtil::getInstance()}});
+                    .events = &EventBusUtil::getInstance()},
+       .openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));
@@ -285,13 +298,6 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   QObject::connect(&shell.native(), &NativeHelpers::toastRequested, &navigator,
                    [&navigator](const QString& text, int, bool) { navigator.toast(text); });
 
-  // The maker's identity values and page addresses (the consent dialog's links read them).
-  Configs configs(maker);
-  try {
-    configs.init(readSystemGuid(maker.packageName), std::string(buildVersion()));
-  } catch (const std::exception& e) {
-    initLog().warning("No identity values for the maker's services", e.what());
-  }
   shell.native().setConfigs(
       &configs,
       {.languageCode =

@@ -2,6 +2,7 @@
 
 #include "bridge/route_table.h"
 #include "dialogs/splash/agreement_dialogs.h"
+#include "dialogs/update/update_dialogs.h"
 #include "pages/splash/splash/splash_page_route.h"
 
 namespace kestrow {
@@ -21,6 +22,7 @@ void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
   registerPairingPages(routes, deps.pairing);
   registerTransferPages(routes, deps.transfer);
   registerAccountPages(routes, deps.account);
+  registerUpdateDialogs(routes, deps.openUrl);
 }
 
 }  // namespace kestrow

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+
 #include "dialogs/send/send_dialogs.h"
 #include "pages/account/account_pages.h"
 #include "pages/chat/msg_tab/chat_pages.h"
@@ -29,6 +32,8 @@ struct RouteDeps {
   PairingPagesDeps pairing = {};
   TransferPageDeps transfer = {};
   AccountPagesDeps account = {};
+  // Hands an address to the desktop's browser (the update notice's download page).
+  std::function<void(const QString& url)> openUrl = {};
 };
 
 // Every page and dialog of the app, one line each. The entry routine and the test that opens every

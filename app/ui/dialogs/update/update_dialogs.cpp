@@ -1,0 +1,17 @@
+#include "dialogs/update/update_dialogs.h"
+
+#include "bridge/route_table.h"
+#include "core/maker/update_notice.h"
+#include "dialogs/update/update_tip_dialog_vm.h"
+
+namespace kestrow {
+
+void registerUpdateDialogs(RouteTable& routes, std::function<void(const QString& url)> openUrl) {
+  routes.addDialog(
+      QString::fromUtf8(UpdateNotice::dialog), RouteTable::resource("dialogs/update/UpdateTipDialog.qml"),
+      [openUrl](const QVariantMap& args) -> std::unique_ptr<QObject> {
+        return std::make_unique<UpdateTipDialogVm>(args.value("downloadUrl").toString(), openUrl);
+      });
+}
+
+}  // namespace kestrow
