@@ -1,6 +1,7 @@
 import QtQuick
 import Kestrow
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "../send"
 
@@ -23,19 +24,35 @@ SendDialog {
         Layout.topMargin: 8
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        FlatTextButton {
             objectName: "cancelButton"
             visible: !tip.forced
-            flat: true
             text: Tr.t("general.cancel")
             onClicked: tip.answer(null)
+            FocusMark {}
         }
         Button {
+            id: updateButton
             objectName: "updateButton"
-            highlighted: true
+            leftPadding: AppTheme.buttonPaddingHorizontal
+            rightPadding: AppTheme.buttonPaddingHorizontal
+            topInset: 0
+            bottomInset: 0
+            font.capitalization: Font.MixedCase
+            Material.foreground: AppTheme.onPrimary
             text: Tr.t("supplement.updateNowTxt")
             // The dialog stays open: the person may come back to it.
             onClicked: if (tip.vm) tip.vm.openUpdatePage()
+            // Filled in the primary colour, without the style's elevation (the software renderer
+            // cannot draw it).
+            background: Rectangle {
+                implicitWidth: 64
+                implicitHeight: 40
+                radius: height / 2
+                color: AppTheme.primary
+                opacity: updateButton.down ? 0.8 : (updateButton.hovered ? 0.9 : 1)
+            }
+            FocusMark { radius: updateButton.height / 2 + 3 }
         }
     }
 }
