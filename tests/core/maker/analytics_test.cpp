@@ -67,6 +67,10 @@ struct AnalyticsRig {
   void settle() {
     for (int i = 0; i < 3; ++i) onLoop([] {});
   }
+  // Waits until the answer to the upload in flight has been taken in.
+  void awaitAnswer() {
+    ASSERT_TRUE(testing::waitUntil([&] { return !onLoop([&] { return helper.uploading(); }); }));
+  }
 
   testing::TempDir dir;
   BackendRig rig;
@@ -120,7 +124,7 @@ TEST(Analytics, the_tenth_queued_event_sends_one_batch_of_all_ten_without_creden
   EXPECT_EQ(raw.find("U-1"), std::string::npos);
   EXPECT_EQ(raw.find("TOKEN-1"), std::string::npos);
 
-  a.settle();
+  a.awaitAnswer();
   EXPECT_TRUE(a.queue().empty());
   EXPECT_EQ(a.stored(), Json::array());
 }
@@ -167,7 +171,7 @@ TEST(Analytics, answers_decide_whether_a_batch_was_delivered) {
     a.rig.standin.script(makerRoutes::actionHandle, {c.reply});
     a.tick();
     ASSERT_TRUE(a.rig.standin.waitForRequests(makerRoutes::actionHandle, 2));
-    ASSERT_TRUE(testing::waitUntil([&] { return !a.onLoop([&] { return a.helper.uploading(); }); }));
+    a.awaitAnswer();
     EXPECT_EQ(a.queue().empty(), c.delivered);
     EXPECT_EQ(a.stored().empty(), c.delivered);
     EXPECT_EQ(a.rig.output.allToasts(), c.toasts);
@@ -181,7 +185,7 @@ TEST(Analytics, a_failed_batch_goes_again_with_its_event_times_and_new_sending_t
   a.click("one");
   a.tick();
   ASSERT_TRUE(a.rig.standin.waitForRequests(makerRoutes::actionHandle, 2));
-  ASSERT_TRUE(testing::waitUntil([&] { return !a.onLoop([&] { return a.helper.uploading(); }); }));
+  a.awaitAnswer();
   EXPECT_EQ(a.queue().size(), 2u);
   a.tick();
   ASSERT_TRUE(a.rig.standin.waitForRequests(makerRoutes::actionHandle, 3));
@@ -194,7 +198,7 @@ TEST(Analytics, a_failed_batch_goes_again_with_its_event_times_and_new_sending_t
                   batches[1]["data"][i]["realTime"].get<std::int64_t>(),
               100'000);
   }
-  a.settle();
+  a.awaitAnswer();
   EXPECT_TRUE(a.queue().empty());
 }
 
