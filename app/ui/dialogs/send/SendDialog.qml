@@ -31,6 +31,10 @@ Dialog {
     onClosed: if (!done) { done = true; dialog.reject() }
 
     modal: true
+    // The style dims the window in light grey on a dark scheme, which washes the dark page out.
+    Overlay.modal: Rectangle {
+        color: AppTheme.dark ? Qt.rgba(0, 0, 0, 0.6) : dialog.Material.backgroundDimColor
+    }
     // Keys reach the dialog: Escape, and Tab between its buttons.
     focus: true
     // Escape is the back action: it closes what a tap outside closes, and the alert-style dialogs
