@@ -80,6 +80,45 @@ TEST_F(ChatFlows, a_text_from_alice_shows_in_bobs_chat_with_her_and_his_rail_cou
   bob->shot("read");
 }
 
+TEST_F(ChatFlows, a_text_to_bob_with_a_receive_pin_asks_alice_for_it_and_arrives_after_the_right_one) {
+  start();
+  // Bob asks senders for a PIN from now on.
+  clickInSettings(*bob, "openPinSwitch");
+  ASSERT_TRUE(bob->waitFor("pinDialog")) << bob->shownNames();
+  bob->click("pinDialog/pinField");
+  bob->type("4321");
+  bob->click("pinDialog/pinConfirm");
+  ASSERT_TRUE(bob->waitUntil([&] { return bob->find("openPinSwitch").checked; }));
+  bob->click("backButton");
+
+  aliceOpensBobsChat();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string text = "The code for the hall is on the fridge";
+  alice->click("messageInput");
+  alice->type(text);
+  alice->click("sendButton");
+  ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
+  alice->click("pinDialog/pinField");
+  alice->type("0000");
+  alice->click("pinDialog/pinConfirm");
+  ASSERT_TRUE(alice->waitFor("pinDialog/invalidPin")) << alice->shownNames();
+  alice->shot("wrong-pin");
+  alice->click("pinDialog/pinField");
+  alice->type("4321");
+  alice->click("pinDialog/pinConfirm");
+
+  EXPECT_TRUE(alice->waitFor("message0/messageText", text)) << alice->shownNames();
+  EXPECT_FALSE(alice->shows("message0/failButton"));
+  alice->shot("sent");
+  ASSERT_TRUE(bob->waitFor("railItem2/railBadge")) << bob->shownNames();
+  openRail(*bob, Rail::chat);
+  const auto tile = chatTileOf(*bob, "Alice");
+  ASSERT_FALSE(tile.empty()) << bob->shownNames();
+  bob->click(tile);
+  EXPECT_TRUE(bob->waitFor("message0/messageText", text)) << bob->shownNames();
+  bob->shot("received");
+}
+
 TEST_F(ChatFlows, a_file_sent_from_the_chat_arrives_byte_for_byte_as_one_file_message_on_both_sides) {
   const auto bytes = pattern(300'000, 7);
   writeFile(outbox / "score.pdf", bytes);

@@ -198,6 +198,10 @@ TEST_F(MsgTabView, the_chats_keep_a_third_and_the_conversation_with_its_input_fi
   auto* chats = find("chatsColumn");
   ASSERT_NE(chats, nullptr);
   EXPECT_NEAR(chats->width(), tab->width() / 3, 1.0);
+  // The hint's pill holds every line of it.
+  auto* hint = find("hint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_LE(hint->y() + hint->property("contentHeight").toReal(), hint->parentItem()->height());
   const QRectF inside(0, 0, tab->width(), tab->height());
   for (const char* name : {"conversation", "messageInput", "sendButton", "chatTitle", "moreButton"}) {
     auto* item = find(name);

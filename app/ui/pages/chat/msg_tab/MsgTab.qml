@@ -64,23 +64,22 @@ Item {
                 }
             }
             Rectangle {
-                Layout.alignment: Qt.AlignHCenter
-                // As wide as the hint on one line, at most the column: a wrapped text's own width
-                // would follow the pill's and shrink it line by line.
-                Layout.preferredWidth: Math.min(chatsColumn.width - 24, Math.ceil(hintWidth.advanceWidth) + 26)
-                Layout.preferredHeight: hint.contentHeight + 10
-                radius: Math.min(height / 2, 14)
+                // As wide as the column: a pill sized from its own wrapped text follows itself and
+                // ends up cutting the text when the tab is first laid out hidden.
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.preferredHeight: hint.implicitHeight + 10
+                radius: 14
                 color: AppTheme.dark ? "#2A2B31" : "#F0F0F5"
-                TextMetrics {
-                    id: hintWidth
-                    font: hint.font
-                    text: hint.text
-                }
                 Text {
                     id: hint
-                    x: 12
+                    objectName: "hint"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: 12
+                    anchors.rightMargin: 12
                     y: 5
-                    width: parent.width - 24
                     text: Tr.t("sendTab.help")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
