@@ -1,0 +1,86 @@
+// The program against a stand-in of the maker's services, as a person meets them: the update notice
+// the start configuration carries, and the rail's tab changes arriving as analytics.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/maker/maker_routes.h"
+#include "kestrow_window.h"
+#include "maker_standin.h"
+#include "support/temp_dir.h"
+
+namespace kestrow::acceptance {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The shipped maker configuration with both service hosts pointed at `base`, named to the program by
+// KESTROW_MAKER_CONFIG while this lives.
+class MakerConfigOverride {
+ public:
+  explicit MakerConfigOverride(const std::string& base) {
+    auto config = Json::parse(testing::readFile(KESTROW_MAKER_CONFIG_FILE));
+    config["backendHost"] = base;
+    config["actionReportHost"] = base;
+    testing::writeFile(_dir.path() / "maker_config.json", config.dump());
+    ::setenv("KESTROW_MAKER_CONFIG", (_dir.path() / "maker_config.json").c_str(), 1);
+  }
+  ~MakerConfigOverride() { ::unsetenv("KESTROW_MAKER_CONFIG"); }
+
+ private:
+  testing::TempDir _dir{"kestrow-maker-config"};
+};
+
+// Every analytics event the service took, as (page, click), in the order sent.
+std::vector<std::pair<std::string, std::string>> delivered(const standin::MakerStandin& service) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& request : service.requests(makerRoutes::actionHandle)) {
+    for (const auto& event : request.json().value("data", Json::array())) {
+      out.emplace_back(event.value("pageName", ""), event.value("clickName", ""));
+    }
+  }
+  return out;
+}
+
+TEST(MakerServices, the_update_notice_shows_and_the_rails_tab_changes_reach_the_service_as_one_batch) {
+  standin::MakerStandin service;
+  MakerConfigOverride config(service.baseUrl());
+  KestrowWindow window({.name = "Mia"});
+  window.start();
+
+  // The start configuration's notice, its "\|" shown as a line break.
+  ASSERT_TRUE(window.waitFor("updateButton")) << window.shownNames();
+  EXPECT_EQ(service.count(makerRoutes::startConfig), 1u);
+  EXPECT_NE(window.text("dialogMessage").find('\n'), std::string::npos) << window.text("dialogMessage");
+  window.shot("update-notice");
+  window.click("cancelButton");
+  ASSERT_TRUE(window.waitUntil([&] { return !window.shows("updateButton"); })) << window.shownNames();
+
+  // The start record goes alone; then five tab changes, two events each, fill a batch of ten.
+  ASSERT_TRUE(service.waitForRequests(makerRoutes::actionHandle, 1));
+  const std::vector<std::pair<int, std::string>> tabs = {
+      {1, "发送页"}, {2, "聊天页"}, {3, "历史记录页"}, {0, "接收页"}, {1, "发送页"}};
+  for (const auto& [rail, page] : tabs) window.click("railItem" + std::to_string(rail));
+  ASSERT_TRUE(service.waitForRequests(makerRoutes::actionHandle, 2, 20'000ms));
+  window.shot("after-tab-changes");
+
+  std::vector<std::string> opened;
+  for (const auto& [page, click] : delivered(service))
+    if (page == "导航栏") opened.push_back(click);
+  // The home page opens on the receive tab; then the person's changes, in the order clicked. Other
+  // events (the window's showing) share the batches, so the last change may wait for the next one.
+  std::vector<std::string> expected = {"接收页"};
+  for (const auto& tab : tabs) expected.push_back(tab.second);
+  ASSERT_GE(opened.size(), 4u);
+  ASSERT_LE(opened.size(), expected.size());
+  EXPECT_EQ(opened, std::vector<std::string>(expected.begin(), expected.begin() + opened.size()));
+
+  for (const auto& request : service.requests())
+    EXPECT_EQ(request.body.find("accessToken"), std::string::npos) << request.path;
+}
+
+}  // namespace
+}  // namespace kestrow::acceptance
