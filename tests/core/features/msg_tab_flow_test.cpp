@@ -130,7 +130,7 @@ TEST_F(MsgTabFlowTest, the_tabs_events_scroll_to_unread_and_close_the_code_dialo
   EXPECT_EQ(state()->scrollRow, 0);
   // The pairing screens hear the event too; the tab closes its own dialog once.
   const auto closed = loop.callSync([&] { return ui.names("close"); });
-  EXPECT_EQ(std::count(closed.begin(), closed.end(), std::string(pairingRoutes::myCodeDialog.name())), 1);
+  EXPECT_EQ(std::count(closed.begin(), closed.end(), pairingRoutes::myCodeDialog.id.str()), 1);
 
   // A disposed tab hears nothing more.
   loop.callSync([&] { tab->dispose(); });
