@@ -37,7 +37,9 @@ tail_pid=$!
 
 host="http://127.0.0.1:$port"
 sed -e "s#\"backendHost\": *\"[^\"]*\"#\"backendHost\": \"$host\"#" \
-    -e "s#\"actionReportHost\": *\"[^\"]*\"#\"actionReportHost\": \"$host\"#" "$config" >"$work/maker_config.json"
+    -e "s#\"actionReportHost\": *\"[^\"]*\"#\"actionReportHost\": \"$host\"#" \
+    -e "s#\"webLoginSuccess\": *\"[^\"]*\"#\"webLoginSuccess\": \"$host/standin/loginSuccess.html\"#" \
+    "$config" >"$work/maker_config.json"
 echo "maker stand-in on $host" >&2
 set +e
 KESTROW_MAKER_CONFIG="$work/maker_config.json" "$@"

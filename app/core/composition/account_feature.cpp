@@ -2,6 +2,7 @@
 
 #include "core/features/account/login_ports.h"
 #include "core/i18n/app_locale.h"
+#include "core/util/url.h"
 
 namespace kestrow {
 
@@ -56,7 +57,10 @@ std::shared_ptr<WebLoginFlow> AccountFeature::createWebLogin() {
 }
 
 WebPageHostLock AccountFeature::hostLock(const std::string& pageUrl) const {
-  return WebPageHostLock(_deps.options.customerServiceHost, pageUrl);
+  // The configuration names the customer-service site by its scheme and host; the lock wants the host.
+  const auto& site = _deps.options.customerServiceHost;
+  const auto url = Url::parse(site);
+  return WebPageHostLock(url ? url->host : site, pageUrl);
 }
 
 void AccountFeature::openConsentSheetDocument(int which) {

@@ -24,7 +24,8 @@ namespace kestrow {
 struct AccountOptions {
   // The whole https address of the web log-in's success page.
   std::string webLoginSuccess;
-  // The host of the customer-service pages, which the in-app web page keeps the person on.
+  // The customer-service site ("https://host" or a bare host name), which the in-app web page keeps
+  // the person on.
   std::string customerServiceHost;
   // The policy documents: Chinese and abroad variants.
   std::string userAgreementZh;

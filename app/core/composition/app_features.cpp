@@ -73,11 +73,22 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                               .prefs = _deps.store.persistence->preferences(),
                               .analytics = _deps.home.analyticsSwitch()},
              std::move(options.maker)),
+      _accountApi(_maker.baseApi(), _maker.api(), _deps.deviceUuid),
+      _account(AccountFeatureDeps{.io = _deps.loop.context().get_executor(),
+                                  .ui = _deps.ui,
+                                  .store = _deps.store,
+                                  .locales = _deps.locales,
+                                  .api = _accountApi,
+                                  .options = accountOptions(std::move(options.account))}),
       _splash(_deps.ui, _consent,
               [this]() -> boost::asio::awaitable<void> {
+                // After consent: the stored user and its session check first (the check itself goes
+                // out once this step yields, with the identity set below), the one-click log-in last.
+                _account.start();
                 _maker.initConfig();
                 auto start = _discovery.start(wifiAddress(_network.interfaces().list()));
                 co_await std::move(start);
+                _account.oneClick().setUp();
               }),
       _settings(SettingsFeatureDeps{.ui = _deps.ui,
                                     .store = _deps.store,
@@ -99,9 +110,22 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                             .settings = *_deps.store.settings,
                             .pick = _sendPicking,
                             .analytics = _deps.home.analytics(),
-                            .locales = _deps.locales}) {}
+                            .locales = _deps.locales}) {
+  // The backend client's bearer header and identity follow the logged-in user.
+  _maker.setUserSource(&_account.controller());
+}
 
-AppFeatures::~AppFeatures() = default;
+AppFeatures::~AppFeatures() {
+  // The account controller goes before the maker's clients that read it.
+  _maker.setUserSource(nullptr);
+}
+
+AccountOptions AppFeatures::accountOptions(AccountOptions options) {
+  // The log-in screens ask the same question as the backend client before they call the service, so a
+  // stand-in of the service on this machine counts as reachable for them too.
+  options.isNetConnected = [this] { return _maker.baseApi().isNetConnected(); };
+  return options;
+}
 
 void AppFeatures::homeShown() {
   _homeShown = true;

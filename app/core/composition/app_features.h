@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/composition/account_feature.h"
 #include "core/composition/chat_feature.h"
 #include "core/composition/discovery_feature.h"
 #include "core/composition/history_feature.h"
@@ -20,6 +21,7 @@
 #include "core/composition/store_feature.h"
 #include "core/composition/transfer_feature.h"
 #include "core/composition/web_share_feature.h"
+#include "core/features/account/tarnell_account_api.h"
 #include "core/features/splash/splash_controller.h"
 #include "core/features/transfer/peer_route_flow.h"
 #include "core/i18n/locale_settings.h"
@@ -48,6 +50,7 @@ struct AppFeaturesOptions {
   TransferOptions transfer;
   SettingsOptions settings;
   MakerOptions maker;
+  AccountOptions account;
 };
 
 // The features of the running app once the user interface exists, each built by its own builder in a
@@ -78,6 +81,8 @@ class AppFeatures {
   ChatFeature& chat() { return _chat; }
   // The maker's services: backend client, start configuration, advertising slots, analytics.
   MakerFeature& maker() { return _maker; }
+  // Accounts and log-in over the maker's account service.
+  AccountFeature& account() { return _account; }
 
   // Life cycle, each called on the core loop:
   // The home page's first frame finishes the start: the server from the settings (a failure is shown
@@ -94,6 +99,8 @@ class AppFeatures {
   void shutdown();
 
  private:
+  AccountOptions accountOptions(AccountOptions options);
+
   // The consent flag in the preference store.
   class StoredConsent final : public ConsentStore {
    public:
@@ -121,6 +128,8 @@ class AppFeatures {
   PairingFeature _pairing;
   StoredConsent _consent;
   MakerFeature _maker;
+  TarnellAccountApi _accountApi;
+  AccountFeature _account;
   SplashController _splash;
   SettingsFeature _settings;
   PickingFeature _picking;

@@ -97,6 +97,8 @@ MakerConfig MakerConfig::parse(std::string_view json, std::string_view origin) {
   config.actionReportHost = serviceHost(root, "actionReportHost", origin);
   config.downloadPage = root.contains("downloadPage") ? address(root, "downloadPage", origin)
                                                       : config.staticContentHost + "/download";
+  config.webLoginSuccess = root.contains("webLoginSuccess") ? address(root, "webLoginSuccess", origin)
+                                                            : config.backendHost + "/loginSuccess.html";
   return config;
 }
 

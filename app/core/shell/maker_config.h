@@ -36,6 +36,9 @@ struct MakerConfig {
   std::string actionReportHost;
   // Where the update check sends the user; by default "/download" on the static content host.
   std::string downloadPage;
+  // The web log-in's success page (whole address, no query): the maker's log-in page navigates there
+  // with the user's code and token. By default "/loginSuccess.html" on the account service's host.
+  std::string webLoginSuccess;
 
   // Throws MakerConfigError naming `origin` and the first problem found.
   static MakerConfig parse(std::string_view json, std::string_view origin = MakerConfig::fileName);

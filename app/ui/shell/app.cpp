@@ -178,6 +178,12 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                           .identity = [&configs] { return configs.configInfo(); },
                           .isNetConnected = [] { return CommonUtils::isNetConnected(); },
                           .storageDir = core->options().storagePaths.dataDir};
+  featureOptions.account = {.webLoginSuccess = maker.webLoginSuccess,
+                            .customerServiceHost = maker.customerServiceHost,
+                            .userAgreementZh = maker.userAgreementZh,
+                            .userAgreementIntl = maker.userAgreementIntl,
+                            .privacyPolicyZh = maker.privacyPolicyZh,
+                            .privacyPolicyIntl = maker.privacyPolicyIntl};
   core->attachUi(uiPort, std::move(featureOptions));
   const auto storedPlacement = WindowDimensionsController::storedPlacement(*core->store().persistence);
   // From here on only the core loop touches core state; debug builds stop at a breach.
@@ -214,6 +220,10 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
           [&features](PasswordCodeVm::Side side) { return features.pairing().createPasswordCode(side); },
       .scanProcessor = [&features] { return features.pairing().createScanProcessor(); }};
 
+  // The log-in pages and the settings' account area.
+  const AccountPagesDeps accountPages{
+      .loop = &coreLoop, .navigator = &navigator, .feature = &features.account()};
+
   // The progress page keeps the screen awake through the desktop's session bus.
   PortalKeepAwake keepAwake;
   registerRoutes(
@@ -242,7 +252,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                     .locales = &core->locales(),
                     .createController = [&features] { return features.settings().createController(); },
                     .languages = &features.settings().languages(),
-                    .settings = core->store().settings.get()},
+                    .settings = core->store().settings.get(),
+                    .createAccountArea = [accountPages] { return createAccountArea(accountPages); }},
        .send = {.loop = &coreLoop,
                 .navigator = &navigator,
                 .feature = &features.send(),
@@ -269,6 +280,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                     .tabs = &core->home().controller(),
                     .keepAwake = &keepAwake,
                     .events = &EventBusUtil::getInstance()},
+       .account = accountPages,
        .openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {

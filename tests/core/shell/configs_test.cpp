@@ -20,6 +20,7 @@ TEST(Configs, the_shipped_configuration_file_reads) {
   EXPECT_EQ(config.channelName, "292027");
   EXPECT_EQ(config.productId, 2000);
   EXPECT_FALSE(config.packageName.empty());
+  EXPECT_EQ(config.webLoginSuccess, config.backendHost + "/loginSuccess.html");
 }
 
 TEST(Configs, a_broken_configuration_file_names_its_problem) {
@@ -44,6 +45,7 @@ TEST(Configs, a_broken_configuration_file_names_its_problem) {
            Case{with("productId", "2000"), "productId"},
            Case{with("staticContentHost", "https://s/path"), "staticContentHost"},
            Case{with("backendHost", "ftp://b"), "backendHost"},
+           Case{with("webLoginSuccess", "javascript:alert(1)"), "webLoginSuccess"},
            Case{with("packageName", "../x"), "packageName"},
            Case{with("appName", ""), "appName"},
        }) {
