@@ -226,6 +226,8 @@ void KestrowWindow::reveal(const std::string& scroller, const std::string& path)
     if (!control.found) throw std::runtime_error(name() + ": no control named " + path);
     if (control.y >= 0 && control.y + control.height <= window.height) return;
     wheel(scroller, control.y < 0 ? 120 : -120);
+    // The list starts moving on a later frame; then it comes to rest.
+    waitUntil([&] { return find(path).y != control.y; }, 1s);
     waitUntil([&] { return !find(scroller).moving; }, 5s);
   }
   throw std::runtime_error(name() + ": " + path + " never scrolled into the window");

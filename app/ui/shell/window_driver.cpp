@@ -1,6 +1,7 @@
 #include "shell/window_driver.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -202,6 +203,14 @@ QJsonObject WindowDriver::wheel(const QString& path, int dy) {
   const auto centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
   QWheelEvent event(centre, _window->mapToGlobal(centre), QPoint(0, dy), QPoint(0, dy), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
+  // A list turns its wheel steps into a scroll by the time between them: steps that all carry the
+  // same time never move it.
+  static const QElapsedTimer started = [] {
+    QElapsedTimer timer;
+    timer.start();
+    return timer;
+  }();
+  event.setTimestamp(static_cast<ulong>(started.elapsed()) + 1);
   QGuiApplication::sendEvent(_window, &event);
   return {{"ok", true}};
 }

@@ -46,7 +46,7 @@ Item {
                     color: AppTheme.onSurface
                 }
                 OtherCard { Layout.fillWidth: true; vm: page.vm }
-                AccountArea { Layout.fillWidth: true; Layout.topMargin: 12; vm: page.vm.account }
+                AccountArea { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 12; vm: page.vm.account }
             }
         }
     }
