@@ -20,6 +20,13 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: Tr.t("settingsTab.other.logout")
 
+    // The style's own card is drawn with an elevation the software renderer leaves out, which left the
+    // message on the dimmed window between a white title and white buttons.
+    background: Rectangle {
+        color: Material.dialogColor
+        radius: 4
+    }
+
     contentItem: Text {
         text: Tr.t("settingsTab.other.logout_hint")
         textFormat: Text.PlainText
