@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
   QGuiApplication app(argc, argv);
   RouteTable routes;
-  registerHistoryPages(routes, {});
+  registerHistoryPages(routes, PageContext{});
 
   // Camera-sized photos: decoding one at full size takes tens of milliseconds.
   testing::TempDir folder("kestrow-history-bench");

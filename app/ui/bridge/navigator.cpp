@@ -40,6 +40,19 @@ QVariantMap Navigator::open(const RouteTable::Route& route, const QVariantMap& a
   return properties;
 }
 
+QVariantMap Navigator::tabView(const QString& route, QObject* owner) {
+  const auto* page = _routes.page(route);
+  if (!page || !owner) return {};
+  QVariantMap view{{QStringLiteral("url"), page->qml}};
+  if (!page->viewModel) return view;
+  auto made = page->viewModel({});
+  if (!made) return view;
+  QQmlEngine::setObjectOwnership(made.get(), QQmlEngine::CppOwnership);
+  made->setParent(owner);
+  view.insert(QStringLiteral("vm"), QVariant::fromValue(made.release()));
+  return view;
+}
+
 void Navigator::adoptViewModel(QObject* view) {
   if (!view) return;
   auto* viewModel = view->property("vm").value<QObject*>();

@@ -51,6 +51,11 @@ class Navigator : public QObject {
   Q_INVOKABLE void answerDialog(int id, const QVariant& answer);
   Q_INVOKABLE void toast(const QString& text);
 
+  // For the home page: the view of the tab whose route is `route` ({"url", "vm"}), built as any page
+  // is, from the route's QML file and view-model factory. The view model belongs to `owner` (the
+  // tab's loader, which keeps the tab as long as the home page). Empty when no page has that route.
+  Q_INVOKABLE QVariantMap tabView(const QString& route, QObject* owner);
+
   // For the root view: `view` was created for the latest request and takes ownership of the view model
   // in its `vm` property. A null view (the QML failed to load) leaves the view model with the navigator
   // until its page leaves the stack or its dialog is answered.

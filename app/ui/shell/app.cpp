@@ -17,8 +17,8 @@
 #include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
+#include "bridge/state_mirror.h"
 #include "bridge/ui_port_impl.h"
-#include "core/net/discovery/network_interfaces.h"
 #include "core/persistence/window_dimensions_controller.h"
 #include "core/runtime/build_info.h"
 #include "core/runtime/core_loop_ownership.h"
@@ -152,7 +152,6 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   core->store().persistence->preferences()->storeChangesEvery(coreLoop.scheduler(),
                                                               std::chrono::milliseconds(500));
 
-  // Filled below, before anything navigates; view models are only built when their pages open.
   RouteTable routes;
   Navigator navigator(routes);
   UiPortImpl uiPort(coreLoop, navigator);
@@ -193,95 +192,41 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   MainDelegateChannel hostChannel(messenger);
   Tr tr(core->locales());
 
-  // The web share page runs its own flow over the server; it shares the send selection as it is when
-  // the page opens.
-  auto createWebSharePage = [&features] {
-    const auto wifi = wifiAddress(SystemNetworkInterfaceReader().list());
-    return features.webShare().createPage(
-        [wifi](const std::string& ip) { return CommonUtils::isWifiIp(ip, wifi); });
-  };
-
   // Picking into the send selection through the desktop's file dialogs and clipboard.
   DesktopPickers desktopPickers(coreLoop);
   coreLoop.post(
       [&features, &desktopPickers] { features.picking().attachDesktop(desktopPickers, desktopPickers); });
   FilePickerBridge filePicker(coreLoop, features.picking());
-  PickingRouteDeps pickingRoutes{
-      .loop = &coreLoop, .locales = &core->locales(), .createAppPicker = [&features] {
-        return features.picking().createAppPicker();
-      }};
 
-  // The pairing pages run their flows through the pairing feature.
-  PairingPagesDeps pairingPages{
-      .loop = &coreLoop,
-      .navigator = &navigator,
-      .qrShower = [&features](bool isSend) { return features.pairing().createQrShower(isSend); },
-      .passwordCode =
-          [&features](PasswordCodeVm::Side side) { return features.pairing().createPasswordCode(side); },
-      .scanProcessor = [&features] { return features.pairing().createScanProcessor(); }};
-
-  // The log-in pages and the settings' account area.
-  const AccountPagesDeps accountPages{
-      .loop = &coreLoop, .navigator = &navigator, .feature = &features.account()};
-
-  // The progress page keeps the screen awake through the desktop's session bus.
-  PortalKeepAwake keepAwake;
-  registerRoutes(
-      routes,
-      {.home = {.loop = coreLoop,
-                .controller = core->home().controller(),
-                .navigator = navigator,
-                .tr = tr,
-                .hooks = {.firstFrame =
-                              [&] {
-                                coreLoop.post([&features] { features.homeShown(); });
-                                takePendingFiles(coreLoop, features, hostChannel);
-                                seedScreenshotDevices(coreLoop, features);
-                              },
-                          .dropped =
-                              [&coreLoop, &features](std::vector<std::string> paths) {
-                                coreLoop.post([&features, paths = std::move(paths)]() mutable {
-                                  features.addPathsToSelection(std::move(paths), true);
-                                });
-                              },
-                          .quit = [] { QCoreApplication::exit(0); }},
-                .chats = &features.chats()},
-       .webShare = {.loop = &coreLoop, .navigator = &navigator, .create = createWebSharePage},
-       .settings = {.loop = &coreLoop,
+  // Every page folder registers its views over the running program, before anything navigates; view
+  // models are only built when their views open.
+  PortalKeepAwake keepAwake;  // the progress page keeps the screen awake through the session bus
+  registerAppPages(routes,
+                   {.loop = &coreLoop,
                     .navigator = &navigator,
+                    .tr = &tr,
                     .locales = &core->locales(),
-                    .createController = [&features] { return features.settings().createController(); },
-                    .languages = &features.settings().languages(),
-                    .settings = core->store().settings.get(),
-                    .createAccountArea = [accountPages] { return createAccountArea(accountPages); }},
-       .send = {.loop = &coreLoop,
-                .navigator = &navigator,
-                .feature = &features.send(),
-                .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost)},
-       .picking = pickingRoutes,
-       .history = {.loop = &coreLoop,
-                   .feature = &features.history(),
-                   .reveal = std::make_shared<DesktopFileReveal>(),
-                   .tr = &tr},
-       .chat = {.loop = &coreLoop,
-                .feature = &features.chat(),
-                .reveal = std::make_shared<DesktopFileReveal>(),
-                .tr = &tr,
-                .navigator = &navigator},
-       .pairing = pairingPages,
-       .transfer = {.loop = &coreLoop,
-                    .navigator = &navigator,
-                    .transfer = &features.transfer(),
-                    .server = &features.network().server(),
-                    .settings = core->store().settings.get(),
-                    .favorites = core->store().favorites.get(),
-                    .localIps = &features.network().localIps(),
-                    .ownDevice = &features.network().ownDevice(),
-                    .tabs = &core->home().controller(),
+                    .home = &core->home(),
+                    .events = &EventBusUtil::getInstance(),
+                    .features = &features,
+                    .store = &core->store(),
                     .keepAwake = &keepAwake,
-                    .events = &EventBusUtil::getInstance()},
-       .account = accountPages,
-       .openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }});
+                    .reveal = std::make_shared<DesktopFileReveal>(),
+                    .homeHooks = {.firstFrame =
+                                      [&] {
+                                        coreLoop.post([&features] { features.homeShown(); });
+                                        takePendingFiles(coreLoop, features, hostChannel);
+                                        seedScreenshotDevices(coreLoop, features);
+                                      },
+                                  .dropped =
+                                      [&coreLoop, &features](std::vector<std::string> paths) {
+                                        coreLoop.post([&features, paths = std::move(paths)]() mutable {
+                                          features.addPathsToSelection(std::move(paths), true);
+                                        });
+                                      },
+                                  .quit = [] { QCoreApplication::exit(0); }},
+                    .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost),
+                    .openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));

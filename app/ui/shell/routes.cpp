@@ -1,28 +1,33 @@
 #include "shell/routes.h"
 
-#include "bridge/route_table.h"
-#include "dialogs/splash/agreement_dialogs.h"
 #include "dialogs/update/update_dialogs.h"
+#include "pages/account/account_pages.h"
+#include "pages/chat/msg_tab/chat_pages.h"
+#include "pages/history/history/history_pages.h"
+#include "pages/home/home/home_page_route.h"
+#include "pages/pairing/pairing_pages.h"
+#include "pages/picking/picking_pages.h"
+#include "pages/send/send_tab/send_tab_route.h"
+#include "pages/settings/settings_pages.h"
 #include "pages/splash/splash/splash_page_route.h"
+#include "pages/transfer/transfer_pages.h"
+#include "pages/webshare/web_share/web_share_page_route.h"
 
 namespace kestrow {
 
-void registerRoutes(RouteTable& routes, const RouteDeps& deps) {
-  registerSplashPage(routes);
-  registerAgreementDialogs(routes);
-  registerHomePage(routes, deps.home);
-  registerWebSharePage(routes, deps.webShare);
-  registerSettingsPages(routes, deps.settings);
-  registerSendTab(routes, deps.send);
-  registerSendDialogs(routes, {deps.send.loop, deps.send.navigator, deps.send.feature,
-                               deps.send.downloadPageUrl, deps.transfer.events});
-  registerPickingPages(routes, deps.picking);
-  registerHistoryPages(routes, deps.history);
-  registerChatPages(routes, deps.chat);
-  registerPairingPages(routes, deps.pairing);
-  registerTransferPages(routes, deps.transfer);
-  registerAccountPages(routes, deps.account);
-  registerUpdateDialogs(routes, deps.openUrl);
+void registerAppPages(RouteTable& routes, const PageContext& context) {
+  registerSplashPages(routes, context);
+  registerHomePages(routes, context);
+  registerTransferPages(routes, context);
+  registerSendPages(routes, context);
+  registerHistoryPages(routes, context);
+  registerChatPages(routes, context);
+  registerWebSharePages(routes, context);
+  registerSettingsPages(routes, context);
+  registerPickingPages(routes, context);
+  registerPairingPages(routes, context);
+  registerAccountPages(routes, context);
+  registerUpdateDialogs(routes, context.openUrl);
 }
 
 }  // namespace kestrow

@@ -34,7 +34,7 @@ class AccountUiTest : public ::testing::Test {
  protected:
   AccountUiTest() {
     loop.start();
-    registerAccountPages(routes, {&loop, &navigator, nullptr});
+    registerAccountPages(routes, AccountPagesDeps{&loop, &navigator, nullptr});
     QObject::connect(&navigator, &Navigator::dialogRequested,
                      [this](int id, const QUrl&, const QVariantMap&) { dialogs.push_back(id); });
     window.resize(1080, 740);

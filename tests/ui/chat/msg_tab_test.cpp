@@ -67,11 +67,7 @@ MsgInfo message(const std::string& author, std::int64_t at, std::string text, bo
 // wrote a few texts (two unread) and a computer without messages.
 class MsgTabView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    application();
-    RouteTable routes;
-    registerChatPages(routes, {});
-  }
+  static void SetUpTestSuite() { application(); }
 
   void SetUp() override {
     loop.start();

@@ -194,7 +194,7 @@ class HistoryTabAfterReceive : public ::testing::Test {
   static void SetUpTestSuite() {
     application();
     RouteTable routes;
-    registerHistoryPages(routes, {});
+    registerHistoryPages(routes, PageContext{});
   }
 
   void SetUp() override {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <memory>
@@ -9,7 +10,8 @@
 
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
-#include "core/features/home/home_page_controller.h"
+#include "core/composition/home_feature.h"
+#include "core/features/home/home_tab.h"
 #include "core/runtime/core_loop.h"
 #include "shell/app_qml.h"
 #include "shell/routes.h"
@@ -22,11 +24,10 @@ class AppRoutesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     loop.start();
-    controller = std::make_shared<HomePageController>(analytics, bus, loop.executor(), loop.scheduler());
-    registerRoutes(
-        routes,
-        {.home = {
-             .loop = loop, .controller = *controller, .navigator = navigator, .tr = qml.tr, .hooks = {}}});
+    home = std::make_unique<HomeFeature>(loop);
+    // As the program's root view has it: views reach the navigator by this name.
+    qml.engine.rootContext()->setContextProperty("navigator", &navigator);
+    registerAppPages(routes, {.loop = &loop, .navigator = &navigator, .tr = &qml.tr, .home = home.get()});
     window.resize(1080, 740);
     qml.warnings.clear();
   }
@@ -54,10 +55,8 @@ class AppRoutesTest : public ::testing::Test {
   }
 
   AppQml& qml = appQml();
-  NullAnalytics analytics;
-  EventBusUtil bus;
   CoreLoop loop;
-  std::shared_ptr<HomePageController> controller;
+  std::unique_ptr<HomeFeature> home;
   RouteTable routes;
   Navigator navigator{routes};
   QQuickWindow window;
@@ -68,6 +67,17 @@ TEST_F(AppRoutesTest, every_page_and_dialog_opens_without_qml_errors) {
   ASSERT_TRUE(routes.dialogIds().contains("AgreementDialog"));
   for (const auto& id : routes.pageIds()) expectOpensCleanly(id, *routes.page(id));
   for (const auto& id : routes.dialogIds()) expectOpensCleanly(id, *routes.dialog(id));
+}
+
+// The home page shows each tab through the navigator: every tab with a view is a page of its own.
+TEST_F(AppRoutesTest, every_home_tab_view_is_a_registered_page) {
+  int views = 0;
+  for (const auto& info : homeTabs()) {
+    if (!info.route) continue;
+    ++views;
+    EXPECT_TRUE(routes.pageIds().contains(QString::fromStdString(info.route->str()))) << info.route->str();
+  }
+  EXPECT_EQ(views, 4);
 }
 
 TEST_F(AppRoutesTest, a_route_registered_twice_is_refused) {

@@ -1,16 +1,21 @@
 #include "core/features/home/home_tab.h"
 
+#include "core/features/home/home_routes.h"
+
 namespace kestrow {
 
 const std::array<HomeTabInfo, 5>& homeTabs() {
   static const std::array<HomeTabInfo, 5> tabs = {{
       {HomeTab::receive, "receiveTab.title", "tab_receive", "tab_receive_select_desktop", "接收_tab",
-       "接收页"},
-      {HomeTab::send, "sendTab.title", "tab_send", "tab_send_select_desktop", "发送_tab", "发送页"},
-      {HomeTab::msg, "supplement.msg", "tab_msg", "tab_msg_select_desktop", "聊天_tab", "聊天页"},
+       "接收页", homeRoutes::receiveTab},
+      {HomeTab::send, "sendTab.title", "tab_send", "tab_send_select_desktop", "发送_tab", "发送页",
+       homeRoutes::sendTab},
+      {HomeTab::msg, "supplement.msg", "tab_msg", "tab_msg_select_desktop", "聊天_tab", "聊天页",
+       homeRoutes::msgTab},
       {HomeTab::history, "added.history", "tab_history", "tab_history_select_desktop", "历史记录_tab",
-       "历史记录页"},
-      {HomeTab::setting, "settingsTab.title", "", "", "设置_tab", ""},
+       "历史记录页", homeRoutes::historyTab},
+      // Settings open as a page of their own (the settings button), never as a tab's view.
+      {HomeTab::setting, "settingsTab.title", "", "", "设置_tab", "", std::nullopt},
   }};
   return tabs;
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/runtime/route_id.h"
+
 namespace kestrow {
 
 // The tabs of the home page, in page order. The rail shows the first four; settings open as a page.
@@ -16,6 +18,8 @@ struct HomeTabInfo {
   const char* selectedIcon;
   const char* clickName;   // reported with the page name "首页"
   const char* openedPage;  // reported with the page name "导航栏"; empty: not reported
+  // The route of the tab's view (see home_routes.h); none: the tab has no view on the home page.
+  std::optional<RouteId> route;
 };
 
 const std::array<HomeTabInfo, 5>& homeTabs();

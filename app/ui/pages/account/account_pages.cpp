@@ -5,6 +5,7 @@
 
 #include "bridge/route_table.h"
 #include "core/composition/account_feature.h"
+#include "core/composition/app_features.h"
 #include "core/features/account/account_routes.h"
 #include "dialogs/account/account_dialogs.h"
 #include "pages/account/account_area/account_area_view_model.h"
@@ -21,6 +22,16 @@ QString routeName(const RouteId& id) {
 }
 
 }  // namespace
+
+AccountPagesDeps accountPagesDeps(const PageContext& context) {
+  return AccountPagesDeps{.loop = context.loop,
+                          .navigator = context.navigator,
+                          .feature = context.features ? &context.features->account() : nullptr};
+}
+
+void registerAccountPages(RouteTable& routes, const PageContext& context) {
+  registerAccountPages(routes, accountPagesDeps(context));
+}
 
 void registerAccountPages(RouteTable& routes, AccountPagesDeps deps) {
   routes.addPage(routeName(accountRoutes::loginPage),

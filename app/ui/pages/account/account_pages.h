@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/page_context.h"
+
 #include <QObject>
 #include <memory>
 
@@ -21,6 +23,10 @@ struct AccountPagesDeps {
 // The log-in page, the phone log-in page, the web log-in page, the in-app web page, and the account
 // dialogs (session expired, sign-out confirmation, consent sheet).
 void registerAccountPages(RouteTable& routes, AccountPagesDeps deps);
+// What the log-in pages take from the running program: the account feature.
+AccountPagesDeps accountPagesDeps(const PageContext& context);
+// The same over the running program.
+void registerAccountPages(RouteTable& routes, const PageContext& context);
 
 // The account area of the settings screens; none without a core.
 std::unique_ptr<QObject> createAccountArea(const AccountPagesDeps& deps);

@@ -4,6 +4,7 @@
 
 #include "bridge/route_table.h"
 #include "bridge/typed_route_args.h"
+#include "core/composition/app_features.h"
 #include "core/features/pairing/pairing_routes.h"
 #include "pages/pairing/receive_scan_code/scan_code_view_model.h"
 #include "pages/pairing/send_password_code/password_code_view_model.h"
@@ -17,6 +18,18 @@ QString id(const RouteId& route) {
   return QString::fromUtf8(route.name().data(), static_cast<qsizetype>(route.name().size()));
 }
 }  // namespace
+
+void registerPairingPages(RouteTable& routes, const PageContext& context) {
+  PairingPagesDeps deps{.loop = context.loop, .navigator = context.navigator};
+  if (auto* features = context.features) {
+    deps.qrShower = [features](bool isSend) { return features->pairing().createQrShower(isSend); };
+    deps.passwordCode = [features](PasswordCodeVm::Side side) {
+      return features->pairing().createPasswordCode(side);
+    };
+    deps.scanProcessor = [features] { return features->pairing().createScanProcessor(); };
+  }
+  registerPairingPages(routes, std::move(deps));
+}
 
 void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
   static const bool registered = [] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/page_context.h"
+
 #include <functional>
 #include <memory>
 
@@ -28,5 +30,7 @@ struct PairingPagesDeps {
 // "/SendQrCodePage", "/ReceiveScanCodePage", "/SendPasswordCodePage", "/ReceivePasswordCodePage",
 // the code dialog of the message tab and the question before a scanned link opens.
 void registerPairingPages(RouteTable& routes, PairingPagesDeps deps);
+// The same over the running program: the pages run their flows through the pairing feature.
+void registerPairingPages(RouteTable& routes, const PageContext& context);
 
 }  // namespace kestrow

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/page_context.h"
+
 #include <functional>
 #include <memory>
 
@@ -20,5 +22,7 @@ struct PickingRouteDeps {
 
 // The app picker page, the image pager, and the message input and file information dialogs.
 void registerPickingPages(RouteTable& routes, const PickingRouteDeps& deps);
+// The same over the running program.
+void registerPickingPages(RouteTable& routes, const PageContext& context);
 
 }  // namespace kestrow

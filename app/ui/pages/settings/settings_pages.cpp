@@ -1,7 +1,10 @@
 #include "pages/settings/settings_pages.h"
 
 #include "bridge/route_table.h"
+#include "core/composition/app_features.h"
+#include "core/composition/store_feature.h"
 #include "core/features/settings/settings_routes.h"
+#include "pages/account/account_pages.h"
 #include "pages/settings/about/about_page_view_model.h"
 #include "pages/settings/language/language_page_view_model.h"
 #include "pages/settings/settings_tab/settings_tab_view_model.h"
@@ -14,6 +17,20 @@ QString routeName(const RouteId& id) {
 }
 
 }  // namespace
+
+void registerSettingsPages(RouteTable& routes, const PageContext& context) {
+  SettingsPagesDeps deps{.loop = context.loop, .navigator = context.navigator, .locales = context.locales};
+  if (auto* features = context.features) {
+    deps.createController = [features] { return features->settings().createController(); };
+    deps.languages = &features->settings().languages();
+  }
+  if (context.store) deps.settings = context.store->settings.get();
+  // Each settings screen shows who is signed in.
+  if (context.features) {
+    deps.createAccountArea = [account = accountPagesDeps(context)] { return createAccountArea(account); };
+  }
+  registerSettingsPages(routes, std::move(deps));
+}
 
 void registerSettingsPages(RouteTable& routes, SettingsPagesDeps deps) {
   const auto settingsScreen = [deps](const QVariantMap&) -> std::unique_ptr<QObject> {

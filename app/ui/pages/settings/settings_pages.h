@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/page_context.h"
+
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -33,5 +35,7 @@ struct SettingsPagesDeps {
 // The settings page, the narrow layout's settings tab and "more" page, the language, about and help
 // pages.
 void registerSettingsPages(RouteTable& routes, SettingsPagesDeps deps);
+// The same over the running program.
+void registerSettingsPages(RouteTable& routes, const PageContext& context);
 
 }  // namespace kestrow

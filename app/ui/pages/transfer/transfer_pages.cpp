@@ -5,7 +5,11 @@
 
 #include "bridge/route_table.h"
 #include "bridge/typed_route_args.h"
+#include "core/composition/app_features.h"
+#include "core/composition/home_feature.h"
+#include "core/composition/store_feature.h"
 #include "core/composition/transfer_feature.h"
+#include "core/features/home/home_routes.h"
 #include "core/features/transfer/transfer_page_ops.h"
 #include "core/features/transfer/transfer_routes.h"
 #include "core/runtime/core_loop.h"
@@ -39,9 +43,33 @@ void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPag
   });
 }
 
-void registerTransferPages(RouteTable& routes, const TransferPageDeps& deps) {
-  ReceiveTabViewModel::setAppDeps(deps);
+TransferPageDeps transferPageDeps(const PageContext& context) {
+  TransferPageDeps deps{.loop = context.loop, .navigator = context.navigator, .keepAwake = context.keepAwake};
+  deps.events = context.events;
+  if (context.clock) deps.clock = context.clock;
+  if (context.features && context.store && context.home) {
+    auto& network = context.features->network();
+    deps.transfer = &context.features->transfer();
+    deps.server = &network.server();
+    deps.settings = context.store->settings.get();
+    deps.favorites = context.store->favorites.get();
+    deps.localIps = &network.localIps();
+    deps.ownDevice = &network.ownDevice();
+    deps.tabs = &context.home->controller();
+  }
+  return deps;
+}
 
+void registerTransferPages(RouteTable& routes, const PageContext& context) {
+  registerTransferPages(routes, transferPageDeps(context));
+}
+
+void registerTransferPages(RouteTable& routes, const TransferPageDeps& deps) {
+  routes.addPage(idOf(homeRoutes::receiveTab),
+                 RouteTable::resource("pages/transfer/receive_tab/ReceiveTab.qml"),
+                 [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   return std::make_unique<ReceiveTabViewModel>(deps);
+                 });
   routes.addPage(idOf(transferRoutes::sendPage.id),
                  RouteTable::resource("pages/transfer/send_page/SendPage.qml"),
                  typedViewModel(transferRoutes::sendPage, [deps](TransferPageArgs args) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/runtime/clock.h"
+#include "pages/page_context.h"
 
 namespace kestrow {
 
@@ -49,7 +50,12 @@ struct TransferPageDeps {
 void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPageOps&)> fn);
 
 // "/SendPage", "/ProgressPage", "/ReceivePage" (a dialog that answers the offer), "PinDialog",
-// "/ReceiveSelectMethodPage", and the receive tab's view model type for the home page.
+// "/ReceiveSelectMethodPage" and the receive tab's view (the home page's "ReceiveTab").
 void registerTransferPages(RouteTable& routes, const TransferPageDeps& deps);
+
+// What the transfer screens take from the running program; members stay empty without a core.
+TransferPageDeps transferPageDeps(const PageContext& context);
+// The same over the running program.
+void registerTransferPages(RouteTable& routes, const PageContext& context);
 
 }  // namespace kestrow

@@ -61,7 +61,7 @@ class PairingPagesTest : public ::testing::Test {
   static void SetUpTestSuite() {
     application();
     RouteTable routes;
-    registerPairingPages(routes, {});  // registers the QR item type
+    registerPairingPages(routes, PairingPagesDeps{});  // registers the QR item type
   }
 
   void SetUp() override {

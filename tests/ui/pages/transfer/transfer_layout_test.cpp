@@ -203,7 +203,7 @@ TEST_F(TransferLayout, the_auto_accept_switch_stays_put_when_the_first_request_a
                QUrl());
   vm.reset(stub.create());
   ASSERT_TRUE(vm) << stub.errorString().toStdString();
-  registerWebSharePage(routes, {});  // the page's own QML types
+  registerWebSharePages(routes, PageContext{});  // the page's own QML types
   load("pages/webshare/web_share/WebSharePage.qml", vm.get());
   auto* toggle = findAnywhere("autoAcceptSwitch");
   ASSERT_NE(toggle, nullptr);

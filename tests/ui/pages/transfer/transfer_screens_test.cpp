@@ -378,7 +378,7 @@ TEST_F(ReceiveTabScreen, shows_the_running_nickname_and_the_details_behind_the_i
   vm = std::move(model);
   QQmlComponent component(&qml.engine, RouteTable::resource("pages/transfer/receive_tab/ReceiveTab.qml"));
   view.reset(component.createWithInitialProperties(
-      {{"model", QVariant::fromValue(tab)}, {"parent", QVariant::fromValue(window.contentItem())}}));
+      {{"vm", QVariant::fromValue(tab)}, {"parent", QVariant::fromValue(window.contentItem())}}));
   ASSERT_TRUE(view) << component.errorString().toStdString();
   qobject_cast<QQuickItem*>(view.get())->setSize(QSizeF(1080, 740));
   ASSERT_TRUE(waitWithEvents([&] { return tab->detailPort() != "-"; }));

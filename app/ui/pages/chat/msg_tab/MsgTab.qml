@@ -1,6 +1,5 @@
 import QtQuick
 import Kestrow
-import Kestrow.Chat
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -10,8 +9,8 @@ import "../../../dialogs/chat"
 // texts and file names come from peers and are shown as plain text.
 Item {
     id: tab
-    // On the home page the tab makes its own; tests hand one in.
-    property QtObject vm: MsgTabs.create(tab)
+    // This view's view model, made by its route's factory.
+    required property QtObject vm
 
     Connections {
         target: tab.vm

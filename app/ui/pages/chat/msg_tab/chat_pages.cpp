@@ -1,13 +1,11 @@
 #include "pages/chat/msg_tab/chat_pages.h"
 
-#include <QQmlEngine>
-#include <QtQml>
-#include <mutex>
-
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
+#include "core/composition/app_features.h"
 #include "core/composition/chat_feature.h"
 #include "core/features/chat/chat_routes.h"
+#include "core/features/home/home_routes.h"
 #include "dialogs/chat/report_dialog_view_model.h"
 #include "i18n/tr.h"
 #include "pages/chat/msg_tab/msg_tab_view_model.h"
@@ -15,45 +13,39 @@
 namespace kestrow {
 namespace {
 
-// The deps of the latest registration, read on the GUI thread only. Never destroyed: Qt objects
-// must not go among the static objects at exit.
-ChatPagesDeps& currentDeps() {
-  static auto* deps = new ChatPagesDeps;
-  return *deps;
-}
-
 QString idOf(const RouteId& route) {
   return QString::fromUtf8(route.name().data(), static_cast<qsizetype>(route.name().size()));
 }
 
 }  // namespace
 
-QObject* MsgTabFactory::create(QObject* owner) {
-  const auto& deps = currentDeps();
-  Tr* tr = deps.tr;
-  auto texts = [tr](const char* key) {
-    return tr ? tr->text(QString::fromUtf8(key)) : QString::fromUtf8(key);
-  };
-  auto source = [tr](std::string_view key) {
-    const QString k = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-    return (tr ? tr->text(k) : k).toStdString();
-  };
-  std::shared_ptr<MsgTabFlow> flow;
-  if (deps.feature && deps.reveal) flow = deps.feature->createTab(deps.reveal);
-  auto* vm = new MsgTabViewModel(deps.loop, std::move(flow), texts, source, Clock::system(), owner);
-  QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
-  if (tr) QObject::connect(tr, &Tr::changed, vm, &MsgTabViewModel::refreshTexts);
-  return vm;
+ChatPagesDeps chatPagesDeps(const PageContext& context) {
+  return ChatPagesDeps{.loop = context.loop,
+                       .feature = context.features ? &context.features->chat() : nullptr,
+                       .reveal = context.reveal,
+                       .tr = context.tr,
+                       .navigator = context.navigator};
 }
 
-void registerChatPages(RouteTable& routes, ChatPagesDeps deps) {
-  static std::once_flag registered;
-  std::call_once(registered, [] {
-    qmlRegisterSingletonType<MsgTabFactory>(
-        "Kestrow.Chat", 1, 0, "MsgTabs",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return new MsgTabFactory; });
-  });
-  currentDeps() = deps;
+void registerChatPages(RouteTable& routes, const PageContext& context) {
+  const auto deps = chatPagesDeps(context);
+  routes.addPage(idOf(homeRoutes::msgTab), RouteTable::resource("pages/chat/msg_tab/MsgTab.qml"),
+                 [deps, clock = context.clock](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   Tr* tr = deps.tr;
+                   auto texts = [tr](const char* key) {
+                     return tr ? tr->text(QString::fromUtf8(key)) : QString::fromUtf8(key);
+                   };
+                   auto source = [tr](std::string_view key) {
+                     const QString k = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+                     return (tr ? tr->text(k) : k).toStdString();
+                   };
+                   std::shared_ptr<MsgTabFlow> flow;
+                   if (deps.feature && deps.reveal) flow = deps.feature->createTab(deps.reveal);
+                   auto vm = std::make_unique<MsgTabViewModel>(deps.loop, std::move(flow), texts, source,
+                                                               clock ? *clock : Clock::system());
+                   if (tr) QObject::connect(tr, &Tr::changed, vm.get(), &MsgTabViewModel::refreshTexts);
+                   return vm;
+                 });
   routes.addDialog(idOf(chatRoutes::delMsgRecordDialog),
                    RouteTable::resource("dialogs/chat/DelMsgRecordDialog.qml"));
   routes.addDialog(idOf(chatRoutes::reportDialog), RouteTable::resource("dialogs/chat/ReportDialog.qml"),

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QObject>
 #include <memory>
 
 #include "core/features/history/file_reveal_port.h"
+#include "pages/page_context.h"
 
 namespace kestrow {
 
@@ -24,19 +24,11 @@ struct ChatPagesDeps {
   Navigator* navigator = nullptr;
 };
 
-// The message tab and its dialogs. The home page loads its tabs by file only, so the tab makes its
-// view model through the QML singleton `MsgTabs` (import Kestrow.Chat), from the deps of the latest
-// registration.
-void registerChatPages(RouteTable& routes, ChatPagesDeps deps);
+// What the message screens take from the running program: the chat feature, the texts, the file
+// manager of the desktop and the navigator's toasts.
+ChatPagesDeps chatPagesDeps(const PageContext& context);
 
-// The singleton behind `MsgTabs`.
-class MsgTabFactory : public QObject {
-  Q_OBJECT
-
- public:
-  using QObject::QObject;
-  // A view model for one message tab, owned by `owner` (the tab's view).
-  Q_INVOKABLE QObject* create(QObject* owner);
-};
+// The message tab's view (the home page's "MsgTab") and its dialogs.
+void registerChatPages(RouteTable& routes, const PageContext& context);
 
 }  // namespace kestrow

@@ -1,6 +1,5 @@
 import QtQuick
 import Kestrow
-import Kestrow.History
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -8,8 +7,8 @@ import QtQuick.Layouts
 // deleting. File names come from peers and are shown as plain text.
 Item {
     id: tab
-    // On the home page the tab makes its own; tests and routes hand one in.
-    property QtObject vm: HistoryTabs.create(tab)
+    // This view's view model, made by its route's factory.
+    required property QtObject vm
 
     Rectangle {
         anchors.fill: parent

@@ -1,26 +1,19 @@
 #include "pages/history/history/history_pages.h"
 
-#include <QQmlEngine>
-#include <QtQml>
 #include <memory>
-#include <mutex>
 
 #include "bridge/route_table.h"
+#include "core/composition/app_features.h"
 #include "core/composition/history_feature.h"
 #include "core/features/history/history_routes.h"
+#include "core/features/home/home_routes.h"
 #include "dialogs/history/history_dialogs.h"
 #include "i18n/tr.h"
+#include "pages/history/history/history_tab_view_model.h"
 #include "pages/history/select_record/select_record_page_view_model.h"
 
 namespace kestrow {
 namespace {
-
-// The deps of the latest registration, read on the GUI thread only. Never destroyed: Qt objects
-// must not go among the static objects at exit.
-HistoryPagesDeps& currentDeps() {
-  static auto* deps = new HistoryPagesDeps;
-  return *deps;
-}
 
 // Dates follow the language of the texts.
 template <class ViewModel>
@@ -37,23 +30,23 @@ std::shared_ptr<HistoryTabFlow> makeFlow(const HistoryPagesDeps& deps) {
 
 }  // namespace
 
-QObject* HistoryTabFactory::create(QObject* owner) {
-  const auto& deps = currentDeps();
-  auto* vm = new HistoryTabViewModel(deps.loop, makeFlow(deps), owner);
-  QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
-  followLanguage(*vm, deps.tr);
-  return vm;
+HistoryPagesDeps historyPagesDeps(const PageContext& context) {
+  return HistoryPagesDeps{.loop = context.loop,
+                          .feature = context.features ? &context.features->history() : nullptr,
+                          .reveal = context.reveal,
+                          .tr = context.tr};
 }
 
-void registerHistoryPages(RouteTable& routes, HistoryPagesDeps deps) {
-  static std::once_flag registered;
-  std::call_once(registered, [] {
-    qmlRegisterSingletonType<HistoryTabFactory>(
-        "Kestrow.History", 1, 0, "HistoryTabs",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return new HistoryTabFactory; });
-  });
-  currentDeps() = deps;
-
+void registerHistoryPages(RouteTable& routes, const PageContext& context) {
+  const auto deps = historyPagesDeps(context);
+  const auto tab = homeRoutes::historyTab.name();
+  routes.addPage(QString::fromUtf8(tab.data(), static_cast<qsizetype>(tab.size())),
+                 RouteTable::resource("pages/history/history/HistoryTab.qml"),
+                 [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   auto vm = std::make_unique<HistoryTabViewModel>(deps.loop, makeFlow(deps));
+                   followLanguage(*vm, deps.tr);
+                   return vm;
+                 });
   const auto picker = historyRoutes::selectRecordPage.name();
   routes.addPage(QString::fromUtf8(picker.data(), static_cast<qsizetype>(picker.size())),
                  RouteTable::resource("pages/history/select_record/SelectRecordPage.qml"),

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QObject>
 #include <memory>
 
 #include "core/features/history/file_reveal_port.h"
+#include "pages/page_context.h"
 
 namespace kestrow {
 
@@ -23,19 +23,11 @@ struct HistoryPagesDeps {
   Tr* tr = nullptr;
 };
 
-// The history tab, "/SelectRecordPage" and the delete dialogs. The home page loads its tabs by file
-// only, so the tab makes its view model through the QML singleton `HistoryTabs` (import
-// Kestrow.History), which builds it from the deps of the latest registration.
-void registerHistoryPages(RouteTable& routes, HistoryPagesDeps deps);
+// What the history screens take from the running program: the history feature, dates in the texts'
+// language, and the file manager of the desktop.
+HistoryPagesDeps historyPagesDeps(const PageContext& context);
 
-// The singleton behind `HistoryTabs`.
-class HistoryTabFactory : public QObject {
-  Q_OBJECT
-
- public:
-  using QObject::QObject;
-  // A view model for one history tab, owned by `owner` (the tab's view).
-  Q_INVOKABLE QObject* create(QObject* owner);
-};
+// The history tab's view (the home page's "HistoryTab"), "/SelectRecordPage" and the delete dialogs.
+void registerHistoryPages(RouteTable& routes, const PageContext& context);
 
 }  // namespace kestrow

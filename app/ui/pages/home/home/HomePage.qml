@@ -159,17 +159,26 @@ Item {
                 anchors.fill: parent
                 currentIndex: page.vm.currentTab
                 Repeater {
-                    model: page.vm.tabPages
+                    model: page.vm.tabRoutes
                     // A tab is built the first time it is shown and then kept: the start builds only
-                    // the tab it opens on.
+                    // the tab it opens on. Its view and view model come from the navigator, as any
+                    // page's do; a tab without a registered view shows an empty page.
                     delegate: Loader {
+                        id: tab
                         required property string modelData
                         required property int index
                         readonly property bool current: tabs.currentIndex === index
+                        objectName: "tab" + index
                         active: false
-                        onCurrentChanged: if (current) active = true
-                        Component.onCompleted: if (current) active = true
-                        source: modelData
+                        function build() {
+                            if (active) return
+                            const view = navigator.tabView(modelData, tab)
+                            if (view.url) setSource(view.url, view.vm ? { vm: view.vm } : {})
+                            else setSource("EmptyTab.qml")
+                            active = true
+                        }
+                        onCurrentChanged: if (current) build()
+                        Component.onCompleted: if (current) build()
                     }
                 }
             }

@@ -1,21 +1,31 @@
 #include "pages/home/home/home_page_route.h"
 
 #include "bridge/route_table.h"
+#include "bridge/state_mirror.h"
+#include "core/composition/app_features.h"
+#include "core/composition/home_feature.h"
+#include "core/features/chat/chat_controller.h"
+#include "core/features/home/home_routes.h"
 #include "i18n/tr.h"
+#include "pages/home/home/home_page_view_model.h"
 
 namespace kestrow {
 
-void registerHomePage(RouteTable& routes, HomePageDeps deps) {
-  routes.addPage("/HomePage", RouteTable::resource("pages/home/home/HomePage.qml"),
-                 [deps = std::move(deps)](const QVariantMap&) -> std::unique_ptr<QObject> {
-                   auto* tr = &deps.tr;
+void registerHomePages(RouteTable& routes, const PageContext& context) {
+  const auto id = homeRoutes::homePage.name();
+  routes.addPage(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())),
+                 RouteTable::resource("pages/home/home/HomePage.qml"),
+                 [context](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   auto* tr = context.tr;
                    auto vm = std::make_unique<HomePageViewModel>(
-                       deps.loop, deps.controller, deps.navigator,
-                       [tr](const char* key) { return tr->text(QString::fromUtf8(key)); }, deps.hooks,
-                       deps.clock);
+                       *context.loop, context.home->controller(), *context.navigator,
+                       [tr](const char* key) { return tr->text(QString::fromUtf8(key)); }, context.homeHooks,
+                       *context.clock);
                    QObject::connect(tr, &Tr::changed, vm.get(), &HomePageViewModel::refreshTexts);
-                   if (deps.chats) {
-                     auto* mirror = new StateMirror<ChatListState>(deps.loop, *deps.chats, vm.get());
+                   // The unread badge of the message tab follows the chats.
+                   if (context.features) {
+                     auto* mirror =
+                         new StateMirror<ChatListState>(*context.loop, context.features->chats(), vm.get());
                      auto* model = vm.get();
                      auto apply = [model, mirror] { model->setUnread(mirror->state()->allUnread); };
                      QObject::connect(mirror, &StateMirrorBase::changed, model, apply);

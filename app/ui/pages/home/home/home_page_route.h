@@ -1,30 +1,13 @@
 #pragma once
 
-#include "core/features/chat/chat_controller.h"
-#include "core/runtime/clock.h"
-#include "pages/home/home/home_page_view_model.h"
+#include "pages/page_context.h"
 
 namespace kestrow {
 
-class CoreLoop;
-class Navigator;
 class RouteTable;
-class Tr;
 
-// What the home page's view model needs from the running app; built once by the entry routine and
-// copied into the route, so everything named here must outlive the navigator.
-struct HomePageDeps {
-  CoreLoop& loop;
-  HomePageController& controller;
-  Navigator& navigator;
-  Tr& tr;
-  HomePageViewModel::Hooks hooks;
-  // The unread badge of the chat tab follows it; none leaves the badge off.
-  ChatController* chats = nullptr;
-  const Clock& clock = Clock::system();
-};
-
-// "/HomePage": the rail and the tabs.
-void registerHomePage(RouteTable& routes, HomePageDeps deps);
+// "/HomePage": the rail and the tabs. Each tab's view is the page its own feature registers under the
+// tab's route (home_routes.h); the home page asks the navigator for it when the tab is first shown.
+void registerHomePages(RouteTable& routes, const PageContext& context);
 
 }  // namespace kestrow

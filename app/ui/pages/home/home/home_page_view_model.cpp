@@ -4,7 +4,6 @@
 
 #include "bridge/navigator.h"
 #include "core/runtime/event_bus_util.h"
-#include "pages/send/send_tab/send_tab_route.h"
 
 namespace kestrow {
 
@@ -18,17 +17,20 @@ HomePageViewModel::HomePageViewModel(CoreLoop& loop, HomePageController& control
       _hooks(std::move(hooks)),
       _backGate(clock),
       _mirror(loop, controller) {
-  for (int i = 0; i < static_cast<int>(homeTabs().size()); ++i)
-    _tabPages << "qrc:/kestrow/pages/home/home/EmptyTab.qml";
-  _tabPages[static_cast<int>(HomeTab::send)] = QString::fromUtf8(sendTabUrl);
-  setTabPage(HomeTab::history, "qrc:/kestrow/pages/history/history/HistoryTab.qml");
-  setTabPage(HomeTab::msg, "qrc:/kestrow/pages/chat/msg_tab/MsgTab.qml");
-  setTabPage(HomeTab::receive, "qrc:/kestrow/pages/transfer/receive_tab/ReceiveTab.qml");
   connect(&_mirror, &StateMirrorBase::changed, this, &HomePageViewModel::currentTabChanged);
 }
 
 int HomePageViewModel::currentTab() const {
   return static_cast<int>(_mirror.state()->currentTab);
+}
+
+QStringList HomePageViewModel::tabRoutes() const {
+  QStringList routes;
+  for (const auto& info : homeTabs()) {
+    const auto route = info.route ? info.route->name() : std::string_view();
+    routes << QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size()));
+  }
+  return routes;
 }
 
 QVariantList HomePageViewModel::railTabs() const {

@@ -9,6 +9,7 @@
 #include "bridge/state_mirror.h"
 #include "core/features/home/home_page_controller.h"
 #include "core/runtime/clock.h"
+#include "pages/page_context.h"
 
 namespace kestrow {
 
@@ -20,29 +21,25 @@ class HomePageViewModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(int currentTab READ currentTab NOTIFY currentTabChanged)
   Q_PROPERTY(QVariantList railTabs READ railTabs NOTIFY textsChanged)
-  Q_PROPERTY(QStringList tabPages READ tabPages CONSTANT)
+  // The route of each tab's view, in tab order; empty for a tab without one.
+  Q_PROPERTY(QStringList tabRoutes READ tabRoutes CONSTANT)
   Q_PROPERTY(QString badgeText READ badgeText NOTIFY unreadChanged)
   Q_PROPERTY(int badgeWidth READ badgeWidth NOTIFY unreadChanged)
 
  public:
   using TextLookup = std::function<QString(const char* key)>;
-  struct Hooks {
-    std::function<void()> firstFrame;                             // post-initialisation
-    std::function<void(std::vector<std::string> paths)> dropped;  // into the send selection
-    std::function<void()> quit;
-  };
+  using Hooks = HomePageHooks;
 
   HomePageViewModel(CoreLoop& loop, HomePageController& controller, Navigator& navigator, TextLookup texts,
                     Hooks hooks, const Clock& clock = Clock::system(), QObject* parent = nullptr);
 
   int currentTab() const;
   QVariantList railTabs() const;
-  QStringList tabPages() const { return _tabPages; }
+  QStringList tabRoutes() const;
   QString badgeText() const;
   int badgeWidth() const;
 
   void setUnread(int unread);
-  void setTabPage(HomeTab tab, const QString& url) { _tabPages[static_cast<int>(tab)] = url; }
   void refreshTexts() { emit textsChanged(); }
 
   Q_INVOKABLE void tapTab(int index);
@@ -66,7 +63,6 @@ class HomePageViewModel : public QObject {
   Hooks _hooks;
   BackPressGate _backGate;
   StateMirror<HomePageVm> _mirror;
-  QStringList _tabPages;
   HomeTab _tappedTab = HomeTab::receive;
   int _unread = 0;
 };

@@ -1,48 +1,38 @@
 #include "pages/send/send_tab/send_tab_route.h"
 
-#include <QPointer>
-#include <QQmlEngine>
-
 #include "bridge/route_table.h"
+#include "core/composition/app_features.h"
+#include "core/features/home/home_routes.h"
 #include "core/features/send/send_tab_routes.h"
+#include "dialogs/send/send_dialogs.h"
 
 namespace kestrow {
 namespace {
 
-// Registered once per process; every engine shares it, and it makes view models over the routes
-// registered last (tests build more than one).
-SendTabViews& currentViews() {
-  static auto* views = new SendTabViews;
-  return *views;
+QString routeName(const RouteId& id) {
+  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
 }
 
 }  // namespace
 
-QObject* SendTabViews::create(QObject* owner) {
-  auto* vm = new SendTabViewModel(_deps, owner);
-  QQmlEngine::setObjectOwnership(vm, QQmlEngine::CppOwnership);
-  return vm;
+SendTabRouteDeps sendTabRouteDeps(const PageContext& context) {
+  return SendTabRouteDeps{.loop = context.loop,
+                          .navigator = context.navigator,
+                          .feature = context.features ? &context.features->send() : nullptr,
+                          .downloadPageUrl = context.downloadPageUrl};
 }
 
-void registerSendTab(RouteTable& routes, SendTabRouteDeps deps) {
-  currentViews().setDeps(deps);
-  static const bool registered = [] {
-    qmlRegisterSingletonType<SendTabViews>("Kestrow.Send", 1, 0, "SendTabViews",
-                                           [](QQmlEngine*, QJSEngine*) -> QObject* {
-                                             QObject* views = &currentViews();
-                                             QQmlEngine::setObjectOwnership(views, QQmlEngine::CppOwnership);
-                                             return views;
-                                           });
-    return true;
-  }();
-  (void)registered;
+void registerSendPages(RouteTable& routes, const PageContext& context) {
+  const auto deps = sendTabRouteDeps(context);
   auto factory = [deps](const QVariantMap&) -> std::unique_ptr<QObject> {
     return std::make_unique<SendTabViewModel>(deps);
   };
-  routes.addPage("SendTab", RouteTable::resource("pages/send/send_tab/SendTab.qml"), factory);
-  const auto selected = sendRoutes::selectedFilesPage.name();
-  routes.addPage(QString::fromUtf8(selected.data(), static_cast<qsizetype>(selected.size())),
+  routes.addPage(routeName(homeRoutes::sendTab), RouteTable::resource("pages/send/send_tab/SendTab.qml"),
+                 factory);
+  routes.addPage(routeName(sendRoutes::selectedFilesPage),
                  RouteTable::resource("pages/send/selected_files/SelectedFilesPage.qml"), factory);
+  registerSendDialogs(routes,
+                      {deps.loop, deps.navigator, deps.feature, deps.downloadPageUrl, context.events});
 }
 
 }  // namespace kestrow

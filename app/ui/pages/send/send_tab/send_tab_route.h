@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QObject>
-
+#include "pages/page_context.h"
 #include "pages/send/send_tab/send_tab_view_model.h"
 
 namespace kestrow {
@@ -10,23 +9,10 @@ class RouteTable;
 
 using SendTabRouteDeps = SendTabViewModel::Deps;
 
-// Gives a view that is not opened by the navigator (the send tab inside the home page) its view
-// model: QML calls `SendTabViews.create(owner)`, and the view model goes with its owner.
-class SendTabViews : public QObject {
-  Q_OBJECT
- public:
-  SendTabViews() = default;
-  void setDeps(SendTabRouteDeps deps) { _deps = std::move(deps); }
-  Q_INVOKABLE QObject* create(QObject* owner);
+// What the send screens take from the running program; members stay empty without a core.
+SendTabRouteDeps sendTabRouteDeps(const PageContext& context);
 
- private:
-  SendTabRouteDeps _deps;
-};
-
-// "SendTab" (the tab's view, as the home page shows it) and "/SelectedFilesPage".
-void registerSendTab(RouteTable& routes, SendTabRouteDeps deps);
-
-// The home page's entry for the send tab.
-inline constexpr const char* sendTabUrl = "qrc:/kestrow/pages/send/send_tab/SendTabHost.qml";
+// The send tab's view (the home page's "SendTab"), "/SelectedFilesPage" and the dialogs of sending.
+void registerSendPages(RouteTable& routes, const PageContext& context);
 
 }  // namespace kestrow

@@ -1,6 +1,5 @@
 import QtQuick
 import Kestrow
-import Kestrow.Transfer
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
@@ -10,13 +9,14 @@ import QtQuick.Layouts
 Item {
     id: tab
     objectName: "receiveTab"
-    property QtObject model: ReceiveTabModel {}
+    // This view's view model, made by its route's factory.
+    required property QtObject vm
 
     // Leaving the tab hides the details, so they are closed on return.
-    onVisibleChanged: if (!visible && tab.model.showAdvanced) tab.model.toggleAdvanced()
+    onVisibleChanged: if (!visible && tab.vm.showAdvanced) tab.vm.toggleAdvanced()
 
     Connections {
-        target: tab.model
+        target: tab.vm
         function onQuickSaveNotice() { quickSaveNotice.open() }
     }
 
@@ -56,7 +56,7 @@ Item {
 
         ReceiveNickname {
             Layout.alignment: Qt.AlignHCenter
-            nickname: tab.model.nickname
+            nickname: tab.vm.nickname
         }
 
         RowLayout {
@@ -74,7 +74,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 101
             implicitHeight: 110
-            onClicked: tab.model.openPasswordCode()
+            onClicked: tab.vm.openPasswordCode()
             contentItem: Column {
                 spacing: 8
                 Rectangle {
@@ -112,8 +112,8 @@ Item {
             objectName: "infoButton"
             text: "\u24D8"
             font.pixelSize: 20
-            highlighted: tab.model.showAdvanced
-            onClicked: tab.model.toggleAdvanced()
+            highlighted: tab.vm.showAdvanced
+            onClicked: tab.vm.toggleAdvanced()
         }
     }
 
@@ -123,8 +123,8 @@ Item {
         anchors.top: parent.top
         anchors.leftMargin: 16
         anchors.topMargin: 60
-        model: tab.model
-        opacity: tab.model.showAdvanced ? 1 : 0
+        model: tab.vm
+        opacity: tab.vm.showAdvanced ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 50 } }
     }

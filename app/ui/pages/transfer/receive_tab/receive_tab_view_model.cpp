@@ -1,8 +1,6 @@
 #include "pages/transfer/receive_tab/receive_tab_view_model.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QtQml>
 
 #include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
@@ -12,28 +10,6 @@
 #include "core/runtime/core_loop.h"
 
 namespace kestrow {
-namespace {
-
-TransferPageDeps& appDeps() {
-  static TransferPageDeps deps;
-  return deps;
-}
-
-// The home page loads its tabs by address, so the type is there in every engine of the process, with
-// or without the app's deps.
-void registerReceiveTabType() {
-  qmlRegisterType<ReceiveTabViewModel>("Kestrow.Transfer", 1, 0, "ReceiveTabModel");
-}
-
-}  // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(registerReceiveTabType)
-
-void ReceiveTabViewModel::setAppDeps(const TransferPageDeps& deps) {
-  appDeps() = deps;
-}
-
-ReceiveTabViewModel::ReceiveTabViewModel(QObject* parent) : ReceiveTabViewModel(appDeps(), parent) {}
 
 ReceiveTabViewModel::ReceiveTabViewModel(TransferPageDeps deps, QObject* parent)
     : QObject(parent), _deps(deps) {

@@ -13,9 +13,8 @@
 namespace kestrow {
 
 // The receive tab's view model, shared by the desktop receive tab and the receive-method page: the
-// nickname senders see, the details card (alias, addresses, port) and quick save. QML creates it as
-// `ReceiveTabModel {}` (the home page loads its tabs by address), over the app's deps given once at
-// start-up; without them it shows a stopped server.
+// nickname senders see, the details card (alias, addresses, port) and quick save. Without a core it
+// shows a stopped server.
 class ReceiveTabViewModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString nickname READ nickname NOTIFY changed)
@@ -26,12 +25,8 @@ class ReceiveTabViewModel : public QObject {
   Q_PROPERTY(bool showAdvanced READ showAdvanced NOTIFY changed)
 
  public:
-  explicit ReceiveTabViewModel(QObject* parent = nullptr);
-  ReceiveTabViewModel(TransferPageDeps deps, QObject* parent = nullptr);
+  explicit ReceiveTabViewModel(TransferPageDeps deps, QObject* parent = nullptr);
   ~ReceiveTabViewModel() override;
-
-  // The deps every `ReceiveTabModel {}` of the app is built over.
-  static void setAppDeps(const TransferPageDeps& deps);
 
   QString nickname() const { return QString::fromStdString(_view.nickname); }
   QString detailAlias() const { return QString::fromStdString(_view.detailAlias); }

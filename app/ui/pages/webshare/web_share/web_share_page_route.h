@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/page_context.h"
+
 #include <functional>
 #include <memory>
 
@@ -19,7 +21,8 @@ struct WebSharePageRouteDeps {
   std::function<std::shared_ptr<WebSharePageVm>()> create;
 };
 
-// "/WebSendPage": the share of the selection to browsers, with its QR codes and requests.
-void registerWebSharePage(RouteTable& routes, WebSharePageRouteDeps deps);
+// "/WebSendPage": the share of the selection to browsers, with its QR codes and requests. Each page
+// shares the send selection as it is when the page opens.
+void registerWebSharePages(RouteTable& routes, const PageContext& context);
 
 }  // namespace kestrow

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -17,6 +18,7 @@
 #include "i18n/tr.h"
 #include "pages/home/home/home_page_view_model.h"
 #include "support/quick_items.h"
+#include "support/temp_dir.h"
 
 namespace kestrow {
 namespace {
@@ -50,6 +52,19 @@ class HomePageTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    // Two tabs have views, as their features register them: a view that takes its view model.
+    testing::writeFile(dir.path() / "TabView.qml",
+                       "import QtQuick\nItem { required property QtObject vm; objectName: \"tabView\" }\n");
+    for (const char* route : {"ReceiveTab", "SendTab"}) {
+      routes.addPage(route,
+                     QUrl::fromLocalFile(QString::fromStdString((dir.path() / "TabView.qml").string())),
+                     [this, route](const QVariantMap&) -> std::unique_ptr<QObject> {
+                       auto vm = std::make_unique<QObject>();
+                       vm->setObjectName(route);
+                       tabViewModels.push_back(vm.get());
+                       return vm;
+                     });
+    }
     loop.start();
     controller = std::make_shared<HomePageController>(analytics, bus, loop.executor(), loop.scheduler());
     vm = std::make_unique<HomePageViewModel>(
@@ -89,6 +104,9 @@ class HomePageTest : public ::testing::Test {
     return vm->currentTab() == tab;
   }
 
+  testing::TempDir dir;
+  // The view models the tabs' routes made, in order; null once destroyed.
+  std::vector<QPointer<QObject>> tabViewModels;
   NullAnalytics analytics;
   EventBusUtil bus;
   CoreLoop loop;
@@ -141,6 +159,36 @@ TEST_F(HomePageTest, only_the_shown_tab_is_built_and_a_tab_once_shown_stays_buil
   ASSERT_TRUE(waitForTab(start));
   QCoreApplication::processEvents();
   EXPECT_EQ(built(), both);
+}
+
+TEST_F(HomePageTest, a_tab_shows_its_routes_view_with_a_view_model_made_when_first_shown) {
+  const auto viewOf = [this](int index) -> QQuickItem* {
+    auto* loader = find(("tab" + std::to_string(index)).c_str());
+    return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+  };
+  ASSERT_TRUE(waitForTab(0));
+  ASSERT_EQ(tabViewModels.size(), 1u) << "only the tab shown first is built";
+  ASSERT_NE(viewOf(0), nullptr);
+  EXPECT_EQ(viewOf(0)->objectName(), "tabView");
+  EXPECT_EQ(viewOf(0)->property("vm").value<QObject*>(), tabViewModels[0].data());
+  EXPECT_EQ(tabViewModels[0]->objectName(), "ReceiveTab");
+
+  vm->tapTab(1);
+  ASSERT_TRUE(waitForTab(1));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(tabViewModels.size(), 2u);
+  EXPECT_EQ(viewOf(1)->property("vm").value<QObject*>(), tabViewModels[1].data());
+  vm->tapTab(3);
+  ASSERT_TRUE(waitForTab(3));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tabViewModels.size(), 2u) << "a tab without a registered view gets none";
+  EXPECT_NE(viewOf(3), nullptr) << "it shows an empty page instead";
+
+  delete page;
+  page = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (const auto& made : tabViewModels)
+    EXPECT_TRUE(made.isNull()) << "a tab's view model goes with the page";
 }
 
 TEST_F(HomePageTest, logo_shows_only_on_windows_taller_than_500) {
