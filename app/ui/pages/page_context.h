@@ -26,6 +26,7 @@ struct HomePageHooks {
   std::function<void()> firstFrame;                             // post-initialisation
   std::function<void(std::vector<std::string> paths)> dropped;  // into the send selection
   std::function<void()> quit;
+  std::function<void()> scrollToUnread;  // the message tab tapped again while it has unread chats
 };
 
 // What every page folder registers its routes over (`register<Feature>Pages(routes, context)`): the

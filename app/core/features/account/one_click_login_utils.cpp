@@ -20,7 +20,14 @@ void spawn(const boost::asio::any_io_executor& io, boost::asio::awaitable<void> 
 }  // namespace
 
 void UnavailableOneClickSdk::fail(const char* call) {
-  log().warning(std::string("The one-click log-in is not available on this platform (") + call + ")");
+  const std::string message =
+      std::string("The one-click log-in is not available on this platform (") + call + ")";
+  if (_warned) {
+    log().fine(message);
+    return;
+  }
+  _warned = true;
+  log().warning(message);
 }
 
 OneClickLoginUtils::OneClickLoginUtils(LoginDeps deps, OneClickSdk& sdk)

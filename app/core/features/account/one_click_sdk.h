@@ -57,7 +57,9 @@ class UnavailableOneClickSdk final : public OneClickSdk {
   void finishAuthController() override { fail("finishAuthController"); }
 
  private:
-  static void fail(const char* call);
+  // The first call of a run is a warning; the set-up's other calls only say which they were.
+  void fail(const char* call);
+  bool _warned = false;
 };
 
 }  // namespace kestrow

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 
 #include "bridge/navigator.h"
-#include "core/runtime/event_bus_util.h"
 
 namespace kestrow {
 
@@ -68,7 +67,7 @@ void HomePageViewModel::tapTab(int index) {
   auto tab = homeTabFromIndex(index);
   if (!tab) return;
   if (*tab == HomeTab::msg && _tappedTab == HomeTab::msg && _unread > 0) {
-    EventBusUtil::getInstance().fire(AnyEvent{events::scrollToUnread, {}});
+    if (_hooks.scrollToUnread) _hooks.scrollToUnread();
   }
   _tappedTab = *tab;
   changeTab(*tab);

@@ -72,7 +72,8 @@ class HomePageTest : public ::testing::Test {
         [](const char* key) { return QString::fromUtf8(settings->currentTranslations()->text(key)); },
         HomePageViewModel::Hooks{.firstFrame = [] {},
                                  .dropped = [this](auto paths) { dropped = paths; },
-                                 .quit = [this] { ++quits; }},
+                                 .quit = [this] { ++quits; },
+                                 .scrollToUnread = [this] { ++unreadScrolls; }},
         clock);
     engine->rootContext()->setContextProperty("navigator", &navigator);
     QQmlComponent component(engine, QUrl("qrc:/kestrow/pages/home/home/HomePage.qml"));
@@ -119,6 +120,7 @@ class HomePageTest : public ::testing::Test {
   QQuickItem* page = nullptr;
   std::vector<std::string> dropped;
   int quits = 0;
+  int unreadScrolls = 0;
 
   static inline LocaleSettings* settings = nullptr;
   static inline QQmlEngine* engine = nullptr;
@@ -231,5 +233,22 @@ TEST_F(HomePageTest, unread_badge_text_and_width) {
   EXPECT_EQ(vm->badgeWidth(), 30);
 }
 
+TEST_F(HomePageTest,
+       tapping_the_open_message_tab_again_scrolls_to_the_unread_chats_only_when_there_are_some) {
+  const int msg = static_cast<int>(HomeTab::msg);
+  vm->tapTab(msg);
+  ASSERT_TRUE(waitForTab(msg));
+  vm->tapTab(msg);
+  EXPECT_EQ(unreadScrolls, 0) << "nothing unread";
+  vm->setUnread(3);
+  vm->tapTab(msg);
+  EXPECT_EQ(unreadScrolls, 1);
+  vm->tapTab(0);
+  ASSERT_TRUE(waitForTab(0));
+  vm->tapTab(msg);
+  EXPECT_EQ(unreadScrolls, 1) << "the first tap only opens the tab";
+}
+
 }  // namespace
+
 }  // namespace kestrow
