@@ -214,7 +214,7 @@ TEST_F(MsgTabView, sending_nothing_asks_for_content) {
 }
 
 // The screenshots of a conversation in docs/ are made by this test when KESTROW_DOCS_DIR names the
-// folder: light and dark, English and Arabic.
+// folder: light and dark, English, Arabic and Chinese.
 TEST_F(MsgTabView, screenshots_of_a_conversation) {
   const QString docs = qEnvironmentVariable("KESTROW_DOCS_DIR");
   if (docs.isEmpty()) GTEST_SKIP() << "KESTROW_DOCS_DIR not set";
@@ -252,7 +252,8 @@ TEST_F(MsgTabView, screenshots_of_a_conversation) {
     }
   }
   auto& qml = appQml();
-  for (const auto& [tag, locale] : {std::pair{"en", AppLocale::en}, std::pair{"ar", AppLocale::ar}}) {
+  for (const auto& [tag, locale] :
+       {std::pair{"en", AppLocale::en}, std::pair{"ar", AppLocale::ar}, std::pair{"zh", AppLocale::zhCn}}) {
     qml.settings.setLocale(locale);
     // Mirrored as the window mirrors its pages for a right-to-left language.
     QQmlProperty(tab.get(), "LayoutMirroring.enabled", qmlContext(tab.get())).write(locale == AppLocale::ar);
