@@ -142,11 +142,17 @@ std::vector<ChatModel> ChatDatabase::getAllChats() {
       _db->prepare(std::string("SELECT ") + columnNames + " FROM chats WHERE uuid IS NOT NULL AND uuid != ?");
   query.bind(1, std::string_view(""));
   std::vector<ChatModel> chats;
+  constexpr int msgListsColumn = 10;
   while (query.step()) {
+    // The messages' text, nearly all of the row, is read where SQLite holds it.
+    const bool messagesAsText = query.isText(msgListsColumn);
     Json row = Json::object();
-    for (int i = 0; i < 14; ++i) row[keys[i]] = columnValue(query, i);
+    for (int i = 0; i < 14; ++i) {
+      if (i != msgListsColumn || !messagesAsText) row[keys[i]] = columnValue(query, i);
+    }
     try {
-      chats.push_back(ChatModel::fromJson(row));
+      chats.push_back(messagesAsText ? ChatModel::fromJson(row, query.textView(msgListsColumn))
+                                     : ChatModel::fromJson(row));
     } catch (const std::exception& e) {
       logger().warning("A stored chat cannot be read and is skipped: " + query.text(0), e.what());
     }

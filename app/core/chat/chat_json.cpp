@@ -12,9 +12,13 @@ const Json& member(const Json& json, const char* key) {
 }  // namespace
 
 std::string text(const Json& json, const char* key) {
+  return std::string(textView(json, key));
+}
+
+std::string_view textView(const Json& json, const char* key) {
   const Json& value = member(json, key);
   if (!value.is_string()) throw DecodeError(key, "must be a text");
-  return value.get<std::string>();
+  return value.get_ref<const std::string&>();
 }
 
 std::int64_t integer(const Json& json, const char* key) {

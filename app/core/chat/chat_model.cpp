@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/chat/chat_json.h"
+#include "core/chat/msg_list_reader.h"
 
 namespace kestrow {
 
@@ -60,7 +61,7 @@ Json ChatModel::toJson() const {
   return json;
 }
 
-ChatModel ChatModel::fromJson(const Json& json) {
+ChatModel ChatModel::fromJson(const Json& json, std::optional<std::string_view> msgLists) {
   if (!json.is_object()) throw DecodeError("ChatModel must be a JSON object");
   ChatModel c;
   c.uuid = chatJson::optionalText(json, "uuid").value_or("");
@@ -73,16 +74,7 @@ ChatModel ChatModel::fromJson(const Json& json) {
   c.deviceModel = chatJson::optionalText(json, "deviceModel");
   c.deviceType = chatJson::integer(json, "deviceType");
   c.scanTime = chatJson::integer(json, "scanTime");
-  const Json messages = Json::parse(chatJson::text(json, "msgLists"), nullptr, false);
-  if (!messages.is_array()) throw DecodeError("msgLists", "must be the JSON text of an array");
-  c.msgLists.reserve(messages.size());
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    try {
-      c.msgLists.push_back(MsgInfo::fromJson(messages[i]));
-    } catch (const DecodeError& e) {
-      throw e.under("msgLists[" + std::to_string(i) + "]");
-    }
-  }
+  c.msgLists = MsgListReader::read(msgLists ? *msgLists : chatJson::textView(json, "msgLists"));
   c.unReadCount = chatJson::integer(json, "unReadCount");
   c.isOnline = chatJson::integer(json, "isOnline");
   c.modifyTime = chatJson::integer(json, "modifyTime");

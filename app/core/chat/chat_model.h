@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -46,8 +47,11 @@ struct ChatModel {
 
   // The row as JSON; `msgLists` is the JSON text of the messages' array.
   nlohmann::ordered_json toJson() const;
-  // A row read back; throws DecodeError naming the column that cannot be read.
-  static ChatModel fromJson(const nlohmann::ordered_json& json);
+  // A row read back; throws DecodeError naming the column that cannot be read. `msgLists`, when
+  // given, is that column's JSON text and stands for the row's own key, so that the largest column
+  // of a row is read where it lies instead of being copied into the row first.
+  static ChatModel fromJson(const nlohmann::ordered_json& json,
+                            std::optional<std::string_view> msgLists = std::nullopt);
 
   // The chat of a discovered device; the messages and stored unread count come from `existing`.
   static ChatModel toChatModel(const Device& device, const ChatModel* existing, std::int64_t nowMillis);

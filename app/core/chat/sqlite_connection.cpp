@@ -66,6 +66,12 @@ std::string SqliteConnection::Statement::text(int column) const {
   return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(_statement, column)));
 }
 
+std::string_view SqliteConnection::Statement::textView(int column) const {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+  if (!bytes) return {};
+  return std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(_statement, column)));
+}
+
 std::int64_t SqliteConnection::Statement::integer(int column) const {
   return sqlite3_column_int64(_statement, column);
 }

@@ -43,6 +43,8 @@ class SqliteConnection {
     bool isText(int column) const;
     bool isInteger(int column) const;
     std::string text(int column) const;
+    // The same without a copy; valid until the next step or reset.
+    std::string_view textView(int column) const;
     std::int64_t integer(int column) const;
 
    private:

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/chat/sqlite_connection.h"
+#include "core/runtime/logger.h"
 #include "support/temp_dir.h"
 
 namespace kestrow {
@@ -125,6 +128,63 @@ TEST(ChatDatabase, a_damaged_row_is_skipped_and_the_other_chats_still_load) {
   ASSERT_EQ(chats.size(), 1u);
   EXPECT_EQ(chats[0].uuid, "peer-b");
   EXPECT_EQ(rowCount(file), 2);  // kept, not thrown away
+}
+
+// Damaged message lists in a real file, each in a chat of its own: every damaged chat is skipped with
+// a warning that names it and what is wrong, its row stays as it was, and every other chat loads,
+// also one whose list only the complete reader takes (written by hand, not by this store).
+TEST(ChatDatabase, each_damaged_message_list_is_named_and_kept_while_every_other_chat_loads) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  const std::string element = text("peer", 5, "x").toJson().dump();
+  struct Damage {
+    std::string uuid;
+    std::string sql;  // the new value of the column, as SQL
+    std::string error;
+  };
+  const std::vector<Damage> damages = {
+      {"cut", "'[" + element.substr(0, 30) + "'", "msgLists: must be the JSON text of an array"},
+      {"bad-bytes", "CAST(X'5B22FF225D' AS TEXT)", "msgLists: must be the JSON text of an array"},
+      {"blob", "X'5B5D'", "msgLists: must be the JSON text of an array"},
+      {"object", "'{}'", "msgLists: must be the JSON text of an array"},
+      {"keyless", R"('[{"uuid":"p"}]')", "msgLists[0].alias: is missing"},
+      {"nested", "'[" + element + ",[]]'", "msgLists[1]: MsgInfo must be a JSON object"},
+      {"mistyped", "'[" + element + "," + element.substr(0, element.size() - 1) + R"(,"sendTime":1.5}]')",
+       "msgLists[1].sendTime: must be an integer"},
+  };
+  std::vector<ChatModel> stored = {chat("plain", {text("plain", 7, "hi")}), chat("by-hand")};
+  for (const auto& d : damages) stored.push_back(chat(d.uuid, {text(d.uuid, 1, "lost?")}));
+  ChatDatabase db(file);
+  db.updateChats(stored);
+  {
+    SqliteConnection raw(file);
+    raw.exec(
+        R"(UPDATE chats SET msgLists = '[ { "uuid":"by-hand","alias":"Calm Fig","id":1,"sendTime":9,)"
+        R"("isRead":0,"msgType":0,"msg":"\ud83d\ude00 \u4e2d","isSendSuccess":1,"isMine":1,)"
+        R"("ip":"192.168.1.20","deviceModel":null,"deviceType":1,"extra":[] } ]' WHERE uuid = 'by-hand')");
+    for (const auto& d : damages)
+      raw.exec("UPDATE chats SET msgLists = " + d.sql + " WHERE uuid = '" + d.uuid + "'");
+  }
+  std::vector<LogRecord> warnings;
+  const int sink = LogRoot::addSink([&](const LogRecord& r) {
+    if (r.loggerName == "ChatDatabase" && r.level == LogLevel::warning) warnings.push_back(r);
+  });
+  const auto chats = db.getAllChats();
+  LogRoot::removeSink(sink);
+
+  ASSERT_EQ(chats.size(), 2u);
+  EXPECT_EQ(chats[0].uuid, "by-hand");  // the newer message first
+  ASSERT_EQ(chats[0].msgLists.size(), 1u);
+  EXPECT_EQ(chats[0].msgLists[0].msg, "\xF0\x9F\x98\x80 \xE4\xB8\xAD");
+  EXPECT_EQ(chats[1], stored[0]);
+  ASSERT_EQ(warnings.size(), damages.size());
+  for (const auto& d : damages) {
+    const auto named = std::find_if(warnings.begin(), warnings.end(),
+                                    [&](const LogRecord& r) { return r.message.ends_with(": " + d.uuid); });
+    ASSERT_NE(named, warnings.end()) << d.uuid;
+    EXPECT_EQ(named->error, d.error) << d.uuid;
+  }
+  EXPECT_EQ(rowCount(file), static_cast<int>(stored.size()));  // kept, not thrown away
 }
 
 TEST(ChatDatabase, deleting_a_chat_removes_its_row_only) {
