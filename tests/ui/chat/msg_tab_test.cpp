@@ -213,6 +213,38 @@ TEST_F(MsgTabView, sending_nothing_asks_for_content) {
   ASSERT_TRUE(testing::waitUntil([&] { return loop.callSync([&] { return !ui.names("toast").empty(); }); }));
 }
 
+// The open conversation follows its chat in place: a text that arrives becomes a new first row and
+// the rows the view shows stay (a reset would throw a reader of older messages back to the newest);
+// a deleted message starts the list again.
+TEST_F(MsgTabView, a_text_that_arrives_is_added_to_the_open_conversation_without_starting_it_again) {
+  auto* messages = qobject_cast<QAbstractItemModel*>(vm->messages());
+  ASSERT_EQ(messages->rowCount(), 5);
+  QSignalSpy resets(messages, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(messages, &QAbstractItemModel::rowsInserted);
+  const std::int64_t at = Clock::system().nowMillis();
+  loop.callSync(
+      [&] { app->features->chats().addMsgInfo(message("phone", at, "one more thing", true, false)); });
+  ASSERT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return messages->rowCount() == 6;
+  }));
+  EXPECT_EQ(resets.count(), 0);
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 0);
+  EXPECT_EQ(inserted[0][2].toInt(), 0);
+  EXPECT_EQ(messages->data(messages->index(0, 0), MessageListModel::TextRole).toString(), "one more thing");
+  EXPECT_EQ(messages->data(messages->index(1, 0), MessageListModel::TextRole).toString(), "مرحبا، هل وصلت؟");
+  EXPECT_TRUE(messages->data(messages->index(3, 0), MessageListModel::FailedRole).toBool());
+
+  loop.callSync([&] { app->features->chats().deleteMsgInfo("phone", at); });
+  ASSERT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return messages->rowCount() == 5;
+  }));
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(messages->data(messages->index(0, 0), MessageListModel::TextRole).toString(), "مرحبا، هل وصلت؟");
+}
+
 // The screenshots of a conversation in docs/ are made by this test when KESTROW_DOCS_DIR names the
 // folder: light and dark, English, Arabic and Chinese.
 TEST_F(MsgTabView, screenshots_of_a_conversation) {

@@ -1,6 +1,7 @@
 #include "pages/chat/msg_tab/message_list_model.h"
 
 #include <QUrl>
+#include <algorithm>
 
 #include "core/shell/asset_images.h"
 #include "core/shell/common_utils.h"
@@ -74,14 +75,47 @@ QHash<int, QByteArray> MessageListModel::roleNames() const {
 void MessageListModel::setChat(std::shared_ptr<const ChatModel> chat) {
   if (chat == _chat) return;
   const int before = rowCount();
-  beginResetModel();
-  _chat = std::move(chat);
-  _sendTimes.clear();
-  if (_chat) {
-    for (const auto& m : _chat->msgLists) _sendTimes.push_back(m.sendTime);
+  if (!chat || !_chat || chat->uuid != _chat->uuid || !applyChange(chat)) {
+    beginResetModel();
+    _chat = std::move(chat);
+    _sendTimes.clear();
+    if (_chat) {
+      for (const auto& m : _chat->msgLists) _sendTimes.push_back(m.sendTime);
+    }
+    endResetModel();
   }
-  endResetModel();
   if (rowCount() != before) emit countChanged();
+}
+
+// The open chat changed as it usually does: new messages at the front (a text came or went) and
+// messages changed in place (read, delivered). The view is told just that, so it keeps its place
+// among older messages and its delegates; anything else (a message deleted) is a reset.
+bool MessageListModel::applyChange(const std::shared_ptr<const ChatModel>& chat) {
+  const auto& old = _chat->msgLists;
+  const auto& now = chat->msgLists;
+  if (now.size() < old.size()) return false;
+  const std::size_t added = now.size() - old.size();
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (old[i].id != now[i + added].id) return false;
+  }
+  // Rows, in the new numbering, whose message changed; a row's time label also depends on the row
+  // after it, so the row before a changed one is included.
+  std::size_t first = now.size();
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (old[i] == now[i + added]) continue;
+    first = std::min(first, i + added > 0 ? i + added - 1 : 0);
+    last = std::max(last, i + added);
+  }
+  std::vector<std::int64_t> sendTimes;
+  sendTimes.reserve(now.size());
+  for (const auto& m : now) sendTimes.push_back(m.sendTime);
+  if (added > 0) beginInsertRows({}, 0, static_cast<int>(added) - 1);
+  _chat = chat;
+  _sendTimes = std::move(sendTimes);
+  if (added > 0) endInsertRows();
+  if (first <= last) emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)));
+  return true;
 }
 
 void MessageListModel::refreshTexts() {

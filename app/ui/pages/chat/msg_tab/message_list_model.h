@@ -49,6 +49,8 @@ class MessageListModel : public QAbstractListModel {
   void countChanged();
 
  private:
+  bool applyChange(const std::shared_ptr<const ChatModel>& chat);
+
   const Clock& _clock;
   TextSource _texts;
   std::shared_ptr<const ChatModel> _chat;
