@@ -27,6 +27,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -325,6 +326,9 @@ struct Options {
   fs::path dir = fs::temp_directory_path();
   std::string nginx = "/usr/sbin/nginx";
   int rounds = 3;
+  // Only the Kestrow-to-Kestrow small-file sessions: no reference peer, no large file (the window's
+  // benchmark takes its engine figure from this).
+  bool kestrowOnly = false;
 };
 
 struct Rate {
@@ -414,17 +418,14 @@ std::string ratio(double value, double reference) {
   return reference > 0 ? fmt::format("{:.2f}x nginx", value / reference) : "no reference";
 }
 
-int runSender(const std::string& self, const Options& options) {
-  const fs::path dir = options.dir / fmt::format("kestrow-bench-{}", ::getpid());
+// One large file over HTTP and HTTPS, each way, against the baseline of a plain copy.
+void sendLargeFile(const std::string& self, const Options& options, Sender& sender, const fs::path& dir,
+                   const bench::NginxServer& nginx) {
   const fs::path source = dir / "source", destination = dir / "destination", work = dir / "work";
-  fs::create_directories(source);
-  fs::create_directories(destination);
-  fs::create_directories(work);
   const std::uint64_t size = options.sizeMiB << 20;
   const double mb = static_cast<double>(size) / 1e6;
   const fs::path big = source / "big.bin";
   writePattern(big, size, 1);
-  bench::NginxServer nginx(options.nginx, dir / "nginx", destination);
 
   // The disk's speed drifts while its cache fills and drains: the three ways of each figure run back
   // to back, each starting with no dirty pages left by the one before.
@@ -436,7 +437,6 @@ int runSender(const std::string& self, const Options& options) {
   }();
   fmt::print("baseline_copy_{}MiB: {:.1f} MB/s\n", options.sizeMiB, baseline);
 
-  Sender sender(dir / "sender");
   // The machine's write speed drifts from one second to the next (its memory is handed out lazily):
   // each figure is the best of a few rounds, the three ways running back to back in every round.
   for (const bool https : {false, true}) {
@@ -482,6 +482,18 @@ int runSender(const std::string& self, const Options& options) {
     std::fflush(stdout);
   }
   fs::remove(big);
+}
+
+int runSender(const std::string& self, const Options& options) {
+  const fs::path dir = options.dir / fmt::format("kestrow-bench-{}", ::getpid());
+  const fs::path source = dir / "source", destination = dir / "destination", work = dir / "work";
+  fs::create_directories(source);
+  fs::create_directories(destination);
+  fs::create_directories(work);
+  std::optional<bench::NginxServer> nginx;
+  if (!options.kestrowOnly) nginx.emplace(options.nginx, dir / "nginx", destination);
+  Sender sender(dir / "sender");
+  if (nginx) sendLargeFile(self, options, sender, dir, *nginx);
 
   const int largest = *std::max_element(options.smallFiles.begin(), options.smallFiles.end());
   for (const int count : options.smallFiles) {
@@ -496,7 +508,8 @@ int runSender(const std::string& self, const Options& options) {
       fmt::print(
           "small_4KiB_x{}_{}: {:.0f} files/s ({}; first quarter {:.0f}/s, last quarter {:.0f}/s, {:.2f}x the "
           "first){}{}\n",
-          count, way, rate.perSecond, reference > 0 ? ratio(rate.perSecond, reference) : "the reference",
+          count, way, rate.perSecond,
+          reference > 0 ? ratio(rate.perSecond, reference) : (nginx ? "the reference" : "no reference"),
           rate.firstQuarter, rate.lastQuarter,
           rate.firstQuarter > 0 ? rate.lastQuarter / rate.firstQuarter : 0,
           rate.curlPerSecond > 0 ? fmt::format("; by curl's own time {:.0f} files/s", rate.curlPerSecond)
@@ -505,17 +518,19 @@ int runSender(const std::string& self, const Options& options) {
       std::fflush(stdout);
     };
 
-    ::sync();
-    const fs::path nginxFolder = destination / fmt::format("small-{}", count);
-    const auto toNginx =
-        bench::runCurl(nginxUploads(small, nginx.httpPort, false, nginxFolder.filename()), false, work);
-    Rate nginxRate = smallRate(count, toNginx.seconds, toNginx.finishTimes,
-                               toNginx.failed == 0 && allSame(small, nginxFolder) == count);
-    nginxRate.curlPerSecond = count / toNginx.curlSeconds;
-    fs::remove_all(nginxFolder);
-    print("curl_to_nginx", nginxRate, 0);
-
-    {
+    Rate nginxRate;
+    if (nginx) {
+      ::sync();
+      const fs::path nginxFolder = destination / fmt::format("small-{}", count);
+      const auto toNginx =
+          bench::runCurl(nginxUploads(small, nginx->httpPort, false, nginxFolder.filename()), false, work);
+      nginxRate = smallRate(count, toNginx.seconds, toNginx.finishTimes,
+                            toNginx.failed == 0 && allSame(small, nginxFolder) == count);
+      nginxRate.curlPerSecond = count / toNginx.curlSeconds;
+      fs::remove_all(nginxFolder);
+      print("curl_to_nginx", nginxRate, 0);
+    }
+    if (nginx) {
       ReceiverProcess receiver(self, destination, false);
       ::sync();
       const auto run = curlToKestrow(small, receiver, false, work);
@@ -557,13 +572,15 @@ int runSender(const std::string& self, const Options& options) {
 void printUsage() {
   std::puts(
       "usage: transfer_bench [--size-mib N] [--files N[,N...]] [--rounds N] [--dir PATH] [--nginx PATH]\n"
+      "                      [--kestrow-only]\n"
       "  Sends one large file (default 1024 MiB) over HTTP and HTTPS, then sessions of 4 KiB files\n"
       "  (default 2000,20000) over one kept-alive connection: curl to nginx, curl to Kestrow, and\n"
       "  Kestrow to Kestrow, all on 127.0.0.1 in the same run. Each large-file figure is the best of\n"
       "  --rounds rounds (default 3). Files go under --dir (default the\n"
       "  temporary folder). --nginx names the nginx binary (default /usr/sbin/nginx); it needs the\n"
       "  WebDAV module. Run it through bench/transfer/run_reference.sh, which installs nginx and\n"
-      "  runs it inside a loopback-only network namespace.");
+      "  runs it inside a loopback-only network namespace. --kestrow-only runs only the small-file\n"
+      "  sessions from Kestrow to Kestrow (no nginx, no curl, no large file).");
 }
 
 }  // namespace
@@ -583,6 +600,10 @@ int main(int argc, char** argv) {
     if (flag == "--help" || flag == "-h") {
       printUsage();
       return 0;
+    }
+    if (flag == "--kestrow-only") {
+      options.kestrowOnly = true;
+      continue;
     }
     if (i + 1 >= argc) {
       printUsage();

@@ -60,6 +60,8 @@ class KestrowWindow {
   fs::path documents() const { return home() / "Documents"; }
   fs::path log() const { return documents() / "velmora_logs.txt"; }
   const std::string& name() const { return _options.name; }
+  // The running program's process id (its GUI thread's too); -1 when it does not run.
+  pid_t pid() const { return _pid; }
 
   Control find(const std::string& path);
   std::string text(const std::string& path) { return find(path).text; }
