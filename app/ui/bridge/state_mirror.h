@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "bridge/gui_executor.h"
 #include "core/runtime/core_loop.h"
@@ -24,24 +26,55 @@ class StateMirrorBase : public QObject {
 // It never waits for the core loop: it starts from the notifier's last published snapshot, subscribes
 // by a post, and receives each new snapshot on the GUI thread, where `changed()` tells view models to
 // re-derive their properties. A busy core loop therefore delays updates, never the window.
+//
+// By default every snapshot is handed over. A mirror of a state that changes per file of a transfer
+// (thousands a second) takes `Delivery::latest`: a snapshot published while the one before is still
+// on its way replaces it, so the GUI thread is woken once per turn of its loop, not once per file,
+// and sees the newest state; states in between are skipped.
+enum class Delivery { every, latest };
+
 template <class T>
 class StateMirror : public StateMirrorBase {
  public:
   StateMirror(CoreLoop& loop, Notifier<T>& notifier, QObject* parent = nullptr)
+      : StateMirror(loop, notifier, Delivery::every, parent) {}
+  StateMirror(CoreLoop& loop, Notifier<T>& notifier, Delivery delivery, QObject* parent = nullptr)
       : StateMirrorBase(parent),
         _loop(loop),
         _alive(std::make_shared<bool>(true)),
         _link(std::make_shared<Link>()),
         _snapshot(notifier.published()) {
+    // Runs on the GUI thread.
+    auto take = [this, alive = _alive](const std::shared_ptr<const T>& state) {
+      if (!*alive || state == _snapshot) return;
+      _snapshot = state;
+      emit changed();
+    };
     // Runs on the core loop. The first call hands over the state as it is then, which covers any
     // change published between reading the snapshot and subscribing.
-    auto deliver = [this, alive = _alive](const std::shared_ptr<const T>& state) {
-      guiExecutor()([this, alive, state] {
-        if (!*alive || state == _snapshot) return;
-        _snapshot = state;
-        emit changed();
-      });
-    };
+    std::function<void(const std::shared_ptr<const T>&)> deliver;
+    if (delivery == Delivery::every) {
+      deliver = [take](const std::shared_ptr<const T>& state) {
+        guiExecutor()([take, state] { take(state); });
+      };
+    } else {
+      deliver = [take, pending = std::make_shared<Pending>()](const std::shared_ptr<const T>& state) {
+        {
+          const std::lock_guard lock(pending->mutex);
+          const bool onItsWay = pending->state != nullptr;
+          pending->state = state;
+          if (onItsWay) return;
+        }
+        guiExecutor()([take, pending] {
+          std::shared_ptr<const T> newest;
+          {
+            const std::lock_guard lock(pending->mutex);
+            newest = std::move(pending->state);
+          }
+          take(newest);
+        });
+      };
+    }
     _loop.post([link = _link, &notifier, deliver = std::move(deliver)]() mutable {
       if (link->cancelled) return;
       link->subscription = notifier.subscribe(std::move(deliver), /*fireImmediately=*/true);
@@ -63,6 +96,11 @@ class StateMirror : public StateMirrorBase {
   const std::shared_ptr<const T>& state() const { return _snapshot; }
 
  private:
+  // The newest snapshot not yet taken by the GUI thread (Delivery::latest); null while none waits.
+  struct Pending {
+    std::mutex mutex;
+    std::shared_ptr<const T> state;
+  };
   // Shared with the core loop, which creates and cancels the subscription.
   struct Link {
     std::atomic<bool> cancelled{false};

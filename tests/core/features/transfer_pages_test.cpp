@@ -241,6 +241,92 @@ TEST(ProgressPage, files_stopped_by_a_cancel_show_the_cancel_and_earlier_failure
   }
 }
 
+// The page reads its figures in place and makes only the rows its list shows (a session may hold
+// thousands of files): at every step of a session, on either side, that shows what the whole session
+// computed at once shows.
+TEST(ProgressPage, reading_the_session_in_place_shows_what_the_whole_session_shows) {
+  for (const auto side : {TransferSide::sending, TransferSide::receiving}) {
+    SCOPED_TRACE(side == TransferSide::sending ? "sending" : "receiving");
+    FakeClock clock;
+    ProgressPageModel whole("s", true, false, clock), inPlace("s", true, false, clock);
+    std::optional<ServerState> server = ServerState{};
+    SendSessions sends;
+    ProgressState progress;
+    const std::vector<std::string> ids = {"a", "b", "c", "d"};
+    if (side == TransferSide::sending) {
+      SendSessionState session{.sessionId = "s", .status = SessionStatus::waiting};
+      for (const auto& id : ids)
+        session.files.insertOrAssign(
+            id, SendingFile{.file = FileDto{.id = id, .fileName = id + ".bin", .size = mb},
+                            .path = "/out/" + id + ".bin"});
+      sends.insertOrAssign("s", session);
+    } else {
+      ReceiveSessionState session{
+          .sessionId = "s", .status = SessionStatus::waiting, .destinationDirectory = "/in"};
+      for (const auto& id : ids)
+        session.files.insertOrAssign(
+            id, ReceivingFile{.file = FileDto{.id = id, .fileName = id + ".bin", .size = mb}});
+      server->session = session;
+    }
+    const auto setStatus = [&](SessionStatus status) {
+      if (side == TransferSide::sending) sends.find("s")->status = status;
+      if (side == TransferSide::receiving) server->session->status = status;
+    };
+    const auto setFile = [&](const std::string& id, FileStatus status,
+                             std::optional<std::string> error = {}) {
+      if (side == TransferSide::sending) {
+        auto* file = sends.find("s")->files.find(id);
+        file->status = status;
+        file->errorMessage = std::move(error);
+      } else {
+        auto* file = server->session->files.find(id);
+        file->status = status;
+        file->errorMessage = std::move(error);
+        if (status == FileStatus::finished) file->path = "/in/" + id + ".bin";
+      }
+    };
+    const auto setProgress = [&](std::vector<std::pair<std::string, double>> values) {
+      progress = progressOf("s", std::move(values));
+    };
+    const auto expectSame = [&](const char* step) {
+      SCOPED_TRACE(step);
+      auto expected = whole.compute(findProgressSession(server, sends, "s"), progress);
+      const ProgressSource source(server, sends, progress, "s");
+      const auto rows = std::exchange(expected.rows, {});
+      const auto view = inPlace.summarize(source);
+      EXPECT_EQ(view, expected);
+      // A page whose session is gone shows no list.
+      ASSERT_EQ(view.empty ? 0 : inPlace.rowCount(), rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(inPlace.row(source, i), rows[i]) << i;
+    };
+
+    expectSame("before the first frame");
+    setFile("d", FileStatus::skipped);
+    whole.takeFiles(findProgressSession(server, sends, "s"));
+    inPlace.takeFiles(findProgressSession(server, sends, "s"));
+    expectSame("waiting");
+    setStatus(SessionStatus::sending);
+    if (side == TransferSide::sending) sends.find("s")->startTime = clock.nowMillis();
+    if (side == TransferSide::receiving) server->session->startTime = clock.nowMillis();
+    setFile("a", FileStatus::sending);
+    setProgress({{"a", 0.5}});
+    clock.advance(2s);
+    expectSame("the first file half-way, past the speed threshold");
+    setFile("a", FileStatus::finished);
+    setFile("b", FileStatus::failed, "Disk full");
+    setFile("c", FileStatus::sending);
+    setProgress({{"a", 1.0}, {"b", 0.2}, {"c", 0.3}});
+    clock.advance(1500ms);
+    expectSame("one done, one failed on its own, one running");
+    setStatus(SessionStatus::canceledByReceiver);
+    setFile("c", FileStatus::failed, "Operation canceled");
+    expectSame("cancelled");
+    if (side == TransferSide::sending) sends.erase("s");
+    if (side == TransferSide::receiving) server->session.reset();
+    expectSame("gone");
+  }
+}
+
 // --- Receive page -----------------------------------------------------------------------------
 
 TEST(ReceivePage, a_peer_text_is_a_link_only_when_it_is_strictly_a_web_address) {

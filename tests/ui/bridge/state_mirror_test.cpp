@@ -83,5 +83,24 @@ TEST(StateMirror, a_page_closed_before_the_core_loop_got_to_its_mirror_is_never_
   EXPECT_EQ(*notifier.published(), 1);
 }
 
+TEST(StateMirror, a_mirror_of_the_newest_state_wakes_the_window_once_for_a_burst_and_misses_no_later_change) {
+  Notifier<int> notifier{0};
+  BusyLoop busy;
+  StateMirror<int> mirror(busy.loop, notifier, Delivery::latest);
+  std::vector<int> seen;
+  QObject::connect(&mirror, &StateMirrorBase::changed, [&] { seen.push_back(*mirror.state()); });
+  // A burst in one turn of the core loop, while the GUI thread takes none of it.
+  busy.loop.callSync([&] {
+    for (int i = 1; i <= 100; ++i) notifier.setState(i);
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen, std::vector<int>{100}) << "one wake-up, with the newest state";
+
+  busy.loop.callSync([&] { notifier.setState(101); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.back() == 101; }, 10000));
+  EXPECT_EQ(seen, (std::vector<int>{100, 101}));
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -9,49 +9,6 @@
 namespace kestrow {
 namespace {
 
-std::optional<ProgressSession> fromReceive(const ReceiveSessionState& session) {
-  ProgressSession out{.side = TransferSide::receiving,
-                      .status = session.status,
-                      .files = {},
-                      .startTime = session.startTime,
-                      .endTime = session.endTime,
-                      .destination = session.destinationDirectory,
-                      .errorMessage = std::nullopt};
-  for (const auto& [id, file] : session.files) {
-    const bool finishedOnDisk = file.status == FileStatus::finished && !file.savedToGallery;
-    out.files.push_back(ProgressFile{.id = id,
-                                     .name = file.desiredName.value_or(file.file.fileName),
-                                     .size = file.file.size,
-                                     .fileType = file.file.fileType,
-                                     .status = file.status,
-                                     .savedToGallery = file.savedToGallery,
-                                     .path = finishedOnDisk ? file.path : std::nullopt,
-                                     .errorMessage = file.errorMessage});
-  }
-  return out;
-}
-
-std::optional<ProgressSession> fromSend(const SendSessionState& session) {
-  ProgressSession out{.side = TransferSide::sending,
-                      .status = session.status,
-                      .files = {},
-                      .startTime = session.startTime,
-                      .endTime = session.endTime,
-                      .destination = {},
-                      .errorMessage = session.errorMessage};
-  for (const auto& [id, file] : session.files) {
-    out.files.push_back(ProgressFile{.id = id,
-                                     .name = file.file.fileName,
-                                     .size = file.file.size,
-                                     .fileType = file.file.fileType,
-                                     .status = file.status,
-                                     .savedToGallery = false,
-                                     .path = file.path,
-                                     .errorMessage = file.errorMessage});
-  }
-  return out;
-}
-
 double progressOf(const ProgressState::FileProgress* files, const std::string& fileId) {
   if (!files) return 0;
   const double* value = files->find(fileId);
@@ -59,14 +16,6 @@ double progressOf(const ProgressState::FileProgress* files, const std::string& f
 }
 
 }  // namespace
-
-std::optional<ProgressSession> findProgressSession(const std::optional<ServerState>& server,
-                                                   const SendSessions& sends, const std::string& sessionId) {
-  if (server && server->session && server->session->sessionId == sessionId)
-    return fromReceive(*server->session);
-  if (const SendSessionState* send = sends.find(sessionId)) return fromSend(*send);
-  return std::nullopt;
-}
 
 ProgressPageModel::ProgressPageModel(std::string sessionId, bool closeOnExit, bool autoFinish,
                                      const Clock& clock)
@@ -77,7 +26,9 @@ void ProgressPageModel::takeFiles(const std::optional<ProgressSession>& session)
   _taken = true;
   _files = session->files;
   _total = 0;
+  _sizes.reserve(_files.size());
   for (const auto& file : _files) {
+    _sizes.emplace(file.id, file.size);
     if (file.status == FileStatus::skipped) continue;
     _counted.insert(file.id);
     _total += file.size;
@@ -127,10 +78,6 @@ ProgressPageView ProgressPageModel::compute(const std::optional<ProgressSession>
                                             const ProgressState& progress) {
   ProgressPageView view;
   if (!session) return view;
-  view.empty = false;
-  view.side = session->side;
-  view.status = session->status;
-
   const auto found = progress.sessions.find(_sessionId);
   const ProgressState::FileProgress* files = found == progress.sessions.end() ? nullptr : found->second.get();
 
@@ -139,15 +86,80 @@ ProgressPageView ProgressPageModel::compute(const std::optional<ProgressSession>
   for (const auto& file : _files) {
     current += std::llround(progressOf(files, file.id) * static_cast<double>(file.size));
   }
+  int finishedCount = 0;
   if (files) {
-    for (const auto& [id, value] : *files) view.finishedCount += value == 1.0 ? 1 : 0;
+    for (const auto& [id, value] : *files) finishedCount += value == 1.0 ? 1 : 0;
   }
+  summarize(view, *session, current, finishedCount);
+
+  const bool canceled = isCanceled(session->status);
+  std::unordered_map<std::string_view, const ProgressFile*> byId;
+  byId.reserve(session->files.size());
+  for (const auto& file : session->files) byId.emplace(file.id, &file);
+  view.rows.reserve(_files.size());
+  for (const auto& taken : _files) {
+    const auto now = byId.find(taken.id);
+    const ProgressFile* file = now == byId.end() ? nullptr : now->second;
+    if (!canceled && file && file->status == FileStatus::failed) _failedWhileRunning.insert(file->id);
+    view.rows.push_back(rowOf(taken, file, progressOf(files, taken.id), canceled));
+  }
+  return view;
+}
+
+ProgressPageView ProgressPageModel::summarize(const ProgressSource& source) {
+  ProgressPageView view;
+  const auto session = source.header();
+  if (!session) return view;
+  // Only the files that have a progress count, each by its size in the taken list: no pass over the
+  // whole session and no copy of it.
+  std::int64_t current = 0;
+  int finishedCount = 0;
+  if (const auto* files = source.progress()) {
+    for (const auto& [id, value] : *files) {
+      finishedCount += value == 1.0 ? 1 : 0;
+      if (const auto size = _sizes.find(id); size != _sizes.end())
+        current += std::llround(value * static_cast<double>(size->second));
+    }
+  }
+  if (!isCanceled(session->status))
+    source.forEachFailed([&](const std::string& id) { _failedWhileRunning.insert(id); });
+  summarize(view, *session, current, finishedCount);
+  return view;
+}
+
+ProgressRow ProgressPageModel::row(const ProgressSource& source, std::size_t index) const {
+  const ProgressFile& taken = _files.at(index);
+  const auto file = source.file(taken.id);
+  const auto status = source.status();
+  return rowOf(taken, file ? &*file : nullptr, source.progressOf(taken.id), status && isCanceled(*status));
+}
+
+ProgressRow ProgressPageModel::rowOf(const ProgressFile& taken, const ProgressFile* now, double progress,
+                                     bool canceled) const {
+  ProgressRow row{.file = now ? *now : taken, .progress = progress};
+  // A file the session no longer lists went its way.
+  if (!now) row.file.status = FileStatus::finished;
+  const bool done = row.file.status == FileStatus::finished || row.file.status == FileStatus::skipped;
+  if (canceled && !done && !_failedWhileRunning.contains(row.file.id)) {
+    // The cancel stopped it: its "error" is only the cancel's echo.
+    row.canceled = true;
+    row.file.errorMessage.reset();
+  }
+  return row;
+}
+
+void ProgressPageModel::summarize(ProgressPageView& view, const ProgressSession& session,
+                                  std::int64_t current, int finishedCount) {
+  view.empty = false;
+  view.side = session.side;
+  view.status = session.status;
+  view.finishedCount = finishedCount;
   view.countedTotal = static_cast<int>(_counted.size());
 
   // The speed needs time to have passed, and the time left a speed: neither divides by zero.
-  if (session->startTime && current >= speedThreshold) {
+  if (session.startTime && current >= speedThreshold) {
     const std::int64_t now = _clock.nowMillis();
-    const std::int64_t elapsed = session->endTime.value_or(now) - *session->startTime;
+    const std::int64_t elapsed = session.endTime.value_or(now) - *session.startTime;
     if (elapsed > 0) {
       const std::int64_t speed = current * 1000 / elapsed;
       view.speed = asReadableFileSize(speed);
@@ -158,51 +170,26 @@ ProgressPageView ProgressPageModel::compute(const std::optional<ProgressSession>
     }
   }
 
-  view.labelKey = labelKey(session->status);
-  view.transferRunning =
-      session->status == SessionStatus::waiting || session->status == SessionStatus::sending;
+  view.labelKey = labelKey(session.status);
+  view.transferRunning = session.status == SessionStatus::waiting || session.status == SessionStatus::sending;
   view.labelDetail = _remaining.value_or("-");
   view.totalProgress = _total > 0 && _total != unknownTotal
                            ? std::min(1.0, static_cast<double>(current) / static_cast<double>(_total))
                            : 0.0;
   view.currentSize = asReadableFileSize(current);
   view.totalSize = _total == unknownTotal ? "-" : asReadableFileSize(_total);
-  view.destination = session->destination;
-  view.errorMessage = session->errorMessage;
+  view.destination = session.destination;
+  view.errorMessage = session.errorMessage;
 
-  const bool canceled = isCanceled(session->status);
-  std::unordered_map<std::string_view, const ProgressFile*> byId;
-  byId.reserve(session->files.size());
-  for (const auto& file : session->files) byId.emplace(file.id, &file);
-  view.rows.reserve(_files.size());
-  for (const auto& taken : _files) {
-    ProgressRow row{.file = taken, .progress = progressOf(files, taken.id)};
-    const auto found = byId.find(taken.id);
-    if (found != byId.end()) {
-      row.file = *found->second;
-    } else {
-      row.file.status = FileStatus::finished;
-    }
-    if (!canceled && row.file.status == FileStatus::failed) _failedWhileRunning.insert(row.file.id);
-    const bool done = row.file.status == FileStatus::finished || row.file.status == FileStatus::skipped;
-    if (canceled && !done && !_failedWhileRunning.contains(row.file.id)) {
-      // The cancel stopped it: its "error" is only the cancel's echo.
-      row.canceled = true;
-      row.file.errorMessage.reset();
-    }
-    view.rows.push_back(std::move(row));
-  }
-
-  const bool finished = session->status == SessionStatus::finished;
-  view.showSendAgain = finished && session->side == TransferSide::sending;
-  view.showView = finished && session->side == TransferSide::receiving;
-  if (session->status == SessionStatus::sending) {
+  const bool finished = session.status == SessionStatus::finished;
+  view.showSendAgain = finished && session.side == TransferSide::sending;
+  view.showView = finished && session.side == TransferSide::receiving;
+  if (session.status == SessionStatus::sending) {
     view.mainButtonKey = "general.cancel";
   } else {
     view.mainButtonKey = "general.done";
     if (_autoFinish) view.countdown = _countdown;
   }
-  return view;
 }
 
 ProgressPageModel::Tick ProgressPageModel::tick(int finishedCount) {

@@ -5,52 +5,19 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "core/features/transfer/progress_source.h"
 #include "core/model/file_status.h"
 #include "core/model/file_type.h"
 #include "core/model/server_state.h"
 #include "core/model/session_status.h"
 #include "core/net/files/file_info.h"
-#include "core/net/send/progress_notifier.h"
-#include "core/net/send/send_notifier.h"
 #include "core/runtime/clock.h"
 
 namespace kestrow {
-
-enum class TransferSide { receiving, sending };
-
-// One file of the followed session as the page needs it, from either side.
-struct ProgressFile {
-  std::string id;
-  std::string name;  // the name it is saved under when receiving, else the offered name
-  std::int64_t size = 0;
-  FileType fileType = FileType::other;
-  FileStatus status = FileStatus::queue;
-  bool savedToGallery = false;
-  std::optional<std::string> path;  // a received file once finished, a sent file always (when known)
-  std::optional<std::string> errorMessage;
-
-  bool operator==(const ProgressFile&) const = default;
-};
-
-// The followed session at one moment, whichever side it is on.
-struct ProgressSession {
-  TransferSide side = TransferSide::sending;
-  SessionStatus status = SessionStatus::waiting;
-  std::vector<ProgressFile> files;
-  std::optional<std::int64_t> startTime;
-  std::optional<std::int64_t> endTime;
-  std::string destination;                  // receiving only
-  std::optional<std::string> errorMessage;  // sending only
-
-  bool operator==(const ProgressSession&) const = default;
-};
-
-// The page's own session: the server's receive session when its id is `sessionId`, else the send
-// session of that id. A page never follows another session that happens to be running.
-std::optional<ProgressSession> findProgressSession(const std::optional<ServerState>& server,
-                                                   const SendSessions& sends, const std::string& sessionId);
 
 // What leaving by back navigation does for a status.
 enum class BackStep {
@@ -92,6 +59,8 @@ struct ProgressPageView {
   bool showView = false;
   std::string mainButtonKey;     // general.cancel or general.done
   std::optional<int> countdown;  // shown with general.done while auto-finish counts
+
+  bool operator==(const ProgressPageView&) const = default;
 };
 
 // The progress page's state and rules, free of any view: the file list taken once, the totals, the
@@ -107,6 +76,9 @@ class ProgressPageModel {
   // `autoFinish`: the page closes itself a few seconds after the last file (the setting, or a
   // transfer of the chat view).
   ProgressPageModel(std::string sessionId, bool closeOnExit, bool autoFinish, const Clock& clock);
+  // Its index of sizes points into its own list.
+  ProgressPageModel(const ProgressPageModel&) = delete;
+  ProgressPageModel& operator=(const ProgressPageModel&) = delete;
 
   const std::string& sessionId() const { return _sessionId; }
   bool autoFinish() const { return _autoFinish; }
@@ -118,6 +90,13 @@ class ProgressPageModel {
   bool filesTaken() const { return _taken; }
 
   ProgressPageView compute(const std::optional<ProgressSession>& session, const ProgressState& progress);
+  // The same figures without the rows, read in place: what the page takes at its pace. Its cost
+  // follows the files that have a progress, with no copy of the session.
+  ProgressPageView summarize(const ProgressSource& source);
+  // One row of the taken list (`index` below rowCount()), as the session stands now: the page's list
+  // asks for the rows it shows.
+  ProgressRow row(const ProgressSource& source, std::size_t index) const;
+  std::size_t rowCount() const { return _files.size(); }
 
   // One tick of the 1 s auto-finish timer, with the session's count of files at progress 1.
   Tick tick(int finishedCount);
@@ -142,12 +121,20 @@ class ProgressPageModel {
   }
 
  private:
+  // The figures of the page but its rows, from the session's header and the bytes done.
+  void summarize(ProgressPageView& view, const ProgressSession& session, std::int64_t current,
+                 int finishedCount);
+  // A row of the taken file `taken`, as the session holds it now (`now`, null once it no longer
+  // lists it).
+  ProgressRow rowOf(const ProgressFile& taken, const ProgressFile* now, double progress, bool canceled) const;
+
   std::string _sessionId;
   bool _closeOnExit;
   bool _autoFinish;
   const Clock& _clock;
   bool _taken = false;
-  std::vector<ProgressFile> _files;  // the list as taken, in session order
+  std::vector<ProgressFile> _files;                           // the list as taken, in session order
+  std::unordered_map<std::string_view, std::int64_t> _sizes;  // of the taken files, by id (in _files)
   std::set<std::string> _counted;
   std::int64_t _total = unknownTotal;
   int _countdown = 3;

@@ -38,9 +38,13 @@ ProgressPageViewModel::ProgressPageViewModel(TransferPageDeps deps, Args args, Q
              _args.autoFinish || (deps.settings && deps.settings->published()->autoFinish), *deps.clock),
       _rows(this) {
   if (_deps.complete()) {
-    _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server);
-    _sends = std::make_unique<StateMirror<SendSessions>>(*_deps.loop, _deps.transfer->sender());
-    _progress = std::make_unique<StateMirror<ProgressState>>(*_deps.loop, _deps.transfer->progress());
+    // All three change per file of the session; the page takes the newest at its own pace.
+    _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server,
+                                                                        Delivery::latest);
+    _sends =
+        std::make_unique<StateMirror<SendSessions>>(*_deps.loop, _deps.transfer->sender(), Delivery::latest);
+    _progress = std::make_unique<StateMirror<ProgressState>>(*_deps.loop, _deps.transfer->progress(),
+                                                             Delivery::latest);
     for (auto* mirror :
          {static_cast<StateMirrorBase*>(_server.get()), static_cast<StateMirrorBase*>(_sends.get()),
           static_cast<StateMirrorBase*>(_progress.get())}) {
@@ -76,10 +80,17 @@ void ProgressPageViewModel::scheduleRefresh() {
   if (!_refreshTimer.isActive()) _refreshTimer.start();
 }
 
+ProgressSource ProgressPageViewModel::source() const {
+  if (!_server) return {};
+  return ProgressSource(*_server->state(), *_sends->state(), *_progress->state(), _model.sessionId());
+}
+
 void ProgressPageViewModel::refresh() {
-  static const ProgressState noProgress;
-  _view = _model.compute(session(), _progress ? *_progress->state() : noProgress);
-  _rows.update(_view.rows, _view.status);
+  // Read in place, and only the rows the list shows: the pace's work does not grow with the files.
+  _view = _model.summarize(source());
+  _rows.follow(
+      static_cast<int>(_model.rowCount()),
+      [this](int index) { return _model.row(source(), static_cast<std::size_t>(index)); }, _view.status);
   emit changed();
 }
 

@@ -102,6 +102,8 @@ class ProgressPageViewModel : public QObject {
   // Changes arrive per file and per snapshot; the page takes them in at most ten times a second.
   void scheduleRefresh();
   std::optional<ProgressSession> session() const;
+  // The session as the mirrors hold it now, read in place.
+  ProgressSource source() const;
   void endSession();
   void confirmThen(AfterConfirm next);
   void finishExit();

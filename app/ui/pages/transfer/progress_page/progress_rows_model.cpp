@@ -1,18 +1,32 @@
 #include "pages/transfer/progress_page/progress_rows_model.h"
 
 #include <utility>
+#include <vector>
 
 #include "core/util/readable_file_size.h"
 
 namespace kestrow {
+namespace {
+
+// More rows kept than a list shows at once: it scrolled far. They are given up and the list asks
+// again for what it shows, so a follow() never walks more than a few screens of rows.
+constexpr std::size_t mostKept = 400;
+
+}  // namespace
 
 int ProgressRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+  return parent.isValid() ? 0 : _count;
+}
+
+const ProgressRow& ProgressRowsModel::rowAt(int index) const {
+  auto found = _made.find(index);
+  if (found == _made.end()) found = _made.emplace(index, _source(index)).first;
+  return found->second;
 }
 
 QVariant ProgressRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= static_cast<int>(_rows.size())) return {};
-  const ProgressRow& row = _rows[static_cast<std::size_t>(index.row())];
+  if (!index.isValid() || index.row() >= _count || !_source) return {};
+  const ProgressRow& row = rowAt(index.row());
   const ProgressFile& file = row.file;
   switch (role) {
     case NameRole:
@@ -43,21 +57,38 @@ QHash<int, QByteArray> ProgressRowsModel::roleNames() const {
           {PathRole, "path"},         {ErrorRole, "errorText"}};
 }
 
-void ProgressRowsModel::update(const std::vector<ProgressRow>& rows, SessionStatus sessionStatus) {
+void ProgressRowsModel::follow(int count, RowSource source, SessionStatus sessionStatus) {
   // A cancelled row's text is the session's status: a new status changes it too.
   const bool statusChanged = std::exchange(_sessionStatus, sessionStatus) != sessionStatus;
-  if (rows.size() != _rows.size()) {
+  if (count != _count) {
     beginResetModel();
-    _rows = rows;
+    _count = count;
+    _source = std::move(source);
+    _made.clear();
     endResetModel();
     return;
   }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i] == _rows[i] && !(statusChanged && rows[i].canceled)) continue;
-    _rows[i] = rows[i];
-    const auto changed = index(static_cast<int>(i));
-    emit dataChanged(changed, changed);
+  _source = std::move(source);
+  if (_made.size() > mostKept) {
+    _made.clear();
+    if (_count > 0) emit dataChanged(index(0), index(_count - 1));
+    return;
   }
+  // Neighbouring rows that changed go out as one range: files finish one after another.
+  int first = -1, last = -1;
+  const auto flush = [&] {
+    if (first >= 0) emit dataChanged(index(first), index(last));
+    first = last = -1;
+  };
+  for (auto& [i, row] : _made) {
+    ProgressRow now = _source(i);
+    if (now == row && !(statusChanged && now.canceled)) continue;
+    row = std::move(now);
+    if (first >= 0 && i != last + 1) flush();
+    if (first < 0) first = i;
+    last = i;
+  }
+  flush();
 }
 
 }  // namespace kestrow

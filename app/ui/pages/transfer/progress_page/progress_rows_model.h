@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <vector>
+#include <functional>
+#include <map>
 
 #include "core/features/transfer/progress_page_model.h"
 
 namespace kestrow {
 
-// The progress page's file rows. A new set of rows changes only the rows that differ, so a progress
-// update of one file repaints one row, whatever the number of files.
+// The progress page's file rows. A row is made only when the list asks for it (the list shows a
+// screenful of a session of thousands of files), and is kept while shown: each follow() makes the
+// kept rows anew and changes only those that differ, so a progress update of one file repaints one
+// row, whatever the number of files.
 class ProgressRowsModel : public QAbstractListModel {
   Q_OBJECT
  public:
@@ -22,6 +25,8 @@ class ProgressRowsModel : public QAbstractListModel {
     PathRole,  // empty: the row opens nothing
     ErrorRole,
   };
+  // Makes row `index` (below the count given with it) as the session stands now.
+  using RowSource = std::function<ProgressRow(int index)>;
 
   using QAbstractListModel::QAbstractListModel;
 
@@ -29,12 +34,17 @@ class ProgressRowsModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  void update(const std::vector<ProgressRow>& rows, SessionStatus sessionStatus);
-  const std::vector<ProgressRow>& rows() const { return _rows; }
+  // `count` rows, made by `source` from now on.
+  void follow(int count, RowSource source, SessionStatus sessionStatus);
 
  private:
-  std::vector<ProgressRow> _rows;
+  const ProgressRow& rowAt(int index) const;
+
+  int _count = 0;
+  RowSource _source;
   SessionStatus _sessionStatus = SessionStatus::waiting;
+  // The rows made for the list since it last scrolled far, by index.
+  mutable std::map<int, ProgressRow> _made;
 };
 
 }  // namespace kestrow
