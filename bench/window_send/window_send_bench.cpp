@@ -88,6 +88,7 @@ struct Options {
   bool https = false;
   bool engine = true;
   std::string perfFolder;  // where perf records Alice's program during each send; empty: no perf
+  std::string logFolder;   // where both programs' logs are copied after each round; empty: nowhere
 };
 
 // `perf record` of one process, from now until it is destroyed.
@@ -180,13 +181,23 @@ WindowRound sendThroughWindow(const Options& options, int number, const fs::path
   if (!poll([&] { return bob.shows("totalPanel"); }, 2ms, 60s))
     throw std::runtime_error("Bob's progress page never showed the offer");
   round.tapToOffer = seconds(SteadyClock::now() - tap);
-  if (!poll([&] { return alice.text("sessionLabel") == "Finished"; }, 10ms, 600s))
+  // Alice is asked less often: each question walks her window's items on her GUI thread, which is
+  // what this measures.
+  if (!poll([&] { return alice.text("sessionLabel") == "Finished"; }, 25ms, 600s))
     throw std::runtime_error("Alice's progress page never read Finished: " + alice.text("sessionLabel"));
   const double took = seconds(SteadyClock::now() - tap);
   round.guiBusy = (cpuSeconds(alice.pid(), false) - guiBefore) / took;
   round.processBusy = (cpuSeconds(alice.pid(), true) - processBefore) / took;
   round.perSecond = options.files / took;
 
+  if (!options.logFolder.empty()) {
+    for (auto* window : {&alice, &bob}) {
+      const auto to = fs::path(options.logFolder) / fmt::format("{}-round{}", window->name(), number);
+      fs::create_directories(to);
+      fs::copy_file(window->log(), to / window->log().filename(), fs::copy_options::overwrite_existing);
+      fs::copy_file(window->home() / "output.txt", to / "output.txt", fs::copy_options::overwrite_existing);
+    }
+  }
   round.intact = true;
   for (int i = 0; i < options.files && round.intact; ++i) {
     round.intact = testing::readFile(bob.documents() / fmt::format("f{:05}.bin", i)) ==
@@ -217,12 +228,14 @@ double engineRate(const Options& options) {
 void printUsage() {
   std::puts(
       "usage: window_send_bench [--files N] [--rounds N] [--https] [--no-engine] [--perf DIR]\n"
+      "                         [--logs DIR]\n"
       "  Sends N files of 4 KiB (default 20000) from one real Kestrow window to another, each in a\n"
       "  network namespace of its own, by a click on the peer's tile in the send tab, --rounds times\n"
       "  (default 3), each with both programs started anew. Next to each round transfer_bench sends the\n"
       "  same files from Kestrow to Kestrow without a window (--no-engine leaves that out). Plain HTTP\n"
       "  as the engine's figure uses; --https sends encrypted, as the programs do by default.\n"
       "  --perf DIR records Alice's program with perf during each send (DIR/alice-roundN.data).\n"
+      "  --logs DIR copies both programs' log and output there after each round (DIR/<name>-roundN).\n"
       "  Run it through bench/window_send/run.sh (it needs root in a namespace of its own).");
 }
 
@@ -236,6 +249,8 @@ int main(int argc, char** argv) {
       options.https = true;
     } else if (flag == "--no-engine") {
       options.engine = false;
+    } else if (flag == "--logs" && i + 1 < argc) {
+      options.logFolder = fs::absolute(argv[++i]).string();
     } else if (flag == "--perf" && i + 1 < argc) {
       options.perfFolder = fs::absolute(argv[++i]).string();
       fs::create_directories(options.perfFolder);
