@@ -1,5 +1,6 @@
 #include "core/chat/msg_list_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -513,8 +514,9 @@ std::vector<MsgInfo> MsgListReader::read(std::string_view text) {
 
 std::optional<std::vector<MsgInfo>> MsgListReader::readUsual(std::string_view text) {
   std::vector<MsgInfo> out;
-  // A stored message takes about 250 bytes.
-  out.reserve(text.size() / 200);
+  // A stored message takes at least 140 bytes and usually about 250; a damaged text of any size
+  // reserves no more than this.
+  out.reserve(std::min<std::size_t>(text.size() / 200, 4096));
   UsualScanner scanner(text);
   if (!scanner.run(out)) return std::nullopt;
   return out;
