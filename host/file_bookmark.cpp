@@ -114,7 +114,7 @@ std::optional<std::string> SecurityScopedResourceManager::startAccessing(const B
     failureLine("Failed to start accessing security-scoped resource: " + fileUrl(path));
     return std::nullopt;
   }
-  _openResources[path] = bookmark;
+  _openResources.insert(path);
   return path;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrow {
@@ -29,11 +29,13 @@ class SecurityScopedResourceManager {
   // security-scoped resource: file://<path>" (there but not readable).
   std::optional<std::string> startAccessing(const BookmarkData& bookmark);
 
-  // Every path handed out, with the bookmark it came from (the latest one for a path).
-  const std::map<std::string, BookmarkData>& openResources() const { return _openResources; }
+  // Every path handed out, once each. The bookmarks they came from are not kept: on this platform the
+  // access a path stands for needs no handle to keep or give back, and every hand-over of many files
+  // would otherwise add its bookmark texts (150 bytes or so a file) for the life of the process.
+  const std::unordered_set<std::string>& openResources() const { return _openResources; }
 
  private:
-  std::map<std::string, BookmarkData> _openResources;
+  std::unordered_set<std::string> _openResources;
 };
 
 }  // namespace kestrow

@@ -8,6 +8,8 @@ PACKAGES=(
   libboost1.81-dev libssl-dev openssl nlohmann-json3-dev libfmt-dev libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-tools-dev
+  # the views compiled ahead of time: the code qmlcachegen writes includes private headers of Qt Qml
+  qt6-declarative-private-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtqml

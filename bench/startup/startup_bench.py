@@ -2,11 +2,16 @@
 """Start-up and opened-files benchmark of the real program, offscreen, with a profile of its own.
 
 Figures (one line each, with the load average of the moment):
-  - start to the server answering, with an existing profile; nginx's start to answer in the same run
-  - idle memory (resident) of the running instance once started; nginx's for reference
+  - start to the server answering, with a fresh profile and with an existing one (median of the
+    rounds); nginx's start to answer in the same run
+  - idle memory (resident, 5 s after the server answered; median of the rounds) of the running
+    instance, split into private memory (heap, stacks) and mapped files (code, fonts, compiled views);
+    nginx's for reference
   - N paths on the command line of a first start: server answering, files in the send selection
   - a second start with N other paths while the instance runs: the second start's exit, the files in
-    the running instance's selection, and its memory after it settled compared with idle
+    the running instance's selection, and its memory after it settled, compared with its idle memory
+    and with its memory once a second start without paths has shown its window (the hand-over shows
+    the window too, and a shown window has its own memory: its picture and the views on it)
 
 Run through bench/startup/run.sh (loopback-only network namespace, nginx installed when missing).
 """
@@ -39,6 +44,28 @@ def rss_mb(pid):
     except FileNotFoundError:
         pass
     return float("nan")
+
+
+def memory(pid):
+    """Resident memory in MB: (all, private anonymous, mapped files)."""
+    fields = {}
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                parts = line.split()
+                if parts[0] in ("Rss:", "Anonymous:"):
+                    fields[parts[0]] = int(parts[1]) / 1024
+    except FileNotFoundError:
+        return float("nan"), float("nan"), float("nan")
+    return fields["Rss:"], fields["Anonymous:"], fields["Rss:"] - fields["Anonymous:"]
+
+
+def memory_text(m):
+    return f"{m[0]:.1f} MB (private {m[1]:.1f}, mapped files {m[2]:.1f})"
+
+
+def median_memory(samples):
+    return tuple(statistics.median(s[i] for s in samples) for i in range(3))
 
 
 def answers(port, https):
@@ -159,18 +186,24 @@ def main():
     have_nginx = shutil.which("nginx") or os.path.exists("/usr/sbin/nginx")
 
     with tempfile.TemporaryDirectory() as root:
-        profile = Profile(f"{root}/home", os.path.abspath(options.binary))
-        # A first start makes the profile (identity, settings); the rounds below start with it.
-        process, t0, up = kestrow_start(profile)
-        if up is None:
-            raise SystemExit("the server never answered")
-        figure("start to server answering, fresh profile", (up - t0) * 1000, "ms")
-        stop(process)
+        # Each fresh start makes its profile (identity, settings); the last one is used from then on.
+        fresh = []
+        for i in range(options.rounds):
+            profile = Profile(f"{root}/home{i}", os.path.abspath(options.binary))
+            process, t0, up = kestrow_start(profile)
+            if up is None:
+                raise SystemExit("the server never answered")
+            fresh.append((up - t0) * 1000)
+            stop(process)
+        figure("start to server answering, fresh profile, median", statistics.median(fresh), "ms",
+               f" (best {min(fresh):.0f} ms)")
 
-        times, nginx_times = [], []
+        times, nginx_times, idle_samples = [], [], []
         for _ in range(options.rounds):
             process, t0, up = kestrow_start(profile)
             times.append((up - t0) * 1000)
+            time.sleep(5)
+            idle_samples.append(memory(process.pid))
             stop(process)
             if have_nginx:
                 nginx, n0, nup = nginx_start(root)
@@ -180,17 +213,15 @@ def main():
         figure("start to server answering, existing profile, median", statistics.median(times), "ms",
                f" (best {min(times):.0f} ms{reference})")
 
-        process, t0, up = kestrow_start(profile)
-        time.sleep(5)
-        idle = rss_mb(process.pid)
         reference = ""
         if have_nginx:
             nginx, _, _ = nginx_start(root)
             time.sleep(0.5)
             reference = f" (nginx {nginx_rss(nginx):.1f} MB)"
             stop(nginx)
-        print(f"idle memory offscreen: {idle:.1f} MB{reference}  (load {loadavg()})", flush=True)
-        stop(process)
+        idle = median_memory(idle_samples)
+        print(f"idle memory offscreen, median: {memory_text(idle)}, least {min(s[0] for s in idle_samples):.1f} MB"
+              f"{reference}  (load {loadavg()})", flush=True)
 
         first = make_files(f"{root}/first", options.paths)
         second = make_files(f"{root}/second", options.paths)
@@ -205,11 +236,15 @@ def main():
                "ms", "" if selected else " (never)")
         stop(process)
 
-        # The running instance gets the second batch: its memory is compared with its idle memory.
+        # The running instance gets the second batch: its memory is compared with its idle memory, and
+        # with its memory once its window was shown by a second start without paths.
         profile.clear_log()
         process, _, up = kestrow_start(profile)
         time.sleep(5)
-        idle = rss_mb(process.pid)
+        idle = memory(process.pid)
+        profile.start([]).wait(60)
+        time.sleep(5)
+        shown = memory(process.pid)
         t0 = time.monotonic()
         second_start = profile.start(second)
         code = second_start.wait(60)
@@ -219,9 +254,10 @@ def main():
         figure(f"{options.paths} paths, second start: files in the running selection",
                ((selected or t0) - t0) * 1000, "ms", "" if selected else " (never)")
         time.sleep(5)
-        after = rss_mb(process.pid)
-        print(f"{options.paths} paths, second start: running instance memory {after:.1f} MB, idle before "
-              f"{idle:.1f} MB, +{after - idle:.1f} MB  (load {loadavg()})", flush=True)
+        after = memory(process.pid)
+        print(f"{options.paths} paths, second start: running instance memory {memory_text(after)}; idle before "
+              f"{memory_text(idle)}: +{after[0] - idle[0]:.1f} MB; window shown, nothing selected "
+              f"{memory_text(shown)}: +{after[0] - shown[0]:.1f} MB  (load {loadavg()})", flush=True)
         stop(process)
 
 

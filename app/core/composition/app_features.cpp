@@ -140,8 +140,9 @@ void AppFeatures::homeShown() {
   _maker.homeShown();
 }
 
-void AppFeatures::addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend) {
-  _transfer.effects().addPathsToSelection(std::move(paths), alwaysShowSend);
+void AppFeatures::addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend,
+                                      std::function<void()> done) {
+  _transfer.effects().addPathsToSelection(std::move(paths), alwaysShowSend, std::move(done));
 }
 
 void AppFeatures::onLifecycle(AppLifecycleState state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,8 +90,10 @@ class AppFeatures {
   // as a toast) and the multicast listener.
   void homeShown();
   // Paths given to the program (opened with it, a second start, a drop) join the send selection; the
-  // send tab shows when something was added, or always when `alwaysShowSend`.
-  void addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend);
+  // send tab shows when something was added, or always when `alwaysShowSend`; `done`, when given, runs
+  // on the core loop once the batch is in.
+  void addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend,
+                           std::function<void()> done = {});
   // The window came back to the front or went away: back in front, the server is checked (and
   // restarted if needed) and the addresses are read again.
   void onLifecycle(AppLifecycleState state);

@@ -15,10 +15,12 @@ const Logger& log() {
 
 }  // namespace
 
-void SelectionEffects::addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend) {
+void SelectionEffects::addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend,
+                                           std::function<void()> done) {
   boost::asio::co_spawn(
       _executor,
-      [this, paths = std::move(paths), alwaysShowSend]() mutable -> boost::asio::awaitable<void> {
+      [this, paths = std::move(paths), alwaysShowSend,
+       done = std::move(done)]() mutable -> boost::asio::awaitable<void> {
         bool added = false;
         try {
           auto load = loadSelectionFromArgs(std::move(paths));
@@ -28,6 +30,7 @@ void SelectionEffects::addPathsToSelection(std::vector<std::string> paths, bool 
         }
         log().info("The send selection holds " + std::to_string(_selection.state()->size()) + " files");
         if (added || alwaysShowSend) changeToSendTab();
+        if (done) done();
       },
       boost::asio::detached);
 }

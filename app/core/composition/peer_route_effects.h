@@ -30,8 +30,10 @@ class SelectionEffects final : public PeerRouteEffects {
         _fireEvent(std::move(fireEvent)) {}
 
   // The paths join the send selection; the send tab shows when something was added, or always when
-  // `alwaysShowSend`. Returns at once; a path that cannot be added is logged.
-  void addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend);
+  // `alwaysShowSend`. Returns at once; a path that cannot be added is logged. `done`, when given, runs
+  // on the core loop once the batch is in the selection (or failed).
+  void addPathsToSelection(std::vector<std::string> paths, bool alwaysShowSend,
+                           std::function<void()> done = {});
 
   boost::asio::awaitable<void> addChatDevice(Device device) override;
   boost::asio::awaitable<bool> addChatMessage(nlohmann::json msgInfo, ChatTextOrigin origin) override;

@@ -10,4 +10,9 @@ namespace kestrow {
 // each thread's own cache without the arena's lock.
 void useOneMemoryArena();
 
+// Gives the free pages of the heap back to the system. The C library gives back only the top of the
+// heap by itself; pages freed below a block still in use stay with the process until reused. Walks
+// the heap once: a millisecond or so for tens of megabytes. Any thread.
+void releaseFreeMemory();
+
 }  // namespace kestrow

@@ -34,6 +34,7 @@
 #include "pages/picking/desktop/file_picker_bridge.h"
 #include "pages/settings/qt_settings_platform.h"
 #include "pages/transfer/progress_page/portal_keep_awake.h"
+#include "shell/heap_trimmer.h"
 #include "shell/native/main_delegate_channel.h"
 #include "shell/qt_placement_ports.h"
 #include "shell/quit_signals.h"
@@ -105,24 +106,29 @@ int showInitErrorApp(const std::string& error) {
   return QApplication::exec();
 }
 
+// Paths given to the program (by the host, a drop, the desktop) join the send selection on the core
+// loop; once a batch is in, what it freed on the way goes back to the system.
+using AddPaths = std::function<void(std::vector<std::string>)>;
+AddPaths addToSelection(CoreLoop& loop, AppFeatures& features, HeapTrimmer& trimmer, bool alwaysShowSend) {
+  return [&loop, &features, &trimmer, alwaysShowSend](std::vector<std::string> paths) {
+    loop.post([&features, &trimmer, alwaysShowSend, paths = std::move(paths)]() mutable {
+      features.addPathsToSelection(std::move(paths), alwaysShowSend,
+                                   [&trimmer] { guiExecutor()([&trimmer] { trimmer.soon(); }); });
+    });
+  };
+}
+
 // The files the host program holds for us join the send selection once the home page is shown;
 // later batches switch to the send tab whether or not anything could be added.
-void takePendingFiles(CoreLoop& loop, AppFeatures& features, MainDelegateChannel& host) {
-  host.getPendingFiles([&loop, &features](MainDelegateChannel::PendingFiles pending) {
+void takePendingFiles(MainDelegateChannel& host, AddPaths firstBatch, AddPaths laterBatch) {
+  host.getPendingFiles([firstBatch = std::move(firstBatch)](MainDelegateChannel::PendingFiles pending) {
     if (pending.error) {
       initLog().warning("Getting pending files failed", pending.error->message);
       return;
     }
-    if (pending.paths.empty()) return;
-    loop.post([&features, paths = std::move(pending.paths)]() mutable {
-      features.addPathsToSelection(std::move(paths), false);
-    });
+    if (!pending.paths.empty()) firstBatch(std::move(pending.paths));
   });
-  host.listenToPendingFiles([&loop, &features](std::vector<std::string> paths) {
-    loop.post([&features, paths = std::move(paths)]() mutable {
-      features.addPathsToSelection(std::move(paths), true);
-    });
-  });
+  host.listenToPendingFiles(std::move(laterBatch));
 }
 
 }  // namespace
@@ -130,6 +136,8 @@ void takePendingFiles(CoreLoop& loop, AppFeatures& features, MainDelegateChannel
 int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) {
   // SIGTERM and SIGINT end the run like quitting from the tray, also when they arrive during start-up.
   QuitSignals quitSignals;
+  // Trims the heap after the start and after large batches of files, once things are quiet again.
+  HeapTrimmer heapTrimmer(std::chrono::seconds(1));
   CoreLoop coreLoop;
   std::unique_ptr<AppCore> core;
   MakerConfig maker;
@@ -201,32 +209,30 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   // Every page folder registers its views over the running program, before anything navigates; view
   // models are only built when their views open.
   PortalKeepAwake keepAwake;  // the progress page keeps the screen awake through the session bus
-  registerAppPages(routes,
-                   {.loop = &coreLoop,
-                    .navigator = &navigator,
-                    .tr = &tr,
-                    .locales = &core->locales(),
-                    .home = &core->home(),
-                    .events = &EventBusUtil::getInstance(),
-                    .features = &features,
-                    .store = &core->store(),
-                    .keepAwake = &keepAwake,
-                    .reveal = std::make_shared<DesktopFileReveal>(),
-                    .homeHooks = {.firstFrame =
-                                      [&] {
-                                        coreLoop.post([&features] { features.homeShown(); });
-                                        takePendingFiles(coreLoop, features, hostChannel);
-                                        seedScreenshotDevices(coreLoop, features);
-                                      },
-                                  .dropped =
-                                      [&coreLoop, &features](std::vector<std::string> paths) {
-                                        coreLoop.post([&features, paths = std::move(paths)]() mutable {
-                                          features.addPathsToSelection(std::move(paths), true);
-                                        });
-                                      },
-                                  .quit = [] { QCoreApplication::exit(0); }},
-                    .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost),
-                    .openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }});
+  // Batches of paths for the send selection: the send tab shows when something was added, or always.
+  const auto openedFiles = addToSelection(coreLoop, features, heapTrimmer, false);
+  const auto laterFiles = addToSelection(coreLoop, features, heapTrimmer, true);
+  registerAppPages(routes, {.loop = &coreLoop,
+                            .navigator = &navigator,
+                            .tr = &tr,
+                            .locales = &core->locales(),
+                            .home = &core->home(),
+                            .events = &EventBusUtil::getInstance(),
+                            .features = &features,
+                            .store = &core->store(),
+                            .keepAwake = &keepAwake,
+                            .reveal = std::make_shared<DesktopFileReveal>(),
+                            .homeHooks = {.firstFrame =
+                                              [&] {
+                                                coreLoop.post([&features] { features.homeShown(); });
+                                                takePendingFiles(hostChannel, openedFiles, laterFiles);
+                                                seedScreenshotDevices(coreLoop, features);
+                                                heapTrimmer.soon();
+                                              },
+                                          .dropped = laterFiles,
+                                          .quit = [] { QCoreApplication::exit(0); }},
+                            .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost),
+                            .openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {
     return QString::fromUtf8(locales->currentTranslations()->text(key.toStdString()));
@@ -236,12 +242,7 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   auto placement = std::make_shared<WindowDimensionsController>(core->store().persistence,
                                                                 std::make_shared<QtScreenPort>());
   DesktopWatchers watchers(coreLoop, *core->store().settings, placement, shell, core->home().controller(),
-                           {.addToSelection =
-                                [&coreLoop, &features](std::vector<std::string> paths) {
-                                  coreLoop.post([&features, paths = std::move(paths)]() mutable {
-                                    features.addPathsToSelection(std::move(paths), false);
-                                  });
-                                },
+                           {.addToSelection = openedFiles,
                             .lifecycle =
                                 [&coreLoop, &features](AppLifecycleState state) {
                                   coreLoop.post([&features, state] { features.onLifecycle(state); });

@@ -169,5 +169,32 @@ TEST_F(AppFeaturesTest, a_file_from_a_real_sender_lands_whole_and_a_favourite_na
   EXPECT_EQ(message->senderAlias, "Impostor");
 }
 
+// The program trims its heap once a batch of opened files is in the selection: the batch reports back
+// then, with everything it could add in, also when one of its paths could not be read.
+TEST_F(AppFeaturesTest, a_batch_of_paths_reports_back_once_it_is_in_the_selection) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(root.path() / name) << name;
+  const auto path = [&](const std::string& name) { return (root.path() / name).string(); };
+  struct Case {
+    std::vector<std::string> paths;
+    std::size_t selected;  // the selection's size when the batch reports back
+  };
+  const std::vector<Case> cases = {
+      {{path("a.txt"), path("missing.txt"), path("b.txt")}, 2},
+      // Reading "c.txt/child" fails (not a folder): what came before it is in, the rest is not.
+      {{path("c.txt"), path("c.txt/child"), path("a.txt")}, 3},
+  };
+  for (const auto& c : cases) {
+    std::promise<std::size_t> reported;
+    sender.loop.post([&] {
+      sender.app->features->addPathsToSelection(c.paths, false, [&] {
+        reported.set_value(sender.app->transfer().sendSelection().state()->size());
+      });
+    });
+    auto future = reported.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(future.get(), c.selected);
+  }
+}
+
 }  // namespace
 }  // namespace kestrow
