@@ -125,6 +125,13 @@ void controllerFigures(const std::filesystem::path& dir) {
       return ms(Steady::now() - begun);
     }));
   }
+  // What opening the message tab does first: the nearby devices merged with keepOnline false, which
+  // turns every other chat offline, so every chat changes and is written again.
+  const double allOffline = loop.callSync([&] {
+    const auto begun = Steady::now();
+    controller->addDevice({}, false);
+    return ms(Steady::now() - begun);
+  });
   testing::runOn(loop, controller->flush());
   loop.callSync([&] { controller.reset(); });
   loop.stop();
@@ -136,6 +143,10 @@ void controllerFigures(const std::filesystem::path& dir) {
   std::puts(fmt::format("one received text with 50,000 messages in memory, time on the core loop: median "
                         "{:.2f} ms, worst {:.2f} ms of {}",
                         times[times.size() / 2], times.back(), times.size())
+                .c_str());
+  std::puts(fmt::format("every chat turned offline (the message tab's first merge), time on the core loop: "
+                        "{:.1f} ms",
+                        allOffline)
                 .c_str());
 }
 

@@ -1,7 +1,8 @@
-// The message tab over one chat of 5,000 messages (texts of every length, some files and photos): the
-// time from creating the tab to its first frame with the conversation, the frames while the
-// conversation is scrolled from the newest message to the oldest, and the frame in which a text
-// arrives while the conversation shows older messages. Runs offscreen with the software scene graph,
+// The message tab over a store of 200 chats and about 50,000 messages, the newest chat holding 5,000
+// of them (texts of every length, some files and photos): the time from creating the tab to its
+// first frame with that conversation, the frames while it is scrolled from the newest message to the
+// oldest, the frame in which a text arrives while it shows older messages, the frames while the
+// chats are scrolled, and opening other chats. Runs offscreen with the software scene graph,
 // over a headless core with the real chat controller. Prints one line per figure.
 //
 //   QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software kestrow_bench_msg_tab
@@ -31,6 +32,9 @@ using namespace kestrow;
 namespace {
 
 constexpr int messageCount = 5000;
+// The other chats of a store of 200 chats and about 50,000 messages.
+constexpr int otherChats = 199;
+constexpr int otherMessages = 225;
 
 class NoReveal final : public FileRevealPort {
  public:
@@ -51,9 +55,9 @@ double ms(const QElapsedTimer& t) {
 
 // A conversation as people write one: mostly short texts, now and then a long one over several
 // lines, a file every 20 messages and a photo every 50, a few minutes apart.
-ChatModel conversation(ChatModel chat, const std::string& own, const std::filesystem::path& photos) {
-  const std::int64_t start = 1'700'000'000'000;
-  for (int i = 0; i < messageCount; ++i) {
+ChatModel conversation(ChatModel chat, const std::string& own, const std::filesystem::path& photos, int count,
+                       std::int64_t start) {
+  for (int i = 0; i < count; ++i) {
     MsgInfo m;
     const bool received = i % 3 != 0;
     m.uuid = received ? chat.uuid : own;
@@ -140,16 +144,32 @@ int run(const std::filesystem::path& root) {
     app = std::make_unique<testing::HeadlessApp>(
         loop, ui, testing::HeadlessAppSetup{.home = root / "home", .downloads = root / "received"});
     auto& chats = app->features->chats();
-    chats.addDevice({Device{.id = "phone",
-                            .ip = "127.0.0.1",
-                            .version = "2.1",
-                            .port = 1,
-                            .https = false,
-                            .alias = "Pixel of Mira",
-                            .deviceModel = "Pixel 7",
-                            .deviceType = DeviceType::mobile}},
-                    true);
-    chats.updateChat(conversation(*chats.getChatWithId("phone"), chats.ownUuid(), root / "photos"));
+    std::vector<Device> devices = {Device{.id = "phone",
+                                          .ip = "127.0.0.1",
+                                          .version = "2.1",
+                                          .port = 1,
+                                          .https = false,
+                                          .alias = "Pixel of Mira",
+                                          .deviceModel = "Pixel 7",
+                                          .deviceType = DeviceType::mobile}};
+    for (int i = 0; i < otherChats; ++i) {
+      devices.push_back(Device{.id = fmt::format("peer-{:03}", i),
+                               .ip = "127.0.0.1",
+                               .version = "2.1",
+                               .port = 1,
+                               .https = false,
+                               .alias = fmt::format("Device {:03}", i),
+                               .deviceModel = i % 2 ? "macOS" : "iPhone",
+                               .deviceType = i % 2 ? DeviceType::desktop : DeviceType::mobile});
+    }
+    chats.addDevice(devices, true);
+    // The big conversation is the newest, so the tab opens it first.
+    chats.updateChat(conversation(*chats.getChatWithId("phone"), chats.ownUuid(), root / "photos",
+                                  messageCount, 1'700'000'000'000));
+    for (int i = 0; i < otherChats; ++i) {
+      chats.updateChat(conversation(*chats.getChatWithId(fmt::format("peer-{:03}", i)), chats.ownUuid(),
+                                    root / "photos", otherMessages, 1'600'000'000'000 + i * 1'000'000));
+    }
   });
   auto flow = loop.callSync([&] { return app->features->chat().createTab(std::make_shared<NoReveal>()); });
 
@@ -190,11 +210,14 @@ int run(const std::filesystem::path& root) {
   tab->setSize(QSizeF(1080, 740));
   auto* list = findIn(tab.get(), "messageList");
   auto* messages = qobject_cast<QAbstractItemModel*>(vm->messages());
-  while (messages->rowCount() < messageCount && clock.elapsed() < 30'000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Frames all along, as a shown window draws them: the slowest is how long the window stood still.
+  std::vector<double> opening;
+  while ((messages->rowCount() < messageCount || !findIn(tab.get(), "message0")) &&
+         clock.elapsed() < 30'000) {
+    opening.push_back(frame(window));
   }
-  while (!findIn(tab.get(), "message0") && clock.elapsed() < 30'000) frame(window);
   const double firstFrame = ms(clock);
+  const FrameFigures opened = summarise(opening);
   if (messages->rowCount() < messageCount || !list) {
     fmt::print("the conversation did not show\n");
     return 1;
@@ -236,9 +259,39 @@ int run(const std::filesystem::path& root) {
   const double arrived = ms(arrival);
   const FrameFigures afterArrival = summarise(arrivalFrames);
   const std::int64_t centreAfter = centreMessage(*list, *messages);
+  const double moved = list->property("contentY").toDouble() - before;
 
-  fmt::print("message tab, first frame with the conversation of {} messages: {:.1f} ms\n", messageCount,
-             firstFrame);
+  // The chats from the first to the last, a third of the list per frame.
+  std::vector<double> chatScrolling;
+  if (auto* chatList = findIn(tab.get(), "deviceList")) {
+    const double chatStep = chatList->height() / 3;
+    for (int i = 0; i < 10'000 && !chatList->property("atYEnd").toBool(); ++i) {
+      chatList->setProperty("contentY", chatList->property("contentY").toDouble() + chatStep);
+      chatScrolling.push_back(frame(window));
+    }
+  }
+  const FrameFigures chatsScrolled = summarise(chatScrolling);
+
+  // Other chats opened one after the other as a tap on their tile does, each until the first frame
+  // that shows its conversation.
+  std::vector<double> switches;
+  for (int k = 1; k <= 20; ++k) {
+    const QString before = vm->property("selectedAlias").toString();
+    QElapsedTimer t;
+    t.start();
+    vm->selectChat((k * 37) % (otherChats + 1));
+    while (vm->property("selectedAlias").toString() == before && t.elapsed() < 10'000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    frame(window);
+    switches.push_back(ms(t));
+  }
+  const FrameFigures switched = summarise(switches);
+
+  fmt::print(
+      "message tab, first frame with the conversation of {} messages: {:.1f} ms, slowest frame meanwhile "
+      "{:.1f} ms of {}\n",
+      messageCount, firstFrame, opened.worst, opened.frames);
   fmt::print(
       "message tab, scrolling {} messages from the newest to the oldest: {} frames, median {:.1f} ms, mean "
       "{:.1f} ms, worst {:.1f} ms (step {}), {} over 16.7 ms, {} over 50 ms\n",
@@ -247,8 +300,15 @@ int run(const std::filesystem::path& root) {
   fmt::print(
       "message tab, a text arriving while older messages show: in the list after {:.1f} ms, worst frame "
       "{:.1f} ms, contentY moved by {:.0f} px, the message in the middle of the view {}\n",
-      arrived, afterArrival.worst, list->property("contentY").toDouble() - before,
-      centreAfter == centreBefore ? "stayed" : "changed");
+      arrived, afterArrival.worst, moved, centreAfter == centreBefore ? "stayed" : "changed");
+
+  fmt::print(
+      "message tab, scrolling the {} chats from the first to the last: {} frames, median {:.1f} ms, worst "
+      "{:.1f} ms, {} over 16.7 ms, {} over 50 ms\n",
+      otherChats + 1, chatsScrolled.frames, chatsScrolled.median, chatsScrolled.worst, chatsScrolled.over16,
+      chatsScrolled.over50);
+  fmt::print("message tab, another chat opened to its first frame: median {:.1f} ms, worst {:.1f} ms of {}\n",
+             switched.median, switched.worst, switched.frames);
 
   tab.reset();
   vm.reset();

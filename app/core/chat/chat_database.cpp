@@ -41,6 +41,43 @@ Json columnValue(const SqliteConnection::Statement& row, int column) {
   return "<not a text or an integer>";  // read as a type error by the record
 }
 
+// Writes one chat whole, replacing its row or adding one.
+SqliteConnection::Statement prepareUpsert(SqliteConnection& db) {
+  return db.prepare(
+      std::string("INSERT INTO chats (") + columnNames +
+      ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(uuid) DO UPDATE SET ip=excluded.ip, "
+      "version=excluded.version, port=excluded.port, https=excluded.https, "
+      "fingerprint=excluded.fingerprint, alias=excluded.alias, deviceModel=excluded.deviceModel, "
+      "deviceType=excluded.deviceType, scanTime=excluded.scanTime, msgLists=excluded.msgLists, "
+      "unReadCount=excluded.unReadCount, isOnline=excluded.isOnline, modifyTime=excluded.modifyTime");
+}
+
+// A chat without an id is not written.
+void writeRow(SqliteConnection::Statement& upsert, const ChatModel& chat) {
+  if (chat.uuid.empty()) return;
+  const Json row = chat.toJson();
+  upsert.bind(1, std::string_view(chat.uuid));
+  upsert.bind(2, std::string_view(chat.ip));
+  upsert.bind(3, std::string_view(chat.version));
+  upsert.bind(4, chat.port);
+  upsert.bind(5, chat.https);
+  upsert.bind(6, std::string_view(chat.fingerprint));
+  upsert.bind(7, std::string_view(chat.alias));
+  if (chat.deviceModel) {
+    upsert.bind(8, std::string_view(*chat.deviceModel));
+  } else {
+    upsert.bindNull(8);
+  }
+  upsert.bind(9, chat.deviceType);
+  upsert.bind(10, chat.scanTime);
+  upsert.bind(11, std::string_view(row["msgLists"].get_ref<const std::string&>()));
+  upsert.bind(12, chat.unReadCount);
+  upsert.bind(13, chat.isOnline);
+  upsert.bind(14, chat.modifyTime);
+  upsert.step();
+  upsert.reset();
+}
+
 }  // namespace
 
 ChatDatabase::ChatDatabase(const std::filesystem::path& file)
@@ -100,37 +137,15 @@ void ChatDatabase::migrate() {
 
 void ChatDatabase::updateChats(const std::vector<ChatModel>& chats) {
   _db->transaction([&] {
-    auto upsert = _db->prepare(
-        std::string("INSERT INTO chats (") + columnNames +
-        ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(uuid) DO UPDATE SET ip=excluded.ip, "
-        "version=excluded.version, port=excluded.port, https=excluded.https, "
-        "fingerprint=excluded.fingerprint, alias=excluded.alias, deviceModel=excluded.deviceModel, "
-        "deviceType=excluded.deviceType, scanTime=excluded.scanTime, msgLists=excluded.msgLists, "
-        "unReadCount=excluded.unReadCount, isOnline=excluded.isOnline, modifyTime=excluded.modifyTime");
-    for (const auto& chat : chats) {
-      if (chat.uuid.empty()) continue;
-      const Json row = chat.toJson();
-      upsert.bind(1, std::string_view(chat.uuid));
-      upsert.bind(2, std::string_view(chat.ip));
-      upsert.bind(3, std::string_view(chat.version));
-      upsert.bind(4, chat.port);
-      upsert.bind(5, chat.https);
-      upsert.bind(6, std::string_view(chat.fingerprint));
-      upsert.bind(7, std::string_view(chat.alias));
-      if (chat.deviceModel) {
-        upsert.bind(8, std::string_view(*chat.deviceModel));
-      } else {
-        upsert.bindNull(8);
-      }
-      upsert.bind(9, chat.deviceType);
-      upsert.bind(10, chat.scanTime);
-      upsert.bind(11, std::string_view(row["msgLists"].get_ref<const std::string&>()));
-      upsert.bind(12, chat.unReadCount);
-      upsert.bind(13, chat.isOnline);
-      upsert.bind(14, chat.modifyTime);
-      upsert.step();
-      upsert.reset();
-    }
+    auto upsert = prepareUpsert(*_db);
+    for (const auto& chat : chats) writeRow(upsert, chat);
+  });
+}
+
+void ChatDatabase::updateChats(const std::vector<std::shared_ptr<const ChatModel>>& chats) {
+  _db->transaction([&] {
+    auto upsert = prepareUpsert(*_db);
+    for (const auto& chat : chats) writeRow(upsert, *chat);
   });
 }
 

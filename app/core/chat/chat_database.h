@@ -34,6 +34,9 @@ class ChatDatabase {
   // Writes each chat whole, replacing its row or adding one, all in one transaction. A chat without
   // an id is not written.
   void updateChats(const std::vector<ChatModel>& chats);
+  // The same for chats held shared (the chat controller's, which it then need not copy, messages and
+  // all, on its own loop to have them written).
+  void updateChats(const std::vector<std::shared_ptr<const ChatModel>>& chats);
   void updateChat(const ChatModel& chat) { updateChats({chat}); }
   // Every stored chat in chat order. A row that cannot be read is left in the table and skipped with
   // a warning, so one damaged chat never hides the others.

@@ -267,19 +267,19 @@ void ChatController::commit(Chats chats) {
     next.allUnread += unread;
     if (unread > 0 && next.unreadIndex < 0) next.unreadIndex = static_cast<int>(i);
   }
-  std::vector<ChatModel> rows;
+  Chats rows;
   for (const auto& chat : chats) {
     auto& written = _written[chat->uuid];
     if (written == chat) continue;
     written = chat;
-    rows.push_back(*chat);
+    rows.push_back(chat);
   }
   next.chats = std::move(chats);
   setState(std::move(next));
   if (!rows.empty()) persist(std::move(rows));
 }
 
-void ChatController::persist(std::vector<ChatModel> rows) {
+void ChatController::persist(Chats rows) {
   boost::asio::co_spawn(_executor, watch(_store->write(_executor, std::move(rows)), "Writing the chats"),
                         boost::asio::detached);
 }

@@ -67,7 +67,7 @@ class ChatController : public Notifier<ChatListState> {
  private:
   using Chats = std::vector<std::shared_ptr<const ChatModel>>;
   void commit(Chats chats);
-  void persist(std::vector<ChatModel> rows);
+  void persist(Chats rows);
   static void resetScanTimes(Chats& chats);
   static Chats::iterator findIn(Chats& chats, const std::string& uuid);
 

@@ -30,10 +30,9 @@ std::function<void()> loadJob(Shared shared, std::shared_ptr<std::vector<ChatMod
   return [shared = std::move(shared), result = std::move(result)] { *result = shared->open().getAllChats(); };
 }
 
-std::function<void()> writeJob(Shared shared, std::vector<ChatModel> chats) {
-  return [shared = std::move(shared), rows = std::make_shared<std::vector<ChatModel>>(std::move(chats))] {
-    shared->open().updateChats(*rows);
-  };
+std::function<void()> writeJob(Shared shared, std::vector<std::shared_ptr<const ChatModel>> chats) {
+  return [shared = std::move(shared), rows = std::make_shared<std::vector<std::shared_ptr<const ChatModel>>>(
+                                          std::move(chats))] { shared->open().updateChats(*rows); };
 }
 
 std::function<void()> removeJob(Shared shared, std::string uuid) {
@@ -52,7 +51,7 @@ boost::asio::awaitable<std::vector<ChatModel>> ChatStoreWorker::load() {
 }
 
 std::shared_ptr<FileIoPool::Job> ChatStoreWorker::write(boost::asio::any_io_executor resumeOn,
-                                                        std::vector<ChatModel> chats) {
+                                                        std::vector<std::shared_ptr<const ChatModel>> chats) {
   return _thread.start(std::move(resumeOn), writeJob(_shared, std::move(chats)));
 }
 

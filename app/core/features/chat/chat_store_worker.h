@@ -24,7 +24,10 @@ class ChatStoreWorker {
   // Rethrows what the store threw (a file that cannot be opened included).
   boost::asio::awaitable<std::vector<ChatModel>> load();
   // Queued at once, in call order; the job reports back on `resumeOn` and rethrows from its wait.
-  std::shared_ptr<FileIoPool::Job> write(boost::asio::any_io_executor resumeOn, std::vector<ChatModel> chats);
+  // The chats are read on the worker's thread: they must not change (they are the controller's
+  // immutable records).
+  std::shared_ptr<FileIoPool::Job> write(boost::asio::any_io_executor resumeOn,
+                                         std::vector<std::shared_ptr<const ChatModel>> chats);
   std::shared_ptr<FileIoPool::Job> remove(boost::asio::any_io_executor resumeOn, std::string uuid);
   // Resolves once every job queued before it has ended.
   boost::asio::awaitable<void> flush();
