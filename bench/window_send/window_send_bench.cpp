@@ -122,8 +122,9 @@ class PerfRecord {
 struct WindowRound {
   double tapToOffer = 0;  // seconds
   double perSecond = 0;
-  double guiBusy = 0;      // share of the send's wall time Alice's GUI thread ran
-  double processBusy = 0;  // the same for her whole process (CPUs' worth)
+  double guiBusy = 0;                            // share of the send's wall time Alice's GUI thread ran
+  double processBusy = 0;                        // the same for her whole process (CPUs' worth)
+  double receiverGuiBusy = 0, receiverBusy = 0;  // the same for Bob
   bool intact = false;
 };
 
@@ -172,10 +173,13 @@ WindowRound sendThroughWindow(const Options& options, int number, const fs::path
   alice.settle();
 
   WindowRound round;
-  const PerfRecord perf(alice.pid(), options.perfFolder.empty()
-                                         ? std::string()
-                                         : fmt::format("{}/alice-round{}.data", options.perfFolder, number));
+  const auto perfFile = [&](const char* name) {
+    return options.perfFolder.empty() ? std::string()
+                                      : fmt::format("{}/{}-round{}.data", options.perfFolder, name, number);
+  };
+  const PerfRecord alicePerf(alice.pid(), perfFile("alice")), bobPerf(bob.pid(), perfFile("bob"));
   const double guiBefore = cpuSeconds(alice.pid(), false), processBefore = cpuSeconds(alice.pid(), true);
+  const double bobGuiBefore = cpuSeconds(bob.pid(), false), bobBefore = cpuSeconds(bob.pid(), true);
   const auto tap = SteadyClock::now();
   alice.click(tile);
   if (!poll([&] { return bob.shows("totalPanel"); }, 2ms, 60s))
@@ -188,6 +192,8 @@ WindowRound sendThroughWindow(const Options& options, int number, const fs::path
   const double took = seconds(SteadyClock::now() - tap);
   round.guiBusy = (cpuSeconds(alice.pid(), false) - guiBefore) / took;
   round.processBusy = (cpuSeconds(alice.pid(), true) - processBefore) / took;
+  round.receiverGuiBusy = (cpuSeconds(bob.pid(), false) - bobGuiBefore) / took;
+  round.receiverBusy = (cpuSeconds(bob.pid(), true) - bobBefore) / took;
   round.perSecond = options.files / took;
 
   if (!options.logFolder.empty()) {
@@ -234,7 +240,7 @@ void printUsage() {
       "  (default 3), each with both programs started anew. Next to each round transfer_bench sends the\n"
       "  same files from Kestrow to Kestrow without a window (--no-engine leaves that out). Plain HTTP\n"
       "  as the engine's figure uses; --https sends encrypted, as the programs do by default.\n"
-      "  --perf DIR records Alice's program with perf during each send (DIR/alice-roundN.data).\n"
+      "  --perf DIR records both programs with perf during each send (DIR/alice-roundN.data, bob-...).\n"
       "  --logs DIR copies both programs' log and output there after each round (DIR/<name>-roundN).\n"
       "  Run it through bench/window_send/run.sh (it needs root in a namespace of its own).");
 }
@@ -276,10 +282,13 @@ int main(int argc, char** argv) {
       const WindowRound window = sendThroughWindow(options, round, folder, contents);
       fmt::print(
           "round {}: engine {:.0f} files/s (load {}); window {:.0f} files/s{} ({:.2f}x the engine), tap to "
-          "offer {:.3f} s, window thread busy {:.0f}%, process {:.0f}% of one CPU (load {}){}\n",
+          "offer {:.3f} s, sender's window thread busy {:.0f}%, process {:.0f}% of one CPU, receiver's "
+          "{:.0f}% "
+          "and {:.0f}% (load {}){}\n",
           round, engine, engineLoad, window.perSecond, options.https ? " over HTTPS" : "",
           engine > 0 ? window.perSecond / engine : 0.0, window.tapToOffer, window.guiBusy * 100,
-          window.processBusy * 100, loadAverage(), window.intact ? "" : " FILES DIFFER");
+          window.processBusy * 100, window.receiverGuiBusy * 100, window.receiverBusy * 100, loadAverage(),
+          window.intact ? "" : " FILES DIFFER");
       std::fflush(stdout);
       windowRates.push_back(window.perSecond);
       engineRates.push_back(engine);

@@ -45,38 +45,60 @@ std::string formatLogTimestamp(std::chrono::system_clock::time_point time) {
   return text;
 }
 
-std::string escapeLogText(std::string_view text) {
+namespace {
+
+// Appends `text` with line breaks and control characters written out. A line without any (nearly
+// every line, and the megabytes of an offer's text) goes in with one copy.
+void appendEscaped(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
+  out.reserve(out.size() + text.size());
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u >= 0x20 && u != 0x7F) continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
     if (u == '\n') {
       out += "\\n";
-    } else if (u < 0x20 || u == 0x7F) {
+    } else {
       out += "\\x";
       out += hex[u >> 4];
       out += hex[u & 0xF];
-    } else {
-      out += c;
     }
   }
+  out.append(text.data() + plain, text.size() - plain);
+}
+
+}  // namespace
+
+std::string escapeLogText(std::string_view text) {
+  std::string out;
+  appendEscaped(out, text);
   return out;
 }
 
 std::string formatConsoleLine(const LogRecord& record) {
   auto tag = fmt::format("[{}]", logLevelName(record.level));
   // Messages and errors carry peer texts; only the trace is ours and may span lines.
-  auto line = fmt::format("{} {:>9} [{}] {}", formatLogTimestamp(record.time), tag, record.loggerName,
-                          escapeLogText(record.message));
-  if (record.error) line += "\n" + escapeLogText(*record.error);
+  auto line = fmt::format("{} {:>9} [{}] ", formatLogTimestamp(record.time), tag, record.loggerName);
+  // Room for the message and the line break a sink adds: a long message is copied once.
+  line.reserve(line.size() + record.message.size() + 1);
+  appendEscaped(line, record.message);
+  if (record.error) {
+    line += '\n';
+    appendEscaped(line, *record.error);
+  }
   if (record.stackTrace) line += "\n" + *record.stackTrace;
   return line;
 }
 
 std::string formatFileLine(const LogRecord& record) {
-  return fmt::format("{}: [{}] {}: {}\n", formatLogTimestamp(record.time), logLevelName(record.level),
-                     record.loggerName, escapeLogText(record.message));
+  auto line = fmt::format("{}: [{}] {}: ", formatLogTimestamp(record.time), logLevelName(record.level),
+                          record.loggerName);
+  line.reserve(line.size() + record.message.size() + 1);
+  appendEscaped(line, record.message);
+  line += '\n';
+  return line;
 }
 
 LogFile::~LogFile() {

@@ -318,9 +318,12 @@ TEST(ProgressPage, reading_the_session_in_place_shows_what_the_whole_session_sho
     setProgress({{"a", 1.0}, {"b", 0.2}, {"c", 0.3}});
     clock.advance(1500ms);
     expectSame("one done, one failed on its own, one running");
+    setProgress({{"c", 0.6}, {"a", 1.0}});
+    expectSame("the progress map started anew, in another order");
     setStatus(SessionStatus::canceledByReceiver);
     setFile("c", FileStatus::failed, "Operation canceled");
-    expectSame("cancelled");
+    setProgress({});
+    expectSame("cancelled, its progress gone");
     if (side == TransferSide::sending) sends.erase("s");
     if (side == TransferSide::receiving) server->session.reset();
     expectSame("gone");

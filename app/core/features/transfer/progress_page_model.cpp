@@ -27,6 +27,8 @@ void ProgressPageModel::takeFiles(const std::optional<ProgressSession>& session)
   _files = session->files;
   _total = 0;
   _sizes.reserve(_files.size());
+  // What was counted before knew no sizes.
+  _counts = {};
   for (const auto& file : _files) {
     _sizes.emplace(file.id, file.size);
     if (file.status == FileStatus::skipped) continue;
@@ -110,21 +112,49 @@ ProgressPageView ProgressPageModel::summarize(const ProgressSource& source) {
   ProgressPageView view;
   const auto session = source.header();
   if (!session) return view;
-  // Only the files that have a progress count, each by its size in the taken list: no pass over the
-  // whole session and no copy of it.
-  std::int64_t current = 0;
-  int finishedCount = 0;
-  if (const auto* files = source.progress()) {
-    for (const auto& [id, value] : *files) {
-      finishedCount += value == 1.0 ? 1 : 0;
-      if (const auto size = _sizes.find(id); size != _sizes.end())
-        current += std::llround(value * static_cast<double>(size->second));
-    }
-  }
+  countProgress(source.progress());
+  const std::int64_t current = _counts.current;
+  const int finishedCount = _counts.finished;
   if (!isCanceled(session->status))
     source.forEachFailed([&](const std::string& id) { _failedWhileRunning.insert(id); });
   summarize(view, *session, current, finishedCount);
   return view;
+}
+
+void ProgressPageModel::countProgress(const ProgressState::FileProgress* files) {
+  auto& entries = _counts.entries;
+  const auto forget = [&](std::size_t from) {
+    for (std::size_t i = from; i < entries.size(); ++i) {
+      _counts.current -= entries[i].bytes;
+      _counts.finished -= entries[i].value == 1.0 ? 1 : 0;
+    }
+    entries.resize(std::min(from, entries.size()));
+  };
+  if (!files) {
+    forget(0);
+    return;
+  }
+  // A file keeps its place in the progress map: most ticks compare each place's id and value with
+  // what was counted there and look up nothing; a place that holds another file (a map started anew)
+  // is counted again from there on.
+  std::size_t i = 0;
+  for (const auto& [id, value] : *files) {
+    if (i < entries.size() && entries[i].id != id) forget(i);
+    if (i == entries.size()) {
+      const auto size = _sizes.find(id);
+      entries.push_back(Counted{.id = id, .size = size == _sizes.end() ? 0 : size->second});
+    }
+    Counted& counted = entries[i];
+    if (counted.value != value) {
+      const std::int64_t bytes = std::llround(value * static_cast<double>(counted.size));
+      _counts.current += bytes - counted.bytes;
+      _counts.finished += (value == 1.0 ? 1 : 0) - (counted.value == 1.0 ? 1 : 0);
+      counted.bytes = bytes;
+      counted.value = value;
+    }
+    ++i;
+  }
+  forget(i);
 }
 
 ProgressRow ProgressPageModel::row(const ProgressSource& source, std::size_t index) const {

@@ -127,6 +127,8 @@ class ProgressPageModel {
   // A row of the taken file `taken`, as the session holds it now (`now`, null once it no longer
   // lists it).
   ProgressRow rowOf(const ProgressFile& taken, const ProgressFile* now, double progress, bool canceled) const;
+  // Brings _counts to the progress map given.
+  void countProgress(const ProgressState::FileProgress* files);
 
   std::string _sessionId;
   bool _closeOnExit;
@@ -135,6 +137,18 @@ class ProgressPageModel {
   bool _taken = false;
   std::vector<ProgressFile> _files;                           // the list as taken, in session order
   std::unordered_map<std::string_view, std::int64_t> _sizes;  // of the taken files, by id (in _files)
+  // What summarize() counted of the progress map, place by place, and the sums of it.
+  struct Counted {
+    std::string id;
+    std::int64_t size = 0;
+    double value = 0;
+    std::int64_t bytes = 0;  // value times size, rounded
+  };
+  struct Counts {
+    std::vector<Counted> entries;
+    std::int64_t current = 0;
+    int finished = 0;
+  } _counts;
   std::set<std::string> _counted;
   std::int64_t _total = unknownTotal;
   int _countdown = 3;

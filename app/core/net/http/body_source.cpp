@@ -17,8 +17,8 @@ std::shared_ptr<StringBodySource> StringBodySource::json(const nlohmann::ordered
 }
 
 boost::asio::awaitable<std::size_t> StringBodySource::read(char* data, std::size_t size) {
-  const std::size_t n = std::min(size, _text.size() - _offset);
-  std::memcpy(data, _text.data() + _offset, n);
+  const std::size_t n = std::min(size, _text->size() - _offset);
+  std::memcpy(data, _text->data() + _offset, n);
   _offset += n;
   co_return n;
 }

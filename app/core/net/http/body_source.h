@@ -26,16 +26,21 @@ class BodySource {
 class StringBodySource final : public BodySource {
  public:
   explicit StringBodySource(std::string text, std::optional<std::string> contentType = std::nullopt)
+      : StringBodySource(std::make_shared<const std::string>(std::move(text)), std::move(contentType)) {}
+  // A text shared with its maker: a body of megabytes sent more than once (an offer asked again with
+  // a PIN) is never copied for it.
+  explicit StringBodySource(std::shared_ptr<const std::string> text,
+                            std::optional<std::string> contentType = std::nullopt)
       : _text(std::move(text)), _contentType(std::move(contentType)) {}
   static std::shared_ptr<StringBodySource> json(const nlohmann::ordered_json& value);
 
-  std::uint64_t size() const override { return _text.size(); }
+  std::uint64_t size() const override { return _text->size(); }
   boost::asio::awaitable<std::size_t> read(char* data, std::size_t size) override;
-  std::string describe() const override { return _text; }
+  std::string describe() const override { return *_text; }
   std::optional<std::string> contentType() const override { return _contentType; }
 
  private:
-  std::string _text;
+  std::shared_ptr<const std::string> _text;
   std::optional<std::string> _contentType;
   std::size_t _offset = 0;
 };

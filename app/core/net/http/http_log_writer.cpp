@@ -9,8 +9,13 @@ namespace kestrow {
 
 namespace {
 
-std::vector<std::string> splitLines(const std::string& text) {
+std::vector<std::string> splitLines(std::string text) {
   std::vector<std::string> lines;
+  // One line (an offer's megabytes of JSON) is taken as it is, not copied.
+  if (text.find('\n') == std::string::npos) {
+    lines.push_back(std::move(text));
+    return lines;
+  }
   std::size_t start = 0;
   for (;;) {
     const auto end = text.find('\n', start);
@@ -49,8 +54,8 @@ std::vector<std::string> HttpLogWriter::answerLines(const std::string& url, cons
   return splitLines(json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-void HttpLogWriter::addLines(const std::string& text) {
-  for (auto& line : splitLines(text)) _addLog(std::move(line));
+void HttpLogWriter::addLines(std::string text) {
+  for (auto& line : splitLines(std::move(text))) _addLog(std::move(line));
 }
 
 void HttpLogWriter::onRequest(const HttpClientRequest& request) {

@@ -27,7 +27,7 @@ class HttpLogWriter final : public HttpInterceptor {
   static std::vector<std::string> answerLines(const std::string& url, const std::string& body);
 
  private:
-  void addLines(const std::string& text);
+  void addLines(std::string text);
   void answerBlock(const HttpClientRequest& request, const HttpClientResponse& response);
   std::function<void(std::string)> _addLog;
 };

@@ -44,6 +44,9 @@ std::string offerText(const InfoRegisterDto& info, const OrderedMap<SendingFile>
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
   };
   std::string text = "{\"info\":" + dump(toJson(info)) + ",\"files\":{";
+  // A file's record is a few hundred bytes: the text is made in one buffer, not moved to a larger one
+  // again and again (megabytes each time, for thousands of files).
+  text.reserve(text.size() + files.size() * 320 + 2);
   bool first = true;
   for (const auto& [id, file] : files) {
     if (!first) text += ',';
@@ -173,7 +176,8 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   std::vector<CrossFile>().swap(items);
   // An offer of thousands of files is megabytes: only its text is kept, written from the session's
   // files.
-  std::string offer = offerText(ownInfo(_ports.ownDevice(), _ports.deviceUuid()), created.files);
+  auto offer = std::make_shared<const std::string>(
+      offerText(ownInfo(_ports.ownDevice(), _ports.deviceUuid()), created.files));
   update([&](SendSessions& sessions) { sessions.insertOrAssign(sessionId, std::move(created)); });
   if (chat) _chatSessions.insert_or_assign(sessionId, std::move(chat));
 
@@ -223,7 +227,7 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
 
   // Asked for the last time: the offer's text (megabytes for thousands of files) goes now, not with
   // the session.
-  std::string().swap(offer);
+  offer.reset();
 
   switch (answer.status) {
     case 403:
