@@ -7,7 +7,7 @@
 
 namespace kestrow {
 namespace {
-const Logger& log() {
+const Logger& navigatorLog() {
   return Logger::named("Navigator");
 }
 }  // namespace
@@ -83,7 +83,7 @@ void Navigator::dropEntries(std::size_t from) {
 void Navigator::push(const QString& name, const QVariantMap& args) {
   const auto* route = _routes.page(name);
   if (!route) {
-    log().warning("Unknown page " + name.toStdString());
+    navigatorLog().warning("Unknown page " + name.toStdString());
     return;
   }
   Entry entry{name, {}, {}};
@@ -97,7 +97,7 @@ void Navigator::push(const QString& name, const QVariantMap& args) {
 void Navigator::replace(const QString& name, const QVariantMap& args) {
   const auto* route = _routes.page(name);
   if (!route) {
-    log().warning("Unknown page " + name.toStdString());
+    navigatorLog().warning("Unknown page " + name.toStdString());
     return;
   }
   if (_stack.empty()) {
@@ -164,7 +164,7 @@ void Navigator::closePageOf(const QObject* viewModel) {
 void Navigator::showDialog(const QString& name, const QVariantMap& args, DialogAnswer onAnswer) {
   const auto* route = _routes.dialog(name);
   if (!route) {
-    log().warning("Unknown dialog " + name.toStdString());
+    navigatorLog().warning("Unknown dialog " + name.toStdString());
     if (onAnswer) onAnswer(QVariant());
     return;
   }

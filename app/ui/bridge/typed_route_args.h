@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "bridge/route_name.h"
 #include "bridge/route_table.h"
 #include "bridge/variant_json.h"
 #include "core/model/record_mapper.h"
@@ -39,10 +40,6 @@ RouteTable::ViewModelFactory typedViewModel(const TypedRoute<Args>& route, Make 
     if (!decoded) return nullptr;
     return make(std::move(*decoded));
   };
-}
-
-inline QString routeName(const RouteId& route) {
-  return QString::fromUtf8(route.name().data(), static_cast<qsizetype>(route.name().size()));
 }
 
 }  // namespace kestrow

@@ -19,7 +19,7 @@
 namespace kestrow {
 namespace {
 
-using Json = nlohmann::json;
+using PlainJson = nlohmann::json;
 
 // A JS object may hold itself; our own answers are a few levels deep at most.
 constexpr int maxDepth = 64;
@@ -34,7 +34,7 @@ void checkDepth(int depth) {
 }
 
 // JS has only doubles: 3 is 3.0 here, and must read as the integer it is.
-Json number(double value) {
+PlainJson number(double value) {
   if (!std::isfinite(value)) refuse(QStringLiteral("the number %1").arg(value));
   constexpr double exactIntegers = 9007199254740992.0;  // 2^53
   if (std::trunc(value) == value && std::fabs(value) <= exactIntegers)
@@ -42,18 +42,18 @@ Json number(double value) {
   return value;
 }
 
-Json string(const QString& text) {
+PlainJson string(const QString& text) {
   return text.toStdString();
 }
 
 // Empty: undefined, which the caller leaves out or turns into null.
-std::optional<Json> convert(const QVariant& value, int depth);
+std::optional<PlainJson> convert(const QVariant& value, int depth);
 
-std::optional<Json> convertJs(const QJSValue& value, int depth) {
+std::optional<PlainJson> convertJs(const QJSValue& value, int depth) {
   checkDepth(depth);
   if (value.isUndefined()) return std::nullopt;
-  if (value.isNull()) return Json(nullptr);
-  if (value.isBool()) return Json(value.toBool());
+  if (value.isNull()) return PlainJson(nullptr);
+  if (value.isBool()) return PlainJson(value.toBool());
   if (value.isNumber()) return number(value.toNumber());
   if (value.isString()) return string(value.toString());
   if (value.isVariant()) return convert(value.toVariant(), depth + 1);
@@ -62,14 +62,14 @@ std::optional<Json> convertJs(const QJSValue& value, int depth) {
   if (value.isCallable()) refuse(QStringLiteral("a function"));
   if (value.isError() || value.isRegExp()) refuse(value.toString());
   if (value.isArray()) {
-    Json out = Json::array();
+    PlainJson out = PlainJson::array();
     const auto length = value.property(QStringLiteral("length")).toUInt();
     for (quint32 i = 0; i < length; ++i)
       out.push_back(convertJs(value.property(i), depth + 1).value_or(nullptr));
     return out;
   }
   if (value.isObject()) {
-    Json out = Json::object();
+    PlainJson out = PlainJson::object();
     QJSValueIterator it(value);
     while (it.hasNext()) {
       it.next();
@@ -80,41 +80,41 @@ std::optional<Json> convertJs(const QJSValue& value, int depth) {
   return convert(value.toVariant(), depth + 1);
 }
 
-Json convertMap(const QVariantMap& map, int depth) {
-  Json out = Json::object();
+PlainJson convertMap(const QVariantMap& map, int depth) {
+  PlainJson out = PlainJson::object();
   for (auto it = map.begin(); it != map.end(); ++it) {
     if (auto member = convert(it.value(), depth + 1)) out[it.key().toStdString()] = std::move(*member);
   }
   return out;
 }
 
-Json convertList(const QVariantList& list, int depth) {
-  Json out = Json::array();
+PlainJson convertList(const QVariantList& list, int depth) {
+  PlainJson out = PlainJson::array();
   for (const auto& element : list) out.push_back(convert(element, depth + 1).value_or(nullptr));
   return out;
 }
 
-std::optional<Json> convert(const QVariant& value, int depth) {
+std::optional<PlainJson> convert(const QVariant& value, int depth) {
   checkDepth(depth);
   if (!value.isValid()) return std::nullopt;
   const int type = value.metaType().id();
   switch (type) {
     case QMetaType::Nullptr:
-      return Json(nullptr);
+      return PlainJson(nullptr);
     case QMetaType::Bool:
-      return Json(value.toBool());
+      return PlainJson(value.toBool());
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::SChar:
-      return Json(value.toLongLong());
+      return PlainJson(value.toLongLong());
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UChar:
-      return Json(value.toULongLong());
+      return PlainJson(value.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float:
       return number(value.toDouble());
@@ -130,7 +130,7 @@ std::optional<Json> convert(const QVariant& value, int depth) {
     case QMetaType::QTime:
       return string(value.toTime().toString(Qt::ISODateWithMs));
     case QMetaType::QStringList: {
-      Json out = Json::array();
+      PlainJson out = PlainJson::array();
       for (const auto& text : value.toStringList()) out.push_back(string(text));
       return out;
     }
@@ -162,7 +162,7 @@ std::optional<Json> convert(const QVariant& value, int depth) {
   // Other sequences and maps (QList<int>, std::vector<QString>, ...) as their elements.
   if (value.canConvert<QVariantMap>() && !value.canConvert<QString>()) {
     const auto map = value.value<QAssociativeIterable>();
-    Json out = Json::object();
+    PlainJson out = PlainJson::object();
     for (auto it = map.begin(); it != map.end(); ++it) {
       const QVariant key = it.key();
       if (!key.canConvert<QString>()) refuse(QStringLiteral("a map keyed by %1").arg(key.metaType().name()));
@@ -172,7 +172,7 @@ std::optional<Json> convert(const QVariant& value, int depth) {
     return out;
   }
   if (value.canConvert<QVariantList>() && !value.canConvert<QString>()) {
-    Json out = Json::array();
+    PlainJson out = PlainJson::array();
     for (const auto& element : value.value<QSequentialIterable>())
       out.push_back(convert(element, depth + 1).value_or(nullptr));
     return out;
@@ -182,39 +182,39 @@ std::optional<Json> convert(const QVariant& value, int depth) {
 
 }  // namespace
 
-Json fromVariant(const QVariant& value) {
+PlainJson fromVariant(const QVariant& value) {
   return convert(value, 0).value_or(nullptr);
 }
 
-QVariant toVariant(const Json& json) {
+QVariant toVariant(const PlainJson& json) {
   switch (json.type()) {
-    case Json::value_t::null:
-    case Json::value_t::discarded:
+    case PlainJson::value_t::null:
+    case PlainJson::value_t::discarded:
       return QVariant::fromValue(nullptr);
-    case Json::value_t::boolean:
+    case PlainJson::value_t::boolean:
       return json.get<bool>();
-    case Json::value_t::number_integer:
+    case PlainJson::value_t::number_integer:
       return QVariant::fromValue(json.get<qint64>());
-    case Json::value_t::number_unsigned:
+    case PlainJson::value_t::number_unsigned:
       return QVariant::fromValue(json.get<quint64>());
-    case Json::value_t::number_float:
+    case PlainJson::value_t::number_float:
       return json.get<double>();
-    case Json::value_t::string:
+    case PlainJson::value_t::string:
       return QString::fromStdString(json.get<std::string>());
-    case Json::value_t::array: {
+    case PlainJson::value_t::array: {
       QVariantList out;
       for (const auto& element : json) out << toVariant(element);
       return out;
     }
-    case Json::value_t::object:
+    case PlainJson::value_t::object:
       return toVariantMap(json);
-    case Json::value_t::binary:
+    case PlainJson::value_t::binary:
       break;
   }
   throw UnconvertibleValue("cannot carry binary JSON across the bridge");
 }
 
-QVariantMap toVariantMap(const Json& json) {
+QVariantMap toVariantMap(const PlainJson& json) {
   QVariantMap out;
   if (!json.is_object()) return out;
   for (const auto& [key, member] : json.items()) out.insert(QString::fromStdString(key), toVariant(member));

@@ -1,4 +1,5 @@
 #include "dialogs/account/account_dialogs.h"
+#include "bridge/route_name.h"
 
 #include "bridge/route_table.h"
 #include "core/composition/account_feature.h"
@@ -6,13 +7,7 @@
 #include "core/runtime/core_loop.h"
 
 namespace kestrow {
-namespace {
-
-QString routeName(const RouteId& id) {
-  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void ConsentSheetViewModel::openDocument(int which) {
   if (!_loop || !_feature) return;

@@ -1,4 +1,5 @@
 #include "dialogs/picking/picking_dialogs.h"
+#include "bridge/route_name.h"
 
 #include "bridge/route_table.h"
 #include "bridge/ui_port_impl.h"
@@ -9,13 +10,7 @@
 #include "dialogs/picking/file_info_dialog_view_model.h"
 
 namespace kestrow {
-namespace {
-
-QString routeName(const RouteId& id) {
-  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void registerPickingDialogs(RouteTable& routes, LocaleSettings* locales) {
   routes.addDialog(routeName(pickingRoutes::messageInputDialog),

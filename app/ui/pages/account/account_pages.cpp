@@ -1,4 +1,5 @@
 #include "pages/account/account_pages.h"
+#include "bridge/route_name.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -15,13 +16,7 @@
 #include "pages/account/web_view_kf/web_view_kf_view_model.h"
 
 namespace kestrow {
-namespace {
-
-QString routeName(const RouteId& id) {
-  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 AccountPagesDeps accountPagesDeps(const PageContext& context) {
   return AccountPagesDeps{.loop = context.loop,

@@ -1,4 +1,5 @@
 #include "pages/settings/settings_pages.h"
+#include "bridge/route_name.h"
 
 #include "bridge/route_table.h"
 #include "core/composition/app_features.h"
@@ -10,13 +11,7 @@
 #include "pages/settings/settings_tab/settings_tab_view_model.h"
 
 namespace kestrow {
-namespace {
-
-QString routeName(const RouteId& id) {
-  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void registerSettingsPages(RouteTable& routes, const PageContext& context) {
   SettingsPagesDeps deps{.loop = context.loop, .navigator = context.navigator, .locales = context.locales};

@@ -8,7 +8,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& fileOpenerLog() {
   return Logger::named("OpenFolder");
 }
 
@@ -28,14 +28,16 @@ bool FileOpener::openFolder(const QString& path) {
   if (path.isEmpty() || path.startsWith("content://")) return false;
   const QString folder = path.endsWith('/') ? path : path + '/';
   const bool ok = _launcher.openUrl(QUrl::fromLocalFile(folder));
-  log().info("Open folder result: " + std::string(ok ? "done" : "error") + ", path: " + folder.toStdString());
+  fileOpenerLog().info("Open folder result: " + std::string(ok ? "done" : "error") +
+                       ", path: " + folder.toStdString());
   return ok;
 }
 
 bool FileOpener::openWebPage(const QUrl& url) {
   const auto scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != "https" && scheme != "http") || url.host().isEmpty()) {
-    log().warning("Refused to open a web page that is not an http address: " + url.toString().toStdString());
+    fileOpenerLog().warning("Refused to open a web page that is not an http address: " +
+                            url.toString().toStdString());
     return false;
   }
   return _launcher.openUrl(url);

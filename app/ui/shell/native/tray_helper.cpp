@@ -10,7 +10,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& trayHelperLog() {
   return Logger::named("TrayHelper");
 }
 
@@ -44,7 +44,7 @@ bool TrayHelper::initTray(const QIcon& icon, const Labels& labels) {
     _icon->show();
     return true;
   } catch (const std::exception& e) {
-    log().warning("Failed to init tray", e.what());
+    trayHelperLog().warning("Failed to init tray", e.what());
     destroyTray();
     return false;
   }

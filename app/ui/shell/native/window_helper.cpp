@@ -5,7 +5,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& windowHelperLog() {
   return Logger::named("WindowHelper");
 }
 
@@ -16,7 +16,7 @@ void WindowHelper::showFromTray() {
     _window.show();
     _window.focus();
   } catch (const std::exception& e) {
-    log().warning("Failed to show the window", e.what());
+    windowHelperLog().warning("Failed to show the window", e.what());
   }
   setAsleep(false);
 }
@@ -29,7 +29,7 @@ void WindowHelper::hideToTray() {
       _window.minimize();
     }
   } catch (const std::exception& e) {
-    log().warning("Failed to hide the window", e.what());
+    windowHelperLog().warning("Failed to hide the window", e.what());
   }
   setAsleep(true);
 }

@@ -15,7 +15,7 @@
 
 namespace kestrow {
 namespace {
-const Logger& log() {
+const Logger& desktopWatchersLog() {
   return Logger::named("WindowWatcher");
 }
 }  // namespace
@@ -121,7 +121,7 @@ void DesktopWatchers::closeWindow() {
       if (_hooks.quit) _hooks.quit(0);
     }
   } catch (const std::exception& e) {
-    log().warning("Failed to close window", e.what());
+    desktopWatchersLog().warning("Failed to close window", e.what());
   }
 }
 

@@ -1,4 +1,5 @@
 #include "pages/account/account_area/account_area_view_model.h"
+#include "bridge/route_name.h"
 
 #include <QPointer>
 
@@ -6,13 +7,7 @@
 #include "core/features/account/account_routes.h"
 
 namespace kestrow {
-namespace {
-
-QString routeName(const RouteId& id) {
-  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 AccountAreaViewModel::AccountAreaViewModel(CoreLoop& loop, AccountController& account, Navigator* navigator,
                                            QObject* parent)

@@ -7,7 +7,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& webViewKfViewModelLog() {
   return Logger::named("WebViewKfPage");
 }
 
@@ -48,18 +48,19 @@ bool WebViewKfViewModel::acceptNavigation(const QString& url) {
     case WebPageHostLock::Decision::proceed:
       return true;
     case WebPageHostLock::Decision::openOutside:
-      log().info("拦截的 URL: " + LoginSuccessAddress::withoutQuery(url.toStdString()));
+      webViewKfViewModelLog().info("拦截的 URL: " + LoginSuccessAddress::withoutQuery(url.toStdString()));
       if (_openOutside) _openOutside(url);
       return false;
     case WebPageHostLock::Decision::stop:
-      log().info("Stopped a navigation that is not a web address: " + url.left(64).toStdString());
+      webViewKfViewModelLog().info("Stopped a navigation that is not a web address: " +
+                                   url.left(64).toStdString());
       return false;
   }
   return true;
 }
 
 void WebViewKfViewModel::pageStarted(const QString& url) {
-  log().info("url = " + url.toStdString());
+  webViewKfViewModelLog().info("url = " + url.toStdString());
 }
 
 void WebViewKfViewModel::pageFinished() {

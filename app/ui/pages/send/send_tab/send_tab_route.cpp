@@ -1,4 +1,5 @@
 #include "pages/send/send_tab/send_tab_route.h"
+#include "bridge/route_name.h"
 
 #include "bridge/route_table.h"
 #include "core/composition/app_features.h"
@@ -7,13 +8,7 @@
 #include "dialogs/send/send_dialogs.h"
 
 namespace kestrow {
-namespace {
-
-QString routeName(const RouteId& id) {
-  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SendTabRouteDeps sendTabRouteDeps(const PageContext& context) {
   return SendTabRouteDeps{.loop = context.loop,

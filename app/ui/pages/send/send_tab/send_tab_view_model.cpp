@@ -1,4 +1,5 @@
 #include "pages/send/send_tab/send_tab_view_model.h"
+#include "bridge/route_name.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,13 +14,7 @@
 #include "pages/send/send_tab/selection_list_model.h"
 
 namespace kestrow {
-namespace {
-
-QString routeName(const RouteId& id) {
-  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SendTabViewModel::SendTabViewModel(Deps deps, QObject* parent)
     : QObject(parent), _deps(std::move(deps)), _items(new SelectionListModel(this)) {

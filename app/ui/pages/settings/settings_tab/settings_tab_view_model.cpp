@@ -1,4 +1,5 @@
 #include "pages/settings/settings_tab/settings_tab_view_model.h"
+#include "bridge/route_name.h"
 
 #include "bridge/navigator.h"
 #include "core/features/settings/language_choice.h"
@@ -6,13 +7,7 @@
 #include "core/runtime/core_loop.h"
 
 namespace kestrow {
-namespace {
-
-QString routeName(const RouteId& id) {
-  return QString::fromUtf8(id.name().data(), static_cast<qsizetype>(id.name().size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SettingsTabViewModel::SettingsTabViewModel(CoreLoop* loop, Navigator* navigator,
                                            const LocaleSettings* locales,

@@ -11,7 +11,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& portalKeepAwakeLog() {
   return Logger::named("PortalKeepAwake");
 }
 
@@ -66,7 +66,8 @@ void PortalKeepAwake::inhibitWithScreenSaver() {
     _pending = false;
     QDBusPendingReply<uint> reply = *call;
     if (reply.isError()) {
-      log().info("The screen may blank during transfers: " + reply.error().message().toStdString());
+      portalKeepAwakeLog().info("The screen may blank during transfers: " +
+                                reply.error().message().toStdString());
       return;
     }
     _screenSaverCookie = reply.value();
