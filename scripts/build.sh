@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds Kestrow. BUILD_DIR (default: build) and BUILD_TYPE (default: RelWithDebInfo)
-# may be set; extra arguments go to CMake's configure step. Under CI (CI set and not "false") the build
-# keeps line tables only as debug information (KESTROW_LIGHT_DEBUG_INFO), which compiles and links
-# faster.
+# may be set; extra arguments go to CMake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,14 +18,29 @@ if command -v ccache >/dev/null; then
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 fi
 
-# Under CI the build only checks: everything at -Og with line tables (KESTROW_CHECK_BUILD), and no
-# benchmarks, which CI does not run.
-ci=()
+# A check build (under CI, or KESTROW_CHECK=1 as scripts/test.sh sets) is only for the tests:
+# everything at -O0/-Og with line tables (KESTROW_CHECK_BUILD), no benchmarks, and clang-14 where it
+# is installed, which compiles this code in about half of g++'s time. Otherwise the program a person
+# runs: the build type asked for, with g++. CC and CXX, when set, choose the compiler.
 light=OFF
-if [ -n "${CI:-}" ] && [ "${CI}" != false ]; then
+mode=(-DKESTROW_CHECK_BUILD=OFF -DKESTROW_BUILD_BENCH=ON)
+compilers=(gcc g++)
+if { [ -n "${CI:-}" ] && [ "${CI}" != false ]; } || [ "${KESTROW_CHECK:-0}" = 1 ]; then
   light=ON
-  ci=(-DKESTROW_CHECK_BUILD=ON -DKESTROW_BUILD_BENCH=OFF)
+  mode=(-DKESTROW_CHECK_BUILD=ON -DKESTROW_BUILD_BENCH=OFF)
+  command -v clang++-14 >/dev/null && compilers=(clang-14 clang++-14)
+fi
+if [ -z "${CXX:-}" ]; then
+  export CC=${compilers[0]} CXX=${compilers[1]}
 fi
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKESTROW_LIGHT_DEBUG_INFO="$light" "${ci[@]}" "$@" >/dev/null
+# A build folder made with another compiler is configured afresh (CMake cannot switch in place).
+if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  made_with=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
+  if [ -n "$made_with" ] && [ "$(readlink -f "$made_with")" != "$(readlink -f "$(command -v "$CXX")")" ]; then
+    rm -rf "$BUILD_DIR/CMakeCache.txt" "$BUILD_DIR/CMakeFiles"
+  fi
+fi
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKESTROW_LIGHT_DEBUG_INFO="$light" "${mode[@]}" "$@" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"

@@ -105,8 +105,8 @@ void FakeMulticastBus::inject(std::int64_t port, const std::string& from, const 
       }
     }
   }
-  for (auto& [executor, weak] : targets) {
-    postTo(executor, [weak, datagram = Datagram{data, from}] {
+  for (auto& [executor, target] : targets) {
+    postTo(executor, [weak = target, datagram = Datagram{data, from}] {
       if (auto endpoint = weak.lock()) endpoint->inbox->add(datagram);
     });
   }

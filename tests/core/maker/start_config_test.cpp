@@ -74,9 +74,9 @@ TEST(StartConfig, the_first_update_notice_with_an_address_raises_the_dialog_once
        cfg({notice(1, "https://a/1", "one"), notice(2, "https://a/2", "two"),
             notice(3, "https://a/3", "three")}),
        Json{{"content", "two"}, {"forced", false}, {"downloadUrl", "https://a/2"}}},
-      {"type 3, http made https", cfg({notice(3, "http://dl.example/app", "A\\|B|C")}),
+      {"type 3, http made https", cfg(Json::array({notice(3, "http://dl.example/app", "A\\|B|C")})),
        Json{{"content", "A\nB|C"}, {"forced", false}, {"downloadUrl", "https://dl.example/app"}}},
-      {"loopback stays http", cfg({notice(2, "http://127.0.0.1:9/d", "x")}),
+      {"loopback stays http", cfg(Json::array({notice(2, "http://127.0.0.1:9/d", "x")})),
        Json{{"content", "x"}, {"forced", false}, {"downloadUrl", "http://127.0.0.1:9/d"}}},
       {"first update notice has no address",
        cfg({notice(3, std::nullopt, "no"), notice(2, "https://a", "yes")}), std::nullopt},
@@ -98,7 +98,7 @@ TEST(StartConfig, the_first_update_notice_with_an_address_raises_the_dialog_once
     EXPECT_EQ(rig.standin.count(makerRoutes::startConfig), 1u);
     if (c.args) {
       ASSERT_EQ(ui.names("dialog"), std::vector<std::string>{"UpdateTipDialog"});
-      EXPECT_EQ(ui.calls.back().args, *c.args);
+      EXPECT_EQ(ui.calls.back().args, nlohmann::json(*c.args));
     } else {
       EXPECT_TRUE(ui.names("dialog").empty());
     }

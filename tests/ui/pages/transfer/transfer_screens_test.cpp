@@ -244,7 +244,7 @@ TEST_F(ReceiveScreen, files_left_out_of_an_accept_are_not_taken_and_leaving_out_
            {{"b"}, OrderedMap<std::string>{{"a", "a.jpg"}}}, {{"a", "b"}, std::nullopt}}) {
     core.loop.callSync([&] { decisions.clear(); });
     offer(files);
-    postToTransfer(deps, [leftOut](TransferPageOps& ops) { ops.acceptOffer("r1", leftOut); });
+    postToTransfer(deps, [ids = leftOut](TransferPageOps& ops) { ops.acceptOffer("r1", ids); });
     EXPECT_EQ(heard(), std::vector<OfferDecision>{decision});
   }
 }
