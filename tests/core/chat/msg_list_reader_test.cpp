@@ -59,12 +59,13 @@ std::string messageWith(std::initializer_list<std::pair<std::string, std::string
                                                               {"deviceModel", "null"},
                                                               {"deviceType", "1"},
                                                               {"fileName", R"("")"}};
-  for (const auto& [key, value] : changes) {
+  for (const auto& change : changes) {
+    const auto& [key, value] = change;
     if (key.starts_with('-')) {
-      std::erase_if(members, [&](const auto& m) { return m.first == key.substr(1); });
+      std::erase_if(members, [&](const auto& m) { return m.first == change.first.substr(1); });
       continue;
     }
-    auto it = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
+    auto it = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == change.first; });
     if (it == members.end() || key.starts_with('+')) {
       members.emplace_back(key.starts_with('+') ? key.substr(1) : key, value);
     } else {
