@@ -65,7 +65,8 @@ std::string messageWith(std::initializer_list<std::pair<std::string, std::string
       std::erase_if(members, [&](const auto& m) { return m.first == change.first.substr(1); });
       continue;
     }
-    auto it = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == change.first; });
+    auto it =
+        std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == change.first; });
     if (it == members.end() || key.starts_with('+')) {
       members.emplace_back(key.starts_with('+') ? key.substr(1) : key, value);
     } else {
