@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "kestrow_window.h"
+#include "support/byte_pattern.h"
 #include "support/namespace_pair.h"
 #include "support/temp_dir.h"
 
@@ -45,15 +46,7 @@ double seconds(SteadyClock::duration d) {
 }
 
 std::string pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& c : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return bytes;
+  return kestrow::testing::bytePattern(size, seed);
 }
 
 // CPU seconds of one thread (the GUI thread's id is the process id) or of the whole process.

@@ -1,4 +1,5 @@
 #include "two_devices.h"
+#include "support/byte_pattern.h"
 
 #include <chrono>
 
@@ -7,15 +8,7 @@ namespace kestrow::acceptance {
 using namespace std::chrono_literals;
 
 std::string pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& c : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return bytes;
+  return testing::bytePattern(size, seed);
 }
 
 void TwoDevices::SetUp() {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "kestrow_instance.h"
+#include "support/byte_pattern.h"
 
 namespace kestrow::e2e {
 namespace {
@@ -13,15 +14,7 @@ using testing::readFile;
 using testing::writeFile;
 
 std::string pattern(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (auto& c : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return bytes;
+  return testing::bytePattern(size, seed);
 }
 
 // Every regular file under the directory by name (received files land flat, one name each).
