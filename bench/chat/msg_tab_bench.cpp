@@ -24,30 +24,22 @@
 #include "pages/chat/msg_tab/msg_tab_view_model.h"
 #include "shell/app_qml.h"
 #include "support/fake_ui_port.h"
+#include "support/find_item.h"
 #include "support/headless_app.h"
+#include "support/no_reveal.h"
 #include "support/temp_dir.h"
 
 using namespace kestrow;
 
 namespace {
 
+using kestrow::testing::findItem;
+using kestrow::testing::NoReveal;
+
 constexpr int messageCount = 5000;
 // The other chats of a store of 200 chats and about 50,000 messages.
 constexpr int otherChats = 199;
 constexpr int otherMessages = 225;
-
-class NoReveal final : public FileRevealPort {
- public:
-  void revealFile(const std::string&) override {}
-  void openFolder(const std::string&) override {}
-};
-
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (auto* child : item->childItems())
-    if (auto* found = findIn(child, name)) return found;
-  return nullptr;
-}
 
 double ms(const QElapsedTimer& t) {
   return static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -208,11 +200,11 @@ int run(const std::filesystem::path& root) {
   }
   tab->setParentItem(window.contentItem());
   tab->setSize(QSizeF(1080, 740));
-  auto* list = findIn(tab.get(), "messageList");
+  auto* list = findItem(tab.get(), "messageList");
   auto* messages = qobject_cast<QAbstractItemModel*>(vm->messages());
   // Frames all along, as a shown window draws them: the slowest is how long the window stood still.
   std::vector<double> opening;
-  while ((messages->rowCount() < messageCount || !findIn(tab.get(), "message0")) &&
+  while ((messages->rowCount() < messageCount || !findItem(tab.get(), "message0")) &&
          clock.elapsed() < 30'000) {
     opening.push_back(frame(window));
   }
@@ -263,7 +255,7 @@ int run(const std::filesystem::path& root) {
 
   // The chats from the first to the last, a third of the list per frame.
   std::vector<double> chatScrolling;
-  if (auto* chatList = findIn(tab.get(), "deviceList")) {
+  if (auto* chatList = findItem(tab.get(), "deviceList")) {
     const double chatStep = chatList->height() / 3;
     for (int i = 0; i < 10'000 && !chatList->property("atYEnd").toBool(); ++i) {
       chatList->setProperty("contentY", chatList->property("contentY").toDouble() + chatStep);

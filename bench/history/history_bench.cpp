@@ -24,6 +24,8 @@
 #include "pages/history/history/history_pages.h"
 #include "pages/history/history/history_tab_view_model.h"
 #include "shell/app_qml.h"
+#include "support/find_item.h"
+#include "support/no_reveal.h"
 #include "support/persistence_fixture.h"
 #include "support/silent_ui.h"
 #include "support/tab_recorder.h"
@@ -33,18 +35,8 @@ using namespace kestrow;
 
 namespace {
 
-class NoReveal final : public FileRevealPort {
- public:
-  void revealFile(const std::string&) override {}
-  void openFolder(const std::string&) override {}
-};
-
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (auto* child : item->childItems())
-    if (auto* found = findIn(child, name)) return found;
-  return nullptr;
-}
+using kestrow::testing::findItem;
+using kestrow::testing::NoReveal;
 
 struct Figures {
   double firstFrameMs = 0;
@@ -125,7 +117,7 @@ Figures measure(int entries, const std::filesystem::path& folder) {
   while (!firstFrameSeen && clock.elapsed() < 20'000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
-  if (auto* list = findIn(tab, "historyList"); list && entries > 0) {
+  if (auto* list = findItem(tab, "historyList"); list && entries > 0) {
     // One step per frame, a window height every 8 frames; each step's frame is timed on the GUI thread.
     const double end = list->property("contentHeight").toDouble() - list->height();
     for (double y = 0; y <= end; y += 90) {

@@ -40,6 +40,7 @@
 #include "core/runtime/log_util.h"
 #include "pages/send/send_tab/send_tab_view_model.h"
 #include "shell/app_qml.h"
+#include "support/find_item.h"
 #include "support/headless_app.h"
 #include "support/run_on.h"
 #include "support/silent_ui.h"
@@ -50,6 +51,8 @@ using namespace kestrow;
 namespace fs = std::filesystem;
 
 namespace {
+
+using kestrow::testing::findItem;
 
 using Clock = std::chrono::steady_clock;
 
@@ -111,13 +114,6 @@ class StallWatch {
   Clock::time_point _last;
   double _longest = 0;
 };
-
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-  if (item->objectName() == name) return item;
-  for (auto* child : item->childItems())
-    if (auto* found = findIn(child, name)) return found;
-  return nullptr;
-}
 
 bool waitUntil(const std::function<bool()>& done, int limitMs = 60'000) {
   const auto start = Clock::now();
@@ -255,7 +251,7 @@ class Bench {
     page = create("qrc:/kestrow/pages/send/selected_files/SelectedFilesPage.qml", pageVm.get());
     page->setSize(QSizeF(1080, 740));
     tab->setVisible(false);
-    list = findIn(page, "selectedFiles");
+    list = findItem(page, "selectedFiles");
   }
   void closePage() {
     delete page;

@@ -3,18 +3,14 @@
 #include <thread>
 
 #include "kestrow_instance.h"
+#include "support/no_reveal.h"
 #include "support/run_on.h"
 
 namespace kestrow::e2e {
 namespace {
 
+using testing::NoReveal;
 using testing::writeFile;
-
-class NoReveal final : public FileRevealPort {
- public:
-  void revealFile(const std::string&) override {}
-  void openFolder(const std::string&) override {}
-};
 
 // True once `condition` holds, checked every 10 ms for at most 20 s.
 template <class Condition>

@@ -28,7 +28,7 @@ std::map<std::string, std::string> contentsOf(const fs::path& dir) {
 
 // True once `condition` holds, checked every 10 ms for at most 10 s.
 template <class Condition>
-bool eventually(Condition condition) {
+bool eventuallyOnDisk(Condition condition) {
   for (int i = 0; i < 1000; ++i) {
     try {
       if (condition()) return true;
@@ -169,7 +169,7 @@ TEST_F(TwoInstances, cancelling_while_sending_stops_both_sides_and_leaves_no_par
     return true;
   }));
   EXPECT_EQ(ended, SessionStatus::canceledBySender);
-  EXPECT_TRUE(eventually([&] { return contentsOf(bob.downloads()).empty(); }));
+  EXPECT_TRUE(eventuallyOnDisk([&] { return contentsOf(bob.downloads()).empty(); }));
 }
 
 TEST_F(TwoInstances, cancelling_while_receiving_stops_the_sender_before_its_next_file) {
@@ -191,7 +191,7 @@ TEST_F(TwoInstances, cancelling_while_receiving_stops_the_sender_before_its_next
   EXPECT_FALSE(bob.receiveSession().has_value());
   // The receiver's upload handler ends when the sender's connection goes; nothing signals that, so
   // the test looks until the partial file is gone.
-  EXPECT_TRUE(eventually([&] { return contentsOf(bob.downloads()).empty(); }));
+  EXPECT_TRUE(eventuallyOnDisk([&] { return contentsOf(bob.downloads()).empty(); }));
 }
 
 }  // namespace

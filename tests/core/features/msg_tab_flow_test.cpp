@@ -8,6 +8,7 @@
 #include "core/features/pairing/pairing_routes.h"
 #include "support/fake_ui_port.h"
 #include "support/headless_app.h"
+#include "support/no_reveal.h"
 #include "support/run_on.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -15,13 +16,8 @@
 namespace kestrow {
 namespace {
 
+using testing::NoReveal;
 using testing::runOn;
-
-class NoReveal final : public FileRevealPort {
- public:
-  void revealFile(const std::string&) override {}
-  void openFolder(const std::string&) override {}
-};
 
 Device peer(const std::string& id) {
   // Nobody listens on port 1 of loopback.

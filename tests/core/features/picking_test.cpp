@@ -38,7 +38,7 @@ SharedBytes bytes(std::initializer_list<std::uint8_t> list) {
 }
 
 // Answers the pickers from queues, as a user would: the next dialog answer, the clipboard's content.
-class FakeDesktop final : public FileDialogService, public ClipboardReader {
+class FakePickDesktop final : public FileDialogService, public ClipboardReader {
  public:
   void openFiles(Filter filter, std::function<void(FileDialogAnswer)> done) override {
     filters.push_back(filter);
@@ -62,7 +62,7 @@ class FakeDesktop final : public FileDialogService, public ClipboardReader {
   }
 };
 
-class RecordingAnalytics final : public AnalyticsRecorder {
+class RecordingPickAnalytics final : public AnalyticsRecorder {
  public:
   void click(const std::string& page, const std::string& name) override {
     clicks.push_back(page + "/" + name);
@@ -98,8 +98,8 @@ class PickingTest : public ::testing::Test {
   asio::io_context context;
   TempDir dir;
   testing::FakeUiPort ui;
-  FakeDesktop desktop;
-  RecordingAnalytics analytics;
+  FakePickDesktop desktop;
+  RecordingPickAnalytics analytics;
   FakeClock clock;
   SelectedSendingFilesNotifier selection{SelectedSendingFilesNotifier::standardHooks([] {})};
   FilePicker picker{FilePickerDeps{.executor = context.get_executor(),
@@ -416,7 +416,7 @@ TEST(PickingFeature, the_paste_shortcut_picks_from_the_attached_clipboard_then_s
   EXPECT_EQ(ui.names("dialog"), std::vector<std::string>{"NoSupportDialog"});
   EXPECT_EQ(tabs.shown, std::vector<HomeTab>{HomeTab::send});
 
-  FakeDesktop desktop;
+  FakePickDesktop desktop;
   desktop.clipboard.text = "pasted";
   picking.attachDesktop(desktop, desktop);
   picking.paste();

@@ -19,7 +19,7 @@ namespace {
 using testing::FakeUiPort;
 using testing::HeadlessApp;
 
-class FakeDesktop final : public SettingsPlatform {
+class FakeSettingsDesktop final : public SettingsPlatform {
  public:
   bool isAutoStartEnabled() override { return autoStart; }
   bool isAutoStartHidden() override { return hidden; }
@@ -88,7 +88,7 @@ class SettingsTabControllerTest : public ::testing::Test {
   testing::TempDir dir;
   CoreLoop loop;
   FakeUiPort ui;
-  std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
+  std::shared_ptr<FakeSettingsDesktop> desktop = std::make_shared<FakeSettingsDesktop>();
   std::unique_ptr<HeadlessApp> app;
   std::shared_ptr<SettingsTabController> controller;
 };

@@ -14,8 +14,8 @@ using namespace std::chrono_literals;
 
 constexpr std::int64_t mb = 1024 * 1024;
 
-ProgressFile file(std::string id, std::int64_t size, FileStatus status = FileStatus::queue,
-                  std::optional<std::string> path = std::nullopt) {
+ProgressFile progressFile(std::string id, std::int64_t size, FileStatus status = FileStatus::queue,
+                          std::optional<std::string> path = std::nullopt) {
   return ProgressFile{.id = id, .name = id + ".bin", .size = size, .status = status, .path = std::move(path)};
 }
 
@@ -53,7 +53,7 @@ TEST(ProgressPage, speed_and_time_left_appear_only_past_the_threshold_and_never_
     SCOPED_TRACE(c.name);
     FakeClock clock;
     ProgressPageModel model("s", true, false, clock);
-    const auto session = sending({file("a", 10 * mb)}, clock.nowMillis() - c.elapsedMs);
+    const auto session = sending({progressFile("a", 10 * mb)}, clock.nowMillis() - c.elapsedMs);
     model.takeFiles(session);
     const auto view = model.compute(session, progressOf("s", {{"a", c.progress}}));
     EXPECT_EQ(view.speed, c.speed);
@@ -65,7 +65,7 @@ TEST(ProgressPage, speed_and_time_left_appear_only_past_the_threshold_and_never_
 TEST(ProgressPage, time_left_is_recomputed_at_most_once_a_second) {
   FakeClock clock;
   ProgressPageModel model("s", true, false, clock);
-  const auto session = sending({file("a", 10 * mb)}, clock.nowMillis() - 5000);
+  const auto session = sending({progressFile("a", 10 * mb)}, clock.nowMillis() - 5000);
   model.takeFiles(session);
   EXPECT_EQ(model.compute(session, progressOf("s", {{"a", 0.5}})).labelDetail, "0:05");
   clock.advance(999ms);
@@ -78,9 +78,10 @@ TEST(ProgressPage, time_left_is_recomputed_at_most_once_a_second) {
 TEST(ProgressPage, totals_count_what_was_not_skipped_when_the_list_was_taken) {
   FakeClock clock;
   ProgressPageModel model("s", true, false, clock);
-  const auto before = model.compute(sending({file("a", 1000)}), {});
+  const auto before = model.compute(sending({progressFile("a", 1000)}), {});
   EXPECT_EQ(before.totalSize, "-") << "nothing taken yet";
-  auto session = sending({file("a", 1000), file("b", 3000, FileStatus::skipped), file("c", 1000)});
+  auto session = sending(
+      {progressFile("a", 1000), progressFile("b", 3000, FileStatus::skipped), progressFile("c", 1000)});
   model.takeFiles(session);
   session.files[0].status = FileStatus::finished;
   const auto view = model.compute(session, progressOf("s", {{"a", 1.0}, {"c", 0.5}}));
@@ -96,7 +97,7 @@ TEST(ProgressPage, totals_count_what_was_not_skipped_when_the_list_was_taken) {
 TEST(ProgressPage, auto_finish_counts_three_two_one_then_closes_only_when_every_counted_file_is_done) {
   FakeClock clock;
   ProgressPageModel model("s", true, true, clock);
-  auto session = sending({file("a", 10), file("b", 10)});
+  auto session = sending({progressFile("a", 10), progressFile("b", 10)});
   model.takeFiles(session);
   session.status = SessionStatus::finished;
   EXPECT_EQ(model.compute(session, {}).countdown, 3);
@@ -147,9 +148,9 @@ TEST(ProgressPage, back_navigation_follows_close_on_exit_and_the_status) {
 TEST(ProgressPage, send_again_after_a_partial_failure_takes_every_file_of_the_session_once) {
   FakeClock clock;
   ProgressPageModel model("s", true, false, clock);
-  auto session =
-      sending({file("a", 10, FileStatus::finished, "/d/a"), file("b", 20, FileStatus::failed, "/d/b"),
-               file("c", 30, FileStatus::finished, "/d/a"), file("m", 5, FileStatus::finished)});
+  auto session = sending(
+      {progressFile("a", 10, FileStatus::finished, "/d/a"), progressFile("b", 20, FileStatus::failed, "/d/b"),
+       progressFile("c", 30, FileStatus::finished, "/d/a"), progressFile("m", 5, FileStatus::finished)});
   session.status = SessionStatus::finishedWithErrors;
   const auto files = model.sendAgainFiles(session);
   ASSERT_EQ(files.size(), 2u) << "a text without a path is left out, a path is taken once";
@@ -210,9 +211,10 @@ TEST(ProgressPage, files_stopped_by_a_cancel_show_the_cancel_and_earlier_failure
       f.errorMessage = std::move(error);
       return f;
     };
-    auto session = sending({file("done", 10, FileStatus::finished), failed(file("broken", 10), "Disk full"),
-                            file("running", 10, FileStatus::sending), file("waiting", 10),
-                            file("skipped", 10, FileStatus::skipped)});
+    auto session = sending({progressFile("done", 10, FileStatus::finished),
+                            failed(progressFile("broken", 10), "Disk full"),
+                            progressFile("running", 10, FileStatus::sending), progressFile("waiting", 10),
+                            progressFile("skipped", 10, FileStatus::skipped)});
     model.takeFiles(session);
     model.compute(session, {});  // seen while running: "broken" failed on its own
 

@@ -12,7 +12,7 @@ namespace {
 using standin::Reply;
 using testing::BackendRig;
 
-std::vector<std::string> keysOf(const Json& object) {
+std::vector<std::string> memberKeys(const Json& object) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : object.items()) keys.push_back(key);
   return keys;
@@ -34,7 +34,7 @@ TEST(BackendClient, body_is_the_common_parameters_in_order_then_the_own_keys) {
   ASSERT_EQ(sent.size(), 1u);
   const auto body = sent[0].json();
   // The user's code and token never travel in a body; a key of the caller's keeps its place.
-  EXPECT_EQ(keysOf(body),
+  EXPECT_EQ(memberKeys(body),
             (std::vector<std::string>{"messageId", "ProductId", "ChannelNo", "Platform", "TimeStamp",
                                       "InnerVersion", "DeviceId", "deviceNumber", "type"}));
   EXPECT_EQ(body["messageId"], "");

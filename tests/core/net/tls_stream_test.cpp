@@ -22,7 +22,7 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 
 std::vector<char> pattern(std::size_t size, unsigned seed) {
@@ -108,12 +108,12 @@ TEST_F(TlsStreamTest, bytes_cross_intact_both_ways_and_a_dropped_peer_reads_as_t
 // at the later one fails with a time-out.
 TEST_F(TlsStreamTest, waits_end_at_the_deadline_in_force) {
   boost::system::error_code silentHandshake;
-  auto took = Clock::duration{};
+  auto took = SteadyClock::duration{};
   spawn([&]() -> asio::awaitable<void> {
-    const auto started = Clock::now();
+    const auto started = SteadyClock::now();
     serverSide->expires_after(200ms);
     std::tie(silentHandshake) = co_await serverSide->async_handshake(asio::ssl::stream_base::server, asTuple);
-    took = Clock::now() - started;
+    took = SteadyClock::now() - started;
   });
   io.run();
   io.restart();
@@ -130,10 +130,10 @@ TEST_F(TlsStreamTest, waits_end_at_the_deadline_in_force) {
     serverSide->expires_after(700ms);
     char buffer[16];
     std::tie(lateData, lateBytes) = co_await serverSide->async_read_some(asio::buffer(buffer), asTuple);
-    const auto started = Clock::now();
+    const auto started = SteadyClock::now();
     serverSide->expires_after(150ms);
     std::tie(nothing, std::ignore) = co_await serverSide->async_read_some(asio::buffer(buffer), asTuple);
-    took = Clock::now() - started;
+    took = SteadyClock::now() - started;
   });
   spawn([&]() -> asio::awaitable<void> {
     asio::steady_timer pause(io, 350ms);

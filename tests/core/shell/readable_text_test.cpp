@@ -49,7 +49,7 @@ class ChatTimeLabels : public ::testing::Test {
   std::optional<std::string> _savedTz;
 };
 
-std::string keyEcho(std::string_view key) {
+std::string echoKey(std::string_view key) {
   return std::string(key);
 }
 
@@ -58,12 +58,12 @@ TEST_F(ChatTimeLabels, labels_depend_on_how_long_ago_the_message_was_sent) {
   FakeClock clock{std::chrono::system_clock::time_point{std::chrono::seconds(1'710'072'000)}};
   const std::int64_t now = 1'710'072'000'000;
   const std::int64_t hour = 3'600'000;
-  EXPECT_EQ(TimeUtils::formattedTime(now - 2 * hour + 5 * 60'000, clock, keyEcho), "10:05");
-  EXPECT_EQ(TimeUtils::formattedTime(now - 24 * hour, clock, keyEcho), "supplement.msg_time_yesterday 12:00");
-  EXPECT_EQ(TimeUtils::formattedTime(now - 48 * hour - hour, clock, keyEcho),
+  EXPECT_EQ(TimeUtils::formattedTime(now - 2 * hour + 5 * 60'000, clock, echoKey), "10:05");
+  EXPECT_EQ(TimeUtils::formattedTime(now - 24 * hour, clock, echoKey), "supplement.msg_time_yesterday 12:00");
+  EXPECT_EQ(TimeUtils::formattedTime(now - 48 * hour - hour, clock, echoKey),
             "supplement.msg_time_before_yesterday 11:00");
-  EXPECT_EQ(TimeUtils::formattedTime(now - 30 * 24 * hour, clock, keyEcho), "2-9 12:00");
-  EXPECT_EQ(TimeUtils::formattedTime(1'678'190'700'000, clock, keyEcho), "2023-3-7 12:05");
+  EXPECT_EQ(TimeUtils::formattedTime(now - 30 * 24 * hour, clock, echoKey), "2-9 12:00");
+  EXPECT_EQ(TimeUtils::formattedTime(1'678'190'700'000, clock, echoKey), "2023-3-7 12:05");
 }
 
 TEST(ChatTimeGaps, a_label_appears_after_five_quiet_minutes) {

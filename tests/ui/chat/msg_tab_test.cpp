@@ -18,12 +18,15 @@
 #include "shell/app_qml.h"
 #include "support/fake_ui_port.h"
 #include "support/headless_app.h"
+#include "support/no_reveal.h"
 #include "support/quick_items.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace kestrow {
 namespace {
+
+using testing::NoReveal;
 
 namespace fs = std::filesystem;
 
@@ -41,13 +44,6 @@ void click(QQuickWindow& window, QQuickItem* item, Qt::MouseButton button = Qt::
   const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
   QTest::mouseClick(&window, button, {}, centre.toPoint());
 }
-
-class NoReveal final : public FileRevealPort {
- public:
-  void revealFile(const std::string& path) override { revealed.push_back(path); }
-  void openFolder(const std::string&) override {}
-  std::vector<std::string> revealed;
-};
 
 MsgInfo message(const std::string& author, std::int64_t at, std::string text, bool received,
                 bool read = true) {

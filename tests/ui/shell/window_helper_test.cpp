@@ -19,7 +19,7 @@ struct FakeWindow : NativeWindowPort {
   void minimize() override { calls.push_back("minimize"); }
 };
 
-struct Fixture {
+struct HelperFixture {
   FakeWindow window;
   bool trayShown = true;
   std::vector<bool> sleep;
@@ -27,14 +27,14 @@ struct Fixture {
 };
 
 TEST(WindowHelper, hiding_to_the_tray_hides_the_window_and_sleeps) {
-  Fixture f;
+  HelperFixture f;
   f.helper.hideToTray();
   EXPECT_EQ(f.window.calls, std::vector<std::string>{"hide"});
   EXPECT_EQ(f.sleep, std::vector<bool>{true});
 }
 
 TEST(WindowHelper, without_a_tray_the_window_is_minimised_so_it_stays_reachable) {
-  Fixture f;
+  HelperFixture f;
   f.trayShown = false;
   f.helper.hideToTray();
   EXPECT_EQ(f.window.calls, std::vector<std::string>{"minimize"});
@@ -42,7 +42,7 @@ TEST(WindowHelper, without_a_tray_the_window_is_minimised_so_it_stays_reachable)
 }
 
 TEST(WindowHelper, showing_from_the_tray_shows_focuses_and_wakes) {
-  Fixture f;
+  HelperFixture f;
   f.helper.showFromTray();
   EXPECT_EQ(f.window.calls, (std::vector<std::string>{"show", "focus"}));
   EXPECT_EQ(f.sleep, std::vector<bool>{false});

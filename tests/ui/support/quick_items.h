@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QString>
 #include <QTest>
+
+#include "support/find_item.h"
 
 namespace kestrow::testing {
 
@@ -18,15 +21,13 @@ inline void ensureGuiApplication() {
   if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
-// The first item under `item` (itself included) with this object name, through the visual tree:
-// Repeater delegates and popup contents are not QObject children. Null when none, or `item` is null.
-inline QQuickItem* findItem(QQuickItem* item, const QString& name) {
-  if (!item) return nullptr;
-  if (item->objectName() == name) return item;
-  for (auto* child : item->childItems()) {
-    if (auto* found = findItem(child, name)) return found;
-  }
-  return nullptr;
+// The same with a plain GUI application, for the pages that must look as they do without widgets.
+inline void ensureGuiOnlyApplication() {
+  static int argc = 1;
+  static char name[] = "kestrow_tests_ui_pages";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
 }
 
 // Runs Qt's events in steps of `stepMs` until `done()` holds; false when it did not within `ms`.

@@ -32,15 +32,6 @@
 namespace kestrow {
 namespace {
 
-QGuiApplication& application() {
-  static int argc = 1;
-  static char name[] = "kestrow_tests_ui_pages";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static auto* app = new QGuiApplication(argc, argv);
-  return *app;
-}
-
 // A picture of a QR code of `text`, drawn from the same module matrix the pages draw.
 QImage qrPicture(const std::string& text) {
   int size = 0;
@@ -59,7 +50,7 @@ QImage qrPicture(const std::string& text) {
 class PairingPagesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    application();
+    testing::ensureGuiOnlyApplication();
     RouteTable routes;
     registerPairingPages(routes, PairingPagesDeps{});  // registers the QR item type
   }

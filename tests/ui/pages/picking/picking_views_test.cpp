@@ -25,19 +25,10 @@
 namespace kestrow {
 namespace {
 
-void application() {
-  static int argc = 1;
-  static char name[] = "kestrow_tests_ui_pages";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
-  if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
-}
-
 // One real view of the app in a window: pages fill it, dialogs open over it.
 class PickingViewsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { application(); }
+  static void SetUpTestSuite() { testing::ensureGuiOnlyApplication(); }
 
   void SetUp() override {
     window.resize(1080, 740);

@@ -29,19 +29,10 @@ namespace {
 using testing::FakeUiPort;
 using testing::HeadlessApp;
 
-QGuiApplication& application() {
-  static int argc = 1;
-  static char name[] = "kestrow_tests_ui_pages";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static auto* app = new QGuiApplication(argc, argv);
-  return *app;
-}
-
 class SettingsPagesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    application();
+    testing::ensureGuiOnlyApplication();
     appQml();
   }
 

@@ -14,12 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Device peer(std::string alias = "Peer") {
+Device screenPeer(std::string alias = "Peer") {
   return Device{.id = "p", .ip = "127.0.0.1", .version = "2.1", .port = 1, .alias = std::move(alias)};
 }
 
-SendingFile sendingFile(std::string id, std::int64_t size, FileStatus status,
-                        std::optional<std::string> path = {}) {
+SendingFile screenFile(std::string id, std::int64_t size, FileStatus status,
+                       std::optional<std::string> path = {}) {
   return SendingFile{
       .file = FileDto{.id = id, .fileName = id + ".bin", .size = size, .fileType = FileType::other},
       .status = status,
@@ -32,7 +32,8 @@ class ProgressScreen : public TransferScreenTest {
                   std::optional<std::int64_t> start = {}) {
     core.loop.callSync([&] {
       SendSessions sessions = *core.sender->state();
-      SendSessionState session{.sessionId = "s1", .status = status, .target = peer(), .startTime = start};
+      SendSessionState session{
+          .sessionId = "s1", .status = status, .target = screenPeer(), .startTime = start};
       for (auto& f : files) session.files.insertOrAssign(f.file.id, f);
       sessions.insertOrAssign("s1", session);
       core.sender->setState(sessions);
@@ -56,7 +57,7 @@ class ProgressScreen : public TransferScreenTest {
 
 TEST_F(ProgressScreen, a_running_send_shows_rows_bars_totals_speed_and_time_left) {
   setSession(SessionStatus::sending,
-             {sendingFile("a", 2'000'000, FileStatus::sending), sendingFile("b", 1000, FileStatus::queue)},
+             {screenFile("a", 2'000'000, FileStatus::sending), screenFile("b", 1000, FileStatus::queue)},
              clock.nowMillis() - 2000);
   setProgress("a", 0.5);
   auto* page = open(true, false);
@@ -79,7 +80,7 @@ TEST_F(ProgressScreen, a_running_send_shows_rows_bars_totals_speed_and_time_left
 }
 
 TEST_F(ProgressScreen, auto_finish_counts_down_to_close_and_fires_the_close_of_its_own_session) {
-  setSession(SessionStatus::finished, {sendingFile("a", 10, FileStatus::finished)});
+  setSession(SessionStatus::finished, {screenFile("a", 10, FileStatus::finished)});
   setProgress("a", 1.0);
   auto* page = open(true, true);
   std::vector<std::string> closed;
@@ -101,7 +102,7 @@ TEST_F(ProgressScreen, auto_finish_counts_down_to_close_and_fires_the_close_of_i
 }
 
 TEST_F(ProgressScreen, back_while_sending_asks_and_closing_the_sheet_without_choosing_cancels) {
-  setSession(SessionStatus::sending, {sendingFile("a", 10, FileStatus::sending)});
+  setSession(SessionStatus::sending, {screenFile("a", 10, FileStatus::sending)});
   auto* page = open(true, false);
   QSignalSpy asked(page, &ProgressPageViewModel::askCancel);
   page->back();
@@ -117,7 +118,7 @@ TEST_F(ProgressScreen, back_while_sending_asks_and_closing_the_sheet_without_cho
 }
 
 TEST_F(ProgressScreen, back_while_sending_without_close_on_exit_leaves_the_transfer_running) {
-  setSession(SessionStatus::sending, {sendingFile("a", 10, FileStatus::sending)});
+  setSession(SessionStatus::sending, {screenFile("a", 10, FileStatus::sending)});
   auto* page = open(false, false);
   QSignalSpy asked(page, &ProgressPageViewModel::askCancel);
   page->back();
@@ -130,8 +131,8 @@ TEST_F(ProgressScreen, send_again_after_a_partial_failure_selects_every_file_wit
   const auto outbox = core.outbox();
   writeFile(outbox / "a.bin", "aaaa");
   writeFile(outbox / "b.bin", "bb");
-  setSession(SessionStatus::finished, {sendingFile("a", 4, FileStatus::finished, (outbox / "a.bin").string()),
-                                       sendingFile("b", 2, FileStatus::failed, (outbox / "b.bin").string())});
+  setSession(SessionStatus::finished, {screenFile("a", 4, FileStatus::finished, (outbox / "a.bin").string()),
+                                       screenFile("b", 2, FileStatus::failed, (outbox / "b.bin").string())});
   auto* page = open(true, false);
   ASSERT_TRUE(page->showSendAgain());
   page->sendAgain();
@@ -148,7 +149,7 @@ class SendScreen : public TransferScreenTest {};
 TEST_F(SendScreen, waiting_shows_the_hint_and_cancel_and_only_its_own_close_event_cancels_it) {
   core.loop.callSync([&] {
     SendSessions sessions;
-    sessions.insertOrAssign("s1", SendSessionState{.sessionId = "s1", .target = peer("Laptop")});
+    sessions.insertOrAssign("s1", SendSessionState{.sessionId = "s1", .target = screenPeer("Laptop")});
     core.sender->setState(sessions);
   });
   vm = std::make_unique<SendPageViewModel>(deps, "s1", true);
@@ -190,7 +191,7 @@ class ReceiveScreen : public TransferScreenTest {
   void offer(std::vector<FileDto> files) {
     core.loop.callSync([&] {
       ServerState server;
-      ReceiveSessionState session{.sessionId = "r1", .sender = peer("Phone")};
+      ReceiveSessionState session{.sessionId = "r1", .sender = screenPeer("Phone")};
       session.sender.deviceModel = "Pixel";
       for (auto& f : files) session.files.insertOrAssign(f.id, ReceivingFile{.file = f});
       server.session = session;

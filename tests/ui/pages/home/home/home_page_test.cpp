@@ -23,21 +23,11 @@
 namespace kestrow {
 namespace {
 
-QGuiApplication& application() {
-  static int argc = 1;
-  static char name[] = "kestrow_tests_ui_pages";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Never destroyed: tearing Qt down among other static objects at exit crashes in its clean-up.
-  static auto* app = new QGuiApplication(argc, argv);
-  return *app;
-}
-
 // The real home page in a real window, over a home controller on a running core loop.
 class HomePageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    application();
+    testing::ensureGuiOnlyApplication();
     const auto dir = std::filesystem::path(kestrow::builtResourcesDir()) / "i18n";
     settings =
         new LocaleSettings(LocaleSettings::loadTables(dir), [] { return std::vector<PlatformLocale>{}; });
