@@ -8,7 +8,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& discoveryFeatureLog() {
   return Logger::named("DiscoveryFeature");
 }
 
@@ -55,7 +55,8 @@ boost::asio::awaitable<void> DiscoveryFeature::start(std::optional<std::string> 
 
 void DiscoveryFeature::startMulticastListener() {
   if (!_nearby) {
-    log().warning("Starting multicast listener failed: ", "the discovery workers are not running");
+    discoveryFeatureLog().warning("Starting multicast listener failed: ",
+                                  "the discovery workers are not running");
     return;
   }
   boost::asio::co_spawn(
@@ -65,7 +66,7 @@ void DiscoveryFeature::startMulticastListener() {
           StartMulticastListener listen;
           co_await _nearby->dispatch(listen);
         } catch (const std::exception& e) {
-          log().warning("Starting multicast listener failed: ", e.what());
+          discoveryFeatureLog().warning("Starting multicast listener failed: ", e.what());
         }
       },
       boost::asio::detached);

@@ -9,7 +9,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& peerRouteEffectsLog() {
   return Logger::named("SelectionEffects");
 }
 
@@ -26,9 +26,10 @@ void SelectionEffects::addPathsToSelection(std::vector<std::string> paths, bool 
           auto load = loadSelectionFromArgs(std::move(paths));
           added = co_await std::move(load);
         } catch (const std::exception& e) {
-          log().warning("Adding files to the selection failed", e.what());
+          peerRouteEffectsLog().warning("Adding files to the selection failed", e.what());
         }
-        log().info("The send selection holds " + std::to_string(_selection.state()->size()) + " files");
+        peerRouteEffectsLog().info("The send selection holds " + std::to_string(_selection.state()->size()) +
+                                   " files");
         if (added || alwaysShowSend) changeToSendTab();
         if (done) done();
       },

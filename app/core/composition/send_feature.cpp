@@ -12,7 +12,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& sendFeatureLog() {
   return Logger::named("SendFeature");
 }
 
@@ -36,7 +36,7 @@ class SendFeature::Services final : public SendTabServices {
       const auto response = co_await std::move(send);
       co_return response.status == 200;
     } catch (const std::exception& e) {
-      log().info(std::string("Heartbeat failed: ") + e.what());
+      sendFeatureLog().info(std::string("Heartbeat failed: ") + e.what());
     }
     co_return false;
   }
@@ -81,7 +81,7 @@ class SendFeature::Services final : public SendTabServices {
             auto run = _f._scan->dispatch(std::move(scan));
             co_await std::move(run);
           } catch (const std::exception& e) {
-            log().warning("Scanning from " + ip + " failed", e.what());
+            sendFeatureLog().warning("Scanning from " + ip + " failed", e.what());
           }
         },
         boost::asio::detached);
@@ -99,7 +99,7 @@ class SendFeature::Services final : public SendTabServices {
       auto answered = co_await std::move(ask);
       co_return answered;
     } catch (const std::exception& e) {
-      log().info(std::string("Probe failed: ") + e.what());
+      sendFeatureLog().info(std::string("Probe failed: ") + e.what());
     }
     co_return std::nullopt;
   }
@@ -167,13 +167,13 @@ SendTabServices& SendFeature::services() {
 }
 
 void SendFeature::NoPicking::pick(PickSource source) {
-  log().warning("No picker for source", std::to_string(static_cast<int>(source)));
+  sendFeatureLog().warning("No picker for source", std::to_string(static_cast<int>(source)));
 }
 void SendFeature::NoPicking::editText(std::size_t) {
-  log().warning("No text editor for the selection");
+  sendFeatureLog().warning("No text editor for the selection");
 }
 void SendFeature::NoPicking::showFileInfo(std::size_t) {
-  log().warning("No file information dialog");
+  sendFeatureLog().warning("No file information dialog");
 }
 
 boost::asio::awaitable<void> SendFeature::init() {

@@ -3,11 +3,11 @@
 namespace kestrow {
 namespace {
 
-bool isNameStart(char c) {
+bool startsName(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 bool isAsciiAlnum(char c) {
-  return isNameStart(c) || (c >= '0' && c <= '9');
+  return startsName(c) || (c >= '0' && c <= '9');
 }
 // What joins a value to the next one or to its unit without a space: "3/5", "2 MB/s".
 bool isGlue(char c) {
@@ -15,10 +15,10 @@ bool isGlue(char c) {
 }
 
 // The length of the placeholder at `pos` (an opening brace), or 0; the same rule as TextTemplate.
-std::size_t placeholderLength(std::string_view text, std::size_t pos) {
+std::size_t placeholderLengthAt(std::string_view text, std::size_t pos) {
   if (pos >= text.size() || text[pos] != '{') return 0;
   std::size_t end = pos + 1;
-  if (end >= text.size() || !isNameStart(text[end])) return 0;
+  if (end >= text.size() || !startsName(text[end])) return 0;
   while (end < text.size() && (isAsciiAlnum(text[end]) || text[end] == '_')) ++end;
   if (end >= text.size() || text[end] != '}') return 0;
   return end - pos + 1;
@@ -86,7 +86,7 @@ std::string BidiText::fillIsolated(std::string_view text, const TextTemplate::Lo
   result.reserve(text.size() + 32);
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t length = placeholderLength(text, i);
+    const std::size_t length = placeholderLengthAt(text, i);
     const auto value = length ? lookup(text.substr(i + 1, length - 2)) : std::nullopt;
     if (!value) {
       result.push_back(text[i++]);
@@ -100,7 +100,7 @@ std::string BidiText::fillIsolated(std::string_view text, const TextTemplate::Lo
       std::size_t glueEnd = next;
       while (glueEnd < text.size() && isGlue(text[glueEnd])) ++glueEnd;
       if (glueEnd == next) break;
-      if (const std::size_t more = placeholderLength(text, glueEnd)) {
+      if (const std::size_t more = placeholderLengthAt(text, glueEnd)) {
         if (const auto other = lookup(text.substr(glueEnd + 1, more - 2))) {
           group.append(text.substr(next, glueEnd - next));
           group.append(*other);

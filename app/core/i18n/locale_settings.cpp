@@ -7,7 +7,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& localeSettingsLog() {
   return Logger::named("LocaleSettings");
 }
 
@@ -26,13 +26,14 @@ LocaleSettings::Tables LocaleSettings::loadTables(const std::filesystem::path& d
       continue;
     }
     if (!std::filesystem::exists(file)) {
-      log().warning("No text table for " + std::string(languageTag(locale)) + ", showing English");
+      localeSettingsLog().warning("No text table for " + std::string(languageTag(locale)) +
+                                  ", showing English");
       continue;
     }
     try {
       tables[locale] = std::make_shared<const TextTable>(TextTable::load(file));
     } catch (const TextTableError& error) {
-      log().warning("Unreadable text table, showing English", error.what());
+      localeSettingsLog().warning("Unreadable text table, showing English", error.what());
     }
   }
   return tables;
@@ -49,7 +50,8 @@ std::shared_ptr<LocaleSettings> LocaleSettings::open(const std::filesystem::path
     } else if (std::filesystem::exists(file)) {
       sources[locale] = std::make_shared<const TextTableSource>(file);
     } else {
-      log().warning("No text table for " + std::string(languageTag(locale)) + ", showing English");
+      localeSettingsLog().warning("No text table for " + std::string(languageTag(locale)) +
+                                  ", showing English");
     }
   }
   return std::shared_ptr<LocaleSettings>(

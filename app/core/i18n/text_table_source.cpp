@@ -5,7 +5,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& textTableSourceLog() {
   return Logger::named("LocaleSettings");
 }
 
@@ -28,7 +28,7 @@ std::shared_ptr<const TextTable> TextTableSource::table() const {
     try {
       _table = std::make_shared<const TextTable>(TextTable::load(_file));
     } catch (const TextTableError& error) {
-      log().warning("Unreadable text table, showing English", error.what());
+      textTableSourceLog().warning("Unreadable text table, showing English", error.what());
     }
   }
   return _table;

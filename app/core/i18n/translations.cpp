@@ -9,7 +9,7 @@ namespace {
 // Links may chain; a cycle in a broken table must not recurse forever.
 constexpr int kMaxLinkDepth = 8;
 
-const Logger& log() {
+const Logger& translationsLog() {
   return Logger::named("Translations");
 }
 
@@ -41,8 +41,8 @@ std::string_view Translations::missing(std::string_view key, std::string_view wh
   auto it = _missing.find(key);
   if (it == _missing.end()) {
     it = _missing.emplace(key).first;
-    log().warning("Text \"" + std::string(key) + "\" of " + std::string(languageTag(_locale)) + ": " +
-                  std::string(why));
+    translationsLog().warning("Text \"" + std::string(key) + "\" of " + std::string(languageTag(_locale)) +
+                              ": " + std::string(why));
   }
   return *it;
 }

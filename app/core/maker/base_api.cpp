@@ -13,7 +13,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& baseApiLog() {
   return Logger::named("BaseApi");
 }
 
@@ -93,7 +93,7 @@ void BaseApi::debug(const std::string& line) const {
   if (_deps.debugLine) {
     _deps.debugLine(line);
   } else {
-    log().fine(line);
+    baseApiLog().fine(line);
   }
 }
 

@@ -15,7 +15,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& buriedPointHelperLog() {
   return Logger::named("BuriedPointHelper");
 }
 
@@ -47,12 +47,12 @@ void BuriedPointHelper::loadStoredQueue() {
       auto event = BuriedPointModel::fromJson(element);
       // The service cannot place an event without its kind; keeping it would send it for ever.
       if (!event.eventType) {
-        log().warning("Dropped a stored event of an unknown kind: " + element.dump());
+        buriedPointHelperLog().warning("Dropped a stored event of an unknown kind: " + element.dump());
         continue;
       }
       loaded.push_back(Pending{_nextId++, std::move(event)});
     } catch (const std::exception& e) {
-      log().warning("Dropped a stored event that does not decode", e.what());
+      buriedPointHelperLog().warning("Dropped a stored event that does not decode", e.what());
     }
   }
   for (auto& pending : _queue) loaded.push_back(std::move(pending));
@@ -94,7 +94,8 @@ std::string BuriedPointHelper::getBuriedPointCreatedTime() const {
 
 void BuriedPointHelper::addBuriedPoint(BuriedPointEventType type, std::string pageName,
                                        std::string clickName) {
-  log().fine(fmt::format("{} --- {} --- {}", buriedPointEventTypeText(type), pageName, clickName));
+  buriedPointHelperLog().fine(
+      fmt::format("{} --- {} --- {}", buriedPointEventTypeText(type), pageName, clickName));
   BuriedPointModel event;
   event.eventType = type;
   event.pageName = std::move(pageName);
@@ -109,7 +110,8 @@ void BuriedPointHelper::addBuriedPointModel(BuriedPointModel event) {
   if (_queue.size() > maxPending) {
     const auto dropped = _queue.size() - maxPending;
     _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(dropped));
-    log().warning(fmt::format("The analytics queue is full: dropped the {} oldest event(s)", dropped));
+    buriedPointHelperLog().warning(
+        fmt::format("The analytics queue is full: dropped the {} oldest event(s)", dropped));
   }
   store();
   if (_queue.size() >= uploadThreshold) uploadBuriedPointData();
@@ -124,7 +126,7 @@ void BuriedPointHelper::store() {
   try {
     data->set(AnalyticsStorageManager::queueKey, std::move(list));
   } catch (const std::exception& e) {
-    log().warning("Storing the analytics queue failed", e.what());
+    buriedPointHelperLog().warning("Storing the analytics queue failed", e.what());
   }
 }
 

@@ -6,7 +6,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& tarnellApiLog() {
   return Logger::named("TarnellApi");
 }
 
@@ -38,7 +38,7 @@ boost::asio::awaitable<std::optional<Json>> TarnellApi::postForObject(Json data,
     const auto answer = co_await std::move(call);
     if (const auto* object = answer.object()) co_return *object;
   } catch (const std::exception& e) {
-    log().fine(e.what());
+    tarnellApiLog().fine(e.what());
   }
   co_return std::nullopt;
 }
@@ -50,7 +50,7 @@ boost::asio::awaitable<std::optional<AppConfig>> TarnellApi::requestStartConfig(
   try {
     co_return AppConfig::fromJson(*data);
   } catch (const std::exception& e) {
-    log().warning("The start configuration does not decode", e.what());
+    tarnellApiLog().warning("The start configuration does not decode", e.what());
     co_return std::nullopt;
   }
 }
@@ -71,7 +71,7 @@ boost::asio::awaitable<bool> TarnellApi::requestFunctionHide() {
     }
     co_return false;
   } catch (const std::exception& e) {
-    log().fine(e.what());
+    tarnellApiLog().fine(e.what());
     co_return true;
   }
 }

@@ -18,7 +18,7 @@ namespace {
 
 namespace Keys = PreferenceKeys;
 
-const Logger& logger() {
+const Logger& persistenceServiceLogger() {
   return Logger::named("PersistenceService");
 }
 
@@ -37,7 +37,7 @@ std::optional<std::int64_t> readVersion(PreferenceBackingStore& backing) {
 // Older versions also switched the file manager's context-menu entry on here (unless portable);
 // this build has no such entry, so only the version moves.
 void migrate2(PreferenceBackingStore& backing) {
-  logger().info("Migrating to version 2");
+  persistenceServiceLogger().info("Migrating to version 2");
   backing.setValue(prefixed(Keys::version), std::int64_t{2});
 }
 
@@ -61,7 +61,7 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
   const bool portable = std::filesystem::exists(portableFile, ec);
   std::shared_ptr<SharedPreferencesFile> backing;
   if (portable) {
-    logger().info("Using portable settings.");
+    persistenceServiceLogger().info("Using portable settings.");
     backing = std::make_shared<SharedPreferencesFile>(portableFile, /*beautify=*/true, *options.clock);
   } else {
     backing =
@@ -71,7 +71,8 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
 
   // 2-3. Version and migrations, straight on the backing store.
   const auto version = readVersion(*backing);
-  logger().info("Existing version: " + (version ? std::to_string(*version) : std::string("null")));
+  persistenceServiceLogger().info("Existing version: " +
+                                  (version ? std::to_string(*version) : std::string("null")));
   bool fresh = false;
   if (!version) {
     backing->setValue(prefixed(Keys::version), storeVersion);
@@ -104,7 +105,7 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
   if (!prefs->containsKey(Keys::alias)) prefs->setString(Keys::alias, service->generateRandomAlias());
   if (!prefs->containsKey(Keys::securityContext)) {
     if (!fresh) {
-      logger().warning(
+      persistenceServiceLogger().warning(
           "The store has no TLS identity; a new one is made, and peers that kept this device as a "
           "favourite will not recognise it until they add it again.");
     }
@@ -122,7 +123,7 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
 
   // 11. Older stores kept the log-in item as a setting; hand it to the system once.
   if (prefs->getBool(Keys::launchAtStartup) == true) {
-    logger().info("Enable auto start on legacy settings");
+    persistenceServiceLogger().info("Enable auto start on legacy settings");
     prefs->remove(Keys::launchAtStartup);
     const bool hidden = prefs->getBool(Keys::autoStartLaunchMinimized).value_or(false);
     if (options.enableAutoStart) options.enableAutoStart(hidden);
@@ -273,7 +274,8 @@ std::vector<T> PersistenceService::readList(const char* key) const {
     try {
       records.push_back(fromJson<T>(readBoundedJson(text)));
     } catch (const std::exception& e) {
-      logger().warning(fmt::format("Left out an entry of {} that cannot be read", key), e.what());
+      persistenceServiceLogger().warning(fmt::format("Left out an entry of {} that cannot be read", key),
+                                         e.what());
     }
   }
   return records;

@@ -17,7 +17,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& logger() {
+const Logger& sharedPreferencesFileLogger() {
   return Logger::named("PersistenceService");
 }
 
@@ -132,7 +132,7 @@ void SharedPreferencesFile::runWriter() {
       write(*content);
     } catch (const std::exception& e) {
       // The values stay in memory and the next change tries again.
-      logger().warning("Storing the preferences failed", e.what());
+      sharedPreferencesFileLogger().warning("Storing the preferences failed", e.what());
     }
     lock.lock();
     _writing = false;
@@ -163,7 +163,7 @@ void SharedPreferencesFile::flush() {
     write(*_cache);
   } catch (const std::exception& e) {
     // The values stay in memory and the next change tries again.
-    logger().warning("Storing the preferences failed", e.what());
+    sharedPreferencesFileLogger().warning("Storing the preferences failed", e.what());
   }
 }
 
@@ -212,7 +212,7 @@ void SharedPreferencesFile::keepGoodCopy() {
     if (AtomicFile::read(goodCopy()) == text) return;
     AtomicFile::write(goodCopy(), text, 0600);
   } catch (const std::exception& e) {
-    logger().warning("Keeping a copy of the preference file failed", e.what());
+    sharedPreferencesFileLogger().warning("Keeping a copy of the preference file failed", e.what());
   }
 }
 
@@ -228,7 +228,8 @@ nlohmann::ordered_json SharedPreferencesFile::recover(const std::optional<std::s
       }
     }
   } catch (const std::system_error& e) {
-    logger().warning("The last good copy of the preference file cannot be read", e.what());
+    sharedPreferencesFileLogger().warning("The last good copy of the preference file cannot be read",
+                                          e.what());
   }
   // What the damaged file still holds is newer than the copy, member by member.
   SalvagedMembers salvaged;
@@ -247,9 +248,9 @@ nlohmann::ordered_json SharedPreferencesFile::recover(const std::optional<std::s
   try {
     write(kept);
   } catch (const std::exception& e) {
-    logger().warning("Storing the recovered preferences failed", e.what());
+    sharedPreferencesFileLogger().warning("Storing the recovered preferences failed", e.what());
   }
-  logger().warning(fmt::format(
+  sharedPreferencesFileLogger().warning(fmt::format(
       "The preference file {} could not be read ({}); it was kept as {}. Recovered {} values ({} read from "
       "the "
       "damaged file, {} from the last good copy).{}{}",

@@ -10,7 +10,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& autoStartHelperLog() {
   return Logger::named("AutoStartHelper");
 }
 
@@ -118,7 +118,7 @@ bool AutoStartHelper::enableAutoStart(bool startHidden) const {
     std::filesystem::rename(temporary, path);
     return true;
   } catch (const std::exception& e) {
-    log().warning("Could enable auto start", e.what());
+    autoStartHelperLog().warning("Could enable auto start", e.what());
     return false;
   }
 }
@@ -129,7 +129,7 @@ bool AutoStartHelper::disableAutoStart() const {
       throw std::runtime_error("no autostart entry at " + entryPath().string());
     return true;
   } catch (const std::exception& e) {
-    log().warning("Could disable auto start", e.what());
+    autoStartHelperLog().warning("Could disable auto start", e.what());
     return false;
   }
 }

@@ -14,7 +14,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& configsLog() {
   return Logger::named("Configs");
 }
 
@@ -41,8 +41,8 @@ void Configs::init(const std::optional<std::string>& systemGuid, std::string ver
   _deviceId = *systemGuid;
   _versionName = std::move(versionName);
   _versionCode = versionCodeOf(_versionName);
-  log().info(fmt::format("设备信息：{} + {} + {} + {} + {}", _deviceId, packageName(), _versionName,
-                         channelName(), _versionCode));
+  configsLog().info(fmt::format("设备信息：{} + {} + {} + {} + {}", _deviceId, packageName(), _versionName,
+                                channelName(), _versionCode));
 }
 
 std::int64_t Configs::channelId() const {
@@ -65,7 +65,7 @@ ConfigInfo Configs::configInfo() const {
 }
 
 bool Configs::isLocalChina(std::string_view languageCode) {
-  log().fine(fmt::format("locale.languageCode={}", languageCode));
+  configsLog().fine(fmt::format("locale.languageCode={}", languageCode));
   return languageCode == "zh";
 }
 

@@ -14,7 +14,7 @@
 
 namespace kestrow {
 namespace {
-const Logger& log() {
+const Logger& singleInstanceProbeLog() {
   return Logger::named("SingleInstance");
 }
 }  // namespace
@@ -85,15 +85,16 @@ boost::asio::awaitable<SingleInstanceProbe::Result> SingleInstanceProbe::handOve
   } catch (const std::exception& e) {
     // Refused, timed out, another program's certificate, a broken answer: no instance is running.
     if (delivered == 0) {
-      log().fine(std::string("No running instance: ") + e.what());
+      singleInstanceProbeLog().fine(std::string("No running instance: ") + e.what());
       co_return Result::noInstance;
     }
     failure = e.what();
   }
   if (failure.empty()) co_return Result::handedOver;
-  log().severe("The running instance did not take " + std::to_string(arguments.size() - delivered) + " of " +
-                   std::to_string(arguments.size()) + " arguments",
-               failure);
+  singleInstanceProbeLog().severe("The running instance did not take " +
+                                      std::to_string(arguments.size() - delivered) + " of " +
+                                      std::to_string(arguments.size()) + " arguments",
+                                  failure);
   co_return Result::failed;
 }
 

@@ -10,7 +10,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& accountControllerLog() {
   return Logger::named("AccountController");
 }
 
@@ -23,7 +23,7 @@ void AccountController::onInit() {
     auto user = _deps.store.load();
     setState(AccountState{user.has_value(), std::move(user)});
   } catch (const std::exception& e) {
-    log().warning("The stored user cannot be read; nobody is logged in", e.what());
+    accountControllerLog().warning("The stored user cannot be read; nobody is logged in", e.what());
   }
 }
 
@@ -33,8 +33,8 @@ void AccountController::updateUserInfo(std::optional<UserInfoBean> user) {
   try {
     _deps.store.save(user);
   } catch (const std::exception& e) {
-    log().warning(login ? "The logged-in user could not be stored" : "The stored user could not be removed",
-                  e.what());
+    accountControllerLog().warning(
+        login ? "The logged-in user could not be stored" : "The stored user could not be removed", e.what());
   }
 }
 
@@ -51,14 +51,14 @@ boost::asio::awaitable<void> AccountController::refreshSession() {
     case SessionCheck::Outcome::valid:
       co_return;
     case SessionCheck::Outcome::unreachable:
-      log().info("The account service could not be reached; the session is kept");
+      accountControllerLog().info("The account service could not be reached; the session is kept");
       co_return;
     case SessionCheck::Outcome::rejected:
       break;
   }
   if (!_deps.isNetConnected()) co_return;
   if (state()->userInfo != checked) co_return;
-  log().info("The account service refused the session");
+  accountControllerLog().info("The account service refused the session");
   auto shown = awaitDialog(_deps.ui, accountRoutes::loginErrorDialog.str());
   const auto answer = co_await std::move(shown);
   if (!*alive) co_return;
@@ -77,7 +77,7 @@ void AccountController::startRefresh() {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      log().warning("The session check failed", e.what());
+      accountControllerLog().warning("The session check failed", e.what());
     }
   });
 }

@@ -10,12 +10,12 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& loginPageFlowLog() {
   return Logger::named("LoginPage");
 }
 
-void spawn(const boost::asio::any_io_executor& io, boost::asio::awaitable<void> task) {
-  spawnLoginStep(io, std::move(task), log(), "A log-in step failed");
+void spawnPageStep(const boost::asio::any_io_executor& io, boost::asio::awaitable<void> task) {
+  spawnLoginStep(io, std::move(task), loginPageFlowLog(), "A log-in step failed");
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ boost::asio::awaitable<bool> LoginPageFlow::checkInfo() {
 }
 
 void LoginPageFlow::wechatLogin() {
-  spawn(_deps.io, runWechatLogin());
+  spawnPageStep(_deps.io, runWechatLogin());
 }
 
 boost::asio::awaitable<void> LoginPageFlow::runWechatLogin() {
@@ -71,7 +71,7 @@ boost::asio::awaitable<void> LoginPageFlow::runWechatLogin() {
   }
   _pendingState = Uuid::v4();
   if (!_wechat.sendAuth(wechatScope, _pendingState)) {
-    log().warning("The WeChat authorisation request could not be handed over");
+    loginPageFlowLog().warning("The WeChat authorisation request could not be handed over");
     _pendingState.clear();
   }
 }
@@ -79,10 +79,10 @@ boost::asio::awaitable<void> LoginPageFlow::runWechatLogin() {
 void LoginPageFlow::onWeChatResponse(const WeChatResponse& response) {
   if (!response.isAuth || _pendingState.empty() || response.state != _pendingState) return;
   _pendingState.clear();
-  log().info("WeChat authorisation answered, type " + std::to_string(response.type));
+  loginPageFlowLog().info("WeChat authorisation answered, type " + std::to_string(response.type));
   auto code = response.code.value_or("");
   if (code.empty()) return;
-  spawn(_deps.io, finishWechatLogin(std::move(code)));
+  spawnPageStep(_deps.io, finishWechatLogin(std::move(code)));
 }
 
 boost::asio::awaitable<void> LoginPageFlow::finishWechatLogin(std::string code) {
@@ -97,7 +97,7 @@ boost::asio::awaitable<void> LoginPageFlow::finishWechatLogin(std::string code) 
 }
 
 void LoginPageFlow::appleLogin() {
-  spawn(_deps.io, runAppleLogin());
+  spawnPageStep(_deps.io, runAppleLogin());
 }
 
 boost::asio::awaitable<void> LoginPageFlow::runAppleLogin() {
@@ -112,7 +112,7 @@ boost::asio::awaitable<void> LoginPageFlow::runAppleLogin() {
   _apple.request([weak](std::optional<AppleCredential> credential) {
     auto flow = weak.lock();
     if (!flow || !credential) return;
-    spawn(flow->_deps.io, flow->finishAppleLogin(std::move(*credential)));
+    spawnPageStep(flow->_deps.io, flow->finishAppleLogin(std::move(*credential)));
   });
 }
 

@@ -11,12 +11,12 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& loginPhoneFlowLog() {
   return Logger::named("LoginPhonePage");
 }
 
-void spawn(const boost::asio::any_io_executor& io, boost::asio::awaitable<void> task) {
-  spawnLoginStep(io, std::move(task), log(), "A log-in step failed");
+void spawnPhoneStep(const boost::asio::any_io_executor& io, boost::asio::awaitable<void> task) {
+  spawnLoginStep(io, std::move(task), loginPhoneFlowLog(), "A log-in step failed");
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ void LoginPhoneFlow::toggleConsent() {
 }
 
 void LoginPhoneFlow::sendCode(std::string phone) {
-  spawn(_deps.io, runSendCode(std::move(phone)));
+  spawnPhoneStep(_deps.io, runSendCode(std::move(phone)));
 }
 
 boost::asio::awaitable<void> LoginPhoneFlow::runSendCode(std::string phone) {
@@ -72,7 +72,7 @@ void LoginPhoneFlow::startCountdown() {
     s.codeLabel = label;
     s.counting = true;
   });
-  spawn(_deps.io, countdown(++_countdownRun));
+  spawnPhoneStep(_deps.io, countdown(++_countdownRun));
 }
 
 boost::asio::awaitable<void> LoginPhoneFlow::countdown(std::uint64_t run) {
@@ -98,7 +98,7 @@ boost::asio::awaitable<void> LoginPhoneFlow::countdown(std::uint64_t run) {
 }
 
 void LoginPhoneFlow::login(std::string phone, std::string code) {
-  spawn(_deps.io, runLogin(std::move(phone), std::move(code)));
+  spawnPhoneStep(_deps.io, runLogin(std::move(phone), std::move(code)));
 }
 
 boost::asio::awaitable<void> LoginPhoneFlow::runLogin(std::string phone, std::string code) {

@@ -8,7 +8,7 @@
 namespace kestrow {
 namespace {
 
-std::string lower(std::string text) {
+std::string lowerAddressHost(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
@@ -27,7 +27,7 @@ bool isLoopback(const std::string& host) {
 LoginSuccessAddress::LoginSuccessAddress(std::string_view configured) {
   const auto url = Url::parse(configured);
   if (!url) return;
-  _host = lower(url->host);
+  _host = lowerAddressHost(url->host);
   if (!url->https() && !isLoopback(_host)) return;
   _scheme = url->scheme;
   _port = url->port;
@@ -38,7 +38,8 @@ LoginSuccessAddress::LoginSuccessAddress(std::string_view configured) {
 std::optional<LoginSuccessAddress::Parameters> LoginSuccessAddress::match(std::string_view text) const {
   if (!_usable) return std::nullopt;
   const auto url = Url::parse(text);
-  if (!url || url->scheme != _scheme || lower(url->host) != _host || url->port != _port) return std::nullopt;
+  if (!url || url->scheme != _scheme || lowerAddressHost(url->host) != _host || url->port != _port)
+    return std::nullopt;
   const auto path = pathOf(url->target);
   if (path != _path) return std::nullopt;
   Parameters parameters;

@@ -9,12 +9,12 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& oneClickLoginUtilsLog() {
   return Logger::named("OneClickLoginUtils");
 }
 
-void spawn(const boost::asio::any_io_executor& io, boost::asio::awaitable<void> task) {
-  spawnLoginStep(io, std::move(task), log(), "A one-click step failed");
+void spawnOneClickStep(const boost::asio::any_io_executor& io, boost::asio::awaitable<void> task) {
+  spawnLoginStep(io, std::move(task), oneClickLoginUtilsLog(), "A one-click step failed");
 }
 
 }  // namespace
@@ -23,11 +23,11 @@ void UnavailableOneClickSdk::fail(const char* call) {
   const std::string message =
       std::string("The one-click log-in is not available on this platform (") + call + ")";
   if (_warned) {
-    log().fine(message);
+    oneClickLoginUtilsLog().fine(message);
     return;
   }
   _warned = true;
-  log().warning(message);
+  oneClickLoginUtilsLog().warning(message);
 }
 
 OneClickLoginUtils::OneClickLoginUtils(LoginDeps deps, OneClickSdk& sdk)
@@ -42,23 +42,27 @@ void OneClickLoginUtils::setUp() {
   _sdk.setPrivacyChecked(false);
   _sdk.clearPreLoginCache();
   _sdk.setPreLoginTimeout(preLoginTimeoutSeconds);
-  _sdk.getOperatorInfo([](const std::string& info) { log().info("getOperatorInfo===" + info); });
+  _sdk.getOperatorInfo(
+      [](const std::string& info) { oneClickLoginUtilsLog().info("getOperatorInfo===" + info); });
   std::weak_ptr<OneClickLoginUtils> weak = weak_from_this();
-  _sdk.setListeners(OneClickListeners{
-      .privacyClick = [](const std::string& url,
-                         const std::string& name) { log().info("privacy link " + name + " " + url); },
-      .pageAction =
-          [](int type, int code, const std::string& message) {
-            log().info("page action " + std::to_string(type) + " " + std::to_string(code) + " " + message);
-          },
-      .customClick =
-          [weak](const std::string& id) {
-            if (auto self = weak.lock()) self->onCustomClick(id);
-          },
-      .oneKeyResult =
-          [weak](const OneClickResult& result) {
-            if (auto self = weak.lock()) self->onOneKeyResult(result);
-          }});
+  _sdk.setListeners(OneClickListeners{.privacyClick =
+                                          [](const std::string& url, const std::string& name) {
+                                            oneClickLoginUtilsLog().info("privacy link " + name + " " + url);
+                                          },
+                                      .pageAction =
+                                          [](int type, int code, const std::string& message) {
+                                            oneClickLoginUtilsLog().info(
+                                                "page action " + std::to_string(type) + " " +
+                                                std::to_string(code) + " " + message);
+                                          },
+                                      .customClick =
+                                          [weak](const std::string& id) {
+                                            if (auto self = weak.lock()) self->onCustomClick(id);
+                                          },
+                                      .oneKeyResult =
+                                          [weak](const OneClickResult& result) {
+                                            if (auto self = weak.lock()) self->onOneKeyResult(result);
+                                          }});
   oneKeyLoginInit();
 }
 
@@ -68,13 +72,13 @@ void OneClickLoginUtils::oneKeyLoginInit() {
   _sdk.init(appId, [weak](const OneClickResult& result) {
     auto self = weak.lock();
     if (!self) return;
-    log().info("init " + std::to_string(result.code) + " " + result.message);
+    oneClickLoginUtilsLog().info("init " + std::to_string(result.code) + " " + result.message);
     if (result.code == successCode) return;
     if (self->_initAttempt >= initAttempts) {
-      log().warning("The one-click log-in did not initialise; giving up");
+      oneClickLoginUtilsLog().warning("The one-click log-in did not initialise; giving up");
       return;
     }
-    spawn(self->_deps.io, self->retryInit());
+    spawnOneClickStep(self->_deps.io, self->retryInit());
   });
 }
 
@@ -87,7 +91,7 @@ boost::asio::awaitable<void> OneClickLoginUtils::retryInit() {
 
 void OneClickLoginUtils::onOneKeyResult(const OneClickResult& result) {
   if (result.code == successCode) {
-    spawn(_deps.io, flashLogin(result.token.value_or("")));
+    spawnOneClickStep(_deps.io, flashLogin(result.token.value_or("")));
   } else if (result.code != cancelledCode) {
     _sdk.finishAuthController();
   }
@@ -112,10 +116,10 @@ boost::asio::awaitable<void> OneClickLoginUtils::flashLogin(std::string token) {
 }
 
 void OneClickLoginUtils::onCustomClick(const std::string& controlId) {
-  log().info("custom control " + controlId);
+  oneClickLoginUtilsLog().info("custom control " + controlId);
   if (controlId == otherButton) {
     _deps.ui.pushPage(accountRoutes::loginPage);
-    spawn(_deps.io, closeSdkPageLater());
+    spawnOneClickStep(_deps.io, closeSdkPageLater());
   } else if (controlId == wechatButton) {
     _deps.ui.pushPage(accountRoutes::loginPage);
   } else if (controlId == closeButton) {

@@ -7,7 +7,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& tarnellAccountApiLog() {
   return Logger::named("TarnellAccountApi");
 }
 
@@ -29,14 +29,14 @@ boost::asio::awaitable<SessionCheck> TarnellAccountApi::requestBasicUserInfo(
     if (!answer.isSucceeded()) co_return SessionCheck::rejected();
     const auto* data = answer.object();
     if (!data) {
-      log().warning("The basic user info answer holds no user");
+      tarnellAccountApiLog().warning("The basic user info answer holds no user");
       co_return SessionCheck::unreachable();
     }
     co_return SessionCheck::valid(BasicUserInfo::fromJson(*data));
   } catch (const BackendError& e) {
-    log().info(std::string("The account service did not answer: ") + e.what());
+    tarnellAccountApiLog().info(std::string("The account service did not answer: ") + e.what());
   } catch (const std::exception& e) {
-    log().warning("The basic user info answer cannot be read", e.what());
+    tarnellAccountApiLog().warning("The basic user info answer cannot be read", e.what());
   }
   co_return SessionCheck::unreachable();
 }
@@ -59,7 +59,7 @@ boost::asio::awaitable<std::optional<WxInfoBean>> TarnellAccountApi::requestWxLo
   try {
     co_return WxInfoBean::fromJson(*data);
   } catch (const std::exception& e) {
-    log().warning("The WeChat log-in answer cannot be read", e.what());
+    tarnellAccountApiLog().warning("The WeChat log-in answer cannot be read", e.what());
   }
   co_return std::nullopt;
 }
@@ -71,7 +71,7 @@ boost::asio::awaitable<bool> TarnellAccountApi::requestGetSMSCode(std::string mo
     const auto answer = co_await std::move(request);
     co_return answer.object() != nullptr;
   } catch (const std::exception& e) {
-    log().info(std::string("The SMS code request failed: ") + e.what());
+    tarnellAccountApiLog().info(std::string("The SMS code request failed: ") + e.what());
   }
   co_return false;
 }
@@ -110,7 +110,7 @@ boost::asio::awaitable<std::optional<UserInfoBean>> TarnellAccountApi::postForUs
   try {
     co_return UserInfoBean::fromJson(*data);
   } catch (const std::exception& e) {
-    log().warning("The log-in answer cannot be read", e.what());
+    tarnellAccountApiLog().warning("The log-in answer cannot be read", e.what());
   }
   co_return std::nullopt;
 }

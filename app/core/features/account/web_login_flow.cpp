@@ -9,7 +9,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& webLoginFlowLog() {
   return Logger::named("LoginMacDialog");
 }
 
@@ -18,11 +18,11 @@ const Logger& log() {
 WebLoginFlow::WebLoginFlow(LoginDeps deps, LoginSuccessAddress success)
     : _deps(std::move(deps)), _success(std::move(success)) {
   if (!_success.usable())
-    log().warning("No https success address is configured; the web log-in cannot finish");
+    webLoginFlowLog().warning("No https success address is configured; the web log-in cannot finish");
 }
 
 WebLoginFlow::Navigation WebLoginFlow::onNavigation(const std::string& url) {
-  log().info("url=" + LoginSuccessAddress::withoutQuery(url));
+  webLoginFlowLog().info("url=" + LoginSuccessAddress::withoutQuery(url));
   auto parameters = _success.match(url);
   if (!parameters) return Navigation::proceed;
   startLogIn(std::move(*parameters));
@@ -35,7 +35,7 @@ void WebLoginFlow::startLogIn(LoginSuccessAddress::Parameters parameters) {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      log().warning("The web log-in failed", e.what());
+      webLoginFlowLog().warning("The web log-in failed", e.what());
     }
   });
 }
@@ -45,7 +45,7 @@ boost::asio::awaitable<void> WebLoginFlow::logIn(LoginSuccessAddress::Parameters
   auto request = _deps.api.requestBasicUserInfo(std::move(parameters.token), std::move(parameters.usercode));
   const auto check = co_await std::move(request);
   if (!check.info) {
-    log().info("The success page's session was not accepted; the page stays");
+    webLoginFlowLog().info("The success page's session was not accepted; the page stays");
     co_return;
   }
   _deps.account.updateUserInfo(userFromBasicInfo(*check.info));

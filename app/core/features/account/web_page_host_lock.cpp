@@ -8,7 +8,7 @@
 namespace kestrow {
 namespace {
 
-std::string lower(std::string_view text) {
+std::string lowerHost(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -20,7 +20,7 @@ std::string lower(std::string_view text) {
 }  // namespace
 
 WebPageHostLock::WebPageHostLock(std::string_view customerServiceHost, std::string_view pageUrl)
-    : _host(lower(customerServiceHost)) {
+    : _host(lowerHost(customerServiceHost)) {
   _locked = !_host.empty() && isOnHost(pageUrl, _host);
 }
 
@@ -30,9 +30,9 @@ bool WebPageHostLock::isWebAddress(std::string_view url) {
 
 bool WebPageHostLock::isOnHost(std::string_view url, std::string_view host) {
   const auto parsed = Url::parse(url);
-  const auto wanted = lower(host);
+  const auto wanted = lowerHost(host);
   if (!parsed || wanted.empty()) return false;
-  const auto actual = lower(parsed->host);
+  const auto actual = lowerHost(parsed->host);
   if (actual == wanted) return true;
   return actual.size() > wanted.size() + 1 && actual.ends_with(wanted) &&
          actual[actual.size() - wanted.size() - 1] == '.';

@@ -12,7 +12,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& logger() {
+const Logger& chatControllerLogger() {
   return Logger::named("ChatController");
 }
 
@@ -21,7 +21,7 @@ boost::asio::awaitable<void> watch(std::shared_ptr<FileIoPool::Job> job, std::st
   try {
     co_await job->wait();
   } catch (const std::exception& e) {
-    logger().warning(what + " failed", e.what());
+    chatControllerLogger().warning(what + " failed", e.what());
   }
 }
 
@@ -63,7 +63,7 @@ boost::asio::awaitable<void> ChatController::getChatList() {
     stored = co_await std::move(load);
   } catch (const std::exception& e) {
     if (!*alive) co_return;
-    logger().severe("The stored chats cannot be read", e.what());
+    chatControllerLogger().severe("The stored chats cannot be read", e.what());
   }
   if (!*alive) co_return;
   Chats chats;
@@ -203,7 +203,7 @@ bool ChatController::recordReceivedFile(const Device& sender, MsgInfo message) {
       sender.fingerprint.empty() ? std::nullopt : std::optional<std::string>(sender.fingerprint);
   const auto author = ChatAuthor::resolve(sender.id, sender.ip, proven, known, _ownUuid);
   if (author.kind == ChatAuthor::Kind::refused) {
-    logger().warning("A chat file's sender was refused: ", sender.ip);
+    chatControllerLogger().warning("A chat file's sender was refused: ", sender.ip);
     return false;
   }
   Device device = author.device.value_or(sender);

@@ -13,7 +13,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& logger() {
+const Logger& getIpControllerLogger() {
   return Logger::named("GetIpController");
 }
 
@@ -64,7 +64,7 @@ void GetIpController::updateIp(const std::string& ip) {
                           try {
                             std::rethrow_exception(error);
                           } catch (const std::exception& e) {
-                            logger().warning("Refreshing the devices failed", e.what());
+                            getIpControllerLogger().warning("Refreshing the devices failed", e.what());
                           }
                         });
 }
@@ -82,7 +82,7 @@ boost::asio::awaitable<void> GetIpController::refreshDevice(std::string address)
     std::optional<Device> fresh = co_await std::move(ask);
     if (!_attached) co_return;
     if (!fresh) continue;
-    logger().info("refreshDevice --- newDevice = " + toJson(*fresh).dump());
+    getIpControllerLogger().info("refreshDevice --- newDevice = " + toJson(*fresh).dump());
     auto registered = nearby->dispatch(RegisterDeviceAction{std::move(*fresh)});
     co_await std::move(registered);
     if (!_attached) co_return;

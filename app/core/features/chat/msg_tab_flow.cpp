@@ -13,7 +13,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& logger() {
+const Logger& msgTabFlowLogger() {
   return Logger::named("MsgTab");
 }
 
@@ -260,7 +260,7 @@ boost::asio::awaitable<void> MsgTabFlow::onRefresh() {
     auto refresh = _deps.refreshDevices();
     co_await std::move(refresh);
   } catch (const std::exception& e) {
-    logger().warning("Refreshing the devices failed", e.what());
+    msgTabFlowLogger().warning("Refreshing the devices failed", e.what());
   }
   if (_mounted) getList();
 }
@@ -284,7 +284,7 @@ void MsgTabFlow::spawn(boost::asio::awaitable<void> task) {
                           try {
                             std::rethrow_exception(error);
                           } catch (const std::exception& e) {
-                            logger().warning("Sending from the chat failed", e.what());
+                            msgTabFlowLogger().warning("Sending from the chat failed", e.what());
                           }
                         });
 }

@@ -13,7 +13,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& logger() {
+const Logger& historyTabFlowLogger() {
   return Logger::named("HistoryTab");
 }
 
@@ -107,7 +107,7 @@ void HistoryTabFlow::sendFile(const ReceiveHistoryEntry& entry) {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      logger().warning("Adding a history file to the selection failed", e.what());
+      historyTabFlowLogger().warning("Adding a history file to the selection failed", e.what());
     }
   });
   _deps.ui.popUntil(homeRoutes::homePage);
@@ -126,7 +126,7 @@ boost::asio::awaitable<void> HistoryTabFlow::delFile(ReceiveHistoryEntry entry) 
   try {
     _deps.history.dispatch(RemoveHistoryEntryAction{entry.id});
   } catch (const std::exception& e) {
-    logger().warning("Removing a history entry failed", e.what());
+    historyTabFlowLogger().warning("Removing a history entry failed", e.what());
   }
 }
 
@@ -139,7 +139,7 @@ boost::asio::awaitable<void> HistoryTabFlow::delAllFile(std::vector<ReceiveHisto
     _deps.history.dispatch(RemoveAllHistoryEntriesAction{});
   } catch (const std::exception& e) {
     // The files stay too: deleting them while their records remain would leave entries of nothing.
-    logger().warning("Emptying the history failed", e.what());
+    historyTabFlowLogger().warning("Emptying the history failed", e.what());
     co_return;
   }
   if (!*answer) co_return;

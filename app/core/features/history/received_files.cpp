@@ -10,7 +10,7 @@ namespace kestrow {
 namespace fs = std::filesystem;
 namespace {
 
-const Logger& logger() {
+const Logger& receivedFilesLogger() {
   return Logger::named("ReceivedFiles");
 }
 
@@ -82,11 +82,12 @@ ReceivedFiles::DeleteResult ReceivedFiles::deleteReceivedFile(const std::string&
   const auto status = fs::symlink_status(stored, ec);
   if (!fs::exists(status)) return DeleteResult::missing;
   if (!isPlain(stored) || !fs::is_regular_file(status) || !resolvesWhereSaved(stored, destinations)) {
-    logger().warning("Not deleting a file that is no longer where it was received: " + storedPath);
+    receivedFilesLogger().warning("Not deleting a file that is no longer where it was received: " +
+                                  storedPath);
     return DeleteResult::refused;
   }
   if (!fs::remove(stored, ec) || ec) {
-    logger().warning("Deleting a received file failed: " + storedPath, ec.message());
+    receivedFilesLogger().warning("Deleting a received file failed: " + storedPath, ec.message());
     return DeleteResult::failed;
   }
   return DeleteResult::deleted;

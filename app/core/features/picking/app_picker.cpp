@@ -14,7 +14,7 @@
 namespace kestrow {
 namespace {
 
-const Logger& log() {
+const Logger& appPickerLog() {
   return Logger::named("ApkPickerPage");
 }
 
@@ -84,7 +84,7 @@ boost::asio::awaitable<void> AppPickerVm::reload(ApkProviderParam param) {
     auto listed = _provider.list(param.includeSystemApps, param.onlyAppsWithLaunchIntent);
     loaded = co_await std::move(listed);
   } catch (const std::exception& e) {
-    log().warning("Failed to list the installed applications", e.what());
+    appPickerLog().warning("Failed to list the installed applications", e.what());
   }
   if (generation != _generation || !loaded) co_return;
   _all = std::move(*loaded);
@@ -107,7 +107,7 @@ void AppPickerVm::pick(const InstalledApp& app) {
         try {
           std::rethrow_exception(error);
         } catch (const std::exception& e) {
-          log().warning("Failed to add the application", e.what());
+          appPickerLog().warning("Failed to add the application", e.what());
         }
       });
   _ui.closePage(pickingRoutes::apkPickerPage);

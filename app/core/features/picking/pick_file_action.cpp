@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Logger& log() {
+const Logger& pickFileActionLog() {
   return Logger::named("FilePickerHelper");
 }
 
@@ -111,7 +111,7 @@ void FilePicker::start(PickFileAction action, std::function<void()> done) {
                             try {
                               std::rethrow_exception(error);
                             } catch (const std::exception& e) {
-                              log().warning("Picking failed: " + toString(action), e.what());
+                              pickFileActionLog().warning("Picking failed: " + toString(action), e.what());
                             }
                           }
                           if (done) done();
@@ -126,7 +126,7 @@ boost::asio::awaitable<void> FilePicker::pickFiles(FileDialogService::Filter fil
   std::optional<std::string> failure;
   if (answer.error) {
     if (answer.error->code == kCanceled) {
-      log().info("User canceled file picker");
+      pickFileActionLog().info("User canceled file picker");
       co_return;
     }
     failure = answer.error->message;
@@ -136,7 +136,7 @@ boost::asio::awaitable<void> FilePicker::pickFiles(FileDialogService::Filter fil
   }
   if (!failure) co_return;
   KESTROW_AWAIT(showNoSupport());
-  log().warning("Failed to pick files", *failure);
+  pickFileActionLog().warning("Failed to pick files", *failure);
 }
 
 boost::asio::awaitable<void> FilePicker::pickFolder() {
@@ -146,9 +146,9 @@ boost::asio::awaitable<void> FilePicker::pickFolder() {
   const FileDialogAnswer answer = co_await std::move(opened);
   std::optional<std::string> failure;
   if (answer.error) {
-    log().warning("Failed to pick directory1", answer.error->message);
+    pickFileActionLog().warning("Failed to pick directory1", answer.error->message);
     if (answer.error->code == kCanceled) {
-      log().info("User canceled file picker");
+      pickFileActionLog().info("User canceled file picker");
       co_return;
     }
     failure = answer.error->message;
@@ -158,12 +158,12 @@ boost::asio::awaitable<void> FilePicker::pickFolder() {
     try {
       _deps.selection.dispatch(AddDirectoryAction{answer.paths.front()});
     } catch (const std::exception& e) {
-      log().warning("Failed to pick directory1", e.what());
+      pickFileActionLog().warning("Failed to pick directory1", e.what());
       failure = e.what();
     }
   }
   if (!failure) co_return;
-  log().warning("Failed to pick directory", *failure);
+  pickFileActionLog().warning("Failed to pick directory", *failure);
   KESTROW_AWAIT(showNoSupport());
 }
 
@@ -182,7 +182,7 @@ boost::asio::awaitable<void> FilePicker::pickClipboard() {
     auto added = addFiles(content.filePaths);
     const std::optional<std::string> failure = co_await std::move(added);
     if (!failure) co_return;
-    log().warning("Failed to paste files", *failure);
+    pickFileActionLog().warning("Failed to paste files", *failure);
     KESTROW_AWAIT(showNoSupport());
     co_return;
   }

@@ -25,11 +25,11 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto asClientTuple = asio::as_tuple(asio::use_awaitable);
 // Bodies are sent in large pieces: few system calls, and files are read in big chunks.
 // Small enough to stay in the processor's cache between the read and the write.
 constexpr std::size_t sendChunkBytes = 128 * 1024;
@@ -85,7 +85,7 @@ class Exchange {
  public:
   Exchange(const HttpClientOptions& options, const HttpClientRequest& request, const Url& url)
       : _options(options), _request(request), _url(url) {
-    if (options.deadline) _deadlineAt = Clock::now() + *options.deadline;
+    if (options.deadline) _deadlineAt = SteadyClock::now() + *options.deadline;
   }
 
   asio::awaitable<HttpClientResponse> run(const std::shared_ptr<ssl::context>& tls) {
@@ -126,7 +126,7 @@ class Exchange {
           throw HttpClientError(HttpClientErrorKind::badCertificate, "The server's name cannot be checked");
         }
         stream->secure->expires_at(limit(_options.connectTimeout));
-        auto [ec] = co_await stream->secure->async_handshake(ssl::stream_base::client, asTuple);
+        auto [ec] = co_await stream->secure->async_handshake(ssl::stream_base::client, asClientTuple);
         if (ec && _options.trust && SSL_get_verify_result(stream->secure->native_handle()) != X509_V_OK) {
           throw HttpClientError(
               HttpClientErrorKind::badCertificate,
@@ -164,8 +164,8 @@ class Exchange {
     }
   };
 
-  Clock::time_point limit(std::chrono::milliseconds timeout) const {
-    auto at = Clock::now() + timeout;
+  SteadyClock::time_point limit(std::chrono::milliseconds timeout) const {
+    auto at = SteadyClock::now() + timeout;
     return _deadlineAt ? std::min(at, *_deadlineAt) : at;
   }
 
@@ -174,7 +174,7 @@ class Exchange {
       throw HttpClientError(HttpClientErrorKind::cancelled, "Request cancelled");
     }
     if (ec == beast::error::timeout) {
-      if (_deadlineAt && Clock::now() >= *_deadlineAt) {
+      if (_deadlineAt && SteadyClock::now() >= *_deadlineAt) {
         throw HttpClientError(HttpClientErrorKind::deadlineExceeded,
                               "No answer within " + std::to_string(_options.deadline->count()) + " ms");
       }
@@ -207,11 +207,11 @@ class Exchange {
     _phase = Phase::connecting;
     tcp::resolver resolver(stream.get_executor());
     const std::string service = std::to_string(_url.port);
-    auto resolve = resolver.async_resolve(_url.host, service, tcp::resolver::numeric_service, asTuple);
+    auto resolve = resolver.async_resolve(_url.host, service, tcp::resolver::numeric_service, asClientTuple);
     auto [resolveError, endpoints] = co_await std::move(resolve);
     check(resolveError);
     stream.expires_at(limit(_options.connectTimeout));
-    auto [ec, endpoint] = co_await stream.async_connect(endpoints, asTuple);
+    auto [ec, endpoint] = co_await stream.async_connect(endpoints, asClientTuple);
     check(ec);
     boost::system::error_code ignored;
     stream.socket().set_option(tcp::no_delay(true), ignored);
@@ -254,7 +254,7 @@ class Exchange {
 
     http::request_serializer<http::empty_body> serializer(head);
     stream.expires_at(limit(_options.sendTimeout));
-    auto [headError, headBytes] = co_await http::async_write_header(stream, serializer, asTuple);
+    auto [headError, headBytes] = co_await http::async_write_header(stream, serializer, asClientTuple);
     check(headError);
 
     if (_request.body && total > 0) {
@@ -268,7 +268,7 @@ class Exchange {
         // One deadline per piece (the TLS stream keeps one timer for all of them).
         stream.expires_at(limit(_options.sendTimeout));
         auto [writeError, written] =
-            co_await asio::async_write(stream, asio::buffer(chunk.data(), n), asTuple);
+            co_await asio::async_write(stream, asio::buffer(chunk.data(), n), asClientTuple);
         check(writeError);
         sent += n;
         if (_request.onSendProgress) _request.onSendProgress(sent, total);
@@ -284,7 +284,7 @@ class Exchange {
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(_options.maxResponseBytes);
-    auto [readError, readBytes] = co_await http::async_read(stream, buffer, parser, asTuple);
+    auto [readError, readBytes] = co_await http::async_read(stream, buffer, parser, asClientTuple);
     // A TLS peer that closes without a close-notify after a complete answer is fine.
     if (readError && !(readError == ssl::error::stream_truncated && parser.is_done())) fail(readError);
     check({});
@@ -304,7 +304,7 @@ class Exchange {
   const HttpClientOptions& _options;
   const HttpClientRequest& _request;
   const Url& _url;
-  std::optional<Clock::time_point> _deadlineAt;
+  std::optional<SteadyClock::time_point> _deadlineAt;
   Phase _phase = Phase::connecting;
   std::uint64_t _cancelId = 0;
   bool _keepAlive = false;

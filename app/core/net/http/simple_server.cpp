@@ -42,7 +42,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
+constexpr auto asServerTuple = asio::as_tuple(asio::use_awaitable);
 // After the last response of a connection, unread request bytes are drained for at most this long
 // so that closing does not reset the connection before the peer has read the answer.
 constexpr auto lingerTime = std::chrono::seconds(2);
@@ -223,7 +223,7 @@ class Connection final : public ConnectionBase,
         co_return n;
       }
       const auto waitStart = startBodyWait();
-      auto [ec, n] = co_await _stream.async_read_some(asio::buffer(data, want), asTuple);
+      auto [ec, n] = co_await _stream.async_read_some(asio::buffer(data, want), asServerTuple);
       endBodyWait(waitStart, n);
       if (ec) throw boost::system::system_error(ec);
       _bodyRemaining -= n;
@@ -234,7 +234,7 @@ class Connection final : public ConnectionBase,
       body.data = data;
       body.size = size;
       const auto waitStart = startBodyWait();
-      auto [ec, n] = co_await http::async_read_some(_stream, _buffer, *_parser, asTuple);
+      auto [ec, n] = co_await http::async_read_some(_stream, _buffer, *_parser, asServerTuple);
       endBodyWait(waitStart, n);
       if (ec == http::error::need_buffer) ec = {};
       if (ec) throw boost::system::system_error(ec);
@@ -381,11 +381,11 @@ class Connection final : public ConnectionBase,
       asio::mutable_buffer space) {
     if constexpr (isTls) {
       _stream.expires_after(_core->options.idleTimeout);
-      co_return co_await _stream.async_read_some(space, asTuple);
+      co_return co_await _stream.async_read_some(space, asServerTuple);
     } else {
       if (!_idle) _idle.emplace(_stream.socket(), _core->options.idleTimeout);
       _idle->startQuiet();
-      auto result = co_await _stream.socket().async_read_some(space, asTuple);
+      auto result = co_await _stream.socket().async_read_some(space, asServerTuple);
       _idle->endQuiet();
       co_return result;
     }
@@ -451,7 +451,7 @@ class Connection final : public ConnectionBase,
                                "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     _stream.expires_after(_core->options.ioTimeout);
-    auto [ec, n] = co_await asio::async_write(_stream, asio::buffer(answer), asTuple);
+    auto [ec, n] = co_await asio::async_write(_stream, asio::buffer(answer), asServerTuple);
     _stream.expires_never();
     if (!ec) co_await lingerClose();
   }
@@ -482,7 +482,7 @@ class Connection final : public ConnectionBase,
     // One deadline covers the handshake and the whole first head, however slowly it trickles in.
     _stream.expires_after(_core->options.headerTimeout);
     if constexpr (isTls) {
-      auto [ec] = co_await _stream.async_handshake(ssl::stream_base::server, asTuple);
+      auto [ec] = co_await _stream.async_handshake(ssl::stream_base::server, asServerTuple);
       if (ec) co_return;
       if (X509* certificate = SSL_get1_peer_certificate(_stream.native_handle())) {
         _peerFingerprint = certificateFingerprint(certificate);
@@ -507,7 +507,7 @@ class Connection final : public ConnectionBase,
       _parser->body_limit(boost::none);
       beast::error_code ec = parseBufferedHead();
       if (ec == http::error::need_more) {
-        auto [readError, n] = co_await http::async_read_header(_stream, _buffer, *_parser, asTuple);
+        auto [readError, n] = co_await http::async_read_header(_stream, _buffer, *_parser, asServerTuple);
         ec = readError;
       }
       if (ec == http::error::header_limit) {
@@ -606,7 +606,7 @@ class Connection final : public ConnectionBase,
     std::size_t drained = 0;
     char scratch[16 * 1024];
     while (drained < lingerBytes) {
-      auto [readError, n] = co_await socket.async_read_some(asio::buffer(scratch), asTuple);
+      auto [readError, n] = co_await socket.async_read_some(asio::buffer(scratch), asServerTuple);
       if (readError) break;
       drained += n;
     }
@@ -640,14 +640,14 @@ asio::awaitable<void> SimpleServer::Core::acceptLoop() {
   auto self = shared_from_this();
   auto executor = co_await asio::this_coro::executor;
   while (!closed) {
-    auto [ec, socket] = co_await acceptor.async_accept(asTuple);
+    auto [ec, socket] = co_await acceptor.async_accept(asServerTuple);
     if (closed) break;
     if (ec) {
       if (ec == asio::error::operation_aborted) break;
       // Out of descriptors and the like: wait a moment instead of spinning.
       log().warning("Accept failed", ec.message());
       asio::steady_timer pause(executor, std::chrono::milliseconds(100));
-      co_await pause.async_wait(asTuple);
+      co_await pause.async_wait(asServerTuple);
       continue;
     }
     auto remote = remoteText(socket);

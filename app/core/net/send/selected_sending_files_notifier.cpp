@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Logger& log() {
+const Logger& selectedSendingFilesNotifierLog() {
   return Logger::named("SelectedSendingFiles");
 }
 
@@ -54,7 +54,7 @@ SelectedSendingFilesNotifier::Selection SelectedSendingFilesNotifier::prependNew
 }
 
 std::vector<CrossFile> SelectedSendingFilesNotifier::listFolder(const std::string& path) const {
-  log().info("Reading files in " + path);
+  selectedSendingFilesNotifierLog().info("Reading files in " + path);
   const fs::path folder(path);
   const std::string folderName =
       folder.filename().empty() ? folder.parent_path().filename().string() : folder.filename().string();
@@ -70,9 +70,9 @@ std::vector<CrossFile> SelectedSendingFilesNotifier::listFolder(const std::strin
     std::replace(relative.begin(), relative.end(), '\\', '/');
     // Per file only in a verbose run: two lines per file made reading a folder of 10,000 files
     // spend most of its time writing the log.
-    log().fine("Add file " + relative);
+    selectedSendingFilesNotifierLog().fine("Add file " + relative);
     const std::string name = relative.substr(relative.rfind('/') + 1);
-    log().fine("fileName-" + name);
+    selectedSendingFilesNotifierLog().fine("fileName-" + name);
     if (name.starts_with(".~")) continue;
 
     // One stat for the size and both times (the standard library has no access time).

@@ -24,7 +24,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-const Logger& log() {
+const Logger& sendNotifierLog() {
   return Logger::named("Send");
 }
 
@@ -282,7 +282,8 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   });
   // A diagnostic line only; a session of thousands of files is long, so it is built only when logged.
   if (LogRoot::isLoggable(LogLevel::fine)) {
-    if (const SendSessionState* started = session(sessionId)) log().fine("sessionId1=" + toString(*started));
+    if (const SendSessionState* started = session(sessionId))
+      sendNotifierLog().fine("sessionId1=" + toString(*started));
   }
   // Swapped, not assigned: an assigned empty text would keep the answer's buffer for the session.
   std::string().swap(answer.body);
@@ -311,7 +312,7 @@ asio::awaitable<void> SendNotifier::uploadAll(std::string sessionId, SendTokens 
   const SendSessionState* current = session(sessionId);
   if (!current) co_return;
   if (current->status != SessionStatus::sending) {
-    log().info("Transfer was canceled.");
+    sendNotifierLog().info("Transfer was canceled.");
     co_return;
   }
   bool anyFailed = false;
@@ -319,14 +320,14 @@ asio::awaitable<void> SendNotifier::uploadAll(std::string sessionId, SendTokens 
     anyFailed = anyFailed || file.status == FileStatus::failed;
   if (!anyFailed && current->background) {
     closeSession(sessionId);
-    log().info("Transfer finished and session removed.");
+    sendNotifierLog().info("Transfer finished and session removed.");
     co_return;
   }
   updateSession(sessionId, [&](SendSessionState& s) {
     s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
     s.endTime = _clock.nowMillis();
   });
-  log().info(anyFailed ? "Transfer finished with errors." : "Transfer finished successfully.");
+  sendNotifierLog().info(anyFailed ? "Transfer finished with errors." : "Transfer finished successfully.");
 }
 
 asio::awaitable<bool> SendNotifier::sendFile(std::string fileId, std::string sessionId) {
@@ -378,7 +379,7 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
 
   // A line per file is a detail: sessions of thousands of small files would spend more on it than on
   // the files.
-  if (LogRoot::isLoggable(LogLevel::fine)) log().fine("Sending " + file.file.fileName);
+  if (LogRoot::isLoggable(LogLevel::fine)) sendNotifierLog().fine("Sending " + file.file.fileName);
   const auto cancel = std::make_shared<CancelToken>();
   updateSession(sessionId, [&](SendSessionState& s) {
     if (auto* f = s.files.find(fileId)) {
@@ -441,7 +442,7 @@ asio::awaitable<bool> SendNotifier::uploadFile(std::string fileId, std::string s
                                                     DateTime::fromTimePoint(_clock.now(), true)});
   } catch (...) {
     error = humanErrorMessage(std::current_exception());
-    log().warning("Error while sending file " + file.file.fileName, error);
+    sendNotifierLog().warning("Error while sending file " + file.file.fileName, error);
   }
 
   updateSession(sessionId, [&](SendSessionState& s) {
@@ -492,7 +493,7 @@ void SendNotifier::notifyPeerOfCancel(const SendSessionState& session, std::shar
         },
         asio::detached);
   } catch (const std::exception& e) {
-    log().warning("Error while canceling session", e.what());
+    sendNotifierLog().warning("Error while canceling session", e.what());
     stopUpload();
   }
 }
@@ -549,7 +550,7 @@ asio::awaitable<bool> SendNotifier::sendMessage(std::string message, Device peer
       auto sending = client->send(std::move(request));
       const auto answer = co_await std::move(sending);
       if (answer.status == 200) {
-        log().fine("object --- 消息发送成功");
+        sendNotifierLog().fine("object --- 消息发送成功");
         co_return true;
       }
       if (answer.status != 401) co_return false;
@@ -562,7 +563,7 @@ asio::awaitable<bool> SendNotifier::sendMessage(std::string message, Device peer
       pin = *typed;
     }
   } catch (const std::exception& e) {
-    log().fine(std::string("object --- 消息发送失败") + e.what());
+    sendNotifierLog().fine(std::string("object --- 消息发送失败") + e.what());
     co_return false;
   }
 }

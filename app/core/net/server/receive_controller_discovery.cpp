@@ -22,12 +22,12 @@
 namespace kestrow {
 namespace {
 
-const Logger& logger() {
+const Logger& discoveryLogger() {
   return Logger::named("ReceiveController");
 }
 
-boost::asio::awaitable<void> answer(HttpRequest& request, int status, std::optional<Json> body,
-                                    std::optional<std::string> message = std::nullopt) {
+boost::asio::awaitable<void> respond(HttpRequest& request, int status, std::optional<Json> body,
+                                     std::optional<std::string> message = std::nullopt) {
   return request.respondJson(status, std::move(body), std::move(message));
 }
 
@@ -112,7 +112,7 @@ void ReceiveDiscoveryRoutes::installRoutes(SimpleServerRouteBuilder& routes,
   routes.post("/api/Zephrin/v2/connect_by_code",
               [self, context](HttpRequest& request) { return self->connectByCode(request, context); });
   routes.post("/api/Zephrin/v2/heartbeat",
-              [](HttpRequest& request) { return answer(request, 200, Json::object()); });
+              [](HttpRequest& request) { return respond(request, 200, Json::object()); });
   routes.post("/api/Zephrin/v2/send-message",
               [self](HttpRequest& request) { return self->sendMessage(request); });
   for (const char* path : {"/api/Zephrin/v1/info", "/api/Zephrin/v2/info"}) {
@@ -145,10 +145,10 @@ InfoDto ReceiveDiscoveryRoutes::ownInfo(const ServerRouteContext& context) const
 
 boost::asio::awaitable<void> ReceiveDiscoveryRoutes::info(HttpRequest& request, ServerRouteContext context) {
   if (request.queryParameter("fingerprint") == context.fingerprint) {
-    KESTROW_AWAIT(answer(request, 412, std::nullopt, "Self-discovered"));
+    KESTROW_AWAIT(respond(request, 412, std::nullopt, "Self-discovered"));
     co_return;
   }
-  KESTROW_AWAIT(answer(request, 200, toJson(ownInfo(context))));
+  KESTROW_AWAIT(respond(request, 200, toJson(ownInfo(context))));
 }
 
 boost::asio::awaitable<bool> ReceiveDiscoveryRoutes::reachBack(Device peer) {
@@ -212,18 +212,18 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     }
     if (!body.contains("id") || body["id"].is_null()) body["id"] = Uuid::v4();
     const std::string id = readText(body["id"]);
-    logger().info("receive register data:" + body.dump());
+    discoveryLogger().info("receive register data:" + body.dump());
     peer = toDevice(dto, request.ip(), context.port, context.https, id, scanTime);
   } catch (const std::exception&) {
     peer.reset();
   }
   if (!peer) {
-    KESTROW_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
+    KESTROW_AWAIT(respond(request, 400, std::nullopt, "Request body malformed"));
     co_return;
   }
   // This device talking to itself: nothing else may happen.
   if (peer->fingerprint == context.fingerprint) {
-    KESTROW_AWAIT(answer(request, 412, std::nullopt, "Self-discovered"));
+    KESTROW_AWAIT(respond(request, 412, std::nullopt, "Self-discovered"));
     co_return;
   }
   auto check = reachBack(*peer);
@@ -234,7 +234,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     const std::string text(texts ? texts->text("connection.net_error")
                                  : std::string_view("connection.net_error"));
     if (_deps.flow) _deps.flow->peerUnreachable(text);
-    KESTROW_AWAIT(answer(request, 400, std::nullopt, text));
+    KESTROW_AWAIT(respond(request, 400, std::nullopt, text));
     co_return;
   }
 
@@ -243,7 +243,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
         _deps.pairing != nullptr &&
         (pairingMode ? _deps.pairing->consumePinRegister(request.ip()) : _deps.pairing->consumeShownCode());
     if (!allowed) {
-      logger().info("Pairing request of " + request.ip() + " ignored: no pairing is open");
+      discoveryLogger().info("Pairing request of " + request.ip() + " ignored: no pairing is open");
     } else {
       Device paired = *peer;
       try {
@@ -272,7 +272,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     _deps.discoveryLog->addLog("[DISCOVER/TCP] Received \"/register\" HTTP request: " + peer->alias + " (" +
                                request.ip() + ")");
   }
-  KESTROW_AWAIT(answer(request, 200, toJson(ownInfo(context))));
+  KESTROW_AWAIT(respond(request, 200, toJson(ownInfo(context))));
 }
 
 boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, ServerRouteContext context) {
@@ -280,13 +280,13 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
   // The hand-over comes from a second start on this machine, never from the network.
   if (!token || context.showToken.empty() || !PinAttemptGuard::tokenEquals(context.showToken, *token) ||
       !isLoopback(request.ip())) {
-    KESTROW_AWAIT(answer(request, 403, std::nullopt, "Invalid token"));
+    KESTROW_AWAIT(respond(request, 403, std::nullopt, "Invalid token"));
     co_return;
   }
   try {
     if (_deps.flow) _deps.flow->secondStartArrived();
   } catch (const std::exception& e) {
-    logger().severe("Failed to show from tray", e.what());
+    discoveryLogger().severe("Failed to show from tray", e.what());
   }
   // The second start sends its arguments in bodies of at most maxBodyBytes; one too large to read is
   // refused, so that the second start reports the loss instead of a silent drop. A body that is not an
@@ -306,7 +306,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
           args = it->get<std::vector<std::string>>();
         }
       } catch (const std::exception& e) {
-        logger().info(std::string("Ignored the body of a second start: ") + e.what());
+        discoveryLogger().info(std::string("Ignored the body of a second start: ") + e.what());
         empty = true;
       }
     }
@@ -316,11 +316,11 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
     refusal.emplace(400, "Request body malformed");
   }
   if (refusal) {
-    logger().warning("Refused the arguments of a second start", refusal->second);
-    KESTROW_AWAIT(answer(request, refusal->first, std::nullopt, refusal->second));
+    discoveryLogger().warning("Refused the arguments of a second start", refusal->second);
+    KESTROW_AWAIT(respond(request, refusal->first, std::nullopt, refusal->second));
     co_return;
   }
-  KESTROW_AWAIT(answer(request, 200, Json::object()));
+  KESTROW_AWAIT(respond(request, 200, Json::object()));
   if (empty || !_attached || !_deps.effects) co_return;
   auto load = _deps.effects->loadSelectionFromArgs(std::move(args));
   const bool loaded = co_await std::move(load);
@@ -332,11 +332,11 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
   // offers' answers, which the sender takes as a request for the PIN.
   const auto verdict = _deps.receivePin ? _deps.receivePin(request) : PinAttemptGuard::Verdict::allowed;
   if (verdict == PinAttemptGuard::Verdict::coolingDown) {
-    KESTROW_AWAIT(answer(request, 429, std::nullopt, "Too many attempts."));
+    KESTROW_AWAIT(respond(request, 429, std::nullopt, "Too many attempts."));
     co_return;
   }
   if (verdict == PinAttemptGuard::Verdict::refused) {
-    KESTROW_AWAIT(answer(request, 401, std::nullopt, "Invalid pin."));
+    KESTROW_AWAIT(respond(request, 401, std::nullopt, "Invalid pin."));
     co_return;
   }
   bool stored = false;
@@ -360,19 +360,19 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
       if (!stored) refusal.emplace(403, "Unknown sender");
     }
   } catch (const std::exception& e) {
-    logger().warning("Could not take a chat message", e.what());
+    discoveryLogger().warning("Could not take a chat message", e.what());
   }
   if (refusal) {
-    logger().warning("Refused a chat message from " + request.ip(), refusal->second);
-    KESTROW_AWAIT(answer(request, refusal->first, std::nullopt, refusal->second));
+    discoveryLogger().warning("Refused a chat message from " + request.ip(), refusal->second);
+    KESTROW_AWAIT(respond(request, refusal->first, std::nullopt, refusal->second));
     co_return;
   }
   if (!stored) {
-    KESTROW_AWAIT(answer(request, 400, std::nullopt, "获取失败"));
+    KESTROW_AWAIT(respond(request, 400, std::nullopt, "获取失败"));
     co_return;
   }
   if (_deps.effects) _deps.effects->chatMessageStored();
-  KESTROW_AWAIT(answer(request, 200, Json::object()));
+  KESTROW_AWAIT(respond(request, 200, Json::object()));
 }
 
 boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& request,
@@ -390,18 +390,18 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     object = nullptr;
   }
   if (object.is_null()) {
-    KESTROW_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
+    KESTROW_AWAIT(respond(request, 400, std::nullopt, "Request body malformed"));
     co_return;
   }
   if (!object.contains("localIps") || !object["localIps"].is_string()) object["localIps"] = "";
   LogUtil::log("receive device：" + object.dump());
 
   if (object.value("fingerprint", Json()).is_string() && object["fingerprint"] == context.fingerprint) {
-    KESTROW_AWAIT(answer(request, 412, std::nullopt, "Self-discovered"));
+    KESTROW_AWAIT(respond(request, 412, std::nullopt, "Self-discovered"));
     co_return;
   }
   if (_deps.pairing == nullptr || !_deps.pairing->mayAttempt(request.ip())) {
-    KESTROW_AWAIT(answer(request, 403, std::nullopt, "Pairing is not open"));
+    KESTROW_AWAIT(respond(request, 403, std::nullopt, "Pairing is not open"));
     co_return;
   }
 
@@ -425,7 +425,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     LogUtil::log("connect validIp：" + validIp);
     if (validIp.empty()) {
       _deps.pairing->attemptFailed(request.ip());
-      KESTROW_AWAIT(answer(request, 403, std::nullopt, "No valid ip"));
+      KESTROW_AWAIT(respond(request, 403, std::nullopt, "No valid ip"));
       co_return;
     }
   }
@@ -440,7 +440,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     object = nullptr;
   }
   if (object.is_null()) {
-    KESTROW_AWAIT(answer(request, 400, std::nullopt, "Request body malformed"));
+    KESTROW_AWAIT(respond(request, 400, std::nullopt, "Request body malformed"));
     co_return;
   }
   if (_deps.nearby) KESTROW_AWAIT(_deps.nearby->dispatch(RegisterDeviceAction{peer}));
@@ -465,22 +465,23 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
       answered = true;
       registered = response.ok();
     } catch (const std::exception& e) {
-      logger().warning("Could not register with " + peer.ip, e.what());
+      discoveryLogger().warning("Could not register with " + peer.ip, e.what());
     }
   }
   if (!_attached) co_return;
   // Only a device that answers at its address completes a pairing; one that does not leaves the
   // showing for the real peer.
   if (!answered) {
-    logger().warning("The peer " + peer.ip + " did not answer the pairing registration");
+    discoveryLogger().warning("The peer " + peer.ip + " did not answer the pairing registration");
     _deps.pairing->attemptFailed(request.ip());
-    KESTROW_AWAIT(answer(request, 403, std::nullopt, "No valid ip"));
+    KESTROW_AWAIT(respond(request, 403, std::nullopt, "No valid ip"));
     co_return;
   }
-  if (!registered) logger().warning("The peer " + peer.ip + " did not take the pairing registration");
+  if (!registered)
+    discoveryLogger().warning("The peer " + peer.ip + " did not take the pairing registration");
   // Another peer may have completed its pairing while this one was called back.
   if (!_deps.pairing->consumeShownCode()) {
-    KESTROW_AWAIT(answer(request, 403, std::nullopt, "Pairing is not open"));
+    KESTROW_AWAIT(respond(request, 403, std::nullopt, "Pairing is not open"));
     co_return;
   }
 
@@ -489,7 +490,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     _deps.effects->changeToSendTab();
     if (!_deps.effects->sendSelectionEmpty()) KESTROW_AWAIT(_deps.effects->startSendSession(peer));
   }
-  KESTROW_AWAIT(answer(request, 200, Json::object()));
+  KESTROW_AWAIT(respond(request, 200, Json::object()));
 }
 
 }  // namespace kestrow

@@ -21,7 +21,7 @@ namespace kestrow {
 
 namespace {
 
-const Logger& log() {
+const Logger& sendControllerLog() {
   return Logger::named("SendController");
 }
 
@@ -53,7 +53,7 @@ asio::awaitable<void> answerJson(HttpRequest& request, int status, std::optional
     auto respond = request.respondJson(status, std::move(body), std::move(message));
     co_await std::move(respond);
   } catch (const std::exception& e) {
-    log().fine(std::string("Could not answer: ") + e.what());
+    sendControllerLog().fine(std::string("Could not answer: ") + e.what());
   }
 }
 

@@ -23,7 +23,7 @@ namespace kestrow {
 
 namespace {
 
-const Logger& log() {
+const Logger& sendControllerDownloadLog() {
   return Logger::named("SendController");
 }
 
@@ -32,7 +32,7 @@ asio::awaitable<void> refuse(HttpRequest& request, int status, std::string messa
     auto respond = request.respondJson(status, std::nullopt, std::move(message));
     co_await std::move(respond);
   } catch (const std::exception& e) {
-    log().fine(std::string("Could not answer: ") + e.what());
+    sendControllerDownloadLog().fine(std::string("Could not answer: ") + e.what());
   }
 }
 
@@ -156,7 +156,8 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
   open->fd = ::open(file.path->c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (open->fd < 0 || ::fstat(open->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    log().warning("Cannot open the shared file " + file.file.fileName, std::strerror(errno));
+    sendControllerDownloadLog().warning("Cannot open the shared file " + file.file.fileName,
+                                        std::strerror(errno));
     KESTROW_AWAIT(refuse(request, 500, "The file cannot be read."));
     co_return;
   }

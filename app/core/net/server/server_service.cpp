@@ -18,7 +18,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-const Logger& log() {
+const Logger& serverServiceLog() {
   return Logger::named("Server");
 }
 
@@ -62,7 +62,7 @@ ServerService::~ServerService() {
 
 std::optional<ServerState> ServerService::startServer(std::string alias, bool https, std::int64_t port) {
   if (state()->has_value()) {
-    log().info("Server already running.");
+    serverServiceLog().info("Server already running.");
     return std::nullopt;
   }
   alias = trim(alias);
@@ -74,13 +74,13 @@ std::optional<ServerState> ServerService::startServer(std::string alias, bool ht
   const ServerRouteContext context{alias, identity.certificateHash, https, port, settings().showToken};
   for (const auto& install : _installers) install(routes, context);
 
-  log().info("Starting server...");
+  serverServiceLog().info("Starting server...");
   auto bound =
       SimpleServer::bind(_deps.executor, _deps.bindAddress, static_cast<int>(port),
                          https ? std::optional<TlsCredentials>(toTlsCredentials(identity)) : std::nullopt);
   const auto boundPort = bound.port();
-  log().info("Server started. (Port: " + std::to_string(boundPort) +
-             (https ? ", HTTPS only)" : ", HTTP only)"));
+  serverServiceLog().info("Server started. (Port: " + std::to_string(boundPort) +
+                          (https ? ", HTTPS only)" : ", HTTP only)"));
   auto server = SimpleServer::start(std::move(bound), std::move(routes), _deps.serverOptions);
 
   ServerState next;
@@ -93,10 +93,10 @@ std::optional<ServerState> ServerService::startServer(std::string alias, bool ht
 }
 
 void ServerService::stopServer() {
-  log().info("Stopping server...");
+  serverServiceLog().info("Stopping server...");
   if (const auto& current = *state(); current && current->httpServer) current->httpServer->close();
   setState(std::optional<ServerState>());
-  log().info("Server stopped.");
+  serverServiceLog().info("Server stopped.");
 }
 
 std::optional<ServerState> ServerService::restartServer(std::string alias, bool https, std::int64_t port) {
@@ -135,13 +135,13 @@ asio::awaitable<bool> ServerService::checkServerState(bool https) {
     auto response = co_await clients->transferClient->send(std::move(request));
     limit.cancel();
     if (response.status == 200) {
-      log().fine("object --- 服务器链接正常");
+      serverServiceLog().fine("object --- 服务器链接正常");
       co_return true;
     }
   } catch (const HttpClientError&) {
   }
   limit.cancel();
-  log().info("CheckServerState: The server is disconnected");
+  serverServiceLog().info("CheckServerState: The server is disconnected");
   co_return false;
 }
 
@@ -153,14 +153,14 @@ asio::awaitable<void> ServerService::checkServerStateAndRestart() {
     auto check = checkServerState(settings().https);
     alive = co_await std::move(check);
   } catch (const std::exception& e) {
-    log().info(std::string("CheckServerState skipped: ") + e.what());
+    serverServiceLog().info(std::string("CheckServerState skipped: ") + e.what());
     co_return;
   }
   if (alive) co_return;
   try {
     restartServerFromSettings();
   } catch (const std::exception& e) {
-    log().warning("Restarting the server failed", e.what());
+    serverServiceLog().warning("Restarting the server failed", e.what());
   }
 }
 
@@ -173,7 +173,7 @@ asio::awaitable<HeartbeatResults> ServerService::checkServer(std::vector<std::st
     try {
       HttpClientRequest request{.method = HttpMethod::post, .url = url};
       auto response = co_await clients->heartbeatClient->send(std::move(request));
-      log().fine("uri=" + url + ",response=" + std::to_string(response.status));
+      serverServiceLog().fine("uri=" + url + ",response=" + std::to_string(response.status));
       results.emplace_back(std::move(address), response.status);
     } catch (const HttpClientError& e) {
       results.emplace_back(std::move(address), std::string(e.what()));
@@ -224,7 +224,7 @@ asio::awaitable<bool> ServerService::connectByPin(std::string code) {
     co_return false;
   } catch (const HttpClientError& e) {
     LogUtil::log(std::string("connectByPin-e=") + e.what());
-    log().fine("请确认口令是否正确或者是否在同一wifi网络");
+    serverServiceLog().fine("请确认口令是否正确或者是否在同一wifi网络");
     co_return false;
   }
 }
