@@ -16,6 +16,7 @@ function(kestrow_core_layer target folder)
     # Asio, Beast, JSON and record-mapping headers again. The same grouping under every compiler, so a
     # clash between two files' own helpers shows in every build.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KESTROW_UNITY_BATCH_SIZE})
+    target_compile_options(${target} PRIVATE ${KESTROW_UNITY_WARNINGS})
     set(scope PUBLIC)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
     target_compile_options(${target} PRIVATE ${KESTROW_WARNINGS})
