@@ -25,8 +25,8 @@ PACKAGES=(
   # the browser test of the web share page: Debian's chromium driven by playwright-core from npm
   # (tests/browser/install.sh puts it in tests/browser/node_modules)
   chromium nodejs npm
-  # the fuzz targets: clang and its fuzzer runtime (scripts/fuzz.sh)
-  clang-14 libclang-rt-14-dev
+  # the check, sanitizer and fuzz builds: clang, its fuzzer runtime (scripts/fuzz.sh) and its linker
+  clang-14 libclang-rt-14-dev lld
 )
 
 missing=()
