@@ -180,7 +180,7 @@ def figure(name, value, unit, extra=""):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
-    parser.add_argument("--paths", type=int, default=10000)
+    parser.add_argument("--paths", type=int, default=10000, help="0: start-up and idle figures only")
     parser.add_argument("--rounds", type=int, default=5)
     options = parser.parse_args()
     have_nginx = shutil.which("nginx") or os.path.exists("/usr/sbin/nginx")
@@ -223,6 +223,8 @@ def main():
         print(f"idle memory offscreen, median: {memory_text(idle)}, least {min(s[0] for s in idle_samples):.1f} MB"
               f"{reference}  (load {loadavg()})", flush=True)
 
+        if options.paths == 0:
+            return
         first = make_files(f"{root}/first", options.paths)
         second = make_files(f"{root}/second", options.paths)
         profile.clear_log()

@@ -320,6 +320,9 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   window->hide();
   coreLoop.callSync([&] { features.shutdown(); });
   coreLoop.stop();
+  // What the core asked of the window and the window never got to (a dialog asked for as the run
+  // ended) goes now, while the loop that its awaiting coroutine belongs to still exists.
+  QCoreApplication::removePostedEvents(nullptr, QEvent::MetaCall);
   initLog().info("Stopped");
   return code;
 }

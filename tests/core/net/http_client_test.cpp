@@ -226,6 +226,18 @@ TEST_F(HttpClientTest, unusable_identity_fails_the_client_creation) {
   EXPECT_THROW(createHttpClient(1s, TlsCredentials{"garbage", "garbage"}), std::runtime_error);
 }
 
+TEST_F(HttpClientTest, unusable_trusted_roots_fail_the_https_requests_as_a_bad_certificate_not_the_client) {
+  startServer(testing::sharedIdentity().credentials);
+  // The roots are read with the first HTTPS request: making the client cannot fail on them.
+  HttpClient client(
+      HttpClientOptions{.trust = CertificateTrust{.systemRoots = false, .extraRootsPem = "garbage"}},
+      std::nullopt);
+  const int before = handled->load();
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_EQ(failureOf(client, {.url = url("/api/Zephrin/v2/info")}), HttpClientErrorKind::badCertificate);
+  EXPECT_EQ(handled->load(), before);
+}
+
 TEST(HttpLogWriter, credentials_never_reach_the_log) {
   std::vector<std::string> lines;
   HttpLogWriter writer([&](std::string line) { lines.push_back(std::move(line)); });

@@ -12,6 +12,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <mutex>
 #include <vector>
 
 #include "core/net/http/tls_stream.h"
@@ -74,9 +75,25 @@ void KeptConnection::putBack(std::unique_ptr<Stream> stream) {
 }
 
 struct HttpClient::Impl {
+  // Throws HttpClientError (badCertificate) when the trusted roots cannot be had.
+  std::shared_ptr<ssl::context> context() {
+    std::lock_guard lock(tlsMutex);
+    if (!tls) {
+      try {
+        tls = sharedVerifyingClientTlsContext(options.trust->systemRoots, options.trust->extraRootsPem);
+      } catch (const std::exception& e) {
+        throw HttpClientError(HttpClientErrorKind::badCertificate, e.what());
+      }
+    }
+    return tls;
+  }
+
   HttpClientOptions options;
-  std::shared_ptr<ssl::context> tls;
   std::shared_ptr<HttpInterceptor> interceptor;
+  std::mutex tlsMutex;
+  // A client that verifies servers gets its roots with its first request, not when it is made: the
+  // maker's clients are made at every start, before the server is up, and most runs never use them.
+  std::shared_ptr<ssl::context> tls;
 };
 
 namespace {
@@ -314,12 +331,11 @@ class Exchange {
 
 HttpClient::HttpClient(HttpClientOptions options, const std::optional<TlsCredentials>& identity,
                        std::shared_ptr<HttpInterceptor> interceptor)
-    : _impl(std::make_shared<Impl>(
-          Impl{options,
-               options.trust
-                   ? makeVerifyingClientTlsContext(options.trust->systemRoots, options.trust->extraRootsPem)
-                   : makeClientTlsContext(identity ? &*identity : nullptr),
-               std::move(interceptor)})) {}
+    : _impl(std::make_shared<Impl>()) {
+  _impl->options = std::move(options);
+  _impl->interceptor = std::move(interceptor);
+  if (!_impl->options.trust) _impl->tls = makeClientTlsContext(identity ? &*identity : nullptr);
+}
 
 HttpClient::~HttpClient() = default;
 
@@ -334,7 +350,7 @@ asio::awaitable<HttpClientResponse> HttpClient::send(HttpClientRequest request) 
   try {
     if (!url) throw HttpClientError(HttpClientErrorKind::badUrl, "Not an http or https URL");
     Exchange exchange(impl->options, request, *url);
-    auto response = co_await exchange.run(impl->tls);
+    auto response = co_await exchange.run(url->https() ? impl->context() : nullptr);
     if (impl->interceptor) impl->interceptor->onResponse(request, response);
     co_return response;
   } catch (const HttpClientError& error) {

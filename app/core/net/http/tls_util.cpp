@@ -6,7 +6,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrow {
 
@@ -64,6 +67,20 @@ std::shared_ptr<ssl::context> makeVerifyingClientTlsContext(bool systemRoots,
   if (!extraRootsPem.empty()) {
     context->add_certificate_authority(boost::asio::buffer(extraRootsPem), ec);
     if (ec) throw std::runtime_error("Trusted root rejected: " + openSslErrorText(ec.message()));
+  }
+  return context;
+}
+
+std::shared_ptr<ssl::context> sharedVerifyingClientTlsContext(bool systemRoots,
+                                                              const std::string& extraRootsPem) {
+  static std::mutex mutex;
+  static std::map<std::pair<bool, std::string>, std::weak_ptr<ssl::context>> made;
+  std::lock_guard lock(mutex);
+  auto& entry = made[{systemRoots, extraRootsPem}];
+  auto context = entry.lock();
+  if (!context) {
+    context = makeVerifyingClientTlsContext(systemRoots, extraRootsPem);
+    entry = context;
   }
   return context;
 }

@@ -23,6 +23,11 @@ std::shared_ptr<boost::asio::ssl::context> makeClientTlsContext(const TlsCredent
 // std::runtime_error when the extra roots are not usable PEM.
 std::shared_ptr<boost::asio::ssl::context> makeVerifyingClientTlsContext(bool systemRoots,
                                                                          const std::string& extraRootsPem);
+// The same, made once for all the clients that trust the same roots while any of them holds it: the
+// system's roots are some hundred and fifty certificates, each parsed when a context takes them
+// (tens of milliseconds and about 240 million instructions a context). Thread-safe.
+std::shared_ptr<boost::asio::ssl::context> sharedVerifyingClientTlsContext(bool systemRoots,
+                                                                           const std::string& extraRootsPem);
 // Before the handshake: sends `host` as the server name (DNS names only) and requires the certificate
 // to be issued for it (a DNS name or an IP address). False when OpenSSL refuses the name.
 bool expectServerName(SSL* ssl, const std::string& host);

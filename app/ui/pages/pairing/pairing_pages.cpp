@@ -58,9 +58,10 @@ void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
   routes.addPage(id(pairingRoutes::receiveScanCodePage),
                  RouteTable::resource("pages/pairing/receive_scan_code/ReceiveScanCodePage.qml"),
                  [shared](const QVariantMap&) -> std::unique_ptr<QObject> {
+                   // The code reading module is loaded here, the first time the page opens.
                    return std::make_unique<ScanCodeViewModel>(
                        shared->loop, shared->scanProcessor ? shared->scanProcessor() : nullptr,
-                       shared->camera);
+                       CodeReaderModule::load(CodeReaderModule::defaultPath(), shared->camera));
                  });
   for (const auto& [route, side, qml] :
        {std::tuple{pairingRoutes::sendPasswordCodePage, PasswordCodeVm::Side::send,

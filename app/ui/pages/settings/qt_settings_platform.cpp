@@ -25,7 +25,9 @@ int reachableOf(QNetworkInformation::Reachability reachability) {
 
 QtSettingsPlatform::QtSettingsPlatform(std::optional<AutoStartHelper> autoStart, OpenUrl openUrl,
                                        QObject* parent)
-    : QObject(parent), _autoStart(std::move(autoStart)), _openUrl(std::move(openUrl)) {
+    : QObject(parent), _autoStart(std::move(autoStart)), _openUrl(std::move(openUrl)) {}
+
+void QtSettingsPlatform::followReachability() {
   if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
   auto* info = QNetworkInformation::instance();
   _reachable = reachableOf(info->reachability());
@@ -46,6 +48,14 @@ bool QtSettingsPlatform::disableContextMenu() {
 }
 
 bool QtSettingsPlatform::isNetConnected() {
+  // The reachability backends are plug-ins (one of them brings GLib's GIO and its libraries), loaded on
+  // the first question rather than at every start; until they answer, the interfaces decide.
+  if (!_reachabilityAsked.exchange(true)) {
+    QPointer<QtSettingsPlatform> self(this);
+    guiExecutor()([self] {
+      if (self) self->followReachability();
+    });
+  }
   const int reachable = _reachable;
   return reachable < 0 ? CommonUtils::isNetConnected() : reachable == 1;
 }

@@ -36,10 +36,15 @@ class QtSettingsPlatform final : public QObject, public SettingsPlatform {
   void openUrl(const std::string& url) override;
 
  private:
+  // On the GUI thread.
+  void followReachability();
+
   const std::optional<AutoStartHelper> _autoStart;
   OpenUrl _openUrl;
-  // -1 while the system offers no reachability backend; then the interfaces decide.
+  // -1 while the system offers no reachability backend (or it was not asked yet); then the interfaces
+  // decide.
   std::atomic<int> _reachable{-1};
+  std::atomic<bool> _reachabilityAsked{false};
 };
 
 }  // namespace kestrow

@@ -1,6 +1,7 @@
 // The pairing pages and the code dialog in a real window, over their core flows on a running loop.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -18,7 +19,7 @@
 #include "core/features/pairing/qr_payload.h"
 #include "core/util/ip_compressor.h"
 #include "pages/pairing/pairing_pages.h"
-#include "pages/pairing/receive_scan_code/qr_image_decoder.h"
+#include "pages/pairing/receive_scan_code/code_reader_module.h"
 #include "pages/pairing/receive_scan_code/scan_code_view_model.h"
 #include "pages/pairing/send_password_code/password_code_view_model.h"
 #include "pages/pairing/send_qr_code/qr_code_view_model.h"
@@ -180,7 +181,10 @@ TEST_F(PairingPagesTest, scan_page_reads_a_picture_of_our_own_code_and_refuses_a
   own.port = 7826;
   own.fingerprint = std::string(64, 'A');
   const std::string payload = QrPayload::make(own, "192.168.4.4", {"192.168.4.4", "10.0.0.2"}, true);
-  EXPECT_EQ(QrImageDecoder::decode(qrPicture(payload)), payload);
+  // The decoder lives in the module the page loads when it opens, found beside the program's library.
+  const auto module = CodeReaderModule::load(CodeReaderModule::defaultPath(), false);
+  ASSERT_TRUE(module.reader) << module.error.toStdString();
+  EXPECT_EQ(module.reader->decode(qrPicture(payload)), payload);
 
   const auto picture = root.path() / "code.png";
   ASSERT_TRUE(qrPicture("https://example.org/pair").save(QString::fromStdString(picture.string())));
@@ -197,10 +201,13 @@ TEST_F(PairingPagesTest, scan_page_reads_a_picture_of_our_own_code_and_refuses_a
     auto processor = std::make_shared<ScanResultProcessor>(ScanResultDeps{
         peer, clock, navigator, [] { return Device{}; }, [] { return std::string(); }, nullptr, nullptr});
     open("pages/pairing/receive_scan_code/ReceiveScanCodePage.qml",
-         std::make_unique<ScanCodeViewModel>(&loop, processor, false));
+         std::make_unique<ScanCodeViewModel>(&loop, processor,
+                                             CodeReaderModule::load(CodeReaderModule::defaultPath(), false)));
     auto* model = static_cast<ScanCodeViewModel*>(vm.get());
     EXPECT_FALSE(model->hasCamera());
     EXPECT_TRUE(find("pickPictureButton")->isVisible());
+    EXPECT_TRUE(find("pickPictureButton")->isEnabled());
+    EXPECT_FALSE(find("unavailableText")->isVisible());
     model->decodeDropped({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
     ASSERT_TRUE(testing::waitWithEvents([&] { return navigator.lines().size() == 2; })) << file;
     EXPECT_EQ(navigator.lines(), (std::vector<std::string>{expected, "home"}));
@@ -209,6 +216,47 @@ TEST_F(PairingPagesTest, scan_page_reads_a_picture_of_our_own_code_and_refuses_a
     model->decodeFile(QUrl::fromLocalFile(QString::fromStdString(picture.string())));
     QTest::qWait(100);
     EXPECT_EQ(navigator.lines().size(), 2u);
+    page.reset();
+    vm.reset();
+  }
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+}
+
+TEST_F(PairingPagesTest, scan_page_without_its_reading_module_says_why_and_reads_nothing) {
+  const auto picture = root.path() / "code.png";
+  ASSERT_TRUE(qrPicture("https://example.org/pair").save(QString::fromStdString(picture.string())));
+  const auto notLibrary = root.path() / "libkestrow_code_reader.so";
+  ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(notLibrary.string()), "PNG"));
+  // Our own library is loaded already but has no reader to make.
+  const QString otherLibrary =
+      QFileInfo(CodeReaderModule::defaultPath()).absolutePath() + "/libkestrow_app.so";
+  ASSERT_TRUE(QFileInfo::exists(otherLibrary));
+
+  FakeClock clock;
+  NoPeer peer;
+  for (const auto& path : {QString::fromStdString((root.path() / "missing" / "module.so").string()),
+                           QString::fromStdString(notLibrary.string()), otherLibrary}) {
+    auto loaded = CodeReaderModule::load(path, true);
+    EXPECT_FALSE(loaded.reader) << path.toStdString();
+    EXPECT_TRUE(loaded.error.startsWith("Reading QR codes is not available: ")) << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.error.contains(path)) << loaded.error.toStdString();
+
+    RecordingNavigator navigator;
+    auto processor = std::make_shared<ScanResultProcessor>(ScanResultDeps{
+        peer, clock, navigator, [] { return Device{}; }, [] { return std::string(); }, nullptr, nullptr});
+    const QString error = loaded.error;
+    open("pages/pairing/receive_scan_code/ReceiveScanCodePage.qml",
+         std::make_unique<ScanCodeViewModel>(&loop, processor, std::move(loaded)));
+    auto* model = static_cast<ScanCodeViewModel*>(vm.get());
+    EXPECT_FALSE(model->hasCamera());
+    EXPECT_FALSE(find("pickPictureButton")->isEnabled());
+    EXPECT_TRUE(find("unavailableText")->isVisible());
+    EXPECT_EQ(find("unavailableText")->property("text").toString(), error);
+    // A dropped picture is left alone: no decoding starts, nothing is handled.
+    model->decodeDropped({QUrl::fromLocalFile(QString::fromStdString(picture.string()))});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->handling());
+    EXPECT_TRUE(navigator.lines().empty());
     page.reset();
     vm.reset();
   }

@@ -96,10 +96,21 @@ Item {
                 ElevatedButton {
                     objectName: "pickPictureButton"
                     Layout.alignment: Qt.AlignHCenter
-                    enabled: !page.vm.handling
+                    enabled: !page.vm.handling && page.vm.unavailable === ""
                     text: Tr.t("sendTab.picker.file")
                     icon.source: "qrc:/kestrow/img/ic_type_pic.svg"
                     onClicked: pictureDialog.open()
+                }
+                Text {
+                    objectName: "unavailableText"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 240
+                    visible: page.vm.unavailable !== ""
+                    text: page.vm.unavailable
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 12
+                    color: "#C9C9D1"
                 }
             }
             BusyIndicator {

@@ -1,4 +1,4 @@
-#include "pages/pairing/receive_scan_code/qr_image_decoder.h"
+#include "pages/pairing/receive_scan_code/module/qr_image_decoder.h"
 
 #include <QImageReader>
 
