@@ -24,7 +24,8 @@ CodeReaderModule::Loaded CodeReaderModule::load(const QString& path, bool useCam
     why = QStringLiteral("%1 is missing").arg(path);
   } else if (!library.load()) {
     why = QStringLiteral("%1 could not be loaded (%2)").arg(path, library.errorString());
-  } else if (auto create = reinterpret_cast<CreateCodeReader>(library.resolve(createCodeReaderSymbol)); !create) {
+  } else if (auto create = reinterpret_cast<CreateCodeReader>(library.resolve(createCodeReaderSymbol));
+             !create) {
     why = QStringLiteral("%1 is not the code reading module").arg(path);
   } else if (CodeReader* reader = create(useCamera)) {
     loaded.reader.reset(reader);

@@ -65,7 +65,8 @@ std::optional<std::string> ZxingCodeReader::decodeFile(const QString& path) cons
 }  // namespace kestrow
 
 // The module's entry point, found by name when the module is loaded.
-extern "C" __attribute__((visibility("default"))) kestrow::CodeReader* kestrow_create_code_reader(bool useCamera) {
+extern "C" __attribute__((visibility("default"))) kestrow::CodeReader* kestrow_create_code_reader(
+    bool useCamera) {
   try {
     return new kestrow::ZxingCodeReader(useCamera);
   } catch (...) {
