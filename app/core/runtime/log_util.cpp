@@ -8,10 +8,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+#include "core/runtime/keeping_log_sink.h"
+#include "core/runtime/log_writer.h"
 
 namespace kestrow {
 namespace {
@@ -24,6 +30,41 @@ std::optional<std::filesystem::path>& logFilePath() {
 std::mutex& setupMutex() {
   static std::mutex m;
   return m;
+}
+
+// The writers of the sinks, for `flush` and the end of the process. Never destroyed: a thread may log
+// while static objects are torn down.
+std::vector<std::shared_ptr<LogWriter>>& writers() {
+  static auto* list = new std::vector<std::shared_ptr<LogWriter>>();
+  return *list;
+}
+
+void finishWriting() {
+  std::vector<std::shared_ptr<LogWriter>> all;
+  {
+    std::lock_guard lock(setupMutex());
+    all = writers();
+  }
+  for (const auto& writer : all) writer->stop();
+}
+
+// Called with the set-up lock held.
+std::shared_ptr<LogWriter> addWriter(LogWriter::Output output) {
+  static std::once_flag atExit;
+  // The lines of the last moments before a normal exit still reach the file and the console.
+  std::call_once(atExit, [] { std::atexit(finishWriting); });
+  auto writer = std::make_shared<LogWriter>(std::move(output));
+  writers().push_back(writer);
+  return writer;
+}
+
+// Hands the record to the writer, which formats and writes it on its own thread.
+int addWritingSink(const std::shared_ptr<LogWriter>& writer) {
+  return addKeepingLogSink([writer](const std::shared_ptr<const LogRecord>& record) {
+    writer->post(record);
+    // What an error reports must not be lost if the process ends badly right after.
+    if (record->level >= LogLevel::severe) writer->flush();
+  });
 }
 
 }  // namespace
@@ -123,24 +164,43 @@ bool LogFile::openCurrent(std::uintmax_t& size) {
 }
 
 void LogFile::write(const std::string& line) {
+  writeLines(std::span(&line, 1));
+}
+
+bool LogFile::append(const std::string& text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(_fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void LogFile::writeLines(std::span<const std::string> lines) {
   try {
     std::uintmax_t size = 0;
     if (!openCurrent(size)) return;
-    if (size > maxBytes) {
+    // The lines that fit below the limit go out in one write; the size is counted here rather than
+    // asked of the file again.
+    std::string pending;
+    for (const auto& line : lines) {
+      if (size <= maxBytes) {
+        pending += line;
+        size += line.size();
+        continue;
+      }
+      if (!append(pending)) return;
+      pending.clear();
       trimAndWrite(line);
-      return;
+      if (!openCurrent(size)) return;
     }
-    const char* data = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-      const ssize_t n = ::write(_fd, data, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    append(pending);
   } catch (...) {
-    // A failed write drops this one record; the next one tries again.
+    // A failed write drops these records; the next ones try again.
   }
 }
 
@@ -186,17 +246,35 @@ void LogUtil::init(const std::filesystem::path& documentsDir) {
   logFilePath() = path;
   LogRoot::setThreshold(LogLevel::all);
   auto file = std::make_shared<LogFile>(path);
-  LogRoot::addSink([file](const LogRecord& record) { file->write(formatFileLine(record)); });
+  addWritingSink(
+      addWriter([file, lines = std::vector<std::string>()](const LogWriter::Batch& records) mutable {
+        for (const auto& record : records) lines.push_back(formatFileLine(*record));
+        file->writeLines(lines);
+        lines.clear();
+      }));
 }
 
 void LogUtil::initLogger(LogLevel level) {
   LogRoot::setThreshold(level);
-  LogRoot::addSink([](const LogRecord& record) {
-    auto line = formatConsoleLine(record);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+  std::lock_guard lock(setupMutex());
+  addWritingSink(addWriter([](const LogWriter::Batch& records) {
+    // Through the standard stream, which the few direct diagnostic prints share.
+    for (const auto& record : records) {
+      auto line = formatConsoleLine(*record);
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), stdout);
+    }
     std::fflush(stdout);
-  });
+  }));
+}
+
+void LogUtil::flush() {
+  std::vector<std::shared_ptr<LogWriter>> all;
+  {
+    std::lock_guard lock(setupMutex());
+    all = writers();
+  }
+  for (const auto& writer : all) writer->flush();
 }
 
 void LogUtil::log(const std::string& message) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,13 @@ class LogFile {
   // Never throws; a failed write drops this one line. Not for concurrent use (the log root serialises
   // its sinks).
   void write(const std::string& line);
+  // The same for a run of lines, each tested against the size limit as if written alone, appended
+  // with as few writes as the limit allows. A failed write drops the rest of the run.
+  void writeLines(std::span<const std::string> lines);
 
  private:
   void trimAndWrite(const std::string& line);
+  bool append(const std::string& text);
   // The file stays open between lines; a file removed or replaced meanwhile is opened again.
   bool openCurrent(std::uintmax_t& size);
   std::filesystem::path _path;
@@ -56,6 +61,10 @@ class LogUtil {
   static void init(const std::filesystem::path& documentsDir);
   // Sets the threshold and subscribes the console sink (standard output).
   static void initLogger(LogLevel level);
+  // Both sinks write on threads of their own (see LogWriter); this returns once every record logged
+  // before it is in the file and on standard output. A SEVERE record does it by itself, and the end of
+  // the process does it for whatever is left.
+  static void flush();
   // One-line trace at INFO on "AppLogger".
   static void log(const std::string& message);
   static std::optional<std::filesystem::path> exportLogFile();

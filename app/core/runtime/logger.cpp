@@ -1,5 +1,7 @@
 #include "core/runtime/logger.h"
 
+#include "core/runtime/keeping_log_sink.h"
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -13,7 +15,7 @@ struct Root {
   // Before set-up nothing passes below INFO; start-up lowers it to ALL at once.
   std::atomic<int> threshold{static_cast<int>(LogLevel::info)};
   std::mutex sinksMutex;
-  std::vector<std::pair<int, LogSink>> sinks;
+  std::vector<std::pair<int, KeepingLogSink>> sinks;
   int nextId = 1;
   std::mutex loggersMutex;
   std::map<std::string, std::unique_ptr<Logger>, std::less<>> loggers;
@@ -22,6 +24,20 @@ struct Root {
 Root& root() {
   static Root* instance = new Root();  // never destroyed: loggers are used until the very end
   return *instance;
+}
+
+void publishShared(const std::shared_ptr<const LogRecord>& record) {
+  auto& r = root();
+  // One lock around all sinks: lines from several threads never interleave, and the file sink's
+  // trim never races an append.
+  std::lock_guard lock(r.sinksMutex);
+  for (auto& [id, sink] : r.sinks) {
+    try {
+      sink(record);
+    } catch (...) {
+      // Logging never throws to the code that logs.
+    }
+  }
 }
 
 }  // namespace
@@ -53,13 +69,9 @@ const Logger& Logger::named(const std::string& name) {
 void Logger::log(LogLevel level, std::string message, std::optional<std::string> error,
                  std::optional<std::string> stackTrace) const {
   if (!LogRoot::isLoggable(level)) return;
-  LogRecord record{level,
-                   std::move(message),
-                   _name,
-                   std::chrono::system_clock::now(),
-                   std::move(error),
-                   std::move(stackTrace)};
-  LogRoot::publish(record);
+  publishShared(std::make_shared<const LogRecord>(LogRecord{level, std::move(message), _name,
+                                                            std::chrono::system_clock::now(),
+                                                            std::move(error), std::move(stackTrace)}));
 }
 
 void LogRoot::setThreshold(LogLevel level) {
@@ -75,6 +87,11 @@ bool LogRoot::isLoggable(LogLevel level) {
 }
 
 int LogRoot::addSink(LogSink sink) {
+  return addKeepingLogSink(
+      [sink = std::move(sink)](const std::shared_ptr<const LogRecord>& record) { sink(*record); });
+}
+
+int addKeepingLogSink(KeepingLogSink sink) {
   auto& r = root();
   std::lock_guard lock(r.sinksMutex);
   r.sinks.emplace_back(r.nextId, std::move(sink));
@@ -88,17 +105,7 @@ void LogRoot::removeSink(int id) {
 }
 
 void LogRoot::publish(const LogRecord& record) {
-  auto& r = root();
-  // One lock around all sinks: lines from several threads never interleave, and the file sink's
-  // trim never races an append.
-  std::lock_guard lock(r.sinksMutex);
-  for (auto& [id, sink] : r.sinks) {
-    try {
-      sink(record);
-    } catch (...) {
-      // Logging never throws to the code that logs.
-    }
-  }
+  publishShared(std::make_shared<const LogRecord>(record));
 }
 
 }  // namespace kestrow

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+
+// A sink that keeps the record beyond the call (to write it on a thread of its own) takes it shared:
+// a message of megabytes is then never copied for it. It joins the log root's sinks, in the same
+// order and under the same lock; `LogRoot::removeSink` removes it.
+using KeepingLogSink = std::function<void(const std::shared_ptr<const LogRecord>&)>;
+int addKeepingLogSink(KeepingLogSink sink);
+
+}  // namespace kestrow
