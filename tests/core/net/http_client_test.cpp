@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <future>
+#include <sstream>
 #include <thread>
 
+#include "core/model/bounded_json.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/http_log_writer.h"
 #include "core/net/http/http_logs_service.h"
@@ -278,6 +281,52 @@ TEST(HttpLogWriter, credentials_never_reach_the_log) {
 namespace kestrow {
 namespace {
 
+// The lines an offer's answer prints as: its tree, every token of "files" masked, printed with an indent
+// of two. The log writer streams the tokens instead; it must print the same.
+std::vector<std::string> answerAsTree(const std::string& body) {
+  auto read = tryReadBoundedJson(body);
+  if (!read || !read->is_object()) return {"<answer of " + std::to_string(body.size()) + " bytes>"};
+  if (auto files = read->find("files"); files != read->end() && files->is_object()) {
+    for (auto& [id, token] : files->items()) token = HttpLogWriter::mask;
+  }
+  std::vector<std::string> lines;
+  std::istringstream text(read->dump(2, ' ', false, Json::error_handler_t::replace));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(HttpLogWriter, an_offers_answer_prints_as_its_tree_with_the_tokens_masked) {
+  std::string many = R"({"sessionId":"s","files":{)";
+  for (int i = 0; i < 3000; ++i) many += (i ? "," : "") + fmt::format(R"("f{}":"t{}")", i, i);
+  many += "}}";
+  std::string tooMany = R"({"files":{)";
+  for (std::size_t i = 0; i <= JsonLimits{}.maxObjectKeys; ++i)
+    tooMany += (i ? "," : "") + fmt::format(R"("f{}":1)", i);
+  tooMany += "}}";
+  const std::vector<std::string> answers = {
+      R"({"sessionId":"s1","files":{"f1":"tok-1","f2":"tok-2"}})",
+      R"({"files":{"f1":"tok-1"},"sessionId":"s1","extra":[1,{"a":null,"b":[]},"x"]})",
+      R"({"sessionId":"s1","files":{}})",
+      R"({"sessionId":"s1"})",
+      R"({})",
+      R"({"files":"none","sessionId":{"deep":{"er":[true,2.5]}}})",
+      R"({"files":{"f1":"a"},"files":{"f2":"b","f3":{"n":[1]}}})",
+      R"({"files":{"f1":"a"},"sessionId":"s","files":7})",
+      R"({"files":{"f1":"a","f2":"b","f1":"c"}})",
+      "{\"files\":{\"f\\n\\u0001\\\"\xC3\xA9\xFF\":\"t\"},\"s\\t\":\"\xFE\"}",
+      R"([1,2])",
+      R"({"files":{"f1":"tok-1")",
+      "",
+      many,
+      tooMany,
+  };
+  for (const auto& body : answers) {
+    EXPECT_EQ(HttpLogWriter::answerLines("http://10.0.0.5:7826/api/Zephrin/v2/prepare-upload", body),
+              answerAsTree(body))
+        << body.substr(0, 200);
+  }
+}
+
 TEST(HttpLogsService, keeps_the_first_200_lines_in_memory_and_logs_every_line) {
   FakeClock clock;
   HttpLogsService logs(clock);
@@ -289,8 +338,8 @@ TEST(HttpLogsService, keeps_the_first_200_lines_in_memory_and_logs_every_line) {
   for (int i = 1; i <= 205; ++i) logs.addLog("line " + std::to_string(i));
   LogRoot::removeSink(sink);
   ASSERT_EQ(logs.state()->size(), 200u);
-  EXPECT_EQ(logs.state()->front().log, "line 1");
-  EXPECT_EQ(logs.state()->back().log, "line 200");
+  EXPECT_EQ(logs.state()->front()->log, "line 1");
+  EXPECT_EQ(logs.state()->back()->log, "line 200");
   EXPECT_EQ(logged.size(), 205u);
   EXPECT_EQ(logged.back(), "line 205");
 }

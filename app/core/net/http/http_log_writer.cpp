@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unordered_set>
+
 #include "core/model/bounded_json.h"
 #include "core/util/url.h"
 
@@ -26,6 +28,66 @@ std::vector<std::string> splitLines(std::string text) {
   return lines;
 }
 
+std::string dumpIndented(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+// The lines of the v2 offer's answer as its tree with every file's token masked would print with an
+// indent of two (`dumpIndented`), key order and repeated keys as the tree keeps them: the files are
+// streamed, the rest is printed member by member. Throws when the answer is not such an object.
+std::vector<std::string> maskedTokenLines(const std::string& body) {
+  std::vector<std::string> fileLines;
+  std::unordered_set<std::string> seen;
+  const JsonLimits limits;
+  JsonMemberStream files{
+      .rootKey = "files",
+      .onBegin =
+          [&] {
+            fileLines.clear();
+            seen.clear();
+          },
+      .onMember =
+          [&](std::string&& id, Json&&) {
+            // A repeated id keeps its first place, as in a tree.
+            if (seen.contains(id)) return;
+            if (seen.size() >= limits.maxObjectKeys)
+              throw JsonReadError(JsonReadError::Reason::tooManyKeys, "Too many files");
+            fileLines.push_back("    " + Json(id).dump(-1, ' ', false, Json::error_handler_t::replace) +
+                                ": \"" + HttpLogWriter::mask + "\"");
+            seen.insert(std::move(id));
+          }};
+  const Json root = readBoundedJson(body, limits, &files);
+  if (!root.is_object()) throw std::invalid_argument("not an object");
+  if (root.empty()) return {"{}"};
+  std::vector<std::string> lines{"{"};
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    const std::size_t first = lines.size();
+    if (it.key() == "files" && it->is_object()) {
+      // The streamed object stands empty in the tree; its members are the lines read.
+      if (fileLines.empty()) {
+        lines.push_back("  \"files\": {}");
+      } else {
+        lines.push_back("  \"files\": {");
+        for (std::size_t i = 0; i < fileLines.size(); ++i) {
+          lines.push_back(std::move(fileLines[i]));
+          if (i + 1 < fileLines.size()) lines.back() += ',';
+        }
+        lines.push_back("  }");
+      }
+    } else {
+      // One member printed as the only one of an object: the same lines, between its braces.
+      Json one = Json::object();
+      one[it.key()] = *it;
+      auto member = splitLines(dumpIndented(one));
+      lines.insert(lines.end(), std::make_move_iterator(member.begin() + 1),
+                   std::make_move_iterator(member.end() - 1));
+    }
+    if (std::next(it) != root.end() && lines.size() > first) lines.back() += ',';
+  }
+  lines.push_back("}");
+  return lines;
+}
+
 std::string pathOf(const std::string& url) {
   const auto parsed = Url::parse(url);
   if (!parsed) return {};
@@ -44,14 +106,21 @@ std::vector<std::string> HttpLogWriter::answerLines(const std::string& url, cons
   const bool v1Offer = path.ends_with("/v1/send-request");
   if (!v2Offer && !v1Offer) return splitLines(body);
   // The answer to an offer carries one upload token per file.
-  auto read = tryReadBoundedJson(body);
-  if (!read || !read->is_object()) return {"<answer of " + std::to_string(body.size()) + " bytes>"};
-  auto& json = *read;
-  auto* files = v2Offer ? (json.contains("files") ? &json["files"] : nullptr) : &json;
-  if (files && files->is_object()) {
-    for (auto& [key, value] : files->items()) value = mask;
+  const auto unreadable = [&] {
+    return std::vector<std::string>{"<answer of " + std::to_string(body.size()) + " bytes>"};
+  };
+  if (v1Offer) {
+    auto read = tryReadBoundedJson(body);
+    if (!read || !read->is_object()) return unreadable();
+    for (auto& [key, value] : read->items()) value = mask;
+    return splitLines(dumpIndented(*read));
   }
-  return splitLines(json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  // Thousands of tokens: their lines are written as the answer is read, without a tree of them.
+  try {
+    return maskedTokenLines(body);
+  } catch (const std::exception&) {
+    return unreadable();
+  }
 }
 
 void HttpLogWriter::addLines(std::string text) {

@@ -7,8 +7,9 @@ namespace kestrow {
 void HttpLogsService::addLog(std::string line) {
   Logger::named("HTTP").info(line);
   if (state()->size() >= maxEntries) return;
-  update([&](std::vector<LogEntry>& entries) {
-    entries.push_back(LogEntry{DateTime::fromTimePoint(_clock.now()), std::move(line)});
+  update([&](std::vector<std::shared_ptr<const LogEntry>>& entries) {
+    entries.push_back(
+        std::make_shared<const LogEntry>(LogEntry{DateTime::fromTimePoint(_clock.now()), std::move(line)}));
   });
 }
 

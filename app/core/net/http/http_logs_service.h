@@ -12,8 +12,10 @@
 namespace kestrow {
 
 // The in-memory HTTP log of the transfer client: the first 200 lines of a run (later lines still
-// reach the log file through the "HTTP" logger).
-class HttpLogsService : public Notifier<std::vector<LogEntry>> {
+// reach the log file through the "HTTP" logger). Each line is shared between the lists published one
+// after the other: an offer's megabytes are among the first lines, and every later line publishes a
+// new list.
+class HttpLogsService : public Notifier<std::vector<std::shared_ptr<const LogEntry>>> {
  public:
   static constexpr std::size_t maxEntries = 200;
 
