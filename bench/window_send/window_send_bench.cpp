@@ -41,6 +41,16 @@ using namespace kestrow::acceptance;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
+// "HH:MM:SS.micro" in local time, as the programs' log lines read.
+std::string localTime(std::chrono::system_clock::time_point time) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+  const std::time_t seconds = micros / 1'000'000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return fmt::format("{:02}:{:02}:{:02}.{:06}", local.tm_hour, local.tm_min, local.tm_sec,
+                     micros % 1'000'000);
+}
+
 double seconds(SteadyClock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -174,10 +184,12 @@ WindowRound sendThroughWindow(const Options& options, int number, const fs::path
   const double guiBefore = cpuSeconds(alice.pid(), false), processBefore = cpuSeconds(alice.pid(), true);
   const double bobGuiBefore = cpuSeconds(bob.pid(), false), bobBefore = cpuSeconds(bob.pid(), true);
   const auto tap = SteadyClock::now();
+  const auto tapWall = std::chrono::system_clock::now();
   alice.click(tile);
   if (!poll([&] { return bob.shows("totalPanel"); }, 2ms, 60s))
     throw std::runtime_error("Bob's progress page never showed the offer");
   round.tapToOffer = seconds(SteadyClock::now() - tap);
+  const auto offerWall = std::chrono::system_clock::now();
   // Alice is asked less often: each question walks her window's items on her GUI thread, which is
   // what this measures.
   if (!poll([&] { return alice.text("sessionLabel") == "Finished"; }, 25ms, 600s))
@@ -190,6 +202,9 @@ WindowRound sendThroughWindow(const Options& options, int number, const fs::path
   round.perSecond = options.files / took;
 
   if (!options.logFolder.empty()) {
+    // The moments of the click and of the offer on Bob's screen, to read the logs' times against.
+    std::ofstream(fs::path(options.logFolder) / fmt::format("tap-round{}.txt", number))
+        << "click " << localTime(tapWall) << "\noffer shown " << localTime(offerWall) << '\n';
     for (auto* window : {&alice, &bob}) {
       const auto to = fs::path(options.logFolder) / fmt::format("{}-round{}", window->name(), number);
       fs::create_directories(to);
