@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Kestrow. BUILD_DIR (default: build) and BUILD_TYPE (default: RelWithDebInfo)
-# may be set; extra arguments go to CMake's configure step.
+# may be set, and BUILD_TARGET to build one target instead of everything; extra arguments go to
+# CMake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,4 +44,4 @@ if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKESTROW_LIGHT_DEBUG_INFO="$light" "${mode[@]}" "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
+cmake --build "$BUILD_DIR" -j "$JOBS" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
