@@ -17,6 +17,9 @@ if command -v ccache >/dev/null; then
   # header's own time stamps and macros accepted.
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  # A miss costs the compile alone: the compiler's own list of headers feeds the cache, so ccache does
+  # not run the preprocessor first (that added about a quarter to each compile of a cold cache).
+  export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 fi
 
 # A check build (under CI, or KESTROW_CHECK=1 as scripts/test.sh sets) is only for the tests:
