@@ -350,7 +350,8 @@ asio::awaitable<HttpClientResponse> HttpClient::send(HttpClientRequest request) 
   try {
     if (!url) throw HttpClientError(HttpClientErrorKind::badUrl, "Not an http or https URL");
     Exchange exchange(impl->options, request, *url);
-    auto response = co_await exchange.run(url->https() ? impl->context() : nullptr);
+    auto tls = url->https() ? impl->context() : nullptr;
+    auto response = co_await exchange.run(tls);
     if (impl->interceptor) impl->interceptor->onResponse(request, response);
     co_return response;
   } catch (const HttpClientError& error) {
