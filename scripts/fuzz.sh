@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of tests/fuzz with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # (into build-fuzz, or FUZZ_BUILD_DIR) and runs each over its seed corpus and then for the given
-# number of seconds on a copy of that corpus. Fails on the first finding; the input that broke a
-# target is kept in <build dir>/fuzz-run/<target>/findings/.
+# number of seconds on a copy of that corpus, several targets at once. Fails on any finding; the
+# input that broke a target is kept in <build dir>/fuzz-run/<target>/findings/.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target...]     (default: 60 s, every target)
 set -euo pipefail
@@ -21,17 +21,46 @@ CC=clang-14 CXX=clang++-14 BUILD_DIR="$build" BUILD_TYPE=RelWithDebInfo ./script
   -DKESTROW_BUILD_FUZZERS=ON -DKESTROW_CHECK_BUILD=OFF
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in "${targets[@]}"; do
-  run="$build/fuzz-run/$target"
+
+# One target: the seed corpus, then the given seconds on a copy of it; its verdict in $run/result.
+fuzz_one() {
+  local target=$1 run="$build/fuzz-run/$1"
   rm -rf "$run"
   mkdir -p "$run/corpus" "$run/findings"
   cp tests/fuzz/corpus/"$target"/* "$run/corpus/"
   if ! "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$run/findings/" "$run/corpus" >"$run/log" 2>&1; then
+    echo broke >"$run/result"
+    return 1
+  fi
+  local execs
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/log")
+  echo "fuzz: $target: ${execs:-?} runs in ${seconds} s, no finding" >"$run/result"
+}
+
+# The targets run side by side, one a core and at most four at once (each may take 2 GiB).
+parallel=$(nproc)
+[ "$parallel" -gt 4 ] && parallel=4
+running=()
+for target in "${targets[@]}"; do
+  if [ ${#running[@]} -ge "$parallel" ]; then
+    wait "${running[0]}" || true
+    running=("${running[@]:1}")
+  fi
+  fuzz_one "$target" &
+  running+=($!)
+done
+wait || true
+
+status=0
+for target in "${targets[@]}"; do
+  run="$build/fuzz-run/$target"
+  if [ "$(cat "$run/result" 2>/dev/null)" = broke ] || [ ! -f "$run/result" ]; then
     tail -n 60 "$run/log"
     echo "fuzz: $target broke; the input is in $run/findings/" >&2
-    exit 1
+    status=1
+  else
+    cat "$run/result"
   fi
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/log")
-  echo "fuzz: $target: ${execs:-?} runs in ${seconds} s, no finding"
 done
+exit "$status"
