@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -29,8 +31,8 @@ class StateMirrorBase : public QObject {
 //
 // By default every snapshot is handed over. A mirror of a state that changes per file of a transfer
 // (thousands a second) takes `Delivery::latest`: a snapshot published while the one before is still
-// on its way replaces it, so the GUI thread is woken once per turn of its loop, not once per file,
-// and sees the newest state; states in between are skipped.
+// on its way, or within a frame of it, replaces it, so the GUI thread is woken at most once a frame,
+// not once per file, and sees the newest state; states in between are skipped.
 enum class Delivery { every, latest };
 
 template <class T>
@@ -44,34 +46,25 @@ class StateMirror : public StateMirrorBase {
         _alive(std::make_shared<bool>(true)),
         _link(std::make_shared<Link>()),
         _snapshot(notifier.published()) {
-    // Runs on the GUI thread.
-    auto take = [this, alive = _alive](const std::shared_ptr<const T>& state) {
-      if (!*alive || state == _snapshot) return;
-      _snapshot = state;
-      emit changed();
-    };
     // Runs on the core loop. The first call hands over the state as it is then, which covers any
     // change published between reading the snapshot and subscribing.
     std::function<void(const std::shared_ptr<const T>&)> deliver;
     if (delivery == Delivery::every) {
-      deliver = [take](const std::shared_ptr<const T>& state) {
-        guiExecutor()([take, state] { take(state); });
+      deliver = [this, alive = _alive](const std::shared_ptr<const T>& state) {
+        guiExecutor()([this, alive, state] {
+          if (*alive) take(state);
+        });
       };
     } else {
-      deliver = [take, pending = std::make_shared<Pending>()](const std::shared_ptr<const T>& state) {
+      deliver = [this, alive = _alive, pending = _pending](const std::shared_ptr<const T>& state) {
         {
           const std::lock_guard lock(pending->mutex);
-          const bool onItsWay = pending->state != nullptr;
           pending->state = state;
-          if (onItsWay) return;
+          if (pending->armed) return;
+          pending->armed = true;
         }
-        guiExecutor()([take, pending] {
-          std::shared_ptr<const T> newest;
-          {
-            const std::lock_guard lock(pending->mutex);
-            newest = std::move(pending->state);
-          }
-          take(newest);
+        guiExecutor()([this, alive] {
+          if (*alive) drainLatest();
         });
       };
     }
@@ -97,10 +90,40 @@ class StateMirror : public StateMirrorBase {
 
  private:
   // The newest snapshot not yet taken by the GUI thread (Delivery::latest); null while none waits.
+  // `armed` while a hand-over is on its way or held off: the core loop then only replaces the state.
   struct Pending {
     std::mutex mutex;
     std::shared_ptr<const T> state;
+    bool armed = false;
   };
+
+  // On the GUI thread.
+  void take(const std::shared_ptr<const T>& state) {
+    if (state == _snapshot) return;
+    _snapshot = state;
+    emit changed();
+  }
+
+  // Takes the newest snapshot, then holds the next hand-over off for a frame: a state that changes per
+  // file reaches the GUI thread at most once a frame however fast the files go, and neither thread is
+  // woken per file. A change after a quiet spell is handed over at once.
+  void drainLatest() {
+    std::shared_ptr<const T> newest;
+    {
+      const std::lock_guard lock(_pending->mutex);
+      newest = std::move(_pending->state);
+      if (!newest) {
+        _pending->armed = false;
+        return;
+      }
+    }
+    const auto alive = _alive;
+    take(newest);
+    if (!*alive) return;  // a slot of changed() let this mirror go
+    QTimer::singleShot(latestHoldOff, this, [this] { drainLatest(); });
+  }
+
+  static constexpr std::chrono::milliseconds latestHoldOff{16};
   // Shared with the core loop, which creates and cancels the subscription.
   struct Link {
     std::atomic<bool> cancelled{false};
@@ -110,6 +133,7 @@ class StateMirror : public StateMirrorBase {
   CoreLoop& _loop;
   std::shared_ptr<bool> _alive;
   std::shared_ptr<Link> _link;
+  std::shared_ptr<Pending> _pending = std::make_shared<Pending>();
   std::shared_ptr<const T> _snapshot;
 };
 
