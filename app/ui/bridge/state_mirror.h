@@ -2,8 +2,8 @@
 
 #include <QObject>
 #include <QTimer>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 #include <vector>
 
 namespace kestrow {
@@ -100,6 +102,29 @@ TEST(StateMirror, a_mirror_of_the_newest_state_wakes_the_window_once_for_a_burst
   busy.loop.callSync([&] { notifier.setState(101); });
   ASSERT_TRUE(QTest::qWaitFor([&] { return seen.back() == 101; }, 10000));
   EXPECT_EQ(seen, (std::vector<int>{100, 101}));
+}
+
+TEST(StateMirror, a_mirror_of_the_newest_state_takes_a_steady_stream_at_its_own_pace_and_ends_on_the_last) {
+  Notifier<int> notifier{0};
+  BusyLoop busy;
+  StateMirror<int> mirror(busy.loop, notifier, Delivery::latest);
+  std::vector<int> seen;
+  QObject::connect(&mirror, &StateMirrorBase::changed, [&] { seen.push_back(*mirror.state()); });
+  // One change every 2 ms on the core loop, as files of a transfer come in, while the window is free
+  // to take each at once.
+  constexpr int changes = 60;
+  std::atomic<bool> done{false};
+  std::thread publisher([&] {
+    for (int i = 1; i <= changes; ++i) {
+      busy.loop.callSync([&] { notifier.setState(i); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done && !seen.empty() && seen.back() == changes; }, 10000));
+  publisher.join();
+  EXPECT_LT(seen.size(), static_cast<std::size_t>(changes / 2)) << "the window was woken per change";
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
 }  // namespace
