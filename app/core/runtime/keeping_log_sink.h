@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/runtime/log_group.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -11,6 +12,9 @@ namespace kestrow {
 // a message of megabytes is then never copied for it. It joins the log root's sinks, in the same
 // order and under the same lock; `LogRoot::removeSink` removes it.
 using KeepingLogSink = std::function<void(const std::shared_ptr<const LogRecord>&)>;
-int addKeepingLogSink(KeepingLogSink sink);
+// Takes the records of one `logGroup` call at once (a writer queues them under one lock of its own);
+// a sink without it gets them one by one.
+using KeepingLogGroupSink = std::function<void(const LogRecordGroup&)>;
+int addKeepingLogSink(KeepingLogSink sink, KeepingLogGroupSink groupSink = nullptr);
 
 }  // namespace kestrow

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,11 +61,18 @@ std::shared_ptr<LogWriter> addWriter(LogWriter::Output output) {
 
 // Hands the record to the writer, which formats and writes it on its own thread.
 int addWritingSink(const std::shared_ptr<LogWriter>& writer) {
-  return addKeepingLogSink([writer](const std::shared_ptr<const LogRecord>& record) {
-    writer->post(record);
-    // What an error reports must not be lost if the process ends badly right after.
-    if (record->level >= LogLevel::severe) writer->flush();
-  });
+  return addKeepingLogSink(
+      [writer](const std::shared_ptr<const LogRecord>& record) {
+        writer->post(record);
+        // What an error reports must not be lost if the process ends badly right after.
+        if (record->level >= LogLevel::severe) writer->flush();
+      },
+      [writer](const LogRecordGroup& records) {
+        writer->postAll(records);
+        if (std::any_of(records.begin(), records.end(),
+                        [](const auto& record) { return record->level >= LogLevel::severe; }))
+          writer->flush();
+      });
 }
 
 }  // namespace

@@ -20,23 +20,37 @@ void LogWriter::writeBatch(const Batch& records) {
   }
 }
 
-void LogWriter::post(std::shared_ptr<const LogRecord> record) {
-  std::unique_lock lock(_mutex);
+bool LogWriter::enqueue(std::unique_lock<std::mutex>& lock, std::shared_ptr<const LogRecord>& record) {
   if (_queuedBytes >= _maxQueuedBytes) {
     _wake.notify_one();  // no more waiting for a batch to fill
     _progress.wait(lock, [&] { return _queuedBytes < _maxQueuedBytes || _stopped; });
   }
-  if (_stopped) {
-    lock.unlock();
-    writeBatch({std::move(record)});
-    return;
-  }
+  if (_stopped) return false;
   _queuedBytes += sizeof(LogRecord) + record->message.size();
   _queue.push_back(std::move(record));
   ++_posted;
   // Only the first record of a batch needs to wake the thread; the others find it awake or join the
   // batch it takes next.
   if (_queue.size() == 1) _wake.notify_one();
+  return true;
+}
+
+void LogWriter::post(std::shared_ptr<const LogRecord> record) {
+  std::unique_lock lock(_mutex);
+  if (enqueue(lock, record)) return;
+  lock.unlock();
+  writeBatch({std::move(record)});
+}
+
+void LogWriter::postAll(const Batch& records) {
+  std::unique_lock lock(_mutex);
+  for (auto it = records.begin(); it != records.end(); ++it) {
+    auto record = *it;
+    if (enqueue(lock, record)) continue;
+    lock.unlock();
+    writeBatch(Batch(it, records.end()));
+    return;
+  }
 }
 
 void LogWriter::flush() {

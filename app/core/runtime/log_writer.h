@@ -41,12 +41,16 @@ class LogWriter {
   LogWriter& operator=(const LogWriter&) = delete;
 
   void post(std::shared_ptr<const LogRecord> record);
+  // Posts the records in order, under one lock (unless the bound makes it wait between two of them).
+  void postAll(const Batch& records);
   // Waits until every record posted so far has been written.
   void flush();
   // Writes what is waiting and ends the thread; later records are written synchronously.
   void stop();
 
  private:
+  // Queues the record, after waiting for room; false once the writer stopped (the caller writes it).
+  bool enqueue(std::unique_lock<std::mutex>& lock, std::shared_ptr<const LogRecord>& record);
   void run();
   void writeBatch(const Batch& records);
 

@@ -11,11 +11,17 @@
 namespace kestrow {
 namespace {
 
+struct LogRootSink {
+  int id;
+  KeepingLogSink one;
+  KeepingLogGroupSink group;
+};
+
 struct Root {
   // Before set-up nothing passes below INFO; start-up lowers it to ALL at once.
   std::atomic<int> threshold{static_cast<int>(LogLevel::info)};
   std::mutex sinksMutex;
-  std::vector<std::pair<int, KeepingLogSink>> sinks;
+  std::vector<LogRootSink> sinks;
   int nextId = 1;
   std::mutex loggersMutex;
   std::map<std::string, std::unique_ptr<Logger>, std::less<>> loggers;
@@ -31,11 +37,33 @@ void publishShared(const std::shared_ptr<const LogRecord>& record) {
   // One lock around all sinks: lines from several threads never interleave, and the file sink's
   // trim never races an append.
   std::lock_guard lock(r.sinksMutex);
-  for (auto& [id, sink] : r.sinks) {
+  for (auto& sink : r.sinks) {
     try {
-      sink(record);
+      sink.one(record);
     } catch (...) {
       // Logging never throws to the code that logs.
+    }
+  }
+}
+
+void publishGroup(const LogRecordGroup& records) {
+  auto& r = root();
+  std::lock_guard lock(r.sinksMutex);
+  for (auto& sink : r.sinks) {
+    if (sink.group) {
+      try {
+        sink.group(records);
+      } catch (...) {
+        // As above: nothing reaches the code that logs.
+      }
+      continue;
+    }
+    for (const auto& record : records) {
+      try {
+        sink.one(record);
+      } catch (...) {
+        // As above; the sink still gets the rest of the group.
+      }
     }
   }
 }
@@ -74,6 +102,18 @@ void Logger::log(LogLevel level, std::string message, std::optional<std::string>
                                                             std::move(error), std::move(stackTrace)}));
 }
 
+void logGroup(const Logger& logger, LogLevel level, std::vector<std::string> messages) {
+  if (messages.empty() || !LogRoot::isLoggable(level)) return;
+  const auto time = std::chrono::system_clock::now();
+  LogRecordGroup records;
+  records.reserve(messages.size());
+  for (auto& message : messages) {
+    records.push_back(std::make_shared<const LogRecord>(
+        LogRecord{level, std::move(message), logger.name(), time, std::nullopt, std::nullopt}));
+  }
+  publishGroup(records);
+}
+
 void LogRoot::setThreshold(LogLevel level) {
   root().threshold = static_cast<int>(level);
 }
@@ -91,17 +131,17 @@ int LogRoot::addSink(LogSink sink) {
       [sink = std::move(sink)](const std::shared_ptr<const LogRecord>& record) { sink(*record); });
 }
 
-int addKeepingLogSink(KeepingLogSink sink) {
+int addKeepingLogSink(KeepingLogSink sink, KeepingLogGroupSink groupSink) {
   auto& r = root();
   std::lock_guard lock(r.sinksMutex);
-  r.sinks.emplace_back(r.nextId, std::move(sink));
+  r.sinks.push_back(LogRootSink{r.nextId, std::move(sink), std::move(groupSink)});
   return r.nextId++;
 }
 
 void LogRoot::removeSink(int id) {
   auto& r = root();
   std::lock_guard lock(r.sinksMutex);
-  std::erase_if(r.sinks, [id](const auto& s) { return s.first == id; });
+  std::erase_if(r.sinks, [id](const LogRootSink& s) { return s.id == id; });
 }
 
 void LogRoot::publish(const LogRecord& record) {

@@ -344,6 +344,77 @@ TEST(HttpLogsService, keeps_the_first_200_lines_in_memory_and_logs_every_line) {
   EXPECT_EQ(logged.back(), "line 205");
 }
 
+TEST(HttpLogsService, groups_across_the_limit_keep_exactly_the_first_200_lines_and_log_every_line) {
+  const std::vector<std::vector<std::size_t>> cases = {
+      {250}, {150, 100}, {199, 1, 5}, {200, 3}, {1, 198, 0, 2}};
+  LogRoot::setThreshold(LogLevel::all);
+  for (const auto& groups : cases) {
+    FakeClock clock;
+    HttpLogsService logs(clock);
+    std::vector<std::string> logged;
+    const int sink = LogRoot::addSink([&](const LogRecord& record) {
+      if (record.loggerName == "HTTP" && record.level == LogLevel::info) logged.push_back(record.message);
+    });
+    int next = 1;
+    int publishedLists = 0;
+    auto subscription = logs.subscribe([&](const auto&) { ++publishedLists; });
+    for (const auto size : groups) {
+      std::vector<std::string> lines;
+      for (std::size_t i = 0; i < size; ++i) lines.push_back("line " + std::to_string(next++));
+      logs.addLogs(std::move(lines));
+    }
+    LogRoot::removeSink(sink);
+    const auto label = ::testing::PrintToString(groups);
+    ASSERT_EQ(logged.size(), static_cast<std::size_t>(next - 1)) << label;
+    ASSERT_EQ(logs.state()->size(), std::min<std::size_t>(next - 1, HttpLogsService::maxEntries)) << label;
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+      EXPECT_EQ(logged[i], "line " + std::to_string(i + 1)) << label;
+      if (i < logs.state()->size()) EXPECT_EQ((*logs.state())[i]->log, logged[i]) << label;
+    }
+    // One new list per group that still adds to it.
+    int growing = 0;
+    std::size_t before = 0;
+    for (const auto size : groups) {
+      if (size > 0 && before < HttpLogsService::maxEntries) ++growing;
+      before += size;
+    }
+    EXPECT_EQ(publishedLists, growing) << label;
+  }
+}
+
+TEST(HttpLogWriter, an_events_lines_come_as_one_group_and_a_long_answer_in_bounded_groups) {
+  std::vector<std::vector<std::string>> groups;
+  HttpLogWriter grouped(
+      HttpLogWriter::AddLines([&](std::vector<std::string> lines) { groups.push_back(std::move(lines)); }));
+  std::vector<std::string> oneByOne;
+  HttpLogWriter single([&](std::string line) { oneByOne.push_back(std::move(line)); });
+
+  std::string answer = R"({"sessionId":"s1","files":{)";
+  for (int i = 0; i < 2500; ++i) answer += (i ? "," : "") + fmt::format(R"("f{}":"t{}")", i, i);
+  answer += "}}";
+  const HttpClientRequest offer{.method = HttpMethod::post,
+                                .url = "http://10.0.0.5:7826/api/Zephrin/v2/prepare-upload",
+                                .body = std::make_shared<StringBodySource>("{\"info\":{}}")};
+  const HttpClientResponse answered{.status = 200, .body = answer};
+  const HttpClientError refused(HttpClientErrorKind::connectionError, "Connection refused");
+  for (auto* writer : {&grouped, &single}) {
+    writer->onRequest(offer);
+    writer->onResponse(offer, answered);
+    writer->onError(offer, refused);
+  }
+
+  std::vector<std::size_t> sizes;
+  std::vector<std::string> all;
+  for (const auto& group : groups) {
+    sizes.push_back(group.size());
+    all.insert(all.end(), group.begin(), group.end());
+  }
+  EXPECT_EQ(all, oneByOne) << "the same lines, in the same order";
+  // The request (5 lines), the answer (2500 file lines and 9 around them) in groups of at most 1000,
+  // the failure (4 lines).
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{5, 1000, 1000, 509, 4}));
+}
+
 TEST(HttpClientProvider, rebuilds_the_clients_only_when_identity_or_discovery_timeout_change) {
   SecurityService security(StoredSecurityContext{testing::sharedIdentity().credentials.privateKeyPem, "",
                                                  testing::sharedIdentity().credentials.certificatePem,

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/runtime/keeping_log_sink.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -93,6 +94,43 @@ TEST(LogLevels, threshold_decides_what_reaches_the_sinks) {
     EXPECT_EQ(seen == 1, c.passes) << logLevelName(c.record);
   }
   LogRoot::setThreshold(saved);
+}
+
+TEST(LogGroup, each_line_is_a_record_of_its_own_and_reaches_every_sink_in_order) {
+  const auto saved = LogRoot::threshold();
+  struct Seen {
+    std::vector<std::string> messages;
+    std::vector<system_clock::time_point> times;
+  };
+  Seen first, second;
+  std::vector<std::size_t> groups;
+  const auto keep = [](Seen& seen) {
+    return [&seen](const LogRecord& record) {
+      if (record.loggerName != "Group" || record.level != LogLevel::info) return;
+      seen.messages.push_back(record.message);
+      seen.times.push_back(record.time);
+    };
+  };
+  const int a = LogRoot::addSink(keep(first));
+  const int b = addKeepingLogSink([](const std::shared_ptr<const LogRecord>&) {},
+                                  [&](const LogRecordGroup& records) { groups.push_back(records.size()); });
+  const int c = LogRoot::addSink(keep(second));
+
+  LogRoot::setThreshold(LogLevel::all);
+  logGroup(Logger::named("Group"), LogLevel::info, {"one", "two", "", "four"});
+  logGroup(Logger::named("Group"), LogLevel::info, {});
+  LogRoot::setThreshold(LogLevel::warning);
+  logGroup(Logger::named("Group"), LogLevel::info, {"below the threshold"});
+  LogRoot::setThreshold(saved);
+  for (const int id : {a, b, c}) LogRoot::removeSink(id);
+
+  const std::vector<std::string> expected = {"one", "two", "", "four"};
+  for (const auto* seen : {&first, &second}) {
+    EXPECT_EQ(seen->messages, expected);
+    ASSERT_EQ(seen->times.size(), 4u);
+    EXPECT_EQ(seen->times.front(), seen->times.back()) << "the lines of one moment";
+  }
+  EXPECT_EQ(groups, std::vector<std::size_t>{4}) << "a group sink takes the records in one call";
 }
 
 class LogFileTest : public ::testing::Test {

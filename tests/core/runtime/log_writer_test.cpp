@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "core/runtime/log_util.h"
 
@@ -84,6 +86,50 @@ TEST(LogWriter, flush_waits_for_every_earlier_line_and_a_stopped_writer_writes_a
   writer.post(record("after the end"));
   EXPECT_EQ(recorded.all().back(), "after the end") << "written on the caller's thread, not queued";
   writer.flush();  // returns at once
+}
+
+TEST(LogWriter, a_group_keeps_its_order_and_waits_for_room_record_by_record) {
+  // A bound of one byte lets one record wait at a time: a group must not slip past it whole.
+  for (const std::size_t bound : {LogWriter::defaultMaxQueuedBytes, std::size_t{1}}) {
+    Recorded recorded;
+    std::size_t largestBatch = 0;  // touched by the writer's thread only, read after it ended
+    {
+      LogWriter writer(
+          [&](const LogWriter::Batch& batch) {
+            largestBatch = std::max(largestBatch, batch.size());
+            recorded.output()(batch);
+          },
+          bound);
+      std::vector<std::thread> threads;
+      for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&writer, t] {
+          for (int g = 0; g < 50; ++g) {
+            LogWriter::Batch group;
+            for (int i = 0; i < 10; ++i)
+              group.push_back(record(std::to_string(t) + ":" + std::to_string(g * 10 + i)));
+            writer.postAll(group);
+          }
+        });
+      }
+      for (auto& thread : threads) thread.join();
+    }
+    const auto lines = recorded.all();
+    ASSERT_EQ(lines.size(), 1000u) << "bound " << bound;
+    std::vector<int> next(2, 0);
+    for (const auto& line : lines) {
+      const int t = line[0] - '0';
+      ASSERT_EQ(line, std::to_string(t) + ":" + std::to_string(next[t])) << "bound " << bound;
+      ++next[t];
+    }
+    if (bound == 1) EXPECT_EQ(largestBatch, 1u);
+  }
+
+  Recorded recorded;
+  LogWriter writer(recorded.output());
+  writer.stop();
+  writer.postAll({record("a"), record("b")});
+  EXPECT_EQ(recorded.all(), (std::vector<std::string>{"a", "b"}))
+      << "a stopped writer writes a group at once";
 }
 
 class LogFileLinesTest : public ::testing::Test {

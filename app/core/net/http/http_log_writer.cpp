@@ -123,45 +123,76 @@ std::vector<std::string> HttpLogWriter::answerLines(const std::string& url, cons
   }
 }
 
-void HttpLogWriter::addLines(std::string text) {
-  for (auto& line : splitLines(std::move(text))) _addLog(std::move(line));
-}
+// The lines of one event, handed over when `maxGroupLines` have gathered and at its end (`send`).
+class HttpLogWriter::Group {
+ public:
+  explicit Group(const AddLines& addLines) : _addLines(addLines) {}
+
+  void add(std::string line) {
+    _lines.push_back(std::move(line));
+    if (_lines.size() >= maxGroupLines) send();
+  }
+  void addAll(std::vector<std::string> lines) {
+    for (auto& line : lines) add(std::move(line));
+  }
+  void send() {
+    if (_lines.empty()) return;
+    _addLines(std::move(_lines));
+    _lines = {};
+  }
+
+ private:
+  const AddLines& _addLines;
+  std::vector<std::string> _lines;
+};
+
+HttpLogWriter::HttpLogWriter(std::function<void(std::string line)> addLog)
+    : _addLines([addLog = std::move(addLog)](std::vector<std::string> lines) {
+        for (auto& line : lines) addLog(std::move(line));
+      }) {}
 
 void HttpLogWriter::onRequest(const HttpClientRequest& request) {
-  _addLog("*** Request ***");
-  _addLog("uri: " + maskedUrl(request.url));
-  _addLog("data:");
+  Group group(_addLines);
+  group.add("*** Request ***");
+  group.add("uri: " + maskedUrl(request.url));
+  group.add("data:");
   if (request.body) {
-    addLines(request.body->describe());
+    group.addAll(splitLines(request.body->describe()));
   } else {
-    _addLog("null");
+    group.add("null");
   }
-  _addLog("");
+  group.add("");
+  group.send();
 }
 
-void HttpLogWriter::answerBlock(const HttpClientRequest& request, const HttpClientResponse& response) {
-  _addLog("uri: " + maskedUrl(request.url));
-  _addLog("Response Text:");
-  for (auto& line : answerLines(request.url, response.body)) _addLog(std::move(line));
-  _addLog("");
+void HttpLogWriter::answerBlock(Group& group, const HttpClientRequest& request,
+                                const HttpClientResponse& response) {
+  group.add("uri: " + maskedUrl(request.url));
+  group.add("Response Text:");
+  group.addAll(answerLines(request.url, response.body));
+  group.add("");
 }
 
 void HttpLogWriter::onResponse(const HttpClientRequest& request, const HttpClientResponse& response) {
+  Group group(_addLines);
   if (response.ok()) {
-    _addLog("*** Response ***");
+    group.add("*** Response ***");
   } else {
-    _addLog("*** Request failed ***");
-    _addLog("uri: " + maskedUrl(request.url));
-    _addLog("Status " + std::to_string(response.status));
+    group.add("*** Request failed ***");
+    group.add("uri: " + maskedUrl(request.url));
+    group.add("Status " + std::to_string(response.status));
   }
-  answerBlock(request, response);
+  answerBlock(group, request, response);
+  group.send();
 }
 
 void HttpLogWriter::onError(const HttpClientRequest& request, const HttpClientError& error) {
-  _addLog("*** Request failed ***");
-  _addLog("uri: " + maskedUrl(request.url));
-  _addLog(error.what());
-  _addLog("");
+  Group group(_addLines);
+  group.add("*** Request failed ***");
+  group.add("uri: " + maskedUrl(request.url));
+  group.add(error.what());
+  group.add("");
+  group.send();
 }
 
 }  // namespace kestrow

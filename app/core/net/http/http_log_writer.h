@@ -10,12 +10,18 @@ namespace kestrow {
 
 // Writes every request of the transfer client as log lines, one entry per line. Credentials never
 // reach a line: "pin" and "token" query values are masked, and so are the file tokens of a
-// prepare-upload answer.
+// prepare-upload answer. The lines of one event (a request, its answer, its failure) are handed over
+// together, in groups of at most `maxGroupLines`: an offer's answer has a line per file.
 class HttpLogWriter final : public HttpInterceptor {
  public:
   static constexpr const char* mask = "***";
+  static constexpr std::size_t maxGroupLines = 1000;
 
-  explicit HttpLogWriter(std::function<void(std::string line)> addLog) : _addLog(std::move(addLog)) {}
+  using AddLines = std::function<void(std::vector<std::string> lines)>;
+
+  explicit HttpLogWriter(AddLines addLines) : _addLines(std::move(addLines)) {}
+  // Takes the lines one by one.
+  explicit HttpLogWriter(std::function<void(std::string line)> addLog);
 
   void onRequest(const HttpClientRequest& request) override;
   void onResponse(const HttpClientRequest& request, const HttpClientResponse& response) override;
@@ -27,9 +33,9 @@ class HttpLogWriter final : public HttpInterceptor {
   static std::vector<std::string> answerLines(const std::string& url, const std::string& body);
 
  private:
-  void addLines(std::string text);
-  void answerBlock(const HttpClientRequest& request, const HttpClientResponse& response);
-  std::function<void(std::string)> _addLog;
+  class Group;
+  void answerBlock(Group& group, const HttpClientRequest& request, const HttpClientResponse& response);
+  AddLines _addLines;
 };
 
 }  // namespace kestrow

@@ -7,6 +7,7 @@
 #include "core/model/log_entry.h"
 #include "core/net/http/http_log_writer.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/logger.h"
 #include "core/runtime/notifier.h"
 
 namespace kestrow {
@@ -19,15 +20,19 @@ class HttpLogsService : public Notifier<std::vector<std::shared_ptr<const LogEnt
  public:
   static constexpr std::size_t maxEntries = 200;
 
-  explicit HttpLogsService(const Clock& clock = Clock::system()) : _clock(clock) {}
+  explicit HttpLogsService(const Clock& clock = Clock::system());
 
   void addLog(std::string line);
+  // Adds the lines of one event in order, as `addLog` one by one would, but logs them in one go and
+  // publishes one new list for them (if any of them still fits in it).
+  void addLogs(std::vector<std::string> lines);
   // The interceptor that writes the transfer client's requests here. Keep this service alive as
   // long as any client built with it.
   std::shared_ptr<HttpInterceptor> writer();
 
  private:
   const Clock& _clock;
+  const Logger& _logger;
 };
 
 }  // namespace kestrow
