@@ -54,17 +54,20 @@ ColumnLayout {
     Step { number: 2; text: Tr.t("find_device_help.ensure_same_wifi") }
     Step { number: 3; text: Tr.t("find_device_help.still_not_found") }
 
+    // The application's raised buttons rather than the style's: the style draws its shadow through a
+    // layer, an offscreen picture of each button that the software renderer keeps (about 2 MB for the
+    // two) but cannot show.
     RowLayout {
         Layout.fillWidth: true
         spacing: 12
-        Button {
+        ElevatedButton {
             objectName: "qrCodeButton"
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             text: Tr.t("find_device_help.send_qr_code")
             onClicked: steps.qrCode()
         }
-        Button {
+        ElevatedButton {
             objectName: "passwordCodeButton"
             Layout.fillWidth: true
             Layout.preferredHeight: 56
