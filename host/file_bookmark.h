@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
+
+#include "path_set.h"
 
 namespace kestrow {
 
@@ -31,11 +32,12 @@ class SecurityScopedResourceManager {
 
   // Every path handed out, once each. The bookmarks they came from are not kept: on this platform the
   // access a path stands for needs no handle to keep or give back, and every hand-over of many files
-  // would otherwise add its bookmark texts (150 bytes or so a file) for the life of the process.
-  const std::unordered_set<std::string>& openResources() const { return _openResources; }
+  // would otherwise add its bookmark texts (150 bytes or so a file) for the life of the process. The
+  // paths themselves are kept compactly for the same reason.
+  const PathSet& openResources() const { return _openResources; }
 
  private:
-  std::unordered_set<std::string> _openResources;
+  PathSet _openResources;
 };
 
 }  // namespace kestrow
