@@ -13,7 +13,8 @@ HistoryTabViewModel::HistoryTabViewModel(CoreLoop* loop, std::shared_ptr<History
   if (!_loop || !_flow) _flow.reset();
   if (!_flow) return;
   _loop->post([flow = _flow] { flow->start(); });
-  _mirror = std::make_unique<StateMirror<HistoryTabState>>(*_loop, *_flow);
+  // The history grows per file of a transfer: the tab takes the newest at its own pace.
+  _mirror = std::make_unique<StateMirror<HistoryTabState>>(*_loop, *_flow, Delivery::latest);
   connect(_mirror.get(), &StateMirrorBase::changed, this, &HistoryTabViewModel::apply);
   apply();
 }

@@ -15,7 +15,9 @@ ReceivePageViewModel::ReceivePageViewModel(TransferPageDeps deps, QString sessio
     : QObject(parent), _deps(deps), _sessionId(sessionId.toStdString()), _openUrl(std::move(openUrl)) {
   if (!_openUrl) _openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   if (_deps.complete()) {
-    _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server);
+    // The server's state changes per file received: the page takes the newest at its own pace.
+    _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server,
+                                                                        Delivery::latest);
     _favorites = std::make_unique<StateMirror<std::vector<FavoriteDevice>>>(*_deps.loop, *_deps.favorites);
     _selectionMirror = std::make_unique<StateMirror<OrderedMap<std::string>>>(
         *_deps.loop, _deps.transfer->receiveSelection());

@@ -15,7 +15,9 @@ ReceiveTabViewModel::ReceiveTabViewModel(TransferPageDeps deps, QObject* parent)
     : QObject(parent), _deps(deps) {
   if (_deps.loop && _deps.settings && _deps.server && _deps.localIps) {
     _settings = std::make_unique<StateMirror<SettingsState>>(*_deps.loop, *_deps.settings);
-    _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server);
+    // The server's state changes per file received: the tab takes the newest at its own pace.
+    _server = std::make_unique<StateMirror<std::optional<ServerState>>>(*_deps.loop, *_deps.server,
+                                                                        Delivery::latest);
     _network = std::make_unique<StateMirror<NetworkState>>(*_deps.loop, *_deps.localIps);
     for (auto* mirror :
          {static_cast<StateMirrorBase*>(_settings.get()), static_cast<StateMirrorBase*>(_server.get()),

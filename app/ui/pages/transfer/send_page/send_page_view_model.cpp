@@ -16,7 +16,9 @@ SendPageViewModel::SendPageViewModel(TransferPageDeps deps, QString sessionId, b
                                      QObject* parent)
     : QObject(parent), _deps(deps), _sessionId(sessionId.toStdString()), _closeOnExit(closeOnExit) {
   if (_deps.complete()) {
-    _sends = std::make_unique<StateMirror<SendSessions>>(*_deps.loop, _deps.transfer->sender());
+    // The sessions change per file sent: the page takes the newest at its own pace.
+    _sends =
+        std::make_unique<StateMirror<SendSessions>>(*_deps.loop, _deps.transfer->sender(), Delivery::latest);
     _favorites = std::make_unique<StateMirror<std::vector<FavoriteDevice>>>(*_deps.loop, *_deps.favorites);
     _own = std::make_unique<StateMirror<Device>>(*_deps.loop, *_deps.ownDevice);
     for (auto* mirror :
