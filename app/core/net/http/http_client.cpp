@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -36,6 +37,23 @@ constexpr auto asClientTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t sendChunkBytes = 128 * 1024;
 
 enum class Phase { connecting, sending, receiving };
+
+// The request's head as it goes on the wire.
+std::string serializedHead(http::request<http::empty_body>& head) {
+  http::request_serializer<http::empty_body> serializer(head);
+  serializer.split(true);
+  std::string text;
+  boost::system::error_code error;
+  while (!error && !serializer.is_header_done()) {
+    serializer.next(error, [&](boost::system::error_code&, const auto& buffers) {
+      for (const auto buffer : beast::buffers_range_ref(buffers))
+        text.append(static_cast<const char*>(buffer.data()), buffer.size());
+      serializer.consume(beast::buffer_bytes(buffers));
+    });
+  }
+  if (error) throw HttpClientError(HttpClientErrorKind::connectionError, "The request could not be written");
+  return text;
+}
 
 }  // namespace
 
@@ -269,14 +287,25 @@ class Exchange {
       head.set(http::field::content_type, *_request.body->contentType());
     for (const auto& [name, value] : _request.headers) head.set(name, value);
 
-    http::request_serializer<http::empty_body> serializer(head);
+    // The head goes out together with the body's first piece: a small file is then one write and one
+    // packet, and the peer reads it whole, instead of a head that it reads and waits after alone.
+    std::vector<char> chunk;
+    std::size_t first = 0;
+    if (_request.body && total > 0) {
+      chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(total, sendChunkBytes)));
+      first = co_await _request.body->read(chunk.data(), chunk.size());
+      if (first == 0) throw HttpClientError(HttpClientErrorKind::connectionError, "Request body ended early");
+      check({});
+    }
+    const std::string headText = serializedHead(head);
     stream.expires_at(limit(_options.sendTimeout));
-    auto [headError, headBytes] = co_await http::async_write_header(stream, serializer, asClientTuple);
+    const std::array<asio::const_buffer, 2> opening{asio::buffer(headText), asio::buffer(chunk.data(), first)};
+    auto [headError, headBytes] = co_await asio::async_write(stream, opening, asClientTuple);
     check(headError);
 
-    if (_request.body && total > 0) {
-      std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(total, sendChunkBytes)));
-      std::uint64_t sent = 0;
+    if (first > 0) {
+      std::uint64_t sent = first;
+      if (_request.onSendProgress) _request.onSendProgress(sent, total);
       while (sent < total) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), total - sent));
         const auto n = co_await _request.body->read(chunk.data(), want);
