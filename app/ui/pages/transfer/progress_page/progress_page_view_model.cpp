@@ -77,6 +77,13 @@ std::optional<ProgressSession> ProgressPageViewModel::session() const {
 }
 
 void ProgressPageViewModel::scheduleRefresh() {
+  // A new status (the session started, finished, was cancelled) shows at once; the files' progress
+  // in between is taken at the page's pace.
+  if (const auto status = source().status(); status && (_view.empty || *status != _view.status)) {
+    _refreshTimer.stop();
+    refresh();
+    return;
+  }
   if (!_refreshTimer.isActive()) _refreshTimer.start();
 }
 
