@@ -299,7 +299,8 @@ class Exchange {
     }
     const std::string headText = serializedHead(head);
     stream.expires_at(limit(_options.sendTimeout));
-    const std::array<asio::const_buffer, 2> opening{asio::buffer(headText), asio::buffer(chunk.data(), first)};
+    const std::array<asio::const_buffer, 2> opening{asio::buffer(headText),
+                                                    asio::buffer(chunk.data(), first)};
     auto [headError, headBytes] = co_await asio::async_write(stream, opening, asClientTuple);
     check(headError);
 
