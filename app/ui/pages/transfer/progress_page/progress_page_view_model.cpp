@@ -15,6 +15,7 @@ namespace {
 
 constexpr int keepAwakeRenewal = 30000;
 constexpr int refreshInterval = 100;  // the pace at which progress is published per file
+constexpr int statusRefreshInterval = 40;
 
 }  // namespace
 
@@ -77,14 +78,15 @@ std::optional<ProgressSession> ProgressPageViewModel::session() const {
 }
 
 void ProgressPageViewModel::scheduleRefresh() {
-  // A new status (the session started, finished, was cancelled) shows at once; the files' progress
-  // in between is taken at the page's pace.
+  // A new status (the session started, finished, was cancelled) shows within a moment, the files'
+  // progress in between at the page's pace. The moment outlasts the mirrors' hold-off, so the
+  // progress published before the status (a session finishes after its last file) lands first.
   if (const auto status = source().status(); status && (_view.empty || *status != _view.status)) {
-    _refreshTimer.stop();
-    refresh();
+    if (!_refreshTimer.isActive() || _refreshTimer.remainingTime() > statusRefreshInterval)
+      _refreshTimer.start(statusRefreshInterval);
     return;
   }
-  if (!_refreshTimer.isActive()) _refreshTimer.start();
+  if (!_refreshTimer.isActive()) _refreshTimer.start(refreshInterval);
 }
 
 ProgressSource ProgressPageViewModel::source() const {
