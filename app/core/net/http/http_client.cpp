@@ -13,6 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -118,8 +119,10 @@ namespace {
 
 class Exchange {
  public:
-  Exchange(const HttpClientOptions& options, const HttpClientRequest& request, const Url& url)
-      : _options(options), _request(request), _url(url) {
+  // `started` runs once the request's head (with the first piece of its body) is on its way.
+  Exchange(const HttpClientOptions& options, const HttpClientRequest& request, const Url& url,
+           std::function<void()> started)
+      : _options(options), _request(request), _url(url), _started(std::move(started)) {
     if (options.deadline) _deadlineAt = SteadyClock::now() + *options.deadline;
   }
 
@@ -303,6 +306,7 @@ class Exchange {
                                                     asio::buffer(chunk.data(), first)};
     auto [headError, headBytes] = co_await asio::async_write(stream, opening, asClientTuple);
     check(headError);
+    if (_started) _started();
 
     if (first > 0) {
       std::uint64_t sent = first;
@@ -351,6 +355,7 @@ class Exchange {
   const HttpClientOptions& _options;
   const HttpClientRequest& _request;
   const Url& _url;
+  std::function<void()> _started;
   std::optional<SteadyClock::time_point> _deadlineAt;
   Phase _phase = Phase::connecting;
   std::uint64_t _cancelId = 0;
@@ -376,16 +381,29 @@ const HttpClientOptions& HttpClient::options() const {
 asio::awaitable<HttpClientResponse> HttpClient::send(HttpClientRequest request) const {
   auto impl = _impl;  // the client may be replaced while this request runs
   const auto url = Url::parse(request.url);
-  if (impl->interceptor) impl->interceptor->onRequest(request);
+  // The request is logged once it is on its way rather than before: the log's work then overlaps
+  // the peer's, instead of delaying every request of a session by it. A request that fails before
+  // it got out is logged ahead of its failure.
+  bool logged = false;
+  const auto logRequest = [&] {
+    if (logged || !impl->interceptor) return;
+    logged = true;
+    impl->interceptor->onRequest(request);
+  };
   try {
     if (!url) throw HttpClientError(HttpClientErrorKind::badUrl, "Not an http or https URL");
-    Exchange exchange(impl->options, request, *url);
+    Exchange exchange(impl->options, request, *url, logRequest);
     auto tls = url->https() ? impl->context() : nullptr;
     auto response = co_await exchange.run(tls);
+    logRequest();
     if (impl->interceptor) impl->interceptor->onResponse(request, response);
     co_return response;
   } catch (const HttpClientError& error) {
+    logRequest();
     if (impl->interceptor) impl->interceptor->onError(request, error);
+    throw;
+  } catch (...) {
+    logRequest();
     throw;
   }
 }
