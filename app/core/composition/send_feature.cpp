@@ -41,7 +41,8 @@ class SendFeature::Services final : public SendTabServices {
     co_return false;
   }
 
-  boost::asio::awaitable<void> startSession(std::vector<CrossFile> files, Device device) override {
+  boost::asio::awaitable<void> startSession(std::shared_ptr<const std::vector<CrossFile>> files,
+                                            Device device) override {
     auto session = _f._deps.transfer.sender().startSession(false, std::move(files), std::move(device));
     co_await std::move(session);
   }

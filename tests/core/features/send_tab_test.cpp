@@ -162,8 +162,9 @@ struct FakeServices final : SendTabServices {
     calls.push_back("heartbeat " + device.ip);
     co_return online;
   }
-  boost::asio::awaitable<void> startSession(std::vector<CrossFile> files, Device device) override {
-    sessions.emplace_back(std::move(files), std::move(device));
+  boost::asio::awaitable<void> startSession(std::shared_ptr<const std::vector<CrossFile>> files,
+                                            Device device) override {
+    sessions.emplace_back(*files, std::move(device));
     if (!holdSessions) co_return;
     auto timer = std::make_shared<boost::asio::steady_timer>(io, std::chrono::hours(1));
     running.push_back(timer);

@@ -56,7 +56,7 @@ boost::asio::awaitable<void> SendTabFlow::onDeviceTap(Device device, bool checkF
       reachable = co_await std::move(beat);
     }
     if (reachable) {
-      auto session = _services.startSession(*state->selection, std::move(device));
+      auto session = _services.startSession(state->selection, std::move(device));
       co_await std::move(session);
     } else {
       _ui.showToast(_services.text("connection.error"));

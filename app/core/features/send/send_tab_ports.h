@@ -36,7 +36,8 @@ class SendTabServices {
   // True when the peer answers its heartbeat with 200.
   virtual boost::asio::awaitable<bool> heartbeat(Device device) = 0;
   // Completes when the whole session has ended.
-  virtual boost::asio::awaitable<void> startSession(std::vector<CrossFile> files, Device device) = 0;
+  virtual boost::asio::awaitable<void> startSession(std::shared_ptr<const std::vector<CrossFile>> files,
+                                                    Device device) = 0;
   virtual void setSendMode(SendMode mode) = 0;
   virtual void clearAllSessions() = 0;
   // Opens the web share of the selection; an empty selection shows the no-files notice instead.

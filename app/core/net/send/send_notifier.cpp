@@ -155,6 +155,15 @@ bool SendNotifier::updateSession(const std::string& sessionId, Change&& change) 
 
 asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<CrossFile> items, Device target,
                                                  bool autoFinish, std::shared_ptr<SendFileObserver> chat) {
+  auto held = std::make_shared<const std::vector<CrossFile>>(std::move(items));
+  auto session = startSession(background, std::move(held), std::move(target), autoFinish, std::move(chat));
+  co_await std::move(session);
+}
+
+asio::awaitable<void> SendNotifier::startSession(bool background,
+                                                 std::shared_ptr<const std::vector<CrossFile>> items,
+                                                 Device target, bool autoFinish,
+                                                 std::shared_ptr<SendFileObserver> chat) {
   const auto client = _ports.transferClient();
   const auto offerCancel = std::make_shared<CancelToken>();
   const std::string sessionId = Uuid::v4();
@@ -166,14 +175,14 @@ asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<Cr
   created.status = SessionStatus::waiting;
   created.target = target;
   created.cancelToken = offerCancel;
-  for (const auto& item : items) {
-    FileDto dto = offeredFile(item, items.size() == 1, legacy);
+  for (const auto& item : *items) {
+    FileDto dto = offeredFile(item, items->size() == 1, legacy);
     std::string id = dto.id;
     created.files.insertOrAssign(
         id, SendingFile{std::move(dto), FileStatus::queue, std::nullopt, item.thumbnail, item.asset,
                         item.path, item.bytes, std::nullopt});
   }
-  std::vector<CrossFile>().swap(items);
+  items.reset();
   // An offer of thousands of files is megabytes: only its text is kept, written from the session's
   // files.
   auto offer = std::make_shared<const std::string>(

@@ -63,6 +63,11 @@ class SendNotifier : public Notifier<SendSessions> {
   boost::asio::awaitable<void> startSession(bool background, std::vector<CrossFile> files, Device target,
                                             bool autoFinish = false,
                                             std::shared_ptr<SendFileObserver> chat = nullptr);
+  // The same for files held elsewhere (a selection of thousands is not copied for it).
+  boost::asio::awaitable<void> startSession(bool background,
+                                            std::shared_ptr<const std::vector<CrossFile>> files,
+                                            Device target, bool autoFinish = false,
+                                            std::shared_ptr<SendFileObserver> chat = nullptr);
   // Uploads one file of a session; false when the session is gone or no longer sending.
   boost::asio::awaitable<bool> sendFile(std::string fileId, std::string sessionId);
 
