@@ -51,13 +51,13 @@ TEST(PathSet, a_path_holding_a_nul_is_neither_kept_nor_found) {
   EXPECT_EQ(set.size(), 1u);
 }
 
-// Many paths, long ones among them, make the table and the text buffer grow several times; every
-// path stays found and a second insert of each adds nothing.
+// Many paths in many folders, long ones among them, make the tables and the text buffer grow several
+// times; every path stays found and a second insert of each adds nothing.
 TEST(PathSet, keeps_every_path_across_growth) {
   PathSet set;
   std::vector<std::string> paths;
   for (int i = 0; i < 20000; ++i) {
-    paths.push_back("/data/folder " + std::to_string(i % 97) + "/" +
+    paths.push_back("/data/folder " + std::to_string(i % 2003) + "/" +
                     std::string(static_cast<std::size_t>(i % 300), 'x') + std::to_string(i) + ".bin");
   }
   for (const auto& path : paths) EXPECT_TRUE(set.insert(path)) << path;
