@@ -13,6 +13,7 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -86,11 +87,27 @@ std::string formatLogTimestamp(std::chrono::system_clock::time_point time) {
     fraction += 1'000'000;
     --seconds;
   }
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  auto text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:03}", local.tm_year + 1900, local.tm_mon + 1,
-                          local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, fraction / 1000);
-  if (fraction % 1000 != 0) text += fmt::format("{:03}", fraction % 1000);
+  // Lines come by the thousand a second in a transfer: the local date and time of a second are
+  // worked out once per second on each writing thread, the fraction is written digit by digit.
+  thread_local std::time_t cachedSecond = std::numeric_limits<std::time_t>::min();
+  thread_local std::string cachedText;
+  if (seconds != cachedSecond) {
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    cachedText = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}.", local.tm_year + 1900, local.tm_mon + 1,
+                             local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    cachedSecond = seconds;
+  }
+  std::string text;
+  text.reserve(cachedText.size() + 6);
+  text += cachedText;
+  const auto appendThree = [&text](long long value) {
+    const char digits[3] = {static_cast<char>('0' + value / 100), static_cast<char>('0' + value / 10 % 10),
+                            static_cast<char>('0' + value % 10)};
+    text.append(digits, 3);
+  };
+  appendThree(fraction / 1000);
+  if (fraction % 1000 != 0) appendThree(fraction % 1000);
   return text;
 }
 

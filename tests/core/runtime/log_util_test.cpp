@@ -47,6 +47,11 @@ TEST(LogLines, console_and_file_lines_follow_the_fixed_formats) {
        "2024-03-05 07:08:09.000: [SEVERE] Net: hello\n"},
       {LogLevel::fine, 7, std::nullopt, "2024-03-05 07:08:09.000007    [FINE] [Net] hello",
        "2024-03-05 07:08:09.000007: [FINE] Net: hello\n"},
+      // Into the next second and back: the time of a second is worked out anew when it changes.
+      {LogLevel::info, 1'000'001, std::nullopt, "2024-03-05 07:08:10.000001    [INFO] [Net] hello",
+       "2024-03-05 07:08:10.000001: [INFO] Net: hello\n"},
+      {LogLevel::info, 999'999, std::nullopt, "2024-03-05 07:08:09.999999    [INFO] [Net] hello",
+       "2024-03-05 07:08:09.999999: [INFO] Net: hello\n"},
   };
   for (const auto& c : cases) {
     LogRecord record{c.level, "hello", "Net", localTime(c.micros), c.error, std::nullopt};
