@@ -263,6 +263,63 @@ TEST_F(PairingPagesTest, scan_page_without_its_reading_module_says_why_and_reads
   EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
 }
 
+// KESTROW_SCAN_SCREENSHOTS=<dir> saves the scan page without its reading module at the window's
+// smallest size, in English and in Chinese (the reason itself comes from the system's loader). The
+// page keeps its own dark look, as a camera's screen does, in either theme.
+TEST_F(PairingPagesTest, screenshots_of_the_scan_page_without_its_reading_module) {
+  const auto shots = qEnvironmentVariable("KESTROW_SCAN_SCREENSHOTS");
+  if (shots.isEmpty()) GTEST_SKIP() << "no screenshot folder given";
+  QQmlComponent frame(&qml.engine);
+  frame.setData(R"(import QtQuick
+import QtQuick.Controls.Material
+import Kestrow
+Rectangle {
+    color: AppTheme.background
+    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
+    Material.primary: AppTheme.primary
+    Material.accent: AppTheme.primary
+    Material.background: AppTheme.background
+    Material.foreground: AppTheme.onSurface
+})",
+                QUrl("qrc:/kestrow/frame.qml"));
+  std::unique_ptr<QQuickItem> frameItem(qobject_cast<QQuickItem*>(frame.create()));
+  ASSERT_NE(frameItem, nullptr) << frame.errorString().toStdString();
+  frameItem->setParentItem(window.contentItem());
+  frameItem->setSize(QSizeF(1080, 740));
+
+  FakeClock clock;
+  NoPeer peer;
+  const QString missing =
+      QString::fromStdString((root.path() / "lib" / "libkestrow_code_reader.so").string());
+  for (const auto& [name, locale] : {std::pair{"scan-unavailable-en.png", AppLocale::en},
+                                     std::pair{"scan-unavailable-zh.png", AppLocale::zhCn}}) {
+    qml.settings.setLocale(locale);
+    RecordingNavigator navigator;
+    auto processor = std::make_shared<ScanResultProcessor>(ScanResultDeps{
+        peer, clock, navigator, [] { return Device{}; }, [] { return std::string(); }, nullptr, nullptr});
+    vm = std::make_unique<ScanCodeViewModel>(&loop, processor, CodeReaderModule::load(missing, true));
+    QQmlComponent component(&this->qml.engine,
+                            RouteTable::resource("pages/pairing/receive_scan_code/ReceiveScanCodePage.qml"));
+    page.reset(component.createWithInitialProperties(
+        {{"vm", QVariant::fromValue(vm.get())}, {"parent", QVariant::fromValue(frameItem.get())}}));
+    ASSERT_TRUE(page) << component.errorString().toStdString();
+    qobject_cast<QQuickItem*>(page.get())->setSize(QSizeF(1080, 740));
+    QImage still;
+    ASSERT_TRUE(testing::waitWithEvents(
+        [&] {
+          QImage now = window.grabWindow();
+          const bool same = now == still;
+          still = std::move(now);
+          return same;
+        },
+        5000, 50));
+    EXPECT_TRUE(still.save(shots + "/" + name)) << name;
+    page.reset();
+    vm.reset();
+  }
+  qml.settings.setLocale(AppLocale::en);
+}
+
 struct PasswordPages {
   Notifier<NetworkState> network{NetworkState{{"192.168.1.20"}, true}};
   PairingGate gate;
