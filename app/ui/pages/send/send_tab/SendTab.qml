@@ -36,38 +36,42 @@ Item {
                 font.bold: true
             }
 
-            // Nothing selected: one tile per source.
-            Row {
+            // Nothing selected: one tile per source. Built only while shown: a hand-over of files
+            // opens the tab with a selection, and the tiles (controls, pictures) would stay unseen.
+            Loader {
                 objectName: "pickerTiles"
                 visible: !tab.vm.hasSelection
-                spacing: 12
-                Repeater {
-                    model: tab.vm.pickerOptions
-                    delegate: ItemDelegate {
-                        required property var modelData
-                        objectName: "pickerTile" + modelData.source
-                        width: tab.wide ? 110 : 100
-                        height: 90
-                        background: Rectangle { radius: 10; color: tab.cardColor }
-                        contentItem: Column {
-                            spacing: 8
-                            topPadding: 12
-                            Image {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                width: 34
-                                height: 34
-                                sourceSize: Qt.size(68, 68)
-                                source: modelData.icon
+                active: !tab.vm.hasSelection
+                sourceComponent: Row {
+                    spacing: 12
+                    Repeater {
+                        model: tab.vm.pickerOptions
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            objectName: "pickerTile" + modelData.source
+                            width: tab.wide ? 110 : 100
+                            height: 90
+                            background: Rectangle { radius: 10; color: tab.cardColor }
+                            contentItem: Column {
+                                spacing: 8
+                                topPadding: 12
+                                Image {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    width: 34
+                                    height: 34
+                                    sourceSize: Qt.size(68, 68)
+                                    source: modelData.icon
+                                }
+                                Label {
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignHCenter
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    text: Tr.t(modelData.label)
+                                }
                             }
-                            Label {
-                                width: parent.width
-                                horizontalAlignment: Text.AlignHCenter
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                text: Tr.t(modelData.label)
-                            }
+                            onClicked: tab.vm.pick(modelData.source)
                         }
-                        onClicked: tab.vm.pick(modelData.source)
                     }
                 }
             }
