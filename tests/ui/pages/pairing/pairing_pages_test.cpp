@@ -269,23 +269,10 @@ TEST_F(PairingPagesTest, scan_page_without_its_reading_module_says_why_and_reads
 TEST_F(PairingPagesTest, screenshots_of_the_scan_page_without_its_reading_module) {
   const auto shots = qEnvironmentVariable("KESTROW_SCAN_SCREENSHOTS");
   if (shots.isEmpty()) GTEST_SKIP() << "no screenshot folder given";
-  QQmlComponent frame(&qml.engine);
-  frame.setData(R"(import QtQuick
-import QtQuick.Controls.Material
-import Kestrow
-Rectangle {
-    color: AppTheme.background
-    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.background
-    Material.foreground: AppTheme.onSurface
-})",
-                QUrl("qrc:/kestrow/frame.qml"));
-  std::unique_ptr<QQuickItem> frameItem(qobject_cast<QQuickItem*>(frame.create()));
-  ASSERT_NE(frameItem, nullptr) << frame.errorString().toStdString();
-  frameItem->setParentItem(window.contentItem());
-  frameItem->setSize(QSizeF(1080, 740));
+  window.resize(1080, 740);
+  QString error;
+  auto frameItem = testing::themedFrame(qml.engine, window, &error);
+  ASSERT_NE(frameItem, nullptr) << error.toStdString();
 
   FakeClock clock;
   NoPeer peer;
@@ -304,15 +291,8 @@ Rectangle {
         {{"vm", QVariant::fromValue(vm.get())}, {"parent", QVariant::fromValue(frameItem.get())}}));
     ASSERT_TRUE(page) << component.errorString().toStdString();
     qobject_cast<QQuickItem*>(page.get())->setSize(QSizeF(1080, 740));
-    QImage still;
-    ASSERT_TRUE(testing::waitWithEvents(
-        [&] {
-          QImage now = window.grabWindow();
-          const bool same = now == still;
-          still = std::move(now);
-          return same;
-        },
-        5000, 50));
+    const QImage still = testing::stillPicture(window);
+    ASSERT_FALSE(still.isNull()) << name;
     EXPECT_TRUE(still.save(shots + "/" + name)) << name;
     page.reset();
     vm.reset();

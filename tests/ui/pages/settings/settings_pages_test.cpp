@@ -262,22 +262,9 @@ TEST_F(SettingsPagesTest, screenshots) {
   const auto shots = qEnvironmentVariable("KESTROW_SETTINGS_SCREENSHOTS");
   if (shots.isEmpty()) GTEST_SKIP() << "no screenshot folder given";
   window.resize(1080, 740);
-  QQmlComponent frame(&appQml().engine);
-  frame.setData(R"(import QtQuick
-import QtQuick.Controls.Material
-import Kestrow
-Item {
-    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.background
-    Material.foreground: AppTheme.onSurface
-})",
-                QUrl("qrc:/kestrow/frame.qml"));
-  std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(frame.create()));
-  ASSERT_NE(root, nullptr) << frame.errorString().toStdString();
-  root->setParentItem(window.contentItem());
-  root->setSize(window.size());
+  QString error;
+  auto root = testing::themedFrame(appQml().engine, window, &error);
+  ASSERT_NE(root, nullptr) << error.toStdString();
   loop.callSync([&] { app->store.settings->setAlias("Quiet Fig"); });
   auto& theme = appQml().shell.theme();
   struct Shot {

@@ -270,24 +270,10 @@ TEST_F(TransferLayout, a_mirrored_progress_page_fills_its_bars_from_the_right_an
 TEST_F(TransferLayout, screenshots) {
   const auto shots = qEnvironmentVariable("KESTROW_PROGRESS_SCREENSHOTS");
   if (shots.isEmpty()) GTEST_SKIP() << "no screenshot folder given";
-  QQmlComponent frame(&qml.engine);
-  frame.setData(R"(import QtQuick
-import QtQuick.Controls.Material
-import Kestrow
-Item {
-    Material.theme: AppTheme.dark ? Material.Dark : Material.Light
-    Material.primary: AppTheme.primary
-    Material.accent: AppTheme.primary
-    Material.background: AppTheme.background
-    Material.foreground: AppTheme.onSurface
-    LayoutMirroring.enabled: Tr.rightToLeft
-    LayoutMirroring.childrenInherit: true
-})",
-                QUrl("qrc:/kestrow/frame.qml"));
-  std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(frame.create()));
-  ASSERT_NE(root, nullptr) << frame.errorString().toStdString();
-  root->setParentItem(window.contentItem());
-  root->setSize(QSizeF(1080, 740));
+  window.resize(1080, 740);
+  QString error;
+  auto root = themedFrame(qml.engine, window, &error);
+  ASSERT_NE(root, nullptr) << error.toStdString();
   pageParent = root.get();
 
   const auto file = [](std::string id, std::string name, std::int64_t size, FileType type,
@@ -320,16 +306,9 @@ Item {
     load("pages/transfer/progress_page/ProgressPage.qml", raw);
     raw->firstFrame();
     ASSERT_TRUE(waitWithEvents([&] { return raw->speed() != ""; }, 5000));
-    // The picture once it has stopped changing (the bars' animations have ended).
-    QImage still;
-    ASSERT_TRUE(waitWithEvents(
-        [&] {
-          QImage now = window.grabWindow();
-          const bool same = now == still;
-          still = std::move(now);
-          return same;
-        },
-        5000, 50));
+    // The picture once the bars' animations have ended.
+    const QImage still = stillPicture(window);
+    ASSERT_FALSE(still.isNull()) << name;
     EXPECT_TRUE(still.save(shots + "/" + name)) << name;
     view.reset();
     vm.reset();
