@@ -41,13 +41,14 @@ std::vector<std::shared_ptr<LogWriter>>& writers() {
   return *list;
 }
 
+// The writers as they are now; what is done with them happens outside the set-up lock.
+std::vector<std::shared_ptr<LogWriter>> currentWriters() {
+  std::lock_guard lock(setupMutex());
+  return writers();
+}
+
 void finishWriting() {
-  std::vector<std::shared_ptr<LogWriter>> all;
-  {
-    std::lock_guard lock(setupMutex());
-    all = writers();
-  }
-  for (const auto& writer : all) writer->stop();
+  for (const auto& writer : currentWriters()) writer->stop();
 }
 
 // Called with the set-up lock held.
@@ -294,12 +295,7 @@ void LogUtil::initLogger(LogLevel level) {
 }
 
 void LogUtil::flush() {
-  std::vector<std::shared_ptr<LogWriter>> all;
-  {
-    std::lock_guard lock(setupMutex());
-    all = writers();
-  }
-  for (const auto& writer : all) writer->flush();
+  for (const auto& writer : currentWriters()) writer->flush();
 }
 
 void LogUtil::log(const std::string& message) {

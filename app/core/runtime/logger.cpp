@@ -32,40 +32,38 @@ Root& root() {
   return *instance;
 }
 
-void publishShared(const std::shared_ptr<const LogRecord>& record) {
+// Calls `deliver` on every sink under one lock: lines from several threads never interleave, and the
+// file sink's trim never races an append. Logging never throws to the code that logs.
+template <class Deliver>
+void forEachSink(Deliver deliver) {
   auto& r = root();
-  // One lock around all sinks: lines from several threads never interleave, and the file sink's
-  // trim never races an append.
   std::lock_guard lock(r.sinksMutex);
   for (auto& sink : r.sinks) {
     try {
-      sink.one(record);
+      deliver(sink);
     } catch (...) {
-      // Logging never throws to the code that logs.
     }
   }
 }
 
+void publishShared(const std::shared_ptr<const LogRecord>& record) {
+  forEachSink([&](LogRootSink& sink) { sink.one(record); });
+}
+
 void publishGroup(const LogRecordGroup& records) {
-  auto& r = root();
-  std::lock_guard lock(r.sinksMutex);
-  for (auto& sink : r.sinks) {
+  forEachSink([&](LogRootSink& sink) {
     if (sink.group) {
-      try {
-        sink.group(records);
-      } catch (...) {
-        // As above: nothing reaches the code that logs.
-      }
-      continue;
+      sink.group(records);
+      return;
     }
+    // A record the sink refuses does not keep the rest of the group from it.
     for (const auto& record : records) {
       try {
         sink.one(record);
       } catch (...) {
-        // As above; the sink still gets the rest of the group.
       }
     }
-  }
+  });
 }
 
 }  // namespace
