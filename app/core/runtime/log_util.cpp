@@ -61,6 +61,25 @@ std::shared_ptr<LogWriter> addWriter(LogWriter::Output output) {
   return writer;
 }
 
+// A writer's batch formatted end to end. The buffers are kept from batch to batch, so that writing
+// thousands of lines a second allocates nothing on the writer's thread (its allocations would
+// contend with the threads that log); one that an offer's megabytes made large is let go.
+struct FormattedRun {
+  static constexpr std::size_t keptBytes = 256 * 1024;
+  std::string text;
+  std::vector<std::size_t> ends;
+
+  void clear() {
+    if (text.capacity() > keptBytes) {
+      std::string().swap(text);
+      std::vector<std::size_t>().swap(ends);
+      return;
+    }
+    text.clear();
+    ends.clear();
+  }
+};
+
 // Hands the record to the writer, which formats and writes it on its own thread.
 int addWritingSink(const std::shared_ptr<LogWriter>& writer) {
   return addKeepingLogSink(
@@ -79,7 +98,7 @@ int addWritingSink(const std::shared_ptr<LogWriter>& writer) {
 
 }  // namespace
 
-std::string formatLogTimestamp(std::chrono::system_clock::time_point time) {
+void appendLogTimestamp(std::string& out, std::chrono::system_clock::time_point time) {
   using namespace std::chrono;
   const auto micros = duration_cast<microseconds>(time.time_since_epoch()).count();
   auto seconds = static_cast<std::time_t>(micros / 1'000'000);
@@ -99,16 +118,19 @@ std::string formatLogTimestamp(std::chrono::system_clock::time_point time) {
                              local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     cachedSecond = seconds;
   }
-  std::string text;
-  text.reserve(cachedText.size() + 6);
-  text += cachedText;
-  const auto appendThree = [&text](long long value) {
+  out += cachedText;
+  const auto appendThree = [&out](long long value) {
     const char digits[3] = {static_cast<char>('0' + value / 100), static_cast<char>('0' + value / 10 % 10),
                             static_cast<char>('0' + value % 10)};
-    text.append(digits, 3);
+    out.append(digits, 3);
   };
   appendThree(fraction / 1000);
   if (fraction % 1000 != 0) appendThree(fraction % 1000);
+}
+
+std::string formatLogTimestamp(std::chrono::system_clock::time_point time) {
+  std::string text;
+  appendLogTimestamp(text, time);
   return text;
 }
 
@@ -144,27 +166,49 @@ std::string escapeLogText(std::string_view text) {
   return out;
 }
 
-std::string formatConsoleLine(const LogRecord& record) {
-  auto tag = fmt::format("[{}]", logLevelName(record.level));
+void appendConsoleLine(std::string& out, const LogRecord& record) {
+  appendLogTimestamp(out, record.time);
+  // The level in brackets, right-aligned in nine columns.
+  const std::string_view level = logLevelName(record.level);
+  out += ' ';
+  if (level.size() + 2 < 9) out.append(9 - (level.size() + 2), ' ');
+  out += '[';
+  out += level;
+  out += "] [";
+  out += record.loggerName;
+  out += "] ";
   // Messages and errors carry peer texts; only the trace is ours and may span lines.
-  auto line = fmt::format("{} {:>9} [{}] ", formatLogTimestamp(record.time), tag, record.loggerName);
-  // Room for the message and the line break a sink adds: a long message is copied once.
-  line.reserve(line.size() + record.message.size() + 1);
-  appendEscaped(line, record.message);
+  appendEscaped(out, record.message);
   if (record.error) {
-    line += '\n';
-    appendEscaped(line, *record.error);
+    out += '\n';
+    appendEscaped(out, *record.error);
   }
-  if (record.stackTrace) line += "\n" + *record.stackTrace;
+  if (record.stackTrace) {
+    out += '\n';
+    out += *record.stackTrace;
+  }
+}
+
+std::string formatConsoleLine(const LogRecord& record) {
+  std::string line;
+  appendConsoleLine(line, record);
   return line;
 }
 
+void appendFileLine(std::string& out, const LogRecord& record) {
+  appendLogTimestamp(out, record.time);
+  out += ": [";
+  out += logLevelName(record.level);
+  out += "] ";
+  out += record.loggerName;
+  out += ": ";
+  appendEscaped(out, record.message);
+  out += '\n';
+}
+
 std::string formatFileLine(const LogRecord& record) {
-  auto line = fmt::format("{}: [{}] {}: ", formatLogTimestamp(record.time), logLevelName(record.level),
-                          record.loggerName);
-  line.reserve(line.size() + record.message.size() + 1);
-  appendEscaped(line, record.message);
-  line += '\n';
+  std::string line;
+  appendFileLine(line, record);
   return line;
 }
 
@@ -193,7 +237,7 @@ void LogFile::write(const std::string& line) {
   writeLines(std::span(&line, 1));
 }
 
-bool LogFile::append(const std::string& text) {
+bool LogFile::append(std::string_view text) {
   const char* data = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -207,30 +251,41 @@ bool LogFile::append(const std::string& text) {
 }
 
 void LogFile::writeLines(std::span<const std::string> lines) {
+  std::string text;
+  std::vector<std::size_t> ends;
+  ends.reserve(lines.size());
+  for (const auto& line : lines) {
+    text += line;
+    ends.push_back(text.size());
+  }
+  writeRun(text, ends);
+}
+
+void LogFile::writeRun(std::string_view text, std::span<const std::size_t> ends) {
   try {
     std::uintmax_t size = 0;
     if (!openCurrent(size)) return;
     // The lines that fit below the limit go out in one write; the size is counted here rather than
     // asked of the file again.
-    std::string pending;
-    for (const auto& line : lines) {
+    std::size_t from = 0, line = 0;
+    for (const auto end : ends) {
       if (size <= maxBytes) {
-        pending += line;
-        size += line.size();
+        size += end - line;
+        line = end;
         continue;
       }
-      if (!append(pending)) return;
-      pending.clear();
-      trimAndWrite(line);
+      if (!append(text.substr(from, line - from))) return;
+      trimAndWrite(text.substr(line, end - line));
+      from = line = end;
       if (!openCurrent(size)) return;
     }
-    append(pending);
+    append(text.substr(from, line - from));
   } catch (...) {
     // A failed write drops these records; the next ones try again.
   }
 }
 
-void LogFile::trimAndWrite(const std::string& line) {
+void LogFile::trimAndWrite(std::string_view line) {
   // Keep the last lines in a ring so that memory stays bounded by what is kept, not the file size.
   std::deque<std::string> kept;
   {
@@ -272,25 +327,28 @@ void LogUtil::init(const std::filesystem::path& documentsDir) {
   logFilePath() = path;
   LogRoot::setThreshold(LogLevel::all);
   auto file = std::make_shared<LogFile>(path);
-  addWritingSink(
-      addWriter([file, lines = std::vector<std::string>()](const LogWriter::Batch& records) mutable {
-        for (const auto& record : records) lines.push_back(formatFileLine(*record));
-        file->writeLines(lines);
-        lines.clear();
-      }));
+  addWritingSink(addWriter([file, run = FormattedRun()](const LogWriter::Batch& records) mutable {
+    for (const auto& record : records) {
+      appendFileLine(run.text, *record);
+      run.ends.push_back(run.text.size());
+    }
+    file->writeRun(run.text, run.ends);
+    run.clear();
+  }));
 }
 
 void LogUtil::initLogger(LogLevel level) {
   LogRoot::setThreshold(level);
   std::lock_guard lock(setupMutex());
-  addWritingSink(addWriter([](const LogWriter::Batch& records) {
-    // Through the standard stream, which the few direct diagnostic prints share.
+  addWritingSink(addWriter([run = FormattedRun()](const LogWriter::Batch& records) mutable {
     for (const auto& record : records) {
-      auto line = formatConsoleLine(*record);
-      line += '\n';
-      std::fwrite(line.data(), 1, line.size(), stdout);
+      appendConsoleLine(run.text, *record);
+      run.text += '\n';
     }
+    // Through the standard stream, which the few direct diagnostic prints share.
+    std::fwrite(run.text.data(), 1, run.text.size(), stdout);
     std::fflush(stdout);
+    run.clear();
   }));
 }
 

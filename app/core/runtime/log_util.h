@@ -19,10 +19,14 @@ std::string escapeLogText(std::string_view text);
 // Timestamp of a log line: local "YYYY-MM-DD HH:MM:SS.mmm", plus three microsecond digits when
 // they are not zero.
 std::string formatLogTimestamp(std::chrono::system_clock::time_point time);
+void appendLogTimestamp(std::string& out, std::chrono::system_clock::time_point time);
 // "2024-01-02 03:04:05.678    [INFO] [Name] message" plus error and trace lines.
 std::string formatConsoleLine(const LogRecord& record);
 // "2024-01-02 03:04:05.678: [INFO] Name: message\n"
 std::string formatFileLine(const LogRecord& record);
+// The same lines appended to `out`: a writer formats a whole batch into one buffer it keeps.
+void appendConsoleLine(std::string& out, const LogRecord& record);
+void appendFileLine(std::string& out, const LogRecord& record);
 
 // The file sink: appends one line; past the size limit the file is cut down to its last lines first.
 class LogFile {
@@ -41,10 +45,12 @@ class LogFile {
   // The same for a run of lines, each tested against the size limit as if written alone, appended
   // with as few writes as the limit allows. A failed write drops the rest of the run.
   void writeLines(std::span<const std::string> lines);
+  // The same for lines laid end to end in `text`, each ending at the offset given in `ends`.
+  void writeRun(std::string_view text, std::span<const std::size_t> ends);
 
  private:
-  void trimAndWrite(const std::string& line);
-  bool append(const std::string& text);
+  void trimAndWrite(std::string_view line);
+  bool append(std::string_view text);
   // The file stays open between lines; a file removed or replaced meanwhile is opened again.
   bool openCurrent(std::uintmax_t& size);
   std::filesystem::path _path;

@@ -103,12 +103,15 @@ void Logger::log(LogLevel level, std::string message, std::optional<std::string>
 void logGroup(const Logger& logger, LogLevel level, std::vector<std::string> messages) {
   if (messages.empty() || !LogRoot::isLoggable(level)) return;
   const auto time = std::chrono::system_clock::now();
+  // The records of a group live in one block, which the last of them to be written frees: one
+  // allocation per event instead of one per line, made here and freed on a writer's thread.
+  auto block = std::make_shared<std::vector<LogRecord>>();
+  block->reserve(messages.size());
+  for (auto& message : messages)
+    block->push_back(LogRecord{level, std::move(message), logger.name(), time, std::nullopt, std::nullopt});
   LogRecordGroup records;
-  records.reserve(messages.size());
-  for (auto& message : messages) {
-    records.push_back(std::make_shared<const LogRecord>(
-        LogRecord{level, std::move(message), logger.name(), time, std::nullopt, std::nullopt}));
-  }
+  records.reserve(block->size());
+  for (const auto& record : *block) records.emplace_back(block, &record);
   publishGroup(records);
 }
 
