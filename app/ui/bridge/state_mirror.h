@@ -88,6 +88,16 @@ class StateMirror : public StateMirrorBase {
 
   const std::shared_ptr<const T>& state() const { return _snapshot; }
 
+  // Takes at once the newest snapshot that waits for the hold-off (Delivery::latest), without
+  // emitting `changed()`: for a reader that is about to re-read anyway and must see everything the
+  // core published before the change it reacts to. True if there was one.
+  bool catchUp() {
+    const std::lock_guard lock(_pending->mutex);
+    if (!_pending->state) return false;
+    _snapshot = std::move(_pending->state);
+    return true;
+  }
+
  private:
   // The newest snapshot not yet taken by the GUI thread (Delivery::latest); null while none waits.
   // `armed` while a hand-over is on its way or held off: the core loop then only replaces the state.

@@ -79,6 +79,38 @@ TEST_F(ProgressScreen, a_running_send_shows_rows_bars_totals_speed_and_time_left
   finishedChecks();
 }
 
+TEST_F(ProgressScreen, a_session_that_ends_right_after_its_last_files_reads_finished_over_every_file) {
+  setSession(SessionStatus::sending,
+             {screenFile("a", 10, FileStatus::queue), screenFile("b", 10, FileStatus::queue),
+              screenFile("c", 10, FileStatus::queue)});
+  auto* page = open(true, false);
+  ASSERT_TRUE(waitWithEvents([&] { return page->status() == "sending"; }));
+  // As the core ends a session: each file's progress and status, then the session's, in one go.
+  core.loop.callSync([&] {
+    for (const char* id : {"a", "b", "c"}) {
+      core.progress->setProgress(id, "s1", 1.0);
+      SendSessions sessions = *core.sender->state();
+      auto session = *sessions.find("s1");
+      auto file = *session.files.find(id);
+      file.status = FileStatus::finished;
+      session.files.insertOrAssign(id, file);
+      sessions.insertOrAssign("s1", session);
+      core.sender->setState(sessions);
+    }
+    SendSessions sessions = *core.sender->state();
+    auto session = *sessions.find("s1");
+    session.status = SessionStatus::finished;
+    sessions.insertOrAssign("s1", session);
+    core.sender->setState(sessions);
+  });
+  int countedWhenFinished = -1;
+  ASSERT_TRUE(waitWithEvents([&] {
+    if (page->status() == "finished" && countedWhenFinished < 0) countedWhenFinished = page->finishedCount();
+    return countedWhenFinished >= 0;
+  }));
+  EXPECT_EQ(countedWhenFinished, 3) << "the last files' states were held back behind the status";
+}
+
 TEST_F(ProgressScreen, auto_finish_counts_down_to_close_and_fires_the_close_of_its_own_session) {
   setSession(SessionStatus::finished, {screenFile("a", 10, FileStatus::finished)});
   setProgress("a", 1.0);

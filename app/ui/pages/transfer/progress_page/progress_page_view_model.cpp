@@ -15,7 +15,6 @@ namespace {
 
 constexpr int keepAwakeRenewal = 30000;
 constexpr int refreshInterval = 100;  // the pace at which progress is published per file
-constexpr int statusRefreshInterval = 40;
 
 }  // namespace
 
@@ -78,12 +77,16 @@ std::optional<ProgressSession> ProgressPageViewModel::session() const {
 }
 
 void ProgressPageViewModel::scheduleRefresh() {
-  // A new status (the session started, finished, was cancelled) shows within a moment, the files'
-  // progress in between at the page's pace. The moment outlasts the mirrors' hold-off, so the
-  // progress published before the status (a session finishes after its last file) lands first.
+  // A new status (the session started, finished, was cancelled) shows at once, the files' progress
+  // in between at the page's pace. What the core published before the status (a session finishes
+  // after its last file) may still wait in a mirror's hold-off: it is taken first, so the page never
+  // reads "Finished" over the counts of a moment before.
   if (const auto status = source().status(); status && (_view.empty || *status != _view.status)) {
-    if (!_refreshTimer.isActive() || _refreshTimer.remainingTime() > statusRefreshInterval)
-      _refreshTimer.start(statusRefreshInterval);
+    _server->catchUp();
+    _sends->catchUp();
+    _progress->catchUp();
+    _refreshTimer.stop();
+    refresh();
     return;
   }
   if (!_refreshTimer.isActive()) _refreshTimer.start(refreshInterval);
