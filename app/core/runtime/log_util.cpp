@@ -65,7 +65,7 @@ std::shared_ptr<LogWriter> addWriter(LogWriter::Output output) {
 // thousands of lines a second allocates nothing on the writer's thread (its allocations would
 // contend with the threads that log); one that an offer's megabytes made large is let go.
 struct FormattedRun {
-  static constexpr std::size_t keptBytes = 256 * 1024;
+  static constexpr std::size_t keptBytes = 64 * 1024;
   std::string text;
   std::vector<std::size_t> ends;
 
