@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include "core/features/transfer/transfer_page_ops.h"
@@ -85,6 +86,9 @@ TEST_F(ProgressScreen, a_session_that_ends_right_after_its_last_files_reads_fini
               screenFile("c", 10, FileStatus::queue)});
   auto* page = open(true, false);
   ASSERT_TRUE(waitWithEvents([&] { return page->status() == "sending"; }));
+  // A first tick reaches the page's progress mirror, which then holds the next one back for a frame.
+  setProgress("a", 0.5);
+  QCoreApplication::processEvents();
   // As the core ends a session: each file's progress and status, then the session's, in one go.
   core.loop.callSync([&] {
     for (const char* id : {"a", "b", "c"}) {
