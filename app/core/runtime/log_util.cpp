@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <deque>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -285,32 +284,84 @@ void LogFile::writeRun(std::string_view text, std::span<const std::size_t> ends)
   }
 }
 
+namespace {
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool readAllAt(int fd, char* data, std::size_t size, std::uintmax_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += static_cast<std::uintmax_t>(n);
+  }
+  return true;
+}
+
+constexpr std::size_t trimPiece = 64 * 1024;
+
+// Where the last `count` lines of the file's first `size` bytes begin (0 when it holds no more),
+// read backwards a piece at a time: a trim costs what it keeps, not the file's size. The line feed
+// that ends the last line begins no line; a last line cut short (a crash mid-write) is a line.
+std::optional<std::uintmax_t> lastLinesStart(int fd, std::uintmax_t size, std::size_t count,
+                                             std::vector<char>& buffer) {
+  std::uintmax_t end = size;
+  std::size_t found = 0;
+  bool last = true;
+  while (end > 0) {
+    const auto n = static_cast<std::size_t>(std::min<std::uintmax_t>(buffer.size(), end));
+    const std::uintmax_t from = end - n;
+    if (!readAllAt(fd, buffer.data(), n, from)) return std::nullopt;
+    for (std::size_t i = n; i-- > 0;) {
+      const bool feed = buffer[i] == '\n';
+      if (feed && !last && ++found == count) return from + i + 1;
+      last = false;
+    }
+    end = from;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void LogFile::trimAndWrite(std::string_view line) {
-  // Keep the last lines in a ring so that memory stays bounded by what is kept, not the file size.
-  std::deque<std::string> kept;
-  {
-    std::ifstream in(_path, std::ios::binary);
-    std::string current;
-    while (std::getline(in, current)) {
-      kept.push_back(std::move(current));
-      if (kept.size() > keptLines) kept.pop_front();
+  // The last lines are copied as they stand, found from the end: memory stays bounded by a piece,
+  // whatever the size of the file or of what is kept.
+  const auto temp = std::filesystem::path(_path).concat(".tmp");
+  const int in = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = out >= 0;
+  if (ok && in >= 0) {
+    struct stat info {};
+    std::vector<char> buffer(trimPiece);
+    const auto size = ::fstat(in, &info) == 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
+    // An unreadable log keeps nothing of itself, as an empty one would.
+    std::uintmax_t from = lastLinesStart(in, size, keptLines, buffer).value_or(size);
+    char lastByte = '\n';
+    while (ok && from < size) {
+      const auto n = static_cast<std::size_t>(std::min<std::uintmax_t>(buffer.size(), size - from));
+      ok = readAllAt(in, buffer.data(), n, from) && writeAll(out, buffer.data(), n);
+      lastByte = buffer[n - 1];
+      from += n;
     }
+    if (ok && lastByte != '\n') ok = writeAll(out, "\n", 1);
   }
+  if (in >= 0) ::close(in);
+  if (ok) ok = writeAll(out, line.data(), line.size());
+  if (out >= 0 && ::close(out) != 0) ok = false;
   // Written to a temporary file and renamed over the log, so a crash mid-trim never empties it.
-  auto temp = _path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    for (const auto& l : kept) out << l << '\n';
-    out << line;
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return;
-    }
-  }
-  std::filesystem::rename(temp, _path);
+  if (!ok || ::rename(temp.c_str(), _path.c_str()) != 0) ::unlink(temp.c_str());
 }
 
 void LogUtil::init(const std::filesystem::path& documentsDir) {

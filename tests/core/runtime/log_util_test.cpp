@@ -195,6 +195,21 @@ TEST_F(LogFileTest, few_very_long_lines_past_the_limit_are_all_kept) {
   EXPECT_EQ(kept[3], "tail");
 }
 
+TEST_F(LogFileTest, a_last_line_cut_short_by_a_crash_is_kept_as_a_line_of_its_own) {
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::string filler(10'000, 'x');
+    for (int i = 0; i < 1100; ++i) out << i << filler << '\n';
+    out << "cut sho";
+  }
+  LogFile(path).write("next\n");
+  auto kept = lines();
+  ASSERT_EQ(kept.size(), 1001u);
+  EXPECT_EQ(kept.front().substr(0, 4), "101x");
+  EXPECT_EQ(kept[999], "cut sho");
+  EXPECT_EQ(kept.back(), "next");
+}
+
 TEST_F(LogFileTest, removed_log_file_is_created_again_by_the_next_record) {
   LogFile file(path);
   file.write("one\n");
