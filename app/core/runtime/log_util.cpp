@@ -23,6 +23,17 @@
 namespace kestrow {
 namespace {
 
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 std::optional<std::filesystem::path>& logFilePath() {
   static std::optional<std::filesystem::path> path;
   return path;
@@ -237,16 +248,7 @@ void LogFile::write(const std::string& line) {
 }
 
 bool LogFile::append(std::string_view text) {
-  const char* data = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(_fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return writeAll(_fd, text.data(), text.size());
 }
 
 void LogFile::writeLines(std::span<const std::string> lines) {
@@ -285,17 +287,6 @@ void LogFile::writeRun(std::string_view text, std::span<const std::size_t> ends)
 }
 
 namespace {
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool readAllAt(int fd, char* data, std::size_t size, std::uintmax_t offset) {
   while (size > 0) {
