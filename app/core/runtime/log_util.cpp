@@ -244,7 +244,8 @@ bool LogFile::openCurrent(std::uintmax_t& size) {
 }
 
 void LogFile::write(const std::string& line) {
-  writeLines(std::span(&line, 1));
+  const std::size_t end = line.size();
+  writeRun(line, std::span(&end, 1));
 }
 
 bool LogFile::append(std::string_view text) {
