@@ -265,6 +265,7 @@ int main(int argc, char** argv) {
       options.engine = false;
     } else if (flag == "--logs" && i + 1 < argc) {
       options.logFolder = fs::absolute(argv[++i]).string();
+      fs::create_directories(options.logFolder);
     } else if (flag == "--perf" && i + 1 < argc) {
       options.perfFolder = fs::absolute(argv[++i]).string();
       fs::create_directories(options.perfFolder);

@@ -15,6 +15,9 @@ using KeepingLogSink = std::function<void(const std::shared_ptr<const LogRecord>
 // Takes the records of one `logGroup` call at once (a writer queues them under one lock of its own);
 // a sink without it gets them one by one.
 using KeepingLogGroupSink = std::function<void(const LogRecordGroup&)>;
-int addKeepingLogSink(KeepingLogSink sink, KeepingLogGroupSink groupSink = nullptr);
+// A sink that `takesDeferred` gets a `logGroupLater` event as one record whose lines are still to be
+// made (`LogRecord::deferred`); any other sink gets the lines made, as records of their own.
+int addKeepingLogSink(KeepingLogSink sink, KeepingLogGroupSink groupSink = nullptr,
+                      bool takesDeferred = false);
 
 }  // namespace kestrow

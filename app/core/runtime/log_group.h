@@ -18,4 +18,9 @@ using LogRecordGroup = std::vector<std::shared_ptr<const LogRecord>>;
 // time, on its own thread.
 void logGroup(const Logger& logger, LogLevel level, std::vector<std::string> messages);
 
+// As `logGroup` with the lines `make` returns, stamped with this moment and in this place among the
+// records, but made later, on the thread that first writes them (see `DeferredLogLines`): what
+// `make` captures must stay valid and unchanged on any thread. `bytes`: about what the lines take.
+void logGroupLater(const Logger& logger, LogLevel level, DeferredLogLines::Make make, std::size_t bytes);
+
 }  // namespace kestrow

@@ -90,7 +90,8 @@ struct FormattedRun {
   }
 };
 
-// Hands the record to the writer, which formats and writes it on its own thread.
+// Hands the record to the writer, which formats and writes it on its own thread (and makes the lines
+// of a deferred event there).
 int addWritingSink(const std::shared_ptr<LogWriter>& writer) {
   return addKeepingLogSink(
       [writer](const std::shared_ptr<const LogRecord>& record) {
@@ -103,7 +104,8 @@ int addWritingSink(const std::shared_ptr<LogWriter>& writer) {
         if (std::any_of(records.begin(), records.end(),
                         [](const auto& record) { return record->level >= LogLevel::severe; }))
           writer->flush();
-      });
+      },
+      true);
 }
 
 }  // namespace
@@ -176,7 +178,20 @@ std::string escapeLogText(std::string_view text) {
   return out;
 }
 
-void appendConsoleLine(std::string& out, const LogRecord& record) {
+namespace {
+
+// Calls `line` with each message the record stands for: its own, or the lines of a deferred event
+// (made now, on the writer's thread, if no other writer made them yet).
+template <class Line>
+void forEachMessage(const LogRecord& record, Line line) {
+  if (!record.deferred) {
+    line(std::string_view(record.message));
+    return;
+  }
+  for (const auto& message : record.deferred->lines()) line(std::string_view(message));
+}
+
+void appendConsoleMessage(std::string& out, const LogRecord& record, std::string_view message) {
   appendLogTimestamp(out, record.time);
   // The level in brackets, right-aligned in nine columns.
   const std::string_view level = logLevelName(record.level);
@@ -188,7 +203,7 @@ void appendConsoleLine(std::string& out, const LogRecord& record) {
   out += record.loggerName;
   out += "] ";
   // Messages and errors carry peer texts; only the trace is ours and may span lines.
-  appendEscaped(out, record.message);
+  appendEscaped(out, message);
   if (record.error) {
     out += '\n';
     appendEscaped(out, *record.error);
@@ -199,6 +214,28 @@ void appendConsoleLine(std::string& out, const LogRecord& record) {
   }
 }
 
+void appendFileMessage(std::string& out, const LogRecord& record, std::string_view message) {
+  appendLogTimestamp(out, record.time);
+  out += ": [";
+  out += logLevelName(record.level);
+  out += "] ";
+  out += record.loggerName;
+  out += ": ";
+  appendEscaped(out, message);
+  out += '\n';
+}
+
+}  // namespace
+
+void appendConsoleLine(std::string& out, const LogRecord& record) {
+  bool first = true;
+  forEachMessage(record, [&](std::string_view message) {
+    if (!first) out += '\n';
+    first = false;
+    appendConsoleMessage(out, record, message);
+  });
+}
+
 std::string formatConsoleLine(const LogRecord& record) {
   std::string line;
   appendConsoleLine(line, record);
@@ -206,14 +243,7 @@ std::string formatConsoleLine(const LogRecord& record) {
 }
 
 void appendFileLine(std::string& out, const LogRecord& record) {
-  appendLogTimestamp(out, record.time);
-  out += ": [";
-  out += logLevelName(record.level);
-  out += "] ";
-  out += record.loggerName;
-  out += ": ";
-  appendEscaped(out, record.message);
-  out += '\n';
+  forEachMessage(record, [&](std::string_view message) { appendFileMessage(out, record, message); });
 }
 
 std::string formatFileLine(const LogRecord& record) {
@@ -372,8 +402,10 @@ void LogUtil::init(const std::filesystem::path& documentsDir) {
   auto file = std::make_shared<LogFile>(path);
   addWritingSink(addWriter([file, run = FormattedRun()](const LogWriter::Batch& records) mutable {
     for (const auto& record : records) {
-      appendFileLine(run.text, *record);
-      run.ends.push_back(run.text.size());
+      forEachMessage(*record, [&](std::string_view message) {
+        appendFileMessage(run.text, *record, message);
+        run.ends.push_back(run.text.size());
+      });
     }
     file->writeRun(run.text, run.ends);
     run.clear();
@@ -385,8 +417,10 @@ void LogUtil::initLogger(LogLevel level) {
   std::lock_guard lock(setupMutex());
   addWritingSink(addWriter([run = FormattedRun()](const LogWriter::Batch& records) mutable {
     for (const auto& record : records) {
-      appendConsoleLine(run.text, *record);
-      run.text += '\n';
+      forEachMessage(*record, [&](std::string_view message) {
+        appendConsoleMessage(run.text, *record, message);
+        run.text += '\n';
+      });
     }
     // Through the standard stream, which the few direct diagnostic prints share.
     std::fwrite(run.text.data(), 1, run.text.size(), stdout);

@@ -24,7 +24,8 @@ void appendLogTimestamp(std::string& out, std::chrono::system_clock::time_point 
 std::string formatConsoleLine(const LogRecord& record);
 // "2024-01-02 03:04:05.678: [INFO] Name: message\n"
 std::string formatFileLine(const LogRecord& record);
-// The same lines appended to `out`: a writer formats a whole batch into one buffer it keeps.
+// The same lines appended to `out`: a writer formats a whole batch into one buffer it keeps. A
+// deferred record gives one such line for each of its lines.
 void appendConsoleLine(std::string& out, const LogRecord& record);
 void appendFileLine(std::string& out, const LogRecord& record);
 

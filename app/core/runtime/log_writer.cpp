@@ -26,7 +26,8 @@ bool LogWriter::enqueue(std::unique_lock<std::mutex>& lock, std::shared_ptr<cons
     _progress.wait(lock, [&] { return _queuedBytes < _maxQueuedBytes || _stopped; });
   }
   if (_stopped) return false;
-  _queuedBytes += sizeof(LogRecord) + record->message.size();
+  _queuedBytes +=
+      sizeof(LogRecord) + record->message.size() + (record->deferred ? record->deferred->bytes() : 0);
   _queue.push_back(std::move(record));
   ++_posted;
   // Only the first record of a batch needs to wake the thread; the others find it awake or join the

@@ -15,6 +15,7 @@ struct LogRootSink {
   int id;
   KeepingLogSink one;
   KeepingLogGroupSink group;
+  bool takesDeferred = false;
 };
 
 struct Root {
@@ -50,20 +51,36 @@ void publishShared(const std::shared_ptr<const LogRecord>& record) {
   forEachSink([&](LogRootSink& sink) { sink.one(record); });
 }
 
+void deliverGroup(LogRootSink& sink, const LogRecordGroup& records) {
+  if (sink.group) {
+    sink.group(records);
+    return;
+  }
+  // A record the sink refuses does not keep the rest of the group from it.
+  for (const auto& record : records) {
+    try {
+      sink.one(record);
+    } catch (...) {
+    }
+  }
+}
+
 void publishGroup(const LogRecordGroup& records) {
-  forEachSink([&](LogRootSink& sink) {
-    if (sink.group) {
-      sink.group(records);
-      return;
-    }
-    // A record the sink refuses does not keep the rest of the group from it.
-    for (const auto& record : records) {
-      try {
-        sink.one(record);
-      } catch (...) {
-      }
-    }
-  });
+  forEachSink([&](LogRootSink& sink) { deliverGroup(sink, records); });
+}
+
+// The records of a group in one block, which the last of them to be written frees: one allocation
+// per event instead of one per line.
+LogRecordGroup groupOf(LogLevel level, const std::string& loggerName,
+                       std::chrono::system_clock::time_point time, std::vector<std::string> messages) {
+  auto block = std::make_shared<std::vector<LogRecord>>();
+  block->reserve(messages.size());
+  for (auto& message : messages)
+    block->push_back(LogRecord{level, std::move(message), loggerName, time, std::nullopt, std::nullopt});
+  LogRecordGroup records;
+  records.reserve(block->size());
+  for (const auto& record : *block) records.emplace_back(block, &record);
+  return records;
 }
 
 }  // namespace
@@ -100,19 +117,46 @@ void Logger::log(LogLevel level, std::string message, std::optional<std::string>
                                                             std::move(error), std::move(stackTrace)}));
 }
 
+const std::vector<std::string>& DeferredLogLines::lines() const {
+  std::call_once(_once, [this] {
+    try {
+      _lines = _make();
+    } catch (const std::exception& e) {
+      _lines = {std::string("<log lines could not be made: ") + e.what() + ">"};
+    } catch (...) {
+      _lines = {"<log lines could not be made>"};
+    }
+    _make = nullptr;  // what it held (an answer's megabytes) is not needed any more
+  });
+  return _lines;
+}
+
 void logGroup(const Logger& logger, LogLevel level, std::vector<std::string> messages) {
   if (messages.empty() || !LogRoot::isLoggable(level)) return;
+  publishGroup(groupOf(level, logger.name(), std::chrono::system_clock::now(), std::move(messages)));
+}
+
+void logGroupLater(const Logger& logger, LogLevel level, DeferredLogLines::Make make, std::size_t bytes) {
+  if (!LogRoot::isLoggable(level)) return;
   const auto time = std::chrono::system_clock::now();
-  // The records of a group live in one block, which the last of them to be written frees: one
-  // allocation per event instead of one per line, made here and freed on a writer's thread.
-  auto block = std::make_shared<std::vector<LogRecord>>();
-  block->reserve(messages.size());
-  for (auto& message : messages)
-    block->push_back(LogRecord{level, std::move(message), logger.name(), time, std::nullopt, std::nullopt});
-  LogRecordGroup records;
-  records.reserve(block->size());
-  for (const auto& record : *block) records.emplace_back(block, &record);
-  publishGroup(records);
+  const auto record = std::make_shared<const LogRecord>(
+      LogRecord{level,
+                {},
+                logger.name(),
+                time,
+                std::nullopt,
+                std::nullopt,
+                std::make_shared<const DeferredLogLines>(std::move(make), bytes)});
+  // The lines are made here only for a sink that cannot take them unmade (none in the app).
+  std::optional<LogRecordGroup> made;
+  forEachSink([&](LogRootSink& sink) {
+    if (sink.takesDeferred) {
+      sink.one(record);
+      return;
+    }
+    if (!made) made = groupOf(level, logger.name(), time, record->deferred->lines());
+    if (!made->empty()) deliverGroup(sink, *made);
+  });
 }
 
 void LogRoot::setThreshold(LogLevel level) {
@@ -132,10 +176,10 @@ int LogRoot::addSink(LogSink sink) {
       [sink = std::move(sink)](const std::shared_ptr<const LogRecord>& record) { sink(*record); });
 }
 
-int addKeepingLogSink(KeepingLogSink sink, KeepingLogGroupSink groupSink) {
+int addKeepingLogSink(KeepingLogSink sink, KeepingLogGroupSink groupSink, bool takesDeferred) {
   auto& r = root();
   std::lock_guard lock(r.sinksMutex);
-  r.sinks.push_back(LogRootSink{r.nextId, std::move(sink), std::move(groupSink)});
+  r.sinks.push_back(LogRootSink{r.nextId, std::move(sink), std::move(groupSink), takesDeferred});
   return r.nextId++;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrow {
 
@@ -12,6 +16,28 @@ enum class LogLevel : int { all = 0, fine = 500, info = 800, warning = 900, seve
 
 const char* logLevelName(LogLevel level);
 
+// The lines of one event, made by whoever first needs them, once: a log writer's thread, so that
+// the thread that logs an event of many lines (a request and its answer, thousands of them a second
+// in a transfer) does not spend its time formatting them.
+class DeferredLogLines {
+ public:
+  using Make = std::function<std::vector<std::string>()>;
+
+  // `bytes`: about what the lines will take, for the writers' bound on what waits.
+  DeferredLogLines(Make make, std::size_t bytes) : _make(std::move(make)), _bytes(bytes) {}
+
+  // Makes the lines on the first call (from any thread; others wait for it). A `make` that throws
+  // leaves one line that says so.
+  const std::vector<std::string>& lines() const;
+  std::size_t bytes() const { return _bytes; }
+
+ private:
+  mutable std::once_flag _once;
+  mutable Make _make;
+  mutable std::vector<std::string> _lines;
+  std::size_t _bytes;
+};
+
 struct LogRecord {
   LogLevel level = LogLevel::info;
   std::string message;
@@ -19,6 +45,9 @@ struct LogRecord {
   std::chrono::system_clock::time_point time;
   std::optional<std::string> error;
   std::optional<std::string> stackTrace;
+  // When set, the record stands for these lines, each written as a record of its own with this one's
+  // level, logger and time; `message` is then empty.
+  std::shared_ptr<const DeferredLogLines> deferred;
 };
 
 using LogSink = std::function<void(const LogRecord&)>;

@@ -19,6 +19,7 @@
 #include "core/net/http/security_service.h"
 #include "core/net/http/simple_server.h"
 #include "core/runtime/await.h"
+#include "core/runtime/keeping_log_sink.h"
 #include "core/runtime/logger.h"
 #include "test_support.h"
 
@@ -413,6 +414,59 @@ TEST(HttpLogWriter, an_events_lines_come_as_one_group_and_a_long_answer_in_bound
   // The request (5 lines), the answer (2500 file lines and 9 around them) in groups of at most 1000,
   // the failure (4 lines).
   EXPECT_EQ(sizes, (std::vector<std::size_t>{5, 1000, 1000, 509, 4}));
+}
+
+TEST(HttpLogsService, once_its_list_is_full_the_writers_make_the_lines_from_a_copy_of_the_event) {
+  FakeClock clock;
+  HttpLogsService logs(clock);
+  std::vector<std::string> immediate;
+  HttpLogWriter reference([&](std::string line) { immediate.push_back(std::move(line)); });
+  std::vector<std::shared_ptr<const LogRecord>> records;
+  LogRoot::setThreshold(LogLevel::all);
+  const int sink = addKeepingLogSink(
+      [&](const std::shared_ptr<const LogRecord>& record) {
+        if (record->loggerName == "HTTP") records.push_back(record);
+      },
+      [&](const LogRecordGroup& group) {
+        for (const auto& record : group)
+          if (record->loggerName == "HTTP") records.push_back(record);
+      },
+      true);
+  const auto writer = logs.writer();
+  auto request = std::make_unique<HttpClientRequest>(
+      HttpClientRequest{.method = HttpMethod::post,
+                        .url = "http://10.0.0.5:7826/api/Zephrin/v2/prepare-upload?pin=4711",
+                        .body = std::make_shared<StringBodySource>("{\"info\":{}}")});
+  auto answer = std::make_unique<HttpClientResponse>(
+      HttpClientResponse{.status = 200, .body = R"({"sessionId":"s1","files":{"f1":"tok-1"}})"});
+  for (auto* to : {writer.get(), static_cast<HttpInterceptor*>(&reference)}) {
+    to->onRequest(*request);
+    to->onResponse(*request, *answer);
+  }
+  const auto whileRoom = records.size();
+  const auto listed = logs.state()->size();
+  for (int i = 0; logs.state()->size() < HttpLogsService::maxEntries; ++i) logs.addLog("filler");
+  records.clear();
+  writer->onRequest(*request);
+  writer->onResponse(*request, *answer);
+  // What the event was made from is gone or changed before a writer gets to it.
+  request->url = "http://elsewhere/";
+  request->body.reset();
+  answer->body = "changed";
+  request.reset();
+  answer.reset();
+  LogRoot::removeSink(sink);
+
+  EXPECT_EQ(whileRoom, immediate.size()) << "while the list has room, the lines are made at once";
+  EXPECT_EQ(listed, immediate.size());
+  ASSERT_EQ(records.size(), 2u) << "one unmade record per event";
+  std::vector<std::string> later;
+  for (const auto& record : records) {
+    ASSERT_TRUE(record->deferred);
+    later.insert(later.end(), record->deferred->lines().begin(), record->deferred->lines().end());
+  }
+  EXPECT_EQ(later, immediate) << "the same lines, tokens and PIN masked";
+  EXPECT_EQ(logs.state()->size(), HttpLogsService::maxEntries);
 }
 
 TEST(HttpClientProvider, rebuilds_the_clients_only_when_identity_or_discovery_timeout_change) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -136,6 +137,55 @@ TEST(LogGroup, each_line_is_a_record_of_its_own_and_reaches_every_sink_in_order)
     EXPECT_EQ(seen->times.front(), seen->times.back()) << "the lines of one moment";
   }
   EXPECT_EQ(groups, std::vector<std::size_t>{4}) << "a group sink takes the records in one call";
+}
+
+TEST(LogGroup, lines_made_later_keep_their_place_and_time_and_are_made_once) {
+  const auto saved = LogRoot::threshold();
+  std::vector<std::string> plain;
+  std::vector<std::shared_ptr<const LogRecord>> kept;
+  const int a = LogRoot::addSink([&](const LogRecord& record) {
+    if (record.loggerName == "Later") plain.push_back(record.message);
+  });
+  const int b = addKeepingLogSink(
+      [&](const std::shared_ptr<const LogRecord>& record) {
+        if (record->loggerName == "Later") kept.push_back(record);
+      },
+      [&](const LogRecordGroup& records) {
+        for (const auto& record : records)
+          if (record->loggerName == "Later") kept.push_back(record);
+      },
+      true);
+  std::atomic<int> made{0};
+  LogRoot::setThreshold(LogLevel::all);
+  const auto& logger = Logger::named("Later");
+  logGroup(logger, LogLevel::info, {"before"});
+  logGroupLater(
+      logger, LogLevel::info,
+      [&] {
+        ++made;
+        return std::vector<std::string>{"one", "two\nforged"};
+      },
+      16);
+  logGroupLater(
+      logger, LogLevel::info, [&]() -> std::vector<std::string> { throw std::runtime_error("boom"); }, 16);
+  logGroup(logger, LogLevel::info, {"after"});
+  LogRoot::setThreshold(saved);
+  for (const int id : {a, b}) LogRoot::removeSink(id);
+
+  // A sink that cannot take them unmade gets the lines as records of their own, in place.
+  EXPECT_EQ(plain, (std::vector<std::string>{"before", "one", "two\nforged",
+                                             "<log lines could not be made: boom>", "after"}));
+  ASSERT_EQ(kept.size(), 4u);
+  const auto& later = *kept[1];
+  ASSERT_TRUE(later.deferred);
+  // Made once, whichever thread asks first; the writers of file and console both read them.
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i) readers.emplace_back([&] { EXPECT_EQ(later.deferred->lines().size(), 2u); });
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(made.load(), 1);
+  const auto stamp = formatLogTimestamp(later.time);
+  EXPECT_EQ(formatFileLine(later), stamp + ": [INFO] Later: one\n" + stamp + ": [INFO] Later: two\\nforged\n")
+      << "each line a line of its own, a line break in one written out";
 }
 
 class LogFileTest : public ::testing::Test {

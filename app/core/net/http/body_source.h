@@ -20,6 +20,10 @@ class BodySource {
   virtual boost::asio::awaitable<std::size_t> read(char* data, std::size_t size) = 0;
   // The text form shown in the HTTP log.
   virtual std::string describe() const = 0;
+  // The same, to keep beyond the body's life: a text body hands out its own text, not a copy.
+  virtual std::shared_ptr<const std::string> describeShared() const {
+    return std::make_shared<const std::string>(describe());
+  }
   virtual std::optional<std::string> contentType() const { return std::nullopt; }
 };
 
@@ -37,6 +41,7 @@ class StringBodySource final : public BodySource {
   std::uint64_t size() const override { return _text->size(); }
   boost::asio::awaitable<std::size_t> read(char* data, std::size_t size) override;
   std::string describe() const override { return *_text; }
+  std::shared_ptr<const std::string> describeShared() const override { return _text; }
   std::optional<std::string> contentType() const override { return _contentType; }
 
  private:

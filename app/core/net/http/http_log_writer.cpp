@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <unordered_set>
 
 #include "core/model/bounded_json.h"
@@ -123,76 +126,79 @@ std::vector<std::string> HttpLogWriter::answerLines(const std::string& url, cons
   }
 }
 
-// The lines of one event, handed over when `maxGroupLines` have gathered and at its end (`send`).
-class HttpLogWriter::Group {
- public:
-  explicit Group(const AddLines& addLines) : _addLines(addLines) {}
+namespace {
 
-  void add(std::string line) {
-    _lines.push_back(std::move(line));
-    if (_lines.size() >= maxGroupLines) send();
+std::vector<std::string> requestLines(const std::string& url, const std::string* body) {
+  std::vector<std::string> lines{"*** Request ***", "uri: " + HttpLogWriter::maskedUrl(url), "data:"};
+  if (body) {
+    for (auto& line : splitLines(*body)) lines.push_back(std::move(line));
+  } else {
+    lines.push_back("null");
   }
-  void addAll(std::vector<std::string> lines) {
-    for (auto& line : lines) add(std::move(line));
-  }
-  void send() {
-    if (_lines.empty()) return;
-    _addLines(std::move(_lines));
-    _lines = {};
-  }
+  lines.push_back("");
+  return lines;
+}
 
- private:
-  const AddLines& _addLines;
-  std::vector<std::string> _lines;
-};
+std::vector<std::string> responseLines(const std::string& url, int status, const std::string& body) {
+  std::vector<std::string> lines;
+  if (status >= 200 && status < 300) {
+    lines.push_back("*** Response ***");
+  } else {
+    lines.push_back("*** Request failed ***");
+    lines.push_back("uri: " + HttpLogWriter::maskedUrl(url));
+    lines.push_back("Status " + std::to_string(status));
+  }
+  lines.push_back("uri: " + HttpLogWriter::maskedUrl(url));
+  lines.push_back("Response Text:");
+  for (auto& line : HttpLogWriter::answerLines(url, body)) lines.push_back(std::move(line));
+  lines.push_back("");
+  return lines;
+}
+
+// What an event's lines add to its texts (the headings, the prefixes, the time on every line).
+constexpr std::size_t eventOverhead = 512;
+
+}  // namespace
 
 HttpLogWriter::HttpLogWriter(std::function<void(std::string line)> addLog)
     : _addLines([addLog = std::move(addLog)](std::vector<std::string> lines) {
         for (auto& line : lines) addLog(std::move(line));
       }) {}
 
-void HttpLogWriter::onRequest(const HttpClientRequest& request) {
-  Group group(_addLines);
-  group.add("*** Request ***");
-  group.add("uri: " + maskedUrl(request.url));
-  group.add("data:");
-  if (request.body) {
-    group.addAll(splitLines(request.body->describe()));
-  } else {
-    group.add("null");
+void HttpLogWriter::add(DeferredLogLines::Make make, std::size_t bytes) {
+  if (_addLinesLater) {
+    _addLinesLater(std::move(make), bytes);
+    return;
   }
-  group.add("");
-  group.send();
+  auto lines = make();
+  for (std::size_t from = 0; from < lines.size(); from += maxGroupLines) {
+    const auto to = std::min(lines.size(), from + maxGroupLines);
+    _addLines(
+        std::vector<std::string>(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(from)),
+                                 std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(to))));
+  }
 }
 
-void HttpLogWriter::answerBlock(Group& group, const HttpClientRequest& request,
-                                const HttpClientResponse& response) {
-  group.add("uri: " + maskedUrl(request.url));
-  group.add("Response Text:");
-  group.addAll(answerLines(request.url, response.body));
-  group.add("");
+void HttpLogWriter::onRequest(const HttpClientRequest& request) {
+  auto body = request.body ? request.body->describeShared() : nullptr;
+  const auto bytes = request.url.size() + (body ? body->size() : 0) + eventOverhead;
+  add([url = request.url, body = std::move(body)] { return requestLines(url, body.get()); }, bytes);
 }
 
 void HttpLogWriter::onResponse(const HttpClientRequest& request, const HttpClientResponse& response) {
-  Group group(_addLines);
-  if (response.ok()) {
-    group.add("*** Response ***");
-  } else {
-    group.add("*** Request failed ***");
-    group.add("uri: " + maskedUrl(request.url));
-    group.add("Status " + std::to_string(response.status));
-  }
-  answerBlock(group, request, response);
-  group.send();
+  // A token's line ("    \"<id>\": \"***\",") is about as long as its place in the answer.
+  const auto bytes = 2 * request.url.size() + response.body.size() + eventOverhead;
+  add([url = request.url, status = response.status,
+       body = response.body] { return responseLines(url, status, body); },
+      bytes);
 }
 
 void HttpLogWriter::onError(const HttpClientRequest& request, const HttpClientError& error) {
-  Group group(_addLines);
-  group.add("*** Request failed ***");
-  group.add("uri: " + maskedUrl(request.url));
-  group.add(error.what());
-  group.add("");
-  group.send();
+  add(
+      [url = request.url, what = std::string(error.what())] {
+        return std::vector<std::string>{"*** Request failed ***", "uri: " + maskedUrl(url), what, ""};
+      },
+      request.url.size() + std::strlen(error.what()) + eventOverhead);
 }
 
 }  // namespace kestrow

@@ -31,9 +31,19 @@ void HttpLogsService::addLogs(std::vector<std::string> lines) {
   });
 }
 
+void HttpLogsService::addLogsLater(DeferredLogLines::Make make, std::size_t bytes) {
+  if (state()->size() < maxEntries) {
+    addLogs(make());
+    return;
+  }
+  logGroupLater(_logger, LogLevel::info, std::move(make), bytes);
+}
+
 std::shared_ptr<HttpInterceptor> HttpLogsService::writer() {
   return std::make_shared<HttpLogWriter>(
-      HttpLogWriter::AddLines([this](std::vector<std::string> lines) { addLogs(std::move(lines)); }));
+      HttpLogWriter::AddLines([this](std::vector<std::string> lines) { addLogs(std::move(lines)); }),
+      HttpLogWriter::AddLinesLater(
+          [this](DeferredLogLines::Make make, std::size_t bytes) { addLogsLater(std::move(make), bytes); }));
 }
 
 }  // namespace kestrow

@@ -26,6 +26,10 @@ class HttpLogsService : public Notifier<std::vector<std::shared_ptr<const LogEnt
   // Adds the lines of one event in order, as `addLog` one by one would, but logs them in one go and
   // publishes one new list for them (if any of them still fits in it).
   void addLogs(std::vector<std::string> lines);
+  // The same for lines made by `make`: now while the list still has room for lines, else later, by
+  // the log writers, off this thread (the list is full after the first requests of a run, and a
+  // transfer logs two events per file). `bytes`: about what the lines take.
+  void addLogsLater(DeferredLogLines::Make make, std::size_t bytes);
   // The interceptor that writes the transfer client's requests here. Keep this service alive as
   // long as any client built with it.
   std::shared_ptr<HttpInterceptor> writer();
