@@ -188,7 +188,10 @@ void forEachMessage(const LogRecord& record, Line line) {
     line(std::string_view(record.message));
     return;
   }
-  for (const auto& message : record.deferred->lines()) line(std::string_view(message));
+  // Each writer keeps the spare it makes the lines in when another writer is making them.
+  thread_local std::vector<std::string> spare;
+  for (const auto& message : record.deferred->lines(spare)) line(std::string_view(message));
+  spare.clear();
 }
 
 void appendConsoleMessage(std::string& out, const LogRecord& record, std::string_view message) {

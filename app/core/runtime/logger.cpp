@@ -117,18 +117,38 @@ void Logger::log(LogLevel level, std::string message, std::optional<std::string>
                                                             std::move(error), std::move(stackTrace)}));
 }
 
+namespace {
+
+std::vector<std::string> makeLines(const DeferredLogLines::Make& make) {
+  try {
+    return make();
+  } catch (const std::exception& e) {
+    return {std::string("<log lines could not be made: ") + e.what() + ">"};
+  } catch (...) {
+    return {"<log lines could not be made>"};
+  }
+}
+
+}  // namespace
+
+bool DeferredLogLines::tryMake() const {
+  int expected = unmade;
+  if (!_state.compare_exchange_strong(expected, making, std::memory_order_acquire)) return expected == made;
+  _lines = makeLines(_make);
+  _state.store(made, std::memory_order_release);
+  _state.notify_all();
+  return true;
+}
+
 const std::vector<std::string>& DeferredLogLines::lines() const {
-  std::call_once(_once, [this] {
-    try {
-      _lines = _make();
-    } catch (const std::exception& e) {
-      _lines = {std::string("<log lines could not be made: ") + e.what() + ">"};
-    } catch (...) {
-      _lines = {"<log lines could not be made>"};
-    }
-    _make = nullptr;  // what it held (an answer's megabytes) is not needed any more
-  });
+  while (!tryMake()) _state.wait(making, std::memory_order_acquire);
   return _lines;
+}
+
+const std::vector<std::string>& DeferredLogLines::lines(std::vector<std::string>& spare) const {
+  if (tryMake()) return _lines;
+  spare = makeLines(_make);
+  return spare;
 }
 
 void logGroup(const Logger& logger, LogLevel level, std::vector<std::string> messages) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,14 +26,22 @@ class DeferredLogLines {
   // `bytes`: about what the lines will take, for the writers' bound on what waits.
   DeferredLogLines(Make make, std::size_t bytes) : _make(std::move(make)), _bytes(bytes) {}
 
-  // Makes the lines on the first call (from any thread; others wait for it). A `make` that throws
-  // leaves one line that says so.
+  // The lines, made on the first call from any thread; a call while another thread makes them waits
+  // for it. A `make` that throws leaves one line that says so.
   const std::vector<std::string>& lines() const;
+  // The same, but a call while another thread makes them makes its own in `spare` instead of
+  // waiting: the log writers reach each record at about the same moment, and a wait costs each of
+  // them a sleep and a wake-up, more than making a request's few lines twice.
+  const std::vector<std::string>& lines(std::vector<std::string>& spare) const;
   std::size_t bytes() const { return _bytes; }
 
  private:
-  mutable std::once_flag _once;
-  mutable Make _make;
+  enum State : int { unmade, making, made };
+  // Makes the shared lines if nobody has started to; false if another thread has.
+  bool tryMake() const;
+
+  mutable std::atomic<int> _state{unmade};
+  Make _make;  // called from any thread, possibly at once: what it captures is only read
   mutable std::vector<std::string> _lines;
   std::size_t _bytes;
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -186,6 +187,30 @@ TEST(LogGroup, lines_made_later_keep_their_place_and_time_and_are_made_once) {
   const auto stamp = formatLogTimestamp(later.time);
   EXPECT_EQ(formatFileLine(later), stamp + ": [INFO] Later: one\n" + stamp + ": [INFO] Later: two\\nforged\n")
       << "each line a line of its own, a line break in one written out";
+}
+
+TEST(LogGroup, a_writer_that_finds_the_lines_being_made_makes_its_own_rather_than_wait) {
+  std::promise<void> release;
+  const auto released = release.get_future().share();
+  std::atomic<int> calls{0};
+  const DeferredLogLines deferred(
+      [&] {
+        // The first maker is held until the other writer is done (or long enough to tell).
+        if (calls++ == 0) released.wait_for(seconds(10));
+        return std::vector<std::string>{"line"};
+      },
+      4);
+  std::thread first([&] { EXPECT_EQ(deferred.lines(), std::vector<std::string>{"line"}); });
+  while (calls.load() == 0) std::this_thread::yield();
+  std::vector<std::string> spare;
+  const auto before = steady_clock::now();
+  EXPECT_EQ(&deferred.lines(spare), &spare);
+  EXPECT_LT(steady_clock::now() - before, seconds(5)) << "it waited for the other maker";
+  release.set_value();
+  first.join();
+  EXPECT_EQ(spare, std::vector<std::string>{"line"});
+  EXPECT_EQ(&deferred.lines(spare), &deferred.lines()) << "once made, the shared lines";
+  EXPECT_EQ(calls.load(), 2);
 }
 
 class LogFileTest : public ::testing::Test {
