@@ -15,7 +15,6 @@ NetworkFeature::NetworkFeature(boost::asio::any_io_executor executor, SettingsSe
     : _deviceUuid(std::move(deviceUuid)),
       _identity(persistence.getSecurityContext()),
       _deviceInfo(deviceInfoFrom(*settings.state())) {
-  _httpLogs.setExecutor(executor);
   _clients = std::make_unique<HttpClientProvider>(_identity, settings, _httpLogs.writer());
   _interfaces = options.interfaces ? options.interfaces : std::make_shared<SystemNetworkInterfaceReader>();
   _localIps = std::make_unique<LocalIpService>(executor, _interfaces);

@@ -21,9 +21,6 @@ void logGroup(const Logger& logger, LogLevel level, std::vector<std::string> mes
 // As `logGroup` with the lines `make` returns, stamped with this moment and in this place among the
 // records, but made later, on the thread that first writes them (see `DeferredLogLines`): what
 // `make` captures must stay valid and unchanged on any thread. `bytes`: about what the lines take.
-// `made` is told the lines once made. False when nothing will make them: below the threshold, or
-// no sink to write them.
-bool logGroupLater(const Logger& logger, LogLevel level, DeferredLogLines::Make make, std::size_t bytes,
-                   DeferredLogLines::Made made = nullptr);
+void logGroupLater(const Logger& logger, LogLevel level, DeferredLogLines::Make make, std::size_t bytes);
 
 }  // namespace kestrow

@@ -137,12 +137,6 @@ bool DeferredLogLines::tryMake() const {
   _lines = makeLines(_make);
   _state.store(made, std::memory_order_release);
   _state.notify_all();
-  if (_made) {
-    try {
-      _made(_lines);
-    } catch (...) {
-    }
-  }
   return true;
 }
 
@@ -162,9 +156,8 @@ void logGroup(const Logger& logger, LogLevel level, std::vector<std::string> mes
   publishGroup(groupOf(level, logger.name(), std::chrono::system_clock::now(), std::move(messages)));
 }
 
-bool logGroupLater(const Logger& logger, LogLevel level, DeferredLogLines::Make make, std::size_t bytes,
-                   DeferredLogLines::Made onMade) {
-  if (!LogRoot::isLoggable(level)) return false;
+void logGroupLater(const Logger& logger, LogLevel level, DeferredLogLines::Make make, std::size_t bytes) {
+  if (!LogRoot::isLoggable(level)) return;
   const auto time = std::chrono::system_clock::now();
   const auto record = std::make_shared<const LogRecord>(
       LogRecord{level,
@@ -173,12 +166,10 @@ bool logGroupLater(const Logger& logger, LogLevel level, DeferredLogLines::Make 
                 time,
                 std::nullopt,
                 std::nullopt,
-                std::make_shared<const DeferredLogLines>(std::move(make), bytes, std::move(onMade))});
+                std::make_shared<const DeferredLogLines>(std::move(make), bytes)});
   // The lines are made here only for a sink that cannot take them unmade (none in the app).
   std::optional<LogRecordGroup> made;
-  bool taken = false;
   forEachSink([&](LogRootSink& sink) {
-    taken = true;
     if (sink.takesDeferred) {
       sink.one(record);
       return;
@@ -186,7 +177,6 @@ bool logGroupLater(const Logger& logger, LogLevel level, DeferredLogLines::Make 
     if (!made) made = groupOf(level, logger.name(), time, record->deferred->lines());
     if (!made->empty()) deliverGroup(sink, *made);
   });
-  return taken;
 }
 
 void LogRoot::setThreshold(LogLevel level) {

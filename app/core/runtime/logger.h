@@ -22,12 +22,9 @@ const char* logLevelName(LogLevel level);
 class DeferredLogLines {
  public:
   using Make = std::function<std::vector<std::string>()>;
-  // Told the lines once they are made for everyone, on the thread that made them.
-  using Made = std::function<void(const std::vector<std::string>& lines)>;
 
   // `bytes`: about what the lines will take, for the writers' bound on what waits.
-  DeferredLogLines(Make make, std::size_t bytes, Made made = nullptr)
-      : _make(std::move(make)), _made(std::move(made)), _bytes(bytes) {}
+  DeferredLogLines(Make make, std::size_t bytes) : _make(std::move(make)), _bytes(bytes) {}
 
   // The lines, made on the first call from any thread; a call while another thread makes them waits
   // for it. A `make` that throws leaves one line that says so.
@@ -45,7 +42,6 @@ class DeferredLogLines {
 
   mutable std::atomic<int> _state{unmade};
   Make _make;  // called from any thread, possibly at once: what it captures is only read
-  Made _made;
   mutable std::vector<std::string> _lines;
   std::size_t _bytes;
 };

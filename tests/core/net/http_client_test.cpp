@@ -469,58 +469,6 @@ TEST(HttpLogsService, once_its_list_is_full_the_writers_make_the_lines_from_a_co
   EXPECT_EQ(logs.state()->size(), HttpLogsService::maxEntries);
 }
 
-TEST(HttpLogsService, a_big_event_joins_the_list_once_a_writer_made_it_and_the_events_after_it_wait) {
-  FakeClock clock;
-  boost::asio::io_context loop;
-  const auto runLoop = [&] {
-    loop.restart();
-    loop.poll();
-  };
-  HttpLogsService logs(clock);
-  logs.setExecutor(loop.get_executor());
-  std::vector<std::string> immediate;
-  HttpLogWriter reference([&](std::string line) { immediate.push_back(std::move(line)); });
-  std::vector<std::shared_ptr<const LogRecord>> records;
-  LogRoot::setThreshold(LogLevel::all);
-  const int sink = addKeepingLogSink(
-      [&](const std::shared_ptr<const LogRecord>& record) {
-        if (record->loggerName == "HTTP") records.push_back(record);
-      },
-      [&](const LogRecordGroup& group) {
-        for (const auto& record : group)
-          if (record->loggerName == "HTTP") records.push_back(record);
-      },
-      true);
-  std::string answer = R"({"sessionId":"s1","files":{)";
-  for (int i = 0; i < 6000; ++i) answer += (i ? "," : "") + fmt::format(R"("f{}":"t{}")", i, i);
-  answer += "}}";
-  const HttpClientRequest offer{.method = HttpMethod::post,
-                                .url = "http://10.0.0.5:7826/api/Zephrin/v2/prepare-upload",
-                                .body = std::make_shared<StringBodySource>(std::string(70000, 'x'))};
-  const HttpClientRequest upload{.method = HttpMethod::post,
-                                 .url = "http://10.0.0.5:7826/api/Zephrin/v2/upload?token=t1"};
-  const auto writer = logs.writer();
-  for (auto* to : {writer.get(), static_cast<HttpInterceptor*>(&reference)}) {
-    to->onRequest(offer);
-    to->onResponse(offer, {.status = 200, .body = answer});
-    to->onRequest(upload);
-  }
-  LogRoot::removeSink(sink);
-  runLoop();
-  EXPECT_TRUE(logs.state()->empty()) << "nothing joins the list before the offer's lines are made";
-
-  // The writers make the answer's lines first; the list still keeps the order of the events.
-  ASSERT_EQ(records.size(), 2u + 5u) << "the offer and its answer unmade, the upload's five lines made";
-  records[1]->deferred->lines();
-  runLoop();
-  EXPECT_TRUE(logs.state()->empty());
-  records[0]->deferred->lines();
-  runLoop();
-  ASSERT_EQ(logs.state()->size(), HttpLogsService::maxEntries);
-  for (std::size_t i = 0; i < HttpLogsService::maxEntries; ++i)
-    ASSERT_EQ((*logs.state())[i]->log, immediate[i]) << i;
-}
-
 TEST(HttpClientProvider, rebuilds_the_clients_only_when_identity_or_discovery_timeout_change) {
   SecurityService security(StoredSecurityContext{testing::sharedIdentity().credentials.privateKeyPem, "",
                                                  testing::sharedIdentity().credentials.certificatePem,
