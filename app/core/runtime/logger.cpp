@@ -146,6 +146,7 @@ const std::vector<std::string>& DeferredLogLines::lines() const {
 }
 
 const std::vector<std::string>& DeferredLogLines::lines(std::vector<std::string>& spare) const {
+  if (_bytes >= waitedBytes) return lines();
   if (tryMake()) return _lines;
   spare = makeLines(_make);
   return spare;

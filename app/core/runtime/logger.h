@@ -31,8 +31,10 @@ class DeferredLogLines {
   const std::vector<std::string>& lines() const;
   // The same, but a call while another thread makes them makes its own in `spare` instead of
   // waiting: the log writers reach each record at about the same moment, and a wait costs each of
-  // them a sleep and a wake-up, more than making a request's few lines twice.
+  // them a sleep and a wake-up, more than making a request's few lines twice. Lines of `waitedBytes`
+  // or more (an offer's answer, a line per file) are waited for rather than made twice.
   const std::vector<std::string>& lines(std::vector<std::string>& spare) const;
+  static constexpr std::size_t waitedBytes = 64 * 1024;
   std::size_t bytes() const { return _bytes; }
 
  private:

@@ -189,28 +189,35 @@ TEST(LogGroup, lines_made_later_keep_their_place_and_time_and_are_made_once) {
       << "each line a line of its own, a line break in one written out";
 }
 
-TEST(LogGroup, a_writer_that_finds_the_lines_being_made_makes_its_own_rather_than_wait) {
-  std::promise<void> release;
-  const auto released = release.get_future().share();
-  std::atomic<int> calls{0};
-  const DeferredLogLines deferred(
-      [&] {
-        // The first maker is held until the other writer is done (or long enough to tell).
-        if (calls++ == 0) released.wait_for(seconds(10));
-        return std::vector<std::string>{"line"};
-      },
-      4);
-  std::thread first([&] { EXPECT_EQ(deferred.lines(), std::vector<std::string>{"line"}); });
-  while (calls.load() == 0) std::this_thread::yield();
-  std::vector<std::string> spare;
-  const auto before = steady_clock::now();
-  EXPECT_EQ(&deferred.lines(spare), &spare);
-  EXPECT_LT(steady_clock::now() - before, seconds(5)) << "it waited for the other maker";
-  release.set_value();
-  first.join();
-  EXPECT_EQ(spare, std::vector<std::string>{"line"});
-  EXPECT_EQ(&deferred.lines(spare), &deferred.lines()) << "once made, the shared lines";
-  EXPECT_EQ(calls.load(), 2);
+TEST(LogGroup, a_writer_that_finds_a_few_lines_being_made_makes_its_own_and_waits_for_many) {
+  for (const std::size_t bytes : {std::size_t{4}, DeferredLogLines::waitedBytes}) {
+    const bool waits = bytes >= DeferredLogLines::waitedBytes;
+    std::promise<void> release;
+    const auto released = release.get_future().share();
+    std::atomic<int> calls{0};
+    const DeferredLogLines deferred(
+        [&] {
+          // The first maker is held until the other writer is done (or long enough to tell).
+          if (calls++ == 0) released.wait_for(seconds(10));
+          return std::vector<std::string>{"line"};
+        },
+        bytes);
+    std::thread first([&] { EXPECT_EQ(deferred.lines(), std::vector<std::string>{"line"}); });
+    while (calls.load() == 0) std::this_thread::yield();
+    std::vector<std::string> spare;
+    std::thread second([&] {
+      EXPECT_EQ(&deferred.lines(spare), waits ? &deferred.lines() : &spare);
+      if (!waits) release.set_value();
+    });
+    if (waits) {
+      std::this_thread::sleep_for(milliseconds(50));
+      release.set_value();
+    }
+    second.join();
+    first.join();
+    EXPECT_EQ(calls.load(), waits ? 1 : 2) << bytes;
+    EXPECT_EQ(&deferred.lines(spare), &deferred.lines()) << "once made, the shared lines";
+  }
 }
 
 class LogFileTest : public ::testing::Test {
