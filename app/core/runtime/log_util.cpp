@@ -228,8 +228,7 @@ void appendFileMessage(std::string& out, const LogRecord& record, std::string_vi
   out += '\n';
 }
 
-}  // namespace
-
+// The console lines of a record, one after the other, without a line break after the last.
 void appendConsoleLine(std::string& out, const LogRecord& record) {
   bool first = true;
   forEachMessage(record, [&](std::string_view message) {
@@ -239,19 +238,17 @@ void appendConsoleLine(std::string& out, const LogRecord& record) {
   });
 }
 
+}  // namespace
+
 std::string formatConsoleLine(const LogRecord& record) {
   std::string line;
   appendConsoleLine(line, record);
   return line;
 }
 
-void appendFileLine(std::string& out, const LogRecord& record) {
-  forEachMessage(record, [&](std::string_view message) { appendFileMessage(out, record, message); });
-}
-
 std::string formatFileLine(const LogRecord& record) {
   std::string line;
-  appendFileLine(line, record);
+  forEachMessage(record, [&](std::string_view message) { appendFileMessage(line, record, message); });
   return line;
 }
 
@@ -420,10 +417,8 @@ void LogUtil::initLogger(LogLevel level) {
   std::lock_guard lock(setupMutex());
   addWritingSink(addWriter([run = FormattedRun()](const LogWriter::Batch& records) mutable {
     for (const auto& record : records) {
-      forEachMessage(*record, [&](std::string_view message) {
-        appendConsoleMessage(run.text, *record, message);
-        run.text += '\n';
-      });
+      appendConsoleLine(run.text, *record);
+      run.text += '\n';
     }
     // Through the standard stream, which the few direct diagnostic prints share.
     std::fwrite(run.text.data(), 1, run.text.size(), stdout);

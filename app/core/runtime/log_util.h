@@ -20,14 +20,11 @@ std::string escapeLogText(std::string_view text);
 // they are not zero.
 std::string formatLogTimestamp(std::chrono::system_clock::time_point time);
 void appendLogTimestamp(std::string& out, std::chrono::system_clock::time_point time);
-// "2024-01-02 03:04:05.678    [INFO] [Name] message" plus error and trace lines.
+// "2024-01-02 03:04:05.678    [INFO] [Name] message" plus error and trace lines. A deferred record
+// gives one such line for each of its lines (the writers append them to a buffer they keep).
 std::string formatConsoleLine(const LogRecord& record);
-// "2024-01-02 03:04:05.678: [INFO] Name: message\n"
+// "2024-01-02 03:04:05.678: [INFO] Name: message\n", the same way.
 std::string formatFileLine(const LogRecord& record);
-// The same lines appended to `out`: a writer formats a whole batch into one buffer it keeps. A
-// deferred record gives one such line for each of its lines.
-void appendConsoleLine(std::string& out, const LogRecord& record);
-void appendFileLine(std::string& out, const LogRecord& record);
 
 // The file sink: appends one line; past the size limit the file is cut down to its last lines first.
 class LogFile {
