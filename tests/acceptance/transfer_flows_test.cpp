@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <thread>
 
 #include "two_devices.h"
 
@@ -118,34 +119,49 @@ TEST_F(TwoDevices, a_receive_pin_is_asked_again_after_a_wrong_one_and_the_right_
   EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "secret.pdf") == bytes; }));
 }
 
-TEST_F(TwoDevices, a_sender_cancelling_a_large_transfer_stops_both_sides_and_leaves_no_file) {
+// Alice cancels a large file mid-way, whether Bob accepted it on his receive page or quick save took
+// it: her progress page goes back to the send tab; Bob's stays and says why it stopped, and nothing of
+// the file is kept or listed as received.
+class SenderCancel : public TwoDevices, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SenderCancel, a_sender_cancelling_a_large_transfer_stops_both_sides_and_leaves_no_file) {
+  const bool quickSave = GetParam();
   // Sparse: cheap to make, long enough to send that the cancel lands mid-way.
   const auto large = outbox / "large.iso";
   writeFile(large, "");
   fs::resize_file(large, 4ull << 30);
-  start({large.string()});
+  start({large.string()}, {{"kestrow.ls_quick_save", quickSave}});
 
   sendToBob();
-  ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
-  bob->click("receivePage/acceptButton");
+  if (!quickSave) {
+    ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+    bob->click("receivePage/acceptButton");
+  }
   ASSERT_TRUE(alice->waitUntil([&] {
     const auto size = alice->find("sizeLine");
     return (size.visible && size.text.rfind("Size: 0 B", 0) != 0) || alice->text("statusLine") == rejected;
   })) << alice->shownNames();
   ASSERT_NE(alice->text("statusLine"), rejected);
+  EXPECT_TRUE(bob->waitFor("totalPanel")) << bob->shownNames();
   alice->shot("sending");
   alice->click("mainButton");
   ASSERT_TRUE(alice->waitFor("cancelSheet")) << alice->shownNames();
   alice->click("cancelSheet/cancelSheetYes");
 
-  // Alice's progress page goes back to the send tab; Bob's stays and says why it stopped.
   EXPECT_TRUE(alice->waitUntil([&] { return !alice->shows("totalPanel") && alice->shows("railItem1"); }))
       << alice->shownNames();
   alice->shot("cancelled");
   EXPECT_TRUE(bob->waitFor("sessionLabel", "Canceled by sender")) << bob->shownNames();
   bob->shot("cancelled");
   EXPECT_TRUE(bob->waitUntil([&] { return !fs::exists(bob->documents() / "large.iso"); }));
+  // The page stays until Bob leaves it; then nothing is listed as received.
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(bob->text("sessionLabel"), "Canceled by sender") << bob->shownNames();
+  bob->click("mainButton");
+  EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("totalPanel"); })) << bob->shownNames();
+  EXPECT_TRUE(history(*bob).empty());
 }
+INSTANTIATE_TEST_SUITE_P(AcceptedOrQuickSaved, SenderCancel, ::testing::Bool());
 
 TEST_F(TwoDevices, a_folder_accepted_by_the_receiver_arrives_file_by_file_under_its_own_names) {
   const std::map<std::string, std::string> sent = {{"notes.md", "# plans\n"},

@@ -7,7 +7,8 @@
 //          [--head-timeout-ms N] [--io-timeout-ms N] [--body-timeout-ms N] [--session-stall-ms N]
 //          [--https] [--descriptor-limit N] [--stored-settings] [--web-share FILE] [--web-share-auto-accept]
 //          [--pairing-code-shown]
-// The time-outs default to the app's own; tests shorten them to see hostile peers dropped quickly.
+// The time-outs default to the app's own; tests shorten them to see hostile peers dropped quickly
+// (--session-stall-ms is both the idle time of a session and the window an upload's rate is taken over).
 // --descriptor-limit lowers the process's soft limit of open files first (a desktop's usual 1024), as
 // the server sizes its connection table from it. --stored-settings leaves quick save and the PIN as the
 // home's store has them, instead of setting them from the flags. --web-share shares FILE through the
@@ -122,7 +123,7 @@ int run(const Arguments& args) {
     if (args.sessionStall) {
       options.transfer.receive.idleTimeout = *args.sessionStall;
       options.transfer.receive.idleCheckInterval = std::max(Millis(50), *args.sessionStall / 4);
-      options.transfer.receive.uploadGrace = *args.sessionStall;
+      options.transfer.receive.uploadRateWindow = *args.sessionStall;
     }
     app = std::make_unique<testing::HeadlessApp>(loop, ui,
                                                  testing::HeadlessAppSetup{.home = args.home,

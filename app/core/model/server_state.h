@@ -22,9 +22,11 @@ struct ServerState {
   std::optional<ReceiveSessionState> session;
   std::optional<WebSendState> webSendState;
   OrderedMap<std::int64_t> pinAttempts;  // wrong receive-PIN attempts per sender address
+  // While wrong receive PINs lock out devices not known here: how many addresses sent them; else 0.
+  std::int64_t pinGuessers = 0;
 
   bool operator==(const ServerState&) const = default;
 };
-KESTROW_RECORD(ServerState, (httpServer, alias, port, https, session, webSendState, pinAttempts))
+KESTROW_RECORD(ServerState, (httpServer, alias, port, https, session, webSendState, pinAttempts, pinGuessers))
 
 }  // namespace kestrow

@@ -225,6 +225,12 @@ void appendFileMessage(std::string& out, const LogRecord& record, std::string_vi
   out += record.loggerName;
   out += ": ";
   appendEscaped(out, message);
+  // The file is what a person reads after the fact: a failure's reason stays on its line, escaped as
+  // the message is (the console gives it a line of its own).
+  if (record.error && !record.error->empty()) {
+    out += ": ";
+    appendEscaped(out, *record.error);
+  }
   out += '\n';
 }
 

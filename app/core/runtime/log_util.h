@@ -23,7 +23,8 @@ void appendLogTimestamp(std::string& out, std::chrono::system_clock::time_point 
 // "2024-01-02 03:04:05.678    [INFO] [Name] message" plus error and trace lines. A deferred record
 // gives one such line for each of its lines (the writers append them to a buffer they keep).
 std::string formatConsoleLine(const LogRecord& record);
-// "2024-01-02 03:04:05.678: [INFO] Name: message\n", the same way.
+// "2024-01-02 03:04:05.678: [INFO] Name: message\n", the same way; a record with an error ends its
+// line with ": " and the error (no trace).
 std::string formatFileLine(const LogRecord& record);
 
 // The file sink: appends one line; past the size limit the file is cut down to its last lines first.

@@ -243,6 +243,23 @@ TEST_F(FileSaverTest,
   }
 }
 
+TEST_F(FileSaverTest, a_received_file_named_like_a_partial_file_survives_the_next_start) {
+  const std::string lookalike = ".kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.part";
+  for (const std::string& offered : {lookalike, "docs/" + lookalike}) {
+    SCOPED_TRACE(offered);
+    TempDir folder;
+    const auto target =
+        runOn(loop, saver.digestFilePathAndPrepareDirectory({}, offered, folder.path().string()));
+    PatternStream stream(1000);
+    const std::string path = runOn(loop, saver.saveFile(target, stream, nullptr)).path;
+    EXPECT_EQ(fs::path(path).filename().string(), "_" + lookalike.substr(1));
+    // The next start's first save into the destination sweeps what a crash left there.
+    FileSaver next(pool, clock);
+    runOn(loop, next.digestFilePathAndPrepareDirectory({}, "later.txt", folder.path().string()));
+    EXPECT_TRUE(readFile(path) == pattern(1000)) << path;
+  }
+}
+
 TEST_F(FileSaverTest, folders_deleted_between_two_files_are_made_again_for_the_second) {
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed partial files" : "named partial files");

@@ -343,17 +343,19 @@ TEST_F(ReceiveSessionTest, a_quick_save_sender_that_cancels_or_never_uploads_doe
   ASSERT_EQ(first.status, 200);
   EXPECT_EQ(post("/api/Zephrin/v2/cancel?sessionId=" + first.json()["sessionId"].get<std::string>()).status,
             200);
-  // No page shows a quick-save session: it goes as it ends, with its progress page.
-  EXPECT_FALSE(session());
-  EXPECT_EQ(ui.names("close"), (std::vector<std::string>{"/ProgressPage"}));
+  // Its progress page says how it ended until the person leaves it or the next offer comes.
+  EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
+  EXPECT_TRUE(ui.names("close").empty());
 
   const Json second = post("/api/Zephrin/v2/prepare-upload", body).json();
   ASSERT_TRUE(second.contains("sessionId"));
+  EXPECT_EQ(ui.names("close"), (std::vector<std::string>{"/ProgressPage"}));
   // The sender never uploads: the session blocks others only for the idle time.
   clock.advance(std::chrono::seconds(179));
   EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", body).status, 409);
   clock.advance(std::chrono::seconds(2));
-  waitUntil([&] { return !(*server->state())->session; });
+  waitUntil([&] { return (*server->state())->session->status == SessionStatus::finishedWithErrors; });
+  EXPECT_EQ(session()->files.at("a").errorMessage, "Nothing received for 3 minutes");
   EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", body).status, 200);
   EXPECT_TRUE(listTree(destination.path()).empty());
 }

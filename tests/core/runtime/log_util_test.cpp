@@ -46,7 +46,7 @@ TEST(LogLines, console_and_file_lines_follow_the_fixed_formats) {
       {LogLevel::warning, 123456, std::nullopt, "2024-03-05 07:08:09.123456 [WARNING] [Net] hello",
        "2024-03-05 07:08:09.123456: [WARNING] Net: hello\n"},
       {LogLevel::severe, 0, std::string("boom"), "2024-03-05 07:08:09.000  [SEVERE] [Net] hello\nboom",
-       "2024-03-05 07:08:09.000: [SEVERE] Net: hello\n"},
+       "2024-03-05 07:08:09.000: [SEVERE] Net: hello: boom\n"},
       {LogLevel::fine, 7, std::nullopt, "2024-03-05 07:08:09.000007    [FINE] [Net] hello",
        "2024-03-05 07:08:09.000007: [FINE] Net: hello\n"},
       // Into the next second and back: the time of a second is worked out anew when it changes.
@@ -58,7 +58,7 @@ TEST(LogLines, console_and_file_lines_follow_the_fixed_formats) {
   for (const auto& c : cases) {
     LogRecord record{c.level, "hello", "Net", localTime(c.micros), c.error, std::nullopt};
     EXPECT_EQ(formatConsoleLine(record), c.console);
-    EXPECT_EQ(formatFileLine(record), c.file) << "the file line never carries the error";
+    EXPECT_EQ(formatFileLine(record), c.file) << "the file line carries the reason on the same line";
   }
 }
 

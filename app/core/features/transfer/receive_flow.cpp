@@ -85,6 +85,11 @@ void ReceiveFlow::quickSaveFinished(bool chat, std::shared_ptr<const Transferred
 }
 
 void ReceiveFlow::unshownSessionEnded() {
+  // An offer its sender withdrew may still be on its page, waiting for an answer that goes nowhere.
+  if (_waiting) {
+    _waiting.reset();
+    _ui.closePage(transferRoutes::receivePage.id);
+  }
   _ui.closePage(transferRoutes::progressPage.id);
 }
 

@@ -135,6 +135,7 @@ ReceiveTabView deriveReceiveTab(const std::string& aliasSetting, bool quickSave,
   view.detailPort = server ? std::to_string(server->port) : "-";
   view.detailIps = network.localIps;
   view.quickSave = quickSave;
+  view.pinGuessers = server ? server->pinGuessers : 0;
   return view;
 }
 

@@ -93,6 +93,8 @@ struct ReceiveTabView {
   std::vector<std::string> detailIps;  // empty: the page shows "Unknown"
   std::string detailPort;              // "-" while the server is stopped
   bool quickSave = false;
+  // While wrong PINs lock out unknown devices: how many addresses sent them (the tab says so); else 0.
+  std::int64_t pinGuessers = 0;
 
   bool operator==(const ReceiveTabView&) const = default;
 };

@@ -423,7 +423,10 @@ void FileSaver::runInline(const std::function<void()>& step) {
 std::string FileSaver::legalFileName(std::string_view name) {
   // Checked after the cut as well: the cut of a name that is not UTF-8 must not make it special.
   std::string legal = cutUtf8(cleanSegment(name), maxNameBytes);
-  return isSpecialName(legal) ? "untitled" : legal;
+  if (isSpecialName(legal)) return "untitled";
+  // A peer's file must never pass for one of our partial files: the next sweep would delete it.
+  if (isPartialName(legal)) legal.front() = '_';
+  return legal;
 }
 
 std::vector<std::string> FileSaver::folderSegments(std::string_view offeredName, std::size_t maxDepth) {

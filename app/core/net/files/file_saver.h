@@ -97,7 +97,8 @@ class FileSaver {
                                              std::function<void(std::uint64_t written)> onProgress);
 
   // A single name made legal: control characters, "/" and ":" become "_"; empty, "." and ".." become
-  // "untitled"; at most maxNameBytes bytes, cut on a character boundary.
+  // "untitled"; at most maxNameBytes bytes, cut on a character boundary; a name of the partial files
+  // pattern starts with "_" instead of its dot.
   static std::string legalFileName(std::string_view name);
   // The folder segments of an offered name (all but the last "/"-segment), cleaned; empty, "." and
   // ".." segments dropped. Throws when more than `maxDepth` remain.

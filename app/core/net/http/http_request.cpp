@@ -55,6 +55,10 @@ void HttpRequest::abort() {
   _channel->abort();
 }
 
+void HttpRequest::onPeerGone(std::function<void()> gone) {
+  _channel->watchPeerGone(std::move(gone));
+}
+
 bool HttpRequest::bodyComplete() const {
   return _channel->bodyComplete();
 }

@@ -91,6 +91,11 @@ class HttpRequest {
   // Drops the connection without an answer, ending a body read under way (a handler that gives up on
   // a peer that is too slow).
   void abort();
+  // For a handler that holds a request open while a person decides: calls `gone` (on the server's
+  // executor, at most once) when the peer closes its connection, or shuts its sending side, before
+  // the answer has begun. Only once the body has been read; more bytes from the peer end the watch
+  // (it is still there). Never called after the answer has begun or the server has stopped.
+  void onPeerGone(std::function<void()> gone);
   // The whole body as UTF-8 text. Throws RequestBodyError when it exceeds `limit` bytes (checked on
   // the announced length before anything is read), when the server's memory for such bodies is
   // spent, or when it is not valid UTF-8. In the first two cases the request has already been

@@ -39,6 +39,9 @@ class RequestChannel {
   virtual void releaseTextMemory(std::size_t bytes) = 0;
   // Drops the connection at once: a read or write under way fails.
   virtual void abort() = 0;
+  // Calls `gone` on the connection's executor if the peer closes the connection before this request
+  // is answered (see HttpRequest::onPeerGone).
+  virtual void watchPeerGone(std::function<void()> gone) = 0;
 
   bool responseClaimed = false;
   // The server itself answered a body it would not take; the handler's own answer is then dropped.

@@ -4,6 +4,7 @@
 #include <openssl/x509.h>
 
 #include <malloc.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <boost/asio/as_tuple.hpp>
@@ -350,6 +351,27 @@ class Connection final : public ConnectionBase,
 
   void abort() override { forceClose(); }
 
+  void watchPeerGone(std::function<void()> gone) override {
+    if (responseClaimed || !bodyComplete() || _core->closed) return;
+    // Waits on the socket without reading: the next request's bytes, if any, stay for serve().
+    auto watch = [](std::shared_ptr<Connection> self, std::uint64_t request,
+                    std::function<void()> gone) -> asio::awaitable<void> {
+      auto& socket = self->_stream.socket();
+      auto [ec] = co_await socket.async_wait(tcp::socket::wait_read, asServerTuple);
+      if (self->_requestSerial != request || self->responseClaimed || self->_core->closed) co_return;
+      if (!ec) {
+        // Readable: a close (or half-close) of the peer, or bytes it sent, which mean it is still there.
+        pollfd poll{.fd = socket.native_handle(), .events = POLLRDHUP, .revents = 0};
+        if (::poll(&poll, 1, 0) <= 0 || (poll.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) co_return;
+      } else if (ec == asio::error::operation_aborted) {
+        co_return;
+      }
+      gone();
+    };
+    asio::co_spawn(_stream.socket().get_executor(),
+                   watch(this->shared_from_this(), _requestSerial, std::move(gone)), asio::detached);
+  }
+
   void releaseTextMemory(std::size_t bytes) override {
     _core->textMemoryHeld -= bytes;
     const auto own = _core->textMemoryByAddress.find(_remote);
@@ -548,6 +570,7 @@ class Connection final : public ConnectionBase,
       _direct = !message.chunked() && head.contentLength.has_value();
       _bodyRemaining = _direct ? *head.contentLength : 0;
 
+      ++_requestSerial;
       responseClaimed = false;
       bodyRefused = false;
       _responseDone = false;
@@ -629,6 +652,8 @@ class Connection final : public ConnectionBase,
   std::uint64_t _responseRemaining = 0;
   bool _direct = false;
   std::uint64_t _bodyRemaining = 0;
+  // Counts the requests of the connection: a watch over one of them ends with it.
+  std::uint64_t _requestSerial = 0;
   // Time spent waiting for body bytes in the current rate window, and the bytes it brought.
   SteadyClock::duration _windowWaited{};
   std::uint64_t _windowBytes = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace kestrow {
 
@@ -30,12 +31,20 @@ bool PinAttemptGuard::tokenEquals(std::string_view expected, std::string_view gi
          CRYPTO_memcmp(expected.data(), given.data(), expected.size()) == 0;
 }
 
-bool PinAttemptGuard::spendTotal(TimePoint now) {
-  while (!_recentFailures.empty() && now - _recentFailures.front() >= _limits.totalWindow) {
+std::optional<std::chrono::steady_clock::time_point> PinAttemptGuard::lockedUntil() const {
+  if (!_totalCoolingUntil || _clock.steadyNow() >= *_totalCoolingUntil) return std::nullopt;
+  return _totalCoolingUntil;
+}
+
+bool PinAttemptGuard::spendTotal(TimePoint now, const std::string& ip) {
+  while (!_recentFailures.empty() && now - _recentFailures.front().first >= _limits.totalWindow) {
     _recentFailures.pop_front();
   }
-  _recentFailures.push_back(now);
+  _recentFailures.emplace_back(now, ip);
   if (_recentFailures.size() < _limits.maxTotalFailures) return false;
+  std::set<std::string_view> addresses;
+  for (const auto& failure : _recentFailures) addresses.insert(failure.second);
+  _lockAddresses = addresses.size();
   _recentFailures.clear();
   _totalCoolingUntil = now + _limits.totalCoolDown;
   return true;
@@ -64,7 +73,7 @@ PinAttemptGuard::Verdict PinAttemptGuard::check(const std::string& pin,
   }
   if (!sent || sent->empty()) return Verdict::refused;
 
-  if (spendTotal(now)) return Verdict::refused;
+  if (spendTotal(now, ip)) return Verdict::refused;
   const std::int64_t* current = attempts.find(ip);
   // A full table keeps what it counts: the new address is held by the total budget alone.
   // A familiar address is not held by the total's cool-down, so its own count must always be kept.

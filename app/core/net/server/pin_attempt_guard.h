@@ -46,6 +46,11 @@ class PinAttemptGuard {
   Verdict check(const std::string& pin, const std::optional<std::string>& sent, const std::string& ip,
                 OrderedMap<std::int64_t>& attempts, bool known = false);
 
+  // Until when the spent total budget refuses the PINs of addresses new to this guard; none while it
+  // does not. `lockAddresses` is how many addresses sent the wrong PINs that spent it.
+  std::optional<std::chrono::steady_clock::time_point> lockedUntil() const;
+  std::size_t lockAddresses() const { return _lockAddresses; }
+
   // Compares in time that depends on neither text's content.
   static bool pinEquals(std::string_view expected, std::string_view given);
   // For secrets of a length that is no secret (the tokens this program hands out): compares in time
@@ -55,13 +60,14 @@ class PinAttemptGuard {
  private:
   using TimePoint = std::chrono::steady_clock::time_point;
   // Counts one wrong PIN against the total; true when that spent the budget.
-  bool spendTotal(TimePoint now);
+  bool spendTotal(TimePoint now, const std::string& ip);
 
   const Clock& _clock;
   Limits _limits;
   std::map<std::string, TimePoint> _coolingUntil;
-  std::deque<TimePoint> _recentFailures;  // at most maxTotalFailures
+  std::deque<std::pair<TimePoint, std::string>> _recentFailures;  // at most maxTotalFailures
   std::optional<TimePoint> _totalCoolingUntil;
+  std::size_t _lockAddresses = 0;
   // Addresses that gave the right PIN, the latest last; only the PIN puts one here.
   std::deque<std::string> _rightBefore;
 };

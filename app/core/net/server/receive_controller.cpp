@@ -19,6 +19,7 @@
 #include "core/net/server/receive_response_channel.h"
 #include "core/protocol/api_route.h"
 #include "core/runtime/await.h"
+#include "core/runtime/clock_timer.h"
 #include "core/runtime/log_util.h"
 #include "core/util/uuid.h"
 
@@ -248,6 +249,8 @@ void ReceiveController::closeSession() {
   if (!current) return;
   const std::string sessionId = current->sessionId;
   _shownSession.reset();
+  _quickSaveSession.reset();
+  _withdrawnOffer.reset();
   if (current->responseHandler) current->responseHandler->close();
   _server.serverUtils().updateState([](const std::optional<ServerState>& state) {
     if (!state) return state;
@@ -270,13 +273,29 @@ void ReceiveController::cancelSession() {
     if (sender.https && !sender.fingerprint.empty()) fingerprint = sender.fingerprint;
     asio::co_spawn(_executor, notifySender(std::move(client), url, fingerprint), asio::detached);
   }
+  logSessionEnd(current->sessionId, SessionStatus::canceledByReceiver, "canceled by the receiver");
   closeSession();
 }
 
-void ReceiveController::cancelBySender() {
+void ReceiveController::logSessionEnd(const std::string& sessionId, SessionStatus status,
+                                      const std::string& how) const {
+  const std::string line = "Receive session " + sessionId + " ended";
+  if (status == SessionStatus::finished) {
+    logger().info(line + ": " + how);
+  } else {
+    logger().warning(line, how);
+  }
+}
+
+void ReceiveController::cancelBySender(const std::string& how) {
   const ReceiveSessionState* current = session();
   if (!current) return;
-  if (current->status == SessionStatus::waiting) _flow.senderCancelledWhileWaiting();
+  const bool waiting = current->status == SessionStatus::waiting;
+  logSessionEnd(current->sessionId, SessionStatus::canceledBySender, how);
+  if (waiting) {
+    _withdrawnOffer = current->sessionId;
+    _flow.senderCancelledWhileWaiting();
+  }
   const std::int64_t now = _clock.nowMillis();
   updateSession([now](ReceiveSessionState& s) {
     s.status = SessionStatus::canceledBySender;
@@ -285,10 +304,18 @@ void ReceiveController::cancelBySender() {
   closeIfEndedAndUnshown();
 }
 
-bool ReceiveController::closeIfEndedAndUnshown() {
+bool ReceiveController::closeIfEndedAndUnshown(bool newOffer) {
   const ReceiveSessionState* current = session();
   if (!current) return true;
-  if (!hasEnded(current->status) || _shownSession == current->sessionId) return false;
+  if (!hasEnded(current->status)) return false;
+  // What a page shows of an offer withdrawn before it was answered, or of a quick save, gives way to
+  // the next offer; an accepted session's outcome stays until the person has seen it.
+  const bool givesWay =
+      newOffer && (_withdrawnOffer == current->sessionId || _quickSaveSession == current->sessionId);
+  if (_shownSession == current->sessionId && !givesWay) return false;
+  if (!newOffer && _quickSaveSession == current->sessionId && current->status != SessionStatus::finished) {
+    return false;
+  }
   closeSession();
   _flow.unshownSessionEnded();
   return true;
@@ -301,8 +328,13 @@ void ReceiveController::failIfIdle(const std::string& sessionId) {
     return;
   }
   const auto minutes = std::chrono::duration<double, std::ratio<60>>(_options.idleTimeout).count();
-  const std::string reason = fmt::format("Nothing received for {:g} minutes", minutes);
-  logger().warning("Receive session " + sessionId + " ended", reason);
+  failSession(sessionId, fmt::format("Nothing received for {:g} minutes", minutes));
+}
+
+void ReceiveController::failSession(const std::string& sessionId, const std::string& reason) {
+  const ReceiveSessionState* current = session();
+  if (!current || current->sessionId != sessionId || current->status != SessionStatus::sending) return;
+  logSessionEnd(sessionId, SessionStatus::finishedWithErrors, reason);
   const std::int64_t now = _clock.nowMillis();
   updateSession([&](ReceiveSessionState& s) {
     for (const auto& id : s.files.keys()) {
@@ -315,31 +347,62 @@ void ReceiveController::failIfIdle(const std::string& sessionId) {
     s.status = SessionStatus::finishedWithErrors;
     s.endTime = now;
   });
+  for (auto& [key, upload] : _uploadsRunning) {
+    if (upload.sessionId == sessionId) upload.cutFor = reason;
+  }
   dropUnwantedUploads();
   closeIfEndedAndUnshown();
+}
+
+std::optional<std::string> ReceiveController::tooSlow(RunningUpload& upload,
+                                                      std::chrono::steady_clock::time_point now) const {
+  auto& samples = upload.samples;
+  const std::uint64_t read = *upload.read;
+  if (samples.empty() || samples.back().first < now) {
+    samples.emplace_back(now, read);
+  } else {
+    samples.back().second = read;
+  }
+  // The window starts at the last look at or before its length ago; older looks are of no more use.
+  const auto windowStart = now - _options.uploadRateWindow;
+  std::size_t first = 0;
+  while (first + 1 < samples.size() && samples[first + 1].first <= windowStart) ++first;
+  samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(first));
+  if (samples.front().first > windowStart || upload.request->bodyComplete()) return std::nullopt;
+  const double windowSeconds = std::chrono::duration<double>(_options.uploadRateWindow).count();
+  const auto needed =
+      static_cast<std::uint64_t>(static_cast<double>(_options.minUploadBytesPerSecond) * windowSeconds);
+  const std::uint64_t brought = read - std::min(read, samples.front().second);
+  if (brought >= needed) return std::nullopt;
+  return fmt::format("{} bytes in the last {:.0f} s, fewer than the {} a link on the local network brings",
+                     brought, std::chrono::duration<double>(now - samples.front().first).count(), needed);
 }
 
 void ReceiveController::dropUnwantedUploads() {
   const auto now = _clock.steadyNow();
   const ReceiveSessionState* current = session();
   std::vector<HttpRequest*> unwanted;
-  for (const auto& [key, upload] : _uploadsRunning) {
+  // The session of the first upload found too slow, and why.
+  std::optional<std::pair<std::string, std::string>> slow;
+  for (auto& [key, upload] : _uploadsRunning) {
     const ReceivingFile* file =
         current && current->sessionId == upload.sessionId ? current->files.find(upload.fileId) : nullptr;
     const bool wanted = file && (file->status == FileStatus::queue || file->status == FileStatus::sending);
-    const auto beyondGrace = std::chrono::duration<double>(now - upload.start - _options.uploadGrace).count();
-    const bool tooSlow = beyondGrace > 0 && !upload.request->bodyComplete() &&
-                         static_cast<double>(*upload.read) < upload.floorBytesPerSecond * beyondGrace;
-    if (wanted && !tooSlow) continue;
-    logger().warning(fmt::format("Dropped the upload of {} from {}: {}", upload.fileId, upload.request->ip(),
-                                 wanted
-                                     ? fmt::format("{} bytes in {:.0f} s is too slow", *upload.read,
-                                                   std::chrono::duration<double>(now - upload.start).count())
-                                     : std::string("its session ended")));
-    unwanted.push_back(upload.request);
+    if (!wanted) {
+      logger().warning(fmt::format("Dropped the upload of {} from {}: its session ended", upload.fileId,
+                                   upload.request->ip()));
+      unwanted.push_back(upload.request);
+      continue;
+    }
+    if (auto reason = tooSlow(upload, now); reason && !slow) {
+      slow.emplace(upload.sessionId, fmt::format("The upload of {} from {} was too slow: {}", upload.fileId,
+                                                 upload.request->ip(), *reason));
+    }
   }
   // Each read under way fails once the loop gets to it; the handlers then take their entries out.
   for (HttpRequest* request : unwanted) request->abort();
+  // Its session ends: a sender that trickles would otherwise send the file again just as slowly.
+  if (slow) failSession(slow->first, slow->second);
 }
 
 void ReceiveController::watchIdle(const std::string& sessionId) {
@@ -372,21 +435,74 @@ PinAttemptGuard::Verdict ReceiveController::checkReceivePin(const HttpRequest& r
   const auto favorites = _ports.favorites();
   const bool known = std::any_of(favorites.begin(), favorites.end(),
                                  [&](const FavoriteDevice& favorite) { return favorite.ip == request.ip(); });
+  const auto lockBefore = _pins.lockedUntil();
+  const auto sent = request.queryParameter("pin");
   _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
     if (!state) return state;
     ServerState next = *state;
-    verdict = _pins.check(*settings->receivePin, request.queryParameter("pin"), request.ip(),
-                          next.pinAttempts, known);
+    verdict = _pins.check(*settings->receivePin, sent, request.ip(), next.pinAttempts, known);
     return std::optional<ServerState>(std::move(next));
   });
+  // Never the PIN that was sent: a guess may be one digit off the right one.
+  if (verdict == PinAttemptGuard::Verdict::refused && sent && !sent->empty()) {
+    logger().info("Wrong receive PIN from " + request.ip());
+  }
+  if (const auto lock = _pins.lockedUntil(); lock && lock != lockBefore) pinLockStarted(*lock);
   return verdict;
+}
+
+void ReceiveController::pinLockStarted(std::chrono::steady_clock::time_point until) {
+  const auto addresses = _pins.lockAddresses();
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(until - _clock.steadyNow()).count();
+  logger().warning(
+      fmt::format("Wrong receive PINs from {} address{}: devices not known here are refused "
+                  "for {} s",
+                  addresses, addresses == 1 ? "" : "es", seconds));
+  setPinGuessers(static_cast<std::int64_t>(addresses));
+  std::weak_ptr<ReceiveController> weak = weak_from_this();
+  auto end = [](std::weak_ptr<ReceiveController> weak, std::chrono::milliseconds wait,
+                std::size_t addresses) -> asio::awaitable<void> {
+    {
+      auto self = weak.lock();
+      if (!self) co_return;
+      auto sleep = sleepFor(self->_clock, wait);
+      self.reset();
+      co_await std::move(sleep);
+    }
+    auto self = weak.lock();
+    // A later lock (from addresses the lock lets through) ends on its own time.
+    if (!self || self->_pins.lockedUntil()) co_return;
+    logger().warning(
+        fmt::format("Devices not known here are taken again after wrong receive PINs from {} "
+                    "address{}",
+                    addresses, addresses == 1 ? "" : "es"));
+    self->setPinGuessers(0);
+  };
+  asio::co_spawn(_executor,
+                 end(std::move(weak),
+                     std::chrono::ceil<std::chrono::milliseconds>(until - _clock.steadyNow()), addresses),
+                 asio::detached);
+}
+
+void ReceiveController::setPinGuessers(std::int64_t addresses) {
+  if (!*_serverAlive) return;
+  _server.serverUtils().updateState([addresses](const std::optional<ServerState>& state) {
+    if (!state || state->pinGuessers == addresses) return state;
+    ServerState next = *state;
+    next.pinGuessers = addresses;
+    return std::optional<ServerState>(std::move(next));
+  });
 }
 
 asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int version,
                                                        ServerRouteContext context) {
   if (!*_serverAlive) co_return;
-  if (const ReceiveSessionState* current = session()) failIfIdle(current->sessionId);
-  if (!closeIfEndedAndUnshown()) {
+  if (const ReceiveSessionState* current = session()) {
+    const std::string held = current->sessionId;
+    dropUnwantedUploads();
+    failIfIdle(held);
+  }
+  if (!closeIfEndedAndUnshown(true)) {
     KESTROW_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));
     co_return;
   }
@@ -537,6 +653,14 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
       }
       return true;
     });
+    // A sender that goes while the person decides has withdrawn its offer: the page says so, and the
+    // one session is free again once the person has read it.
+    request.onPeerGone([weak, sessionId] {
+      auto self = weak.lock();
+      const ReceiveSessionState* current = self ? self->session() : nullptr;
+      if (!current || current->sessionId != sessionId || current->status != SessionStatus::waiting) return;
+      self->cancelBySender("its sender closed the connection before it was answered");
+    });
     auto receive = channel->receive();
     outcome = co_await std::move(receive);
   }
@@ -549,11 +673,13 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     co_return;
   }
   if (!quickSave && !*selection) {
+    logSessionEnd(sessionId, SessionStatus::declined, "declined by the receiver");
     closeSession();
     KESTROW_AWAIT(answer(request, 403, std::nullopt, "File request declined by recipient"));
     co_return;
   }
   if (!quickSave && (*selection)->empty()) {
+    logSessionEnd(sessionId, SessionStatus::finished, "nothing chosen");
     closeSession();
     KESTROW_AWAIT(answer(request, 204, std::nullopt));
     co_return;
@@ -581,7 +707,10 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
   outcome = ReceiveResponseChannel::Outcome{};  // the chosen names are in the session now
 
   watchIdle(sessionId);
-  if (quickSave) _flow.quickSaveStarted(sessionId, autoFinish);
+  if (quickSave) {
+    _quickSaveSession = sessionId;
+    _flow.quickSaveStarted(sessionId, autoFinish);
+  }
 
   // The answer's text is written file by file: no second table or JSON tree of thousands of tokens.
   const auto dump = [](const Json& value) {
@@ -617,7 +746,8 @@ asio::awaitable<void> ReceiveController::cancel(HttpRequest& request, int versio
       KESTROW_AWAIT(answer(request, 403, std::nullopt, "No permission"));
       co_return;
     }
-    cancelBySender();
+    cancelBySender(current->status == SessionStatus::waiting ? "canceled by the sender before it was answered"
+                                                             : "canceled by the sender");
     KESTROW_AWAIT(answer(request, 200, std::nullopt));
     co_return;
   }

@@ -80,14 +80,14 @@ struct ReceiveOptions {
   // uploads with it: bytes written count, not bytes read, so neither a sender that never uploads nor
   // one that trickles a huge file holds off every later offer.
   std::chrono::milliseconds idleTimeout{180'000};
-  // An upload must average at least its size over `uploadSpan` a second (never more than
-  // `uploadFloorCap`) once `uploadGrace` has passed: the larger the file, the less a crawl may hold
-  // the one session. A LAN sender is hundreds of times faster; the server's own floor of a few KiB a
-  // second still holds for small files.
-  std::chrono::hours uploadSpan{12};
-  std::uint64_t uploadFloorCap = 1024 * 1024;
-  std::chrono::milliseconds uploadGrace{60'000};
-  // How often the idle time of an accepted session is looked at (on the injected clock).
+  // An upload that brings fewer than `minUploadBytesPerSecond` times `uploadRateWindow` bytes within
+  // the last `uploadRateWindow` (on the injected clock, looked at every `idleCheckInterval`) is cut
+  // and ends its session: a trickle no LAN link sends would otherwise hold the one session for hours
+  // (the server's own floor of a few KiB a second still lets it through). An honest slow link brings
+  // hundreds of KiB a second; the window lets it stall for a while.
+  std::uint64_t minUploadBytesPerSecond = 32 * 1024;
+  std::chrono::milliseconds uploadRateWindow{30'000};
+  // How often the idle time of an accepted session and the rate of its uploads are looked at.
   std::chrono::milliseconds idleCheckInterval{5'000};
 };
 
@@ -144,12 +144,23 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
                    const std::optional<Device>& chatSender);
   // Every change of a file's status goes through here, to keep the tally.
   void setFileStatus(const ReceiveSessionState& session, ReceivingFile& file, FileStatus status);
-  void cancelBySender();
+  // The sender withdrew its offer or stopped its uploads; `how` is for the log.
+  void cancelBySender(const std::string& how);
+  // Wrong PINs spent the total budget: the log and the receive tab say so until the lock ends.
+  void pinLockStarted(std::chrono::steady_clock::time_point until);
+  void setPinGuessers(std::int64_t addresses);
   void onServerState();
-  // Closes an ended session that no page shows; true when none is left.
-  bool closeIfEndedAndUnshown();
+  // Closes an ended session that no page shows; true when none is left. A quick save's progress page
+  // keeps a session that did not finish whole, to say how it ended, until the person leaves it or
+  // `newOffer` comes for the one session; an offer withdrawn before it was answered gives way to a
+  // new offer too.
+  bool closeIfEndedAndUnshown(bool newOffer = false);
+  // Logs how the session ended, at warning level when it did not finish whole.
+  void logSessionEnd(const std::string& sessionId, SessionStatus status, const std::string& how) const;
   // Ends the accepted session as failed when nothing happened in it for the idle time-out.
   void failIfIdle(const std::string& sessionId);
+  // Ends the accepted session with its open files failed for `reason`, and cuts its running uploads.
+  void failSession(const std::string& sessionId, const std::string& reason);
   void watchIdle(const std::string& sessionId);
   void touch() { _lastActivity = _clock.steadyNow(); }
 
@@ -173,16 +184,27 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
     HttpRequest* request;  // valid while the entry exists
     std::string sessionId;
     std::string fileId;
-    std::chrono::steady_clock::time_point start;
-    double floorBytesPerSecond;
     std::shared_ptr<std::uint64_t> read;
+    // The bytes read by each look at the upload, the oldest first: the first is its start, and none
+    // older than the one just before the rate window is kept.
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> samples;
+    // Why the controller ended the upload's session while it ran: the file fails for that, not for
+    // the broken read that follows.
+    std::optional<std::string> cutFor;
   };
   std::unordered_map<std::string, RunningUpload> _uploadsRunning;
-  // Ends the running uploads that are slower than their floor or that their session no longer wants.
+  // Cuts the running uploads that their session no longer wants; one that brought too little within
+  // the rate window ends its session.
   void dropUnwantedUploads();
+  // The reason a running upload is too slow, none while it keeps the rate. Takes a sample.
+  std::optional<std::string> tooSlow(RunningUpload& upload, std::chrono::steady_clock::time_point now) const;
   std::optional<std::string> _knownSession;
   // The session the receive page was opened for: that page closes it.
   std::optional<std::string> _shownSession;
+  // The session quick save took: its progress page shows how it ended unless it finished whole.
+  std::optional<std::string> _quickSaveSession;
+  // The session whose offer its sender withdrew before it was answered.
+  std::optional<std::string> _withdrawnOffer;
   std::chrono::steady_clock::time_point _lastActivity;
   Subscription _serverSubscription;
   // The open (queued or arriving) and failed files of the accepted session, kept as their statuses

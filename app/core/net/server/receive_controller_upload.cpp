@@ -33,9 +33,16 @@ class UploadBodyStream final : public ByteStream {
     }
     // One byte past the offer is enough to tell that the body is too long.
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, _limit - _read + 1));
-    const std::size_t n = co_await _request.readChunk(data, want);
-    _read += n;
-    *_progress = _read;
+    // The chunk is filled piece by piece as the bytes arrive, each counted at once: the watch over
+    // slow uploads sees a trickle as it comes, not once per chunk.
+    std::size_t n = 0;
+    while (n < want) {
+      const std::size_t got = co_await _request.readSome(data + n, want - n);
+      if (got == 0) break;
+      n += got;
+      _read += got;
+      *_progress = _read;
+    }
     if (_read > _limit) throw tooLong();
     // A short chunk is the end of the body.
     if (n < want && _read < _limit) throw tooShort(_read);
@@ -119,7 +126,14 @@ bool ReceiveController::completeIfDone(const std::string& sessionId) {
     s.status = anyFailed ? SessionStatus::finishedWithErrors : SessionStatus::finished;
     s.endTime = now;
   });
-  logger().info("Received all files.");
+  if (anyFailed) {
+    const std::size_t failed = _tally.sessionId == sessionId ? _tally.failed : 0;
+    logSessionEnd(sessionId, SessionStatus::finishedWithErrors,
+                  failed > 0 ? fmt::format("{} of the files could not be saved", failed)
+                             : std::string("some files could not be saved"));
+  } else {
+    logger().info("Received all files.");
+  }
   return true;
 }
 
@@ -214,15 +228,13 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   std::optional<std::string> failure;
   std::optional<std::string> savedPath;
   bool invalidState = false;
-  const double spanSeconds = std::chrono::duration<double>(_options.uploadSpan).count();
   const RunningUpload& running =
       _uploadsRunning
-          .emplace(runningKey,
-                   RunningUpload{
-                       &request, sessionKey, id, _clock.steadyNow(),
-                       std::min(static_cast<double>(_options.uploadFloorCap),
-                                static_cast<double>(std::max<std::int64_t>(offeredSize, 0)) / spanSeconds),
-                       std::make_shared<std::uint64_t>(0)})
+          .emplace(runningKey, RunningUpload{.request = &request,
+                                             .sessionId = sessionKey,
+                                             .fileId = id,
+                                             .read = std::make_shared<std::uint64_t>(0),
+                                             .samples = {{_clock.steadyNow(), 0}}})
           .first->second;
   touch();
   try {
@@ -257,6 +269,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   } catch (...) {
     failure = "Unknown error";
   }
+  if (running.cutFor && !savedPath) failure = running.cutFor;
   _uploadsRunning.erase(runningKey);
   touch();
   if (invalidState) {
@@ -276,12 +289,15 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     }
   } else {
     fileFinished(sessionKey, id, FileStatus::failed, std::nullopt, failure);
-    logger().severe("Failed to save file", failure.value_or(""));
+    logger().severe("Failed to save file " + offeredName, failure.value_or("Unknown error"));
   }
 
   const bool done = completeIfDone(sessionKey);
   const ReceiveSessionState* last = session();
-  const bool quickSave = done && last && _settings.state()->quickSave && !last->message();
+  // Only a quick save that took every file whole leaves for the history; one that did not stays on its
+  // progress page, which says how it ended.
+  const bool quickSave = done && last && _quickSaveSession == sessionKey &&
+                         last->status == SessionStatus::finished && !last->message();
   OrderedMap<ReceivingFile> files;
   if (quickSave) files = last->files;  // shares the table's structure
   if (!savedPath) {

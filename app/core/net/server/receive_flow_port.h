@@ -35,8 +35,8 @@ class ReceiveFlowPort {
   virtual void quickSaveStarted(const std::string& sessionId, std::optional<bool> autoFinish) = 0;
   // Quick save stored every file (`files`, as offered); `chat` when they came from the chat view.
   virtual void quickSaveFinished(bool chat, std::shared_ptr<const TransferredFiles> files) = 0;
-  // A session that no page asked about ended without finishing (cancelled, failed, left idle): its
-  // quick-save progress has nothing left to show.
+  // A session that no page asked about ended without finishing (cancelled, failed, left idle), or an
+  // ended one that a new offer replaces: its receive or progress page has nothing left to show.
   virtual void unshownSessionEnded() = 0;
 };
 

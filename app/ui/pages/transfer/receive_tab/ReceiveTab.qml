@@ -59,6 +59,18 @@ Item {
             nickname: tab.vm.nickname
         }
 
+        Label {
+            objectName: "pinGuessingLine"
+            visible: tab.vm.pinGuessers > 0
+            Layout.fillWidth: true
+            Layout.maximumWidth: 420
+            Layout.alignment: Qt.AlignHCenter
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: AppTheme.colors.error
+            text: visible ? Tr.t("receiveTab.pinGuessing", {count: tab.vm.pinGuessers}) : ""
+        }
+
         RowLayout {
             Layout.fillWidth: true
             Layout.maximumWidth: 420

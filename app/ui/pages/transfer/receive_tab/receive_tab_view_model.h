@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 #include "bridge/state_mirror.h"
@@ -22,6 +23,8 @@ class ReceiveTabViewModel : public QObject {
   Q_PROPERTY(QStringList detailIps READ detailIps NOTIFY changed)
   Q_PROPERTY(QString detailPort READ detailPort NOTIFY changed)
   Q_PROPERTY(bool quickSave READ quickSave NOTIFY changed)
+  // Someone is guessing the receive PIN: how many addresses, while unknown devices are refused; else 0.
+  Q_PROPERTY(int pinGuessers READ pinGuessers NOTIFY changed)
   Q_PROPERTY(bool showAdvanced READ showAdvanced NOTIFY changed)
 
  public:
@@ -33,6 +36,7 @@ class ReceiveTabViewModel : public QObject {
   QStringList detailIps() const;
   QString detailPort() const { return QString::fromStdString(_view.detailPort); }
   bool quickSave() const { return _view.quickSave; }
+  int pinGuessers() const { return static_cast<int>(std::min<std::int64_t>(_view.pinGuessers, 1'000'000)); }
   bool showAdvanced() const { return _showAdvanced; }
 
   Q_INVOKABLE void toggleAdvanced();
