@@ -168,7 +168,7 @@ TEST(TableValidation, english_has_every_section_with_its_key_counts) {
       {"setting_more", 1},
       {"report_dialog", 6},
       {"share", 2},
-      {"home_tab_page", 1},
+      {"home_tab_page", 2},
       {"receive_select_method_page", 11},
       {"receive_password_code_page", 10},
       {"receive_scan_code_page", 10},

@@ -68,7 +68,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             color: AppTheme.colors.error
-            text: visible ? Tr.t("receiveTab.pinGuessing", {count: tab.vm.pinGuessers}) : ""
+            text: visible ? Tr.t("home_tab_page.pin_guessing", {count: tab.vm.pinGuessers}) : ""
         }
 
         RowLayout {
