@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <functional>
 #include <future>
+#include <thread>
 
 #include "core/net/http/http_request.h"
 #include "core/runtime/await.h"
@@ -277,6 +283,57 @@ TEST_F(SimpleServerTest, request_is_answered_at_once_while_another_connection_st
   EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
   EXPECT_ANY_THROW(rawExchange(server->port(), "GET / HTTP/1.1\r\n\r\n", 2s))
       << "nothing listens after close";
+}
+
+// A handler that holds a request open (an offer waiting for the person) hears when its peer goes,
+// and only then: never while the peer waits, nor after the answer.
+TEST_F(SimpleServerTest, a_handler_holding_a_request_hears_when_its_peer_goes_and_only_then) {
+  auto gone = std::make_shared<std::atomic<int>>(0);
+  // The held request's wait, which the test ends; set once the handler holds it.
+  auto held = std::make_shared<std::shared_ptr<asio::steady_timer>>();
+  SimpleServerRouteBuilder routes;
+  routes.post("/decide", [gone, held](HttpRequest& r) -> asio::awaitable<void> {
+    co_await r.readAsString();
+    r.onPeerGone([gone] { ++*gone; });
+    auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
+                                                      asio::steady_timer::time_point::max());
+    *held = timer;
+    co_await timer->async_wait(asio::as_tuple(asio::use_awaitable));
+    co_await r.respondJson(200);
+  });
+  start(std::move(routes));
+  const auto waitFor = [&](const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!loop.callSync(condition) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return loop.callSync(condition);
+  };
+  const std::string request = "POST /decide HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}";
+  asio::io_context context;
+
+  asio::ip::tcp::socket leaving(context);
+  leaving.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->port())});
+  asio::write(leaving, asio::buffer(request));
+  ASSERT_TRUE(waitFor([&] { return *held != nullptr; }));
+  leaving.close();
+  EXPECT_TRUE(waitFor([&] { return gone->load() == 1; }));
+  loop.callSync([&] {
+    (*held)->cancel();
+    held->reset();
+  });
+
+  asio::ip::tcp::socket staying(context);
+  staying.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->port())});
+  asio::write(staying, asio::buffer(request));
+  ASSERT_TRUE(waitFor([&] { return *held != nullptr; }));
+  std::this_thread::sleep_for(100ms);
+  loop.callSync([&] { (*held)->cancel(); });
+  char reply[12];
+  asio::read(staying, asio::buffer(reply));
+  EXPECT_EQ(std::string(reply, sizeof reply), "HTTP/1.1 200");
+  staying.close();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(gone->load(), 1) << "a peer that waited, or went after its answer, was taken for gone";
 }
 
 TEST_F(SimpleServerTest, kept_alive_connection_serves_requests_one_after_another) {

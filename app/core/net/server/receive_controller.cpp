@@ -280,10 +280,11 @@ void ReceiveController::cancelSession() {
 void ReceiveController::logSessionEnd(const std::string& sessionId, SessionStatus status,
                                       const std::string& how) const {
   const std::string line = "Receive session " + sessionId + " ended";
-  if (status == SessionStatus::finished) {
-    logger().info(line + ": " + how);
-  } else {
+  // What the person chose is news; what went wrong on the way is a warning with its reason.
+  if (status == SessionStatus::finishedWithErrors || status == SessionStatus::canceledBySender) {
     logger().warning(line, how);
+  } else {
+    logger().info(line + ": " + how);
   }
 }
 
@@ -454,10 +455,9 @@ PinAttemptGuard::Verdict ReceiveController::checkReceivePin(const HttpRequest& r
 void ReceiveController::pinLockStarted(std::chrono::steady_clock::time_point until) {
   const auto addresses = _pins.lockAddresses();
   const auto seconds = std::chrono::ceil<std::chrono::seconds>(until - _clock.steadyNow()).count();
+  const std::string from = fmt::format("{} address{}", addresses, addresses == 1 ? "" : "es");
   logger().warning(
-      fmt::format("Wrong receive PINs from {} address{}: devices not known here are refused "
-                  "for {} s",
-                  addresses, addresses == 1 ? "" : "es", seconds));
+      fmt::format("Wrong receive PINs from {}: devices not known here are refused for {} s", from, seconds));
   setPinGuessers(static_cast<std::int64_t>(addresses));
   std::weak_ptr<ReceiveController> weak = weak_from_this();
   auto end = [](std::weak_ptr<ReceiveController> weak, std::chrono::milliseconds wait,
@@ -473,8 +473,7 @@ void ReceiveController::pinLockStarted(std::chrono::steady_clock::time_point unt
     // A later lock (from addresses the lock lets through) ends on its own time.
     if (!self || self->_pins.lockedUntil()) co_return;
     logger().warning(
-        fmt::format("Devices not known here are taken again after wrong receive PINs from {} "
-                    "address{}",
+        fmt::format("Devices not known here are taken again after wrong receive PINs from {} address{}",
                     addresses, addresses == 1 ? "" : "es"));
     self->setPinGuessers(0);
   };
@@ -679,7 +678,7 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     co_return;
   }
   if (!quickSave && (*selection)->empty()) {
-    logSessionEnd(sessionId, SessionStatus::finished, "nothing chosen");
+    logSessionEnd(sessionId, SessionStatus::finished, "answered with nothing to upload");
     closeSession();
     KESTROW_AWAIT(answer(request, 204, std::nullopt));
     co_return;

@@ -155,7 +155,8 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // `newOffer` comes for the one session; an offer withdrawn before it was answered gives way to a
   // new offer too.
   bool closeIfEndedAndUnshown(bool newOffer = false);
-  // Logs how the session ended, at warning level when it did not finish whole.
+  // Logs how the session ended: at warning level, with the reason, when it failed or its sender
+  // cancelled it; else as information.
   void logSessionEnd(const std::string& sessionId, SessionStatus status, const std::string& how) const;
   // Ends the accepted session as failed when nothing happened in it for the idle time-out.
   void failIfIdle(const std::string& sessionId);

@@ -365,6 +365,20 @@ TEST_F(ReceiveScreen, a_withdrawn_offer_shows_the_cancel_and_close_ends_the_sess
   EXPECT_TRUE(waitWithEvents([&] { return !core.receiveSession(); }));
 }
 
+TEST_F(ReceiveScreen, a_page_whose_offer_is_gone_closes_itself) {
+  offer({FileDto{.id = "a", .fileName = "a.jpg", .size = 3}});
+  auto* page = open();
+  QSignalSpy answered(page, &ReceivePageViewModel::answered);
+  // The withdrawn offer gave way to the next sender's.
+  core.loop.callSync([&] {
+    ServerState server = **core.server->state();
+    server.session->sessionId = "r2";
+    core.server->setState(server);
+  });
+  EXPECT_TRUE(waitWithEvents([&] { return answered.count() == 1; }))
+      << "the empty page stays over the window";
+}
+
 // --- PIN dialog -------------------------------------------------------------------------------
 
 class PinScreen : public TransferScreenTest {};
@@ -428,6 +442,35 @@ TEST_F(ReceiveTabScreen, shows_the_running_nickname_and_the_details_behind_the_i
   EXPECT_EQ(textOf("detailAlias"), "Desk");
   qobject_cast<QQuickItem*>(view.get())->setVisible(false);
   EXPECT_FALSE(tab->showAdvanced()) << "leaving the tab hides the details";
+}
+
+TEST_F(ReceiveTabScreen, says_that_someone_guesses_the_pin_while_strangers_are_refused) {
+  core.startServer(false);
+  auto model = std::make_unique<ReceiveTabViewModel>(deps);
+  auto* tab = model.get();
+  vm = std::move(model);
+  QQmlComponent component(&qml.engine, RouteTable::resource("pages/transfer/receive_tab/ReceiveTab.qml"));
+  view.reset(component.createWithInitialProperties(
+      {{"vm", QVariant::fromValue(tab)}, {"parent", QVariant::fromValue(window.contentItem())}}));
+  ASSERT_TRUE(view) << component.errorString().toStdString();
+  qobject_cast<QQuickItem*>(view.get())->setSize(QSizeF(1080, 740));
+  const auto guessers = [&](std::int64_t count) {
+    core.loop.callSync([&] {
+      ServerState server = **core.server->state();
+      server.pinGuessers = count;
+      core.server->setState(server);
+    });
+  };
+  settle();
+  EXPECT_FALSE(findAnywhere("pinGuessingLine")->isVisible());
+  guessers(20);
+  ASSERT_TRUE(waitWithEvents([&] { return findAnywhere("pinGuessingLine")->isVisible(); }));
+  EXPECT_EQ(
+      textOf("pinGuessingLine"),
+      "Wrong PINs came from 20 devices. For a few minutes only favourites and devices that sent the right "
+      "PIN before can send to you.");
+  guessers(0);
+  EXPECT_TRUE(waitWithEvents([&] { return !findAnywhere("pinGuessingLine")->isVisible(); }));
 }
 
 }  // namespace

@@ -38,9 +38,16 @@ QString ReceivePageViewModel::status() const {
 
 void ReceivePageViewModel::refresh() {
   if (!_server) return;
+  const bool shown = !_view.empty;
   _view = deriveReceivePage(*_server->state(), _sessionId, *_favorites->state(), _view);
   _selection = *_selectionMirror->state();
   emit changed();
+  // The offer went (the server stopped, or a withdrawn offer gave way to the next one): the page
+  // would stay over the window with nothing on it.
+  if (shown && _view.empty && !_answered) {
+    _answered = true;
+    emit answered(QVariant());
+  }
 }
 
 void ReceivePageViewModel::accept() {
