@@ -2,6 +2,8 @@
 // clicks Bob's device; Bob answers on his screen. Each flow checks both screens and Bob's disk.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -117,6 +119,28 @@ TEST_F(TwoDevices, a_receive_pin_is_asked_again_after_a_wrong_one_and_the_right_
   EXPECT_TRUE(alice->waitFor("sessionLabel", "Finished")) << alice->text("sessionLabel");
   alice->shot("finished");
   EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "secret.pdf") == bytes; }));
+}
+
+// Alice's program ends (her device gone) while Bob's receive page still asks about her offer: the page
+// says the sender canceled, and the next offer is shown to Bob instead of being refused as busy.
+TEST_F(TwoDevices, an_offer_whose_sender_is_gone_says_so_and_holds_off_nobody) {
+  writeFile(outbox / "plans.txt", "for Bob");
+  start({(outbox / "plans.txt").string()});
+  sendToBob();
+  ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+  ::kill(alice->pid(), SIGKILL);
+  EXPECT_TRUE(bob->waitFor("receivePage/canceledRow")) << bob->shownNames();
+  bob->shot("sender-gone");
+
+  // A new start of Alice's program, another device to Bob, offers again; Bob has touched nothing.
+  alice.reset();
+  startAlice({(outbox / "plans.txt").string()});
+  sendToBob();
+  ASSERT_TRUE(bob->waitFor("receivePage/acceptButton")) << bob->shownNames();
+  bob->shot("next-offer");
+  bob->click("receivePage/acceptButton");
+  EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "plans.txt") == "for Bob"; }))
+      << bob->shownNames();
 }
 
 // Alice cancels a large file mid-way, whether Bob accepted it on his receive page or quick save took
