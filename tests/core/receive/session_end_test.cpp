@@ -139,8 +139,7 @@ TEST_F(ReceiveSessionTest, an_upload_trickling_below_what_a_lan_link_sends_is_cu
   waitUntil([&] { return (*server->state())->session->status == SessionStatus::finishedWithErrors; });
   const auto cut = session();
   EXPECT_NE(cut->files.at("f").errorMessage.value_or("").find("too slow"), std::string::npos)
-      << toString(cut->status)
-      << cut->files.at("f").errorMessage.value_or("");
+      << toString(cut->status) << cut->files.at("f").errorMessage.value_or("");
   EXPECT_EQ(readReply(fd), "") << "the trickle's connection is dropped without an answer";
   ::close(fd);
   EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}})).status, 200);
