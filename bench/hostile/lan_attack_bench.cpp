@@ -2,8 +2,8 @@
 // server with the receive and web share routes on 127.0.0.1 (quick save on), attackers from
 // 127.0.16.0/24 and up, the honest device on 127.0.0.3. Prints one line per attack: the slowest of
 // several honest requests and the status they got. The connection table is the one a desktop's
-// usual 1024 descriptors give (448), and a slow sender's grace and the stall limit are 5 s instead of
-// 60 s and 3 min, so that a run takes about a minute.
+// usual 1024 descriptors give (448), and the window an upload's rate is taken over and the stall
+// limit are 5 s instead of 30 s and 3 min, so that a run takes about a minute.
 //
 //   kestrow_bench_hostile_lan
 
@@ -211,7 +211,7 @@ int main() {
       options.network.server.maxConnections = 448;
       options.transfer.receive.idleTimeout = 5s;
       options.transfer.receive.idleCheckInterval = 500ms;
-      options.transfer.receive.uploadGrace = 5s;
+      options.transfer.receive.uploadRateWindow = 5s;
       app = std::make_unique<testing::HeadlessApp>(
           loop, ui, testing::HeadlessAppSetup{.home = work / "home", .downloads = work / "in"},
           std::move(options));
