@@ -45,6 +45,24 @@ TEST_F(HostileTest, receiver_killed_mid_upload_keeps_no_partial_file_and_takes_t
   EXPECT_TRUE(readAll(destination() / "movie.bin") == content) << "saved file differs from the one sent";
 }
 
+TEST_F(HostileTest, file_named_like_a_partial_file_is_still_there_after_a_restart) {
+  const std::string lookalike = ".kestrow-0f1e2d3c-4b5a-4968-8776-655443322110.part";
+  start();
+  const AcceptedOffer session = offerAccepted(honestDevice, {{"f", lookalike, 5}});
+  ASSERT_EQ(session.tokens.count("f"), 1u);
+  ASSERT_EQ(post(honestDevice, uploadTarget(session, "f"), "hello").status, 200);
+  receiver->stop();
+
+  // The next start sweeps the partial files an earlier run left, at its first save.
+  start();
+  const AcceptedOffer next = offerAccepted(honestDevice, {{"g", "later.txt", 3}});
+  ASSERT_EQ(next.tokens.count("g"), 1u);
+  ASSERT_EQ(post(honestDevice, uploadTarget(next, "g"), "abc").status, 200);
+  const std::string kept = "_" + lookalike.substr(1);
+  EXPECT_EQ(destinationEntries(), (std::set<std::string>{kept, "later.txt"}));
+  EXPECT_EQ(readAll(destination() / kept), "hello");
+}
+
 TEST_F(HostileTest, upload_shorter_than_offered_is_not_saved_even_when_its_length_header_agrees) {
   start();
   const AcceptedOffer session = offerAccepted(honestDevice, {{"f", "report.pdf", 1000}});
