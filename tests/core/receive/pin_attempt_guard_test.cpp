@@ -42,6 +42,17 @@ TEST_F(PinAttemptGuardTest, a_device_rotating_through_many_addresses_is_stopped_
   EXPECT_EQ(guess("10.9.9.9", "4711"), Verdict::allowed);
 }
 
+TEST_F(PinAttemptGuardTest, the_lock_tells_how_many_addresses_guessed_and_when_it_ends) {
+  EXPECT_FALSE(guard.lockedUntil());
+  // Five addresses, four wrong PINs each: the twentieth spends the total.
+  for (int i = 0; i < 20; ++i) guess(address(i / 4));
+  ASSERT_TRUE(guard.lockedUntil());
+  EXPECT_EQ(*guard.lockedUntil(), clock.steadyNow() + std::chrono::minutes(5));
+  EXPECT_EQ(guard.lockAddresses(), 5u);
+  clock.advance(std::chrono::minutes(5));
+  EXPECT_FALSE(guard.lockedUntil()) << "the lock ends on time, whether or not anyone asks again";
+}
+
 TEST_F(PinAttemptGuardTest, wrong_pins_spread_over_time_stay_within_the_total_budget) {
   // A handful of typing errors a minute, for an hour, from many devices: never a lock-out.
   for (int minute = 0; minute < 60; ++minute) {
