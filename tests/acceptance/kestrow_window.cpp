@@ -281,6 +281,12 @@ void KestrowWindow::shot(const std::string& step) {
   request({{"op", "shot"}, {"file", (folder / (name() + "-" + number + "-" + step + ".png")).string()}});
 }
 
+std::vector<std::string> KestrowWindow::unnamedControls() {
+  std::vector<std::string> out;
+  for (const auto& n : request({{"op", "unnamed"}})["names"]) out.push_back(n.get<std::string>());
+  return out;
+}
+
 std::string KestrowWindow::shownNames() {
   if (_socket < 0) return "(not running)";
   const auto line = Json{{"op", "names"}}.dump() + "\n";

@@ -88,6 +88,8 @@ class KestrowWindow {
   std::string waitForToast(std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Saves a picture of the window as <build>/screenshots/<test>/<name>-<nn>-<step>.png.
   void shot(const std::string& step);
+  // The shown controls a screen reader could call only by a symbol ("✕") or by nothing.
+  std::vector<std::string> unnamedControls();
   // The names of the controls shown, for failure messages.
   std::string shownNames();
 

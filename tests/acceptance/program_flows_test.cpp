@@ -50,6 +50,21 @@ TEST_F(TwoDevices, a_new_device_name_is_seen_by_the_other_side_after_the_server_
   alice->shot("refreshed");
 }
 
+TEST_F(TwoDevices, every_control_on_the_main_screens_has_a_name_a_screen_reader_can_say) {
+  writeFile(outbox / "notes.txt", "for the selection");
+  startAlice({(outbox / "notes.txt").string()});
+  ASSERT_TRUE(alice->waitFor("fileCount", "Files: 1")) << alice->shownNames();
+  for (const Rail rail : {Rail::receive, Rail::send, Rail::chat, Rail::history}) {
+    openRail(*alice, rail);
+    alice->settle();
+    EXPECT_EQ(alice->unnamedControls(), std::vector<std::string>{}) << "rail tab " << static_cast<int>(rail);
+  }
+  alice->click("settingsButton");
+  ASSERT_TRUE(alice->waitFor("settingsList")) << alice->shownNames();
+  EXPECT_EQ(alice->unnamedControls(), std::vector<std::string>{}) << "settings";
+  alice->shot("settings");
+}
+
 // True when every digit of `text` stands inside an isolated run (U+2066/U+2068 .. U+2069), which keeps
 // numbers and sizes in their order inside right-to-left text.
 bool digitsOnlyInIsolates(const std::string& text) {

@@ -31,22 +31,66 @@ ApplicationWindow {
         onDepthChanged: window.activeFocusItem && stack.forceActiveFocus()
     }
 
+    // The dialogs the navigator has open, oldest first. A page opened while one of them is up (a
+    // document opened from a consent sheet) stands over it, in the page layer, and the dialog is there
+    // again when the page goes.
+    property var openDialogs: []
+
+    // The page that Escape and the back action act on: the top of the page layer while it holds pages.
+    function currentPage() {
+        return upperStack.depth > 0 ? upperStack.currentItem : stack.currentItem
+    }
+
     Connections {
         target: navigator
         // Each page owns the view model it was opened with, and takes it along when it goes.
         function onPushRequested(url, name, properties) {
+            if (window.openDialogs.length > 0 || upperStack.depth > 0) {
+                navigator.adoptViewModel(upperStack.push(url, properties, upperStack.depth > 0
+                                                                          ? StackView.PushTransition
+                                                                          : StackView.Immediate))
+                pageLayer.open()
+                return
+            }
             navigator.adoptViewModel(stack.push(url, properties))
         }
         function onReplaceRequested(url, name, properties) {
-            navigator.adoptViewModel(stack.replace(stack.currentItem, url, properties))
+            const target = upperStack.depth > 0 ? upperStack : stack
+            navigator.adoptViewModel(target.replace(target.currentItem, url, properties))
         }
-        function onPopRequested(newDepth) { stack.pop(stack.get(newDepth - 1)) }
+        function onPopRequested(newDepth) {
+            const lower = stack.depth
+            if (newDepth > lower) {
+                upperStack.pop(upperStack.get(newDepth - lower - 1))
+                return
+            }
+            if (upperStack.depth > 0) {
+                pageLayer.close()
+                upperStack.clear(StackView.Immediate)
+            }
+            if (newDepth < lower) stack.pop(stack.get(newDepth - 1))
+        }
         function onRemoveRequested(index, pagesAbove) {
             // StackView cannot drop a page from the middle, and the pages it pops are deleted: open
-            // the pages above again, with the view models they had.
+            // the pages above again, with the view models they had, each in the layer it was in.
+            const lower = stack.depth
+            if (index >= lower) {
+                if (index > lower) upperStack.pop(upperStack.get(index - lower - 1), StackView.Immediate)
+                else upperStack.clear(StackView.Immediate)
+                for (const page of pagesAbove)
+                    navigator.adoptViewModel(upperStack.push(page.url, page.properties, StackView.Immediate))
+                if (upperStack.depth === 0) pageLayer.close()
+                return
+            }
+            const keptBelow = lower - index - 1
+            upperStack.clear(StackView.Immediate)
             stack.pop(stack.get(index - 1), StackView.Immediate)
-            for (const page of pagesAbove)
-                navigator.adoptViewModel(stack.push(page.url, page.properties, StackView.Immediate))
+            for (let i = 0; i < pagesAbove.length; ++i) {
+                const page = pagesAbove[i]
+                const target = i < keptBelow ? stack : upperStack
+                navigator.adoptViewModel(target.push(page.url, page.properties, StackView.Immediate))
+            }
+            if (upperStack.depth === 0) pageLayer.close()
         }
         function onDialogRequested(id, url, properties) {
             const component = Qt.createComponent(url)
@@ -58,18 +102,48 @@ ApplicationWindow {
                 return
             }
             navigator.adoptViewModel(dialog)
+            window.openDialogs = window.openDialogs.concat([dialog])
+            const forget = function () {
+                window.openDialogs = window.openDialogs.filter(function (d) { return d !== dialog })
+            }
             dialog.answered.connect(function (answer) {
+                forget()
                 navigator.answerDialog(id, answer)
                 dialog.close()
                 dialog.destroy(500)
             })
             dialog.rejected.connect(function () {
+                forget()
                 navigator.answerDialog(id, null)
                 dialog.destroy(500)
             })
             dialog.open()
         }
         function onToastRequested(text) { toast.show(text) }
+    }
+
+    // Pages opened over a dialog. Dialogs opened after it stand over it in turn.
+    Popup {
+        id: pageLayer
+        objectName: "pageLayer"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: window.width
+        height: window.height
+        padding: 0
+        modal: true
+        dim: false
+        focus: true
+        closePolicy: Popup.NoAutoClose
+        background: null
+        enter: null
+        exit: null
+        contentItem: StackView {
+            id: upperStack
+            objectName: "upperPageStack"
+            focus: true
+        }
     }
 
     // Paste the clipboard's files, text or image into the send selection, but never take paste away
@@ -88,39 +162,55 @@ ApplicationWindow {
     Shortcut {
         sequence: "Escape"
         onActivated: {
-            const page = stack.currentItem
+            const page = window.currentPage()
             if (page && page.handleBack && page.handleBack()) return
             navigator.pop()
         }
     }
 
-    // Centred toasts on a 87 % black background.
-    Rectangle {
+    // Centred toasts on a 87 % black background, over every page and dialog: a toast about a dialog
+    // (a choice missing in it) is read while the dialog is still open.
+    Popup {
         id: toast
+        objectName: "toast"
         function show(text) {
             toastText.text = text
-            opacity = 1
+            open()
+            toastBox.opacity = 1
             hideTimer.restart()
         }
-        anchors.centerIn: parent
-        width: Math.min(toastText.implicitWidth + 32, parent.width - 64)
-        height: toastText.implicitHeight + 20
-        radius: 8
-        color: Qt.rgba(0, 0, 0, 0.87)
-        opacity: 0
-        visible: opacity > 0
+        parent: Overlay.overlay
         z: 1000
-        Behavior on opacity { NumberAnimation { duration: 250 } }
-        Text {
-            id: toastText
-            objectName: "toastText"
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, toast.parent.width - 96)
-            wrapMode: Text.Wrap
-            color: "white"
-            font.pixelSize: 14
-            textFormat: Text.PlainText
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        x: (window.width - width) / 2
+        y: (window.height - height) / 2
+        padding: 0
+        enter: null
+        exit: null
+        background: null
+        contentItem: Rectangle {
+            id: toastBox
+            implicitWidth: Math.min(toastText.implicitWidth + 32, window.width - 64)
+            implicitHeight: toastText.implicitHeight + 20
+            radius: 8
+            color: Qt.rgba(0, 0, 0, 0.87)
+            opacity: 0
+            Behavior on opacity { NumberAnimation { duration: 250 } }
+            onOpacityChanged: if (opacity === 0) toast.close()
+            Text {
+                id: toastText
+                objectName: "toastText"
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, window.width - 96)
+                wrapMode: Text.Wrap
+                color: "white"
+                font.pixelSize: 14
+                textFormat: Text.PlainText
+            }
         }
-        Timer { id: hideTimer; interval: 2000; onTriggered: toast.opacity = 0 }
+        Timer { id: hideTimer; interval: 2000; onTriggered: toastBox.opacity = 0 }
     }
 }

@@ -1,5 +1,6 @@
 #include "shell/window_driver.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -73,6 +75,35 @@ QString textOf(QObject* object) {
   return {};
 }
 
+// What a screen reader says for a control: its accessible name, or else the text it shows.
+QString spokenName(QQuickItem* item) {
+  if (auto* accessible = QAccessible::queryAccessibleInterface(item)) {
+    const auto name = accessible->text(QAccessible::Name);
+    if (!name.isEmpty()) return name;
+  }
+  return textOf(item);
+}
+
+// A control a person can press: a button of any kind, or an item that says it is one.
+bool pressable(QQuickItem* item) {
+  if (item->inherits("QQuickAbstractButton")) return true;
+  auto* accessible = QAccessible::queryAccessibleInterface(item);
+  if (!accessible) return false;
+  switch (accessible->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool hasWords(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 }  // namespace
 
 std::unique_ptr<WindowDriver> WindowDriver::fromEnvironment(QQuickWindow* window) {
@@ -125,6 +156,7 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
   if (op == "type") return type(request.value("text").toString());
   if (op == "key") return key(request.value("key").toString());
   if (op == "names") return names();
+  if (op == "unnamed") return unnamed();
   if (op == "idle") return {{"ok", true}, {"idle", idle()}};
   if (op == "clipboard") return {{"ok", true}, {"text", QGuiApplication::clipboard()->text()}};
   // What another program copies: the desktop's clipboard, which a person then pastes here.
@@ -266,6 +298,29 @@ QJsonObject WindowDriver::names() {
     if (!object->objectName().isEmpty() && shown(object))
       list.push_back(object->objectName() + (textOf(object).isEmpty() ? "" : " = " + textOf(object)));
     if (auto* item = asItem(object)) {
+      for (auto* child : item->childItems()) visit(child);
+    }
+    for (auto* child : object->children()) visit(child);
+    if (auto* frame = popupFrame(object)) visit(frame);
+  };
+  visit(_window->contentItem());
+  return {{"ok", true}, {"names", list}};
+}
+
+// The shown controls a screen reader could only call by a symbol or by nothing.
+QJsonObject WindowDriver::unnamed() {
+  QJsonArray list;
+  QSet<QObject*> seen;
+  std::function<void(QObject*)> visit = [&](QObject* object) {
+    if (!object || seen.contains(object)) return;
+    seen.insert(object);
+    auto* item = asItem(object);
+    if (item && shown(item) && pressable(item) && !hasWords(spokenName(item))) {
+      const auto label = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                      : item->objectName();
+      list.push_back(label + " \"" + spokenName(item) + "\"");
+    }
+    if (item) {
       for (auto* child : item->childItems()) visit(child);
     }
     for (auto* child : object->children()) visit(child);

@@ -24,6 +24,7 @@ namespace kestrow {
 //   {"op":"type","text":"hello"}          {"op":"key","key":"Escape"}
 //   {"op":"wheel","name":"settingsList","dy":-120}
 //   {"op":"shot","file":"/tmp/step.png"}  {"op":"names"}  {"op":"idle"} (no transition running)
+//   {"op":"unnamed"} lists the shown controls whose accessible name (or text) has no word in it
 //   {"op":"clipboard"} reads the clipboard; {"op":"copy","text":"..."} fills it as another program would
 //
 // Off unless the variable is set; never built into a request path of the program itself.
@@ -47,6 +48,7 @@ class WindowDriver : public QObject {
   QJsonObject type(const QString& text);
   QJsonObject key(const QString& sequence);
   QJsonObject names();
+  QJsonObject unnamed();
   bool idle();
   QQuickItem* findItem(const QString& path, QObject** found = nullptr);
 

@@ -23,4 +23,7 @@ Switch {
             Behavior on x { NumberAnimation { duration: 120 } }
         }
     }
+
+    // Reached by Tab and flipped by Space: the ring shows which switch that is.
+    FocusMark {}
 }

@@ -28,6 +28,11 @@ class WidgetsHelper : public QObject {
   Q_INVOKABLE static QUrl fileIcon(const QString& fileName);
   Q_INVOKABLE static QUrl deviceTypeIcon(const QString& deviceTypeName);
 
+  // Whether a text reads from right to left by its first strong character. A phrase of a table that
+  // falls back to English reads left to right even on a mirrored page, and the pieces of a sentence
+  // put side by side follow it.
+  Q_INVOKABLE static bool isRightToLeft(const QString& text) { return text.isRightToLeft(); }
+
   Q_INVOKABLE static QString readableFileSize(qint64 bytes);
   Q_INVOKABLE static QString remainingTime(qint64 bytesPerSecond, qint64 remainingBytes);
 };

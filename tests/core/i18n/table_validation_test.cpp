@@ -141,7 +141,7 @@ TEST(TableValidation, locale_tables_only_hold_english_keys_of_the_same_kind_and_
 
 TEST(TableValidation, english_has_every_section_with_its_key_counts) {
   const std::map<std::string, int> counts{
-      {"general", 26},
+      {"general", 33},
       {"receiveTab", 4},
       {"sendTab", 14},
       {"settingsTab", 17},

@@ -145,8 +145,9 @@ TEST_F(AccountUiTest, the_log_in_pages_show_their_controls) {
   ASSERT_NE(loginPage, nullptr);
   auto* appleButton = findItem(loginPage, "appleButton");
   ASSERT_NE(appleButton, nullptr);
+  // Neither seen nor tapped, and no empty gap where it would stand.
   EXPECT_FALSE(appleButton->isEnabled());
-  EXPECT_EQ(appleButton->opacity(), 0.0);
+  EXPECT_FALSE(appleButton->isVisible());
   EXPECT_NE(findItem(loginPage, "wechatButton"), nullptr);
   shoot("login-page.png");
   views.clear();

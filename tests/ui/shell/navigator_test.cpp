@@ -16,6 +16,7 @@
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
 #include "shell/app_qml.h"
+#include "support/find_item.h"
 
 namespace kestrow {
 namespace {
@@ -196,6 +197,112 @@ TEST_F(NavigatorViewModelTest, a_page_that_failed_to_load_does_not_keep_its_view
   root->navigator.pop();
   EXPECT_TRUE(vm.isNull());
   qml.warnings.clear();  // the missing file's own
+}
+
+// The root view with a dialog open over a page, as a person meets it: what is drawn over what, and
+// where a click lands.
+class OverDialogTest : public NavigatorViewModelTest {
+ protected:
+  void SetUp() override {
+    NavigatorViewModelTest::SetUp();
+    routes.addPage(
+        "/Red",
+        write("Red.qml", "import QtQuick\nRectangle { required property QtObject vm; color: \"red\" }\n"),
+        factory("/Red"));
+    // A page that counts the clicks it gets, through a pointer handler and through a mouse area.
+    routes.addPage("/Taps",
+                   write("Taps.qml",
+                         "import QtQuick\nItem { required property QtObject vm; property int taps: 0\n"
+                         "  TapHandler { onTapped: parent.taps++ }\n"
+                         "  MouseArea { anchors.fill: parent; onClicked: parent.taps++ } }\n"),
+                   factory("/Taps"));
+    routes.addDialog("Card",
+                     write("Card.qml",
+                           "import QtQuick\nimport QtQuick.Controls\nimport Kestrow\n"
+                           "AppDialog { signal answered(var answer); required property QtObject vm\n"
+                           "  anchors.centerIn: parent; width: 600; height: 400 }\n"),
+                     factory("Card"));
+    routes.addDialog("DelOneRecordDialog", RouteTable::resource("dialogs/history/DelOneRecordDialog.qml"));
+  }
+
+  // Every item of the window, the popups' layer included.
+  QQuickItem* anywhere(const char* name) const {
+    auto* top = root->window->contentItem();
+    while (top->parentItem()) top = top->parentItem();
+    return testing::findItem(top, name);
+  }
+
+  // The dialog the root view made for the request, once it has opened.
+  QObject* openDialog(const char* name) {
+    root->navigator.showDialog(name, {}, [](const QVariant&) {});
+    QObject* dialog = nullptr;
+    for (auto* child : root->window->findChildren<QObject*>())
+      if (child->inherits("QQuickPopup") && child->metaObject()->indexOfSignal("answered(QVariant)") >= 0)
+        dialog = child;
+    EXPECT_NE(dialog, nullptr) << name;
+    if (dialog) EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
+    return dialog;
+  }
+
+  QColor pixelAt(QPointF scenePoint) { return root->window->grabWindow().pixelColor(scenePoint.toPoint()); }
+
+  void click(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPointF centre(item->width() / 2, item->height() / 2);
+    QTest::mouseClick(root->window.get(), Qt::LeftButton, {}, item->mapToScene(centre).toPoint());
+  }
+};
+
+TEST_F(OverDialogTest, a_toast_raised_while_a_dialog_is_open_is_drawn_over_the_dialog) {
+  openDialog("Card");
+  root->navigator.toast("Please select the reporting behavior!");
+  auto* text = anywhere("toastText");
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text->isVisible() && text->parentItem()->opacity() == 1; }, 5000));
+  auto* box = text->parentItem();
+  // Inside the toast's dark box, beside its text, where the dialog's white card lies below.
+  const QColor seen = pixelAt(box->mapToScene(QPointF(4, box->height() / 2)));
+  EXPECT_LT(seen.lightness(), 80) << seen.name().toStdString();
+}
+
+TEST_F(OverDialogTest, a_page_opened_from_a_dialog_stands_over_it_and_the_dialog_is_there_again_after_it) {
+  root->navigator.push("/A");
+  root->settle();
+  QObject* dialog = openDialog("Card");
+  ASSERT_NE(dialog, nullptr);
+  const QPointF centre(root->window->width() / 2.0, root->window->height() / 2.0);
+  const QColor card = pixelAt(centre);
+
+  root->navigator.push("/Red");
+  root->settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pixelAt(centre) == QColor(Qt::red); }, 5000))
+      << pixelAt(centre).name().toStdString();
+  EXPECT_EQ(root->navigator.depth(), 2);
+
+  root->navigator.pop();
+  root->settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pixelAt(centre) == card; }, 5000))
+      << pixelAt(centre).name().toStdString();
+  EXPECT_TRUE(dialog->property("opened").toBool()) << "the dialog stayed open under the page";
+  EXPECT_EQ(root->navigator.depth(), 1);
+  EXPECT_EQ(root->stack->property("depth").toInt(), 1);
+}
+
+TEST_F(OverDialogTest, a_click_on_an_open_dialog_never_reaches_the_page_below) {
+  root->navigator.push("/Taps");
+  root->settle();
+  auto* page = root->currentPage();
+  click(page);
+  ASSERT_GE(page->property("taps").toInt(), 1) << "the page counts a click";
+  page->setProperty("taps", 0);
+
+  QObject* dialog = openDialog("DelOneRecordDialog");
+  ASSERT_NE(dialog, nullptr);
+  click(anywhere("deleteFilesBox"));
+  EXPECT_FALSE(dialog->property("deleteFiles").toBool()) << "the box took the click";
+  click(anywhere("dialogTitle"));
+  QTest::qWait(50);
+  EXPECT_EQ(page->property("taps").toInt(), 0);
 }
 
 }  // namespace

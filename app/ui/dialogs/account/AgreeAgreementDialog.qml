@@ -6,7 +6,7 @@ import QtQuick.Layouts
 
 // The short consent sheet of the log-in page. Confirm answers true; a tap outside answers nothing,
 // which counts as not agreeing. The links open the documents inside the app.
-Dialog {
+AppDialog {
     id: dialog
     signal answered(var answer)
     required property QtObject vm
@@ -22,10 +22,6 @@ Dialog {
     padding: 22
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    background: Rectangle {
-        color: AppTheme.dark ? "#2A2B31" : "white"
-        radius: 14
-    }
 
     contentItem: ColumnLayout {
         spacing: 18
@@ -41,7 +37,7 @@ Dialog {
             color: AppTheme.onSurface
         }
         ConsentLine {
-            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
             onDocumentTapped: function (which) { dialog.vm.openDocument(which) }
         }
         Button {

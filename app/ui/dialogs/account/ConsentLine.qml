@@ -1,8 +1,9 @@
 import QtQuick
 import Kestrow
 
-// "Agree 《User Agreement》 and 《Privacy Policy》": the two names are links.
-Row {
+// "Agree 《User Agreement》 and 《Privacy Policy》": the two names are links. The parts flow onto a
+// second line when the width given is too narrow for one.
+Flow {
     id: line
     signal documentTapped(int which)
     property color textColor: AppTheme.onSurface
@@ -20,7 +21,14 @@ Row {
         textFormat: Text.PlainText
         font.pixelSize: 13
         color: "#3D7BF7"
-        TapHandler { onTapped: line.documentTapped(0) }
+        Accessible.role: Accessible.Link
+        Accessible.name: text
+        Accessible.onPressAction: line.documentTapped(0)
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: line.documentTapped(0)
+        }
     }
     Text {
         text: Tr.t("privacy.and")
@@ -34,6 +42,13 @@ Row {
         textFormat: Text.PlainText
         font.pixelSize: 13
         color: "#3D7BF7"
-        TapHandler { onTapped: line.documentTapped(1) }
+        Accessible.role: Accessible.Link
+        Accessible.name: text
+        Accessible.onPressAction: line.documentTapped(1)
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: line.documentTapped(1)
+        }
     }
 }

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // The session has expired. Sign in answers true; Cancel or a tap outside answers nothing.
-Dialog {
+AppDialog {
     id: dialog
     signal answered(var answer)
     property bool _done: false
@@ -21,10 +21,6 @@ Dialog {
     topPadding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    background: Rectangle {
-        color: AppTheme.dark ? "#2A2B31" : "white"
-        radius: 14
-    }
 
     contentItem: Text {
         objectName: "loginInvalidText"

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // Before signing out. Confirm answers true; Cancel or a dismissal answers nothing.
-Dialog {
+AppDialog {
     id: dialog
     signal answered(var answer)
     property bool _done: false
@@ -20,12 +20,6 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: Tr.t("settingsTab.other.logout")
 
-    // The style's own card is drawn with an elevation the software renderer leaves out, which left the
-    // message on the dimmed window between a white title and white buttons.
-    background: Rectangle {
-        color: Material.dialogColor
-        radius: 4
-    }
 
     contentItem: Text {
         text: Tr.t("settingsTab.other.logout_hint")

@@ -32,9 +32,15 @@ Item {
             font.pixelSize: 13
             color: "#333333"
         }
-        TapHandler {
+        // Keeps the click: a tap handler would let it on to the message under the menu.
+        MouseArea {
             objectName: "bubbleDelete"
-            onTapped: menu.deleteTapped()
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            Accessible.role: Accessible.Button
+            Accessible.name: label.text
+            Accessible.onPressAction: menu.deleteTapped()
+            onClicked: menu.deleteTapped()
         }
     }
 }

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 
 // Confirms deleting a whole chat (`wholeChat`) or one message. Delete answers true; Cancel and a tap
 // outside answer nothing.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "delMsgRecordDialog"
     signal answered(var answer)
@@ -24,10 +24,6 @@ Dialog {
     topPadding: 26
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    background: Rectangle {
-        color: AppTheme.dark ? "#2A2B31" : "white"
-        radius: 14
-    }
 
     contentItem: Text {
         objectName: "question"

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 
 // Reports a chat for one or more of three reasons. Nothing is sent: the report only tells the person
 // it was taken. The first reason is ticked at every opening.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "reportDialog"
     required property QtObject vm
@@ -23,10 +23,6 @@ Dialog {
     padding: 20
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    background: Rectangle {
-        color: AppTheme.dark ? "#2A2B31" : "white"
-        radius: 14
-    }
 
     contentItem: ColumnLayout {
         spacing: 14
@@ -40,29 +36,42 @@ Dialog {
         }
         Repeater {
             model: ["report_dialog.check1", "report_dialog.check2", "report_dialog.check3"]
-            delegate: RowLayout {
+            // The whole line is the check box; a mouse area keeps its click, which a tap handler would
+            // let on to the page under the dialog.
+            delegate: MouseArea {
                 id: reason
                 required property string modelData
                 required property int index
                 objectName: "reason" + index
                 Layout.fillWidth: true
-                spacing: 8
-                AssetImage {
-                    Layout.preferredWidth: 20
-                    Layout.preferredHeight: 20
-                    smooth: true
-                    asset: dialog.vm.ticks[reason.index] ? "assets/img/ic_check_yes_purple.png"
-                                                         : "assets/img/ic_check_no.png"
+                implicitHeight: reasonRow.implicitHeight
+                cursorShape: Qt.PointingHandCursor
+                onClicked: dialog.vm.toggle(reason.index)
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: Tr.t(reason.modelData)
+                Accessible.checkable: true
+                Accessible.checked: !!dialog.vm.ticks[reason.index]
+                Accessible.onPressAction: dialog.vm.toggle(reason.index)
+                RowLayout {
+                    id: reasonRow
+                    anchors.fill: parent
+                    spacing: 8
+                    AssetImage {
+                        Layout.preferredWidth: 20
+                        Layout.preferredHeight: 20
+                        smooth: true
+                        asset: dialog.vm.ticks[reason.index] ? "assets/img/ic_check_yes_purple.png"
+                                                             : "assets/img/ic_check_no.png"
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: Tr.t(reason.modelData)
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 14
+                        color: AppTheme.onSurface
+                    }
                 }
-                Text {
-                    Layout.fillWidth: true
-                    text: Tr.t(reason.modelData)
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 14
-                    color: AppTheme.onSurface
-                }
-                TapHandler { onTapped: dialog.vm.toggle(reason.index) }
             }
         }
     }

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 
 // A confirmation before history records are deleted, with the choice to delete the received files
 // too (ticked at every opening). Answers that choice with Delete, null with Cancel or a dismissal.
-Dialog {
+AppDialog {
     id: dialog
     signal answered(var answer)
     property string heading
@@ -29,10 +29,6 @@ Dialog {
     topPadding: 22
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    background: Rectangle {
-        color: AppTheme.dark ? "#2A2B31" : "white"
-        radius: 14
-    }
 
     contentItem: ColumnLayout {
         spacing: 12
@@ -67,7 +63,18 @@ Dialog {
                 Layout.preferredHeight: 20
                 smooth: true
                 asset: dialog.deleteFiles ? "assets/img/rect_check_yes.png" : "assets/img/rect_check_no.png"
-                TapHandler { onTapped: dialog.deleteFiles = !dialog.deleteFiles }
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: Tr.t("supplement.del_local_hint")
+                Accessible.checkable: true
+                Accessible.checked: dialog.deleteFiles
+                Accessible.onPressAction: dialog.deleteFiles = !dialog.deleteFiles
+                // A mouse area rather than a tap handler: it keeps the click, which a handler would
+                // let on to a handler of the page under the dialog.
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: dialog.deleteFiles = !dialog.deleteFiles
+                }
             }
             Text {
                 text: Tr.t("supplement.del_local_hint")

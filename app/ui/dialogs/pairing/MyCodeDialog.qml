@@ -7,7 +7,7 @@ import QtQuick.Layouts
 
 // The own QR code in the message tab. Close closes it; while the server is stopped the code is
 // covered and Restart starts it again. A pairing through the code closes it.
-Dialog {
+AppDialog {
     id: dialog
     required property QtObject vm
     signal answered(var answer)
@@ -27,10 +27,6 @@ Dialog {
         function onPaired() { dialog.answered(true) }
     }
 
-    background: Rectangle {
-        color: Material.dialogColor
-        radius: 12
-    }
 
     contentItem: ColumnLayout {
         spacing: 12

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 
 // A scanned code holds a web address: it is shown in full, and opened in the browser only when the
 // person says so. Answers true when it was opened.
-Dialog {
+AppDialog {
     id: dialog
     property string url
     signal answered(var answer)
@@ -19,10 +19,6 @@ Dialog {
     padding: 24
     title: Tr.t("dialogs.qr.title")
 
-    background: Rectangle {
-        color: Material.dialogColor
-        radius: 12
-    }
 
     contentItem: TextEdit {
         objectName: "address"
@@ -45,9 +41,8 @@ Dialog {
             onClicked: dialog.answered(false)
             FocusMark {}
         }
-        Button {
+        FilledButton {
             objectName: "openButton"
-            highlighted: true
             text: Tr.t("general.open")
             onClicked: {
                 Qt.openUrlExternally(dialog.url)

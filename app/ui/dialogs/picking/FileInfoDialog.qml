@@ -6,7 +6,7 @@ import QtQuick.Layouts
 
 // The details of one history entry: label and value rows (values can be selected and copied), and the
 // text of a message under them. A tap outside closes it.
-Dialog {
+AppDialog {
     id: dialog
     signal answered(var answer)
     property var vm
@@ -27,24 +27,28 @@ Dialog {
     padding: 24
     title: Tr.t("dialogs.fileInfo.title")
 
-    background: Rectangle {
-        color: Material.dialogColor
-        radius: 12
-    }
 
+    // Values wrap inside the card (a long name or path breaks anywhere rather than being cut), and
+    // a text too long for the card scrolls with a bar that stays in sight.
     contentItem: Flickable {
+        id: flick
         implicitHeight: Math.min(content.implicitHeight, 360)
-        contentWidth: Math.max(width, content.implicitWidth)
+        contentWidth: width
         contentHeight: content.implicitHeight
         clip: true
-        flickableDirection: Flickable.AutoFlickIfNeeded
-        ScrollBar.vertical: ScrollBar {}
-        ScrollBar.horizontal: ScrollBar {}
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        ScrollBar.vertical: ScrollBar {
+            objectName: "fileInfoScrollBar"
+            policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         ColumnLayout {
             id: content
+            width: flick.width - (flick.contentHeight > flick.height ? 14 : 0)
             spacing: 10
             GridLayout {
+                Layout.fillWidth: true
                 columns: 2
                 columnSpacing: 8
                 rowSpacing: 6
@@ -71,11 +75,13 @@ Dialog {
                         objectName: "fileInfoValue" + index
                         Layout.row: index
                         Layout.column: 1
+                        Layout.fillWidth: true
                         text: modelData.value
                         readOnly: true
                         selectByMouse: true
                         textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.NoWrap
+                        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+                        horizontalAlignment: TextEdit.AlignLeft
                         color: AppTheme.onSurface
                         font.pixelSize: 14
                     }
@@ -83,11 +89,14 @@ Dialog {
             }
             TextEdit {
                 objectName: "fileInfoMessage"
+                Layout.fillWidth: true
                 visible: dialog.vm ? dialog.vm.hasMessage : false
                 text: dialog.vm ? dialog.vm.messageText : ""
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+                horizontalAlignment: TextEdit.AlignLeft
                 color: AppTheme.onSurface
                 font.pixelSize: 14
             }

@@ -6,7 +6,7 @@ import QtQuick.Layouts
 
 // A short text to type or edit for the send selection. Confirm answers the text as it is (the empty
 // text included); Cancel, Escape or a tap outside answer nothing.
-Dialog {
+AppDialog {
     id: dialog
     signal answered(var answer)
     property string initialText: ""
@@ -26,10 +26,6 @@ Dialog {
     padding: 24
     title: Tr.t("dialogs.messageInput.title")
 
-    background: Rectangle {
-        color: Material.dialogColor
-        radius: 12
-    }
 
     contentItem: ScrollView {
         implicitHeight: Math.min(field.implicitHeight, 240)
@@ -53,12 +49,11 @@ Dialog {
             onClicked: dialog.finish(null)
             FocusMark {}
         }
-        Button {
+        FilledButton {
             objectName: "confirmButton"
             Layout.rightMargin: 16
             Layout.bottomMargin: 8
             text: Tr.t("general.confirm")
-            highlighted: true
             // Flat: the raised shadow is not drawn by every scene graph backend, and the button with it.
             Material.elevation: 0
             onClicked: dialog.finish(field.text)

@@ -1,15 +1,14 @@
 #include "dialogs/picking/file_info_dialog_view_model.h"
 
-#include <QDateTime>
 #include <QLocale>
+
+#include "pages/history/history/history_list_model.h"
 
 namespace kestrow {
 
 QString FileInfoDialogViewModel::timeText(const DateTime& time, const QString& languageTag) {
-  const auto local = QDateTime::fromMSecsSinceEpoch(time.millisecondsSinceEpoch()).toLocalTime();
-  const QLocale locale(languageTag);
-  return locale.toString(local.date(), QLocale::ShortFormat) + ' ' +
-         local.time().toString(QStringLiteral("HH:mm"));
+  // Written as the history list writes it, so a row and its details read the same time alike.
+  return HistoryListModel::timestampText(time, QLocale(languageTag));
 }
 
 QVariantList FileInfoDialogViewModel::rows() const {

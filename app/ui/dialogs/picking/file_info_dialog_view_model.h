@@ -19,7 +19,8 @@ class FileInfoDialogViewModel : public QObject {
   explicit FileInfoDialogViewModel(FileInfoView view, QObject* parent = nullptr)
       : QObject(parent), _view(std::move(view)) {}
 
-  // The entry's time as the dialog shows it: the locale's numeric date, a blank, hour and minute.
+  // The entry's time as the dialog shows it: as the history list shows it (the locale's numeric date
+  // with a four-digit year, a blank, hour and minute).
   static QString timeText(const DateTime& time, const QString& languageTag);
 
   QVariantList rows() const;

@@ -1,6 +1,7 @@
 import QtQuick
 import Kestrow
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // Asks for the name this device announces; answers the text, blanks included, or nothing.
@@ -12,8 +13,13 @@ SendDialog {
     heading: Tr.t("supplement.dlg_alias_title")
 
     function confirm(fromEnter) {
-        if (field.text !== "") dialog.answer(field.text)
-        else if (fromEnter) dialog.empty = true
+        if (field.text !== "") {
+            dialog.answer(field.text)
+            return
+        }
+        if (fromEnter) dialog.empty = true
+        // The name is still to be typed: the keys go on reaching the field.
+        field.forceActiveFocus()
     }
 
     TextField {
@@ -25,6 +31,8 @@ SendDialog {
         placeholderText: Tr.t("supplement.dlg_alias_hint")
         focus: true
         onTextEdited: dialog.empty = text === ""
+        Material.accent: AppTheme.primary
+        placeholderTextColor: AppTheme.hintColor
         onAccepted: dialog.confirm(true)
     }
     Label {
@@ -42,11 +50,10 @@ SendDialog {
             onClicked: dialog.answer(null)
             FocusMark {}
         }
-        Button {
+        FilledButton {
             objectName: "confirmButton"
             Layout.preferredWidth: 110
             Layout.preferredHeight: 44
-            highlighted: true
             text: Tr.t("general.confirm")
             onClicked: dialog.confirm(false)
             FocusMark {}

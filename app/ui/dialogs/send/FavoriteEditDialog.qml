@@ -68,9 +68,8 @@ SendDialog {
             onClicked: dialog.answer(null)
             FocusMark {}
         }
-        Button {
+        FilledButton {
             objectName: "confirmButton"
-            highlighted: true
             enabled: !dialog.vm.busy
             text: Tr.t("general.confirm")
             onClicked: dialog.vm.confirm(nameField.text, ipField.text, portField.text)

@@ -7,7 +7,7 @@ import QtQuick.Layouts
 // The frame of the transfer dialogs: a title, a text and a row of buttons, each closing the dialog
 // with its answer. `sheet` draws it as a sheet at the bottom of the window; a dialog that is closed
 // any other way answers nothing.
-Dialog {
+AppDialog {
     id: dialog
     signal answered(var answer)
     property string heading
@@ -30,13 +30,6 @@ Dialog {
 
     onClosed: if (!done) { done = true; dialog.reject() }
 
-    modal: true
-    // The style dims the window in light grey on a dark scheme, which washes the dark page out.
-    Overlay.modal: Rectangle {
-        color: AppTheme.dark ? Qt.rgba(0, 0, 0, 0.6) : dialog.Material.backgroundDimColor
-    }
-    // Keys reach the dialog: Escape, and Tab between its buttons.
-    focus: true
     // Escape is the back action: it closes what a tap outside closes, and the alert-style dialogs
     // that their close mark closes; a dialog without either (loading) stays.
     closePolicy: outsideCloses ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
@@ -46,9 +39,9 @@ Dialog {
     width: sheet ? Math.min(550, parent ? parent.width : 550) : 420
     padding: 24
 
-    background: Rectangle {
-        color: dialog.sheet ? Material.backgroundColor : Material.dialogColor
-        radius: dialog.sheet ? 20 : 12
+    // A sheet stands on the window's bottom edge: rounded only at the top.
+    background: DialogCard {
+        radius: dialog.sheet ? 20 : 14
         Rectangle {
             visible: dialog.sheet
             anchors.bottom: parent.bottom
@@ -74,6 +67,7 @@ Dialog {
             }
             ToolButton {
                 objectName: "closeMark"
+                Accessible.name: Tr.t("general.close")
                 visible: dialog.showClose
                 Layout.alignment: Qt.AlignTop
                 text: "\u2715"
@@ -107,6 +101,7 @@ Dialog {
             Repeater {
                 model: dialog.buttons
                 delegate: Button {
+                    id: choice
                     required property var modelData
                     objectName: modelData.name || ""
                     Layout.alignment: Qt.AlignHCenter
@@ -114,6 +109,29 @@ Dialog {
                     text: modelData.text
                     flat: !modelData.filled
                     highlighted: !!modelData.filled
+                    // A filled button's label in the colour made for the primary fill.
+                    contentItem: Label {
+                        text: choice.text
+                        font: choice.font
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: choice.highlighted ? AppTheme.onPrimary : AppTheme.onSurface
+                    }
+                    // Drawn here, as a filled button's is: the style's raised one is a layer that
+                    // software rendering leaves out.
+                    background: Rectangle {
+                        implicitWidth: 64
+                        implicitHeight: 40
+                        radius: 4
+                        color: choice.highlighted ? AppTheme.primary : "transparent"
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: choice.highlighted ? AppTheme.onPrimary : AppTheme.onSurface
+                            opacity: choice.down ? 0.16 : (choice.hovered ? 0.08 : 0)
+                        }
+                    }
                     onClicked: dialog.answer(modelData.answer)
                     FocusMark {}
                 }

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // A modal dialog that only its buttons close: no tap outside, no Escape.
-Dialog {
+AppDialog {
     id: dialog
     signal answered(var answer)
     property alias body: bodyColumn.data
@@ -21,10 +21,6 @@ Dialog {
     padding: 24
     topPadding: 8
 
-    background: Rectangle {
-        color: Material.dialogColor
-        radius: 12
-    }
 
     contentItem: ColumnLayout {
         id: bodyColumn
@@ -41,12 +37,11 @@ Dialog {
             onClicked: dialog.answered(false)
             FocusMark {}
         }
-        Button {
+        FilledButton {
             objectName: "acceptButton"
             Layout.rightMargin: 16
             Layout.bottomMargin: 8
             text: dialog.acceptText
-            highlighted: true
             onClicked: dialog.answered(true)
             FocusMark {}
         }

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // The receiver's PIN: four digits. A tap outside, Escape or Cancel close it without an answer.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "pinDialog"
     required property QtObject vm
@@ -19,9 +19,9 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: parent
-    width: 290
+    // Wide enough for the hint in the longer languages ("Bitte geben Sie eine 4-stellige Zahl ein").
+    width: 380
     padding: 16
-    background: Rectangle { color: "white"; radius: 12 }
     onOpened: field.forceActiveFocus()
     // However it was closed (a tap outside too), a dialog without an answer has been given up: the
     // sender must not wait for it. A second answer is ignored.
@@ -37,7 +37,7 @@ Dialog {
         Label {
             Layout.fillWidth: true
             text: Tr.t("supplement.dlg_pwd_title")
-            color: "#222222"
+            color: AppTheme.onSurface
             font.pixelSize: 17
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
@@ -46,10 +46,11 @@ Dialog {
         TextField {
             id: field
             objectName: "pinField"
-            Layout.preferredWidth: 260
+            Layout.fillWidth: true
             Layout.preferredHeight: 50
             Layout.alignment: Qt.AlignHCenter
-            color: "#222222"
+            color: AppTheme.onSurface
+            placeholderTextColor: AppTheme.hintColor
             placeholderText: Tr.t("supplement.dlg_pwd_hint")
             echoMode: dialog.vm.hideDigits ? TextInput.Password : TextInput.Normal
             inputMethodHints: Qt.ImhDigitsOnly
@@ -78,15 +79,15 @@ Dialog {
                 objectName: "pinCancel"
                 Layout.preferredWidth: 110
                 Layout.preferredHeight: 44
+                flat: true
                 text: Tr.t("general.cancel")
                 onClicked: dialog.reject()
                 FocusMark {}
             }
-            Button {
+            FilledButton {
                 objectName: "pinConfirm"
                 Layout.preferredWidth: 110
                 Layout.preferredHeight: 44
-                highlighted: true
                 text: Tr.t("general.confirm")
                 onClicked: dialog.vm.confirm()
                 FocusMark {}

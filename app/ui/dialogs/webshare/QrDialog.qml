@@ -7,7 +7,7 @@ import QtQuick.Layouts
 
 // The QR code of one share address, with the browsers still waiting for an answer and the PIN.
 // A tap outside closes it.
-Dialog {
+AppDialog {
     id: dialog
     property string qrData
     property string label
@@ -30,10 +30,6 @@ Dialog {
     padding: 24
     title: Tr.t("dialogs.qr.title")
 
-    background: Rectangle {
-        color: Material.dialogColor
-        radius: 12
-    }
 
     contentItem: ColumnLayout {
         spacing: 12
@@ -43,7 +39,7 @@ Dialog {
             Layout.preferredWidth: 200
             Layout.preferredHeight: 200
             text: dialog.qrData
-            color: AppTheme.onSurface
+            color: "#000000"
         }
         Text {
             Layout.alignment: Qt.AlignHCenter

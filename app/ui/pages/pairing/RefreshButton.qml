@@ -6,6 +6,7 @@ import QtQuick.Controls
 ToolButton {
     id: button
     property bool spinning: false
+    Accessible.name: Tr.t("general.refresh")
     width: 36
     height: 36
     contentItem: Text {

@@ -85,6 +85,23 @@ QColor AppTheme::navigationIconColor() const {
   return dark() ? QColor(Qt::white) : onSurfaceVariant();
 }
 
+QColor AppTheme::dialogColor() const {
+  const auto card = _scheme.color(dark() ? "surfaceContainerHigh" : "surfaceContainerLowest");
+  return card.isValid() ? card : surface();
+}
+
+QColor AppTheme::scrimColor() const {
+  // Always a darkening: a light dim over a dark page washes it out and leaves the card unframed.
+  auto scrim = _scheme.color("scrim");
+  if (!scrim.isValid()) scrim = QColor(Qt::black);
+  scrim.setAlphaF(dark() ? 0.6f : 0.4f);
+  return scrim;
+}
+
+QColor AppTheme::hintColor() const {
+  return onSurfaceVariant();
+}
+
 void AppTheme::rebuild() {
   _scheme = schemeFor(_mode, _system, _schemes, darkMode());
   _colors = _scheme.toVariantMap();

@@ -44,6 +44,12 @@ class AppTheme : public QObject {
   Q_PROPERTY(int buttonPaddingVertical READ buttonPaddingVertical CONSTANT)
   Q_PROPERTY(QColor elevatedButtonForeground READ elevatedButtonForeground NOTIFY changed)
   Q_PROPERTY(QColor navigationIconColor READ navigationIconColor NOTIFY changed)
+  // Every dialog and sheet: the card it stands on, the dim over the window behind it, and the
+  // placeholder of its input fields. The same in both themes in kind: a dark scrim, a card a step
+  // above the page (white on light schemes), placeholders that stay readable on the card.
+  Q_PROPERTY(QColor dialogColor READ dialogColor NOTIFY changed)
+  Q_PROPERTY(QColor scrimColor READ scrimColor NOTIFY changed)
+  Q_PROPERTY(QColor hintColor READ hintColor NOTIFY changed)
 
  public:
   explicit AppTheme(ThemeSchemes schemes, QObject* parent = nullptr);
@@ -97,6 +103,9 @@ class AppTheme : public QObject {
   int buttonPaddingVertical() const { return 16; }  // 8, plus the desktop's extra 8
   QColor elevatedButtonForeground() const;
   QColor navigationIconColor() const;
+  QColor dialogColor() const;
+  QColor scrimColor() const;
+  QColor hintColor() const;
 
  signals:
   void changed();

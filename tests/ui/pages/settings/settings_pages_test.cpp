@@ -229,6 +229,17 @@ TEST_F(SettingsPagesTest, language_page_keeps_its_scroll_bar_beside_the_rows_in_
   }
 }
 
+TEST_F(SettingsPagesTest, language_page_stands_centred_and_at_most_600_wide_in_a_wide_window) {
+  auto* page = open(settingsRoutes::languagePage);
+  ASSERT_NE(page, nullptr);
+  ASSERT_GT(page->width(), 800);
+  auto* column = find("languageColumn");
+  ASSERT_NE(column, nullptr);
+  const auto rect = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+  EXPECT_EQ(rect.width(), 600);
+  EXPECT_NEAR(rect.center().x(), page->width() / 2, 1);
+}
+
 TEST_F(SettingsPagesTest, about_page_shows_the_version_of_this_build) {
   open(settingsRoutes::aboutPage);
   EXPECT_EQ(text("versionLine"), "Version: " + QString::fromStdString(VersionProvider::current()));

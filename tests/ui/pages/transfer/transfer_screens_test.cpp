@@ -3,6 +3,7 @@
 
 #include "core/features/transfer/transfer_page_ops.h"
 #include "core/runtime/event_bus_util.h"
+#include "core/runtime/logger.h"
 #include "dialogs/transfer/pin_dialog_view_model.h"
 #include "pages/transfer/progress_page/progress_page_view_model.h"
 #include "pages/transfer/receive_page/receive_page_view_model.h"
@@ -135,6 +136,27 @@ TEST_F(ProgressScreen, auto_finish_counts_down_to_close_and_fires_the_close_of_i
   settle();
   EXPECT_EQ(closed, std::vector<std::string>{"s1"});
   EXPECT_TRUE(findAnywhere("sendAgainButton")->isVisible());
+}
+
+TEST_F(ProgressScreen, a_session_that_ends_and_goes_away_asks_for_no_text_by_an_empty_key) {
+  std::vector<std::string> emptyKeyLookups;
+  const int sink = LogRoot::addSink([&](const LogRecord& record) {
+    if (record.loggerName == "Translations" && record.message.starts_with("Text \"\""))
+      emptyKeyLookups.push_back(record.message);
+  });
+  setSession(SessionStatus::finished, {screenFile("a", 10, FileStatus::finished)});
+  setProgress("a", 1.0);
+  auto* page = open(true, false);
+  ASSERT_TRUE(waitWithEvents([&] { return page->finishedCount() == 1; }));
+  core.loop.callSync([&] {
+    SendSessions sessions = *core.sender->state();
+    sessions.erase("s1");
+    core.sender->setState(sessions);
+  });
+  EXPECT_TRUE(waitWithEvents([&] { return page->empty(); }));
+  settle();
+  LogRoot::removeSink(sink);
+  EXPECT_TRUE(emptyKeyLookups.empty()) << emptyKeyLookups.front();
 }
 
 TEST_F(ProgressScreen, back_while_sending_asks_and_closing_the_sheet_without_choosing_cancels) {

@@ -16,7 +16,16 @@ Row {
         height: 20
         smooth: true
         asset: row.checked ? "assets/img/ic_check_yes_p.png" : "assets/img/ic_check_no.png"
-        TapHandler { onTapped: row.toggled() }
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: Tr.t("privacy.agree")
+        Accessible.checkable: true
+        Accessible.checked: row.checked
+        Accessible.onPressAction: row.toggled()
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: row.toggled()
+        }
     }
     ConsentLine {
         anchors.verticalCenter: parent.verticalCenter

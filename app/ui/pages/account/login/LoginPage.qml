@@ -61,12 +61,12 @@ Item {
             onClicked: page.vm.wechatLogin()
         }
 
-        // Laid out but hidden: it takes its place and can be neither seen nor tapped.
+        // Hidden, and out of the layout: an invisible button's place would be an empty gap.
         Button {
             objectName: "appleButton"
             Layout.fillWidth: true
             Layout.preferredHeight: 50
-            opacity: 0
+            visible: false
             enabled: false
             contentItem: Row {
                 spacing: 8

@@ -53,7 +53,14 @@ Item {
             height: 30
             smooth: true
             asset: "assets/img/ic_close_black.png"
-            TapHandler { onTapped: page.vm.close() }
+            Accessible.role: Accessible.Button
+            Accessible.name: Tr.t("general.close")
+            Accessible.onPressAction: page.vm.close()
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: page.vm.close()
+            }
         }
     }
 }

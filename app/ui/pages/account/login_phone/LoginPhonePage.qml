@@ -35,7 +35,8 @@ Item {
         anchors.top: appBar.bottom
         anchors.topMargin: 24
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width - 64, 360)
+        // Wide enough for the code field's hint beside the send-code action in full.
+        width: Math.min(parent.width - 64, 460)
         spacing: 16
 
         LoginHeader { Layout.alignment: Qt.AlignHCenter }

@@ -17,22 +17,25 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "white"
+        color: AppTheme.background
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
+        // The app bar: the back arrow, which a person with a mouse needs to leave, and the title
+        // centred. Its own height: a bar sized from its content alone collapses to nothing.
         ToolBar {
+            objectName: "appBar"
             Layout.fillWidth: true
-            background: Rectangle { color: "white" }
-            ToolButton {
+            Layout.preferredHeight: 56
+            background: Rectangle { color: AppTheme.surface }
+            BackButton {
                 objectName: "backButton"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                icon.source: "qrc:/kestrow/img/ic_arrow_back.svg"
-                icon.color: "#222222"
+                icon.color: AppTheme.onSurface
                 onClicked: page.handleBack()
             }
             Label {
@@ -44,7 +47,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 18
-                color: "#222222"
+                color: AppTheme.onSurface
             }
         }
 

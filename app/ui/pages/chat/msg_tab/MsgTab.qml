@@ -51,12 +51,14 @@ Item {
                 }
                 ToolButton {
                     objectName: "codeButton"
+                    Accessible.name: Tr.t("dialogs.qr.device_title")
                     icon.source: Widgets.asset("assets/img/ic_code.png")
                     icon.color: "transparent"
                     onClicked: tab.vm.showCode()
                 }
                 ToolButton {
                     objectName: "refreshButton"
+                    Accessible.name: Tr.t("general.refresh")
                     icon.source: Widgets.asset("assets/img/ic_refresh.png")
                     icon.color: "transparent"
                     onClicked: { refreshing.running = true; tab.vm.refresh() }
@@ -163,6 +165,7 @@ Item {
                     }
                     ToolButton {
                         objectName: "moreButton"
+                        Accessible.name: Tr.t("general.more")
                         icon.source: Widgets.asset("assets/img/share_more.png")
                         icon.color: "transparent"
                         onClicked: moreMenu.popup()
@@ -215,12 +218,13 @@ Item {
                     Layout.leftMargin: 12
                     spacing: 4
                     Repeater {
-                        model: [{"icon": "assets/img/send_type_file.png", "source": 0},
-                                {"icon": "assets/img/send_type_folder.png", "source": 1},
-                                {"icon": "assets/img/send_type_record.png", "source": 2}]
+                        model: [{"icon": "assets/img/send_type_file.png", "source": 0, "label": Tr.t("sendTab.picker.file")},
+                                {"icon": "assets/img/send_type_folder.png", "source": 1, "label": Tr.t("sendTab.picker.folder")},
+                                {"icon": "assets/img/send_type_record.png", "source": 2, "label": Tr.t("added.history")}]
                         delegate: ToolButton {
                             required property var modelData
                             objectName: "pickButton" + modelData.source
+                            Accessible.name: modelData.label
                             icon.source: Widgets.asset(modelData.icon)
                             icon.color: "transparent"
                             onClicked: { bubble.close(); tab.vm.pick(modelData.source) }

@@ -7,6 +7,9 @@ ToolButton {
     id: button
     property string asset
     property string tip
+    // Screen readers say what the icon does: its tip, or the name the row gives it.
+    property string name: tip
+    Accessible.name: name
     implicitWidth: 40
     implicitHeight: 40
     padding: 8

@@ -103,16 +103,19 @@ Item {
                 HistoryIconButton {
                     objectName: "deleteButton"
                     asset: "assets/img/history_del_gray.png"
+                    name: Tr.t("general.delete")
                     onClicked: tab.vm.delFile(row.index)
                 }
                 HistoryIconButton {
                     objectName: "sendButton"
                     asset: "assets/img/history_send.png"
+                    name: Tr.t("supplement.send_again")
                     onClicked: tab.vm.sendFile(row.index)
                 }
                 HistoryIconButton {
                     objectName: "infoButton"
                     asset: "assets/img/history_info_pc.png"
+                    name: Tr.t("dialogs.fileInfo.title")
                     onClicked: tab.vm.showFileInfo(row.index)
                 }
             }

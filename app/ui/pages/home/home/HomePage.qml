@@ -57,6 +57,16 @@ Item {
                         readonly property bool current: page.vm.currentTab === index
                         readonly property bool hovered: page.hoveredTab === index
                         objectName: "railItem" + index
+                        // A tab as screen readers and keyboards know it: named by its label, chosen
+                        // by Tab and Space or Enter, marked while it has the keyboard's focus.
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: modelData.label
+                        Accessible.selected: current
+                        Accessible.focusable: true
+                        Accessible.onPressAction: page.vm.tapTab(index)
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: page.vm.tapTab(index)
+                        Keys.onReturnPressed: page.vm.tapTab(index)
                         Layout.alignment: Qt.AlignHCenter
                         Layout.preferredWidth: 92
                         Layout.preferredHeight: 86
@@ -102,6 +112,17 @@ Item {
                             }
                         }
 
+                        Rectangle {
+                            objectName: "focusMark"
+                            anchors.fill: parent
+                            anchors.margins: -3
+                            radius: 12
+                            color: "transparent"
+                            border.width: 2
+                            border.color: AppTheme.primary
+                            visible: item.activeFocus
+                        }
+
                         MouseArea {
                             anchors.fill: parent
                             hoverEnabled: true
@@ -116,7 +137,15 @@ Item {
                 Item { Layout.fillHeight: true }
 
                 Item {
+                    id: settingsButton
                     objectName: "settingsButton"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Tr.t("general.settings")
+                    Accessible.focusable: true
+                    Accessible.onPressAction: page.vm.openSettings()
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: page.vm.openSettings()
+                    Keys.onReturnPressed: page.vm.openSettings()
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 20
                     implicitWidth: settingsColumn.implicitWidth + 16
@@ -138,6 +167,15 @@ Item {
                             font.pixelSize: 10
                             color: AppTheme.dark ? "#A0A6B4" : "#646C7C"
                         }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: -3
+                        radius: 8
+                        color: "transparent"
+                        border.width: 2
+                        border.color: AppTheme.primary
+                        visible: settingsButton.activeFocus
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -17,6 +17,7 @@ Page {
         actions: [
             ToolButton {
                 objectName: "filterMenuButton"
+                Accessible.name: Tr.t("general.more")
                 icon.source: "qrc:/kestrow/img/ic_setting_desktop.svg"
                 onClicked: filterMenu.open()
                 Menu {
@@ -68,6 +69,7 @@ Page {
             ToolButton {
                 id: clear
                 objectName: "clearButton"
+                Accessible.name: Tr.t("general.delete")
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: page.vm ? page.vm.query !== "" : false

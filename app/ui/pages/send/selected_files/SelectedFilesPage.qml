@@ -33,11 +33,10 @@ Page {
                 Label { text: Tr.t("sendTab.selection.size", {size: page.vm.totalSize}) }
             }
             Item { Layout.fillWidth: true }
-            Button {
+            FilledButton {
                 objectName: "deleteAllButton"
                 implicitWidth: 100
                 implicitHeight: 40
-                highlighted: true
                 text: Tr.t("selectedFilesPage.deleteAll")
                 onClicked: page.vm.clearAll(true)
             }
@@ -72,12 +71,15 @@ Page {
                 }
                 ToolButton {
                     visible: row.item.text
+                    objectName: "editButton"
+                    Accessible.name: Tr.t("general.edit")
                     icon.source: "qrc:/kestrow/img/ic_edit_selection.svg"
                     icon.color: "transparent"
                     onClicked: page.vm.editText(row.index)
                 }
                 ToolButton {
                     objectName: "deleteButton"
+                    Accessible.name: Tr.t("general.delete")
                     icon.source: "qrc:/kestrow/img/ic_delete_item.svg"
                     icon.color: "transparent"
                     onClicked: page.vm.removeFromPage(row.index)

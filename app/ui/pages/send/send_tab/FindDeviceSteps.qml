@@ -27,7 +27,15 @@ ColumnLayout {
             color: "#7F7FD6"
             Label { anchors.centerIn: parent; text: number; color: "white"; font.bold: true }
         }
-        Label { id: label; Layout.fillWidth: true; wrapMode: Text.Wrap }
+        // Aligned to the start of the page's lines: right on a mirrored page, even for a phrase
+        // that the language lacks and that reads in English. As tall as its wrapped lines.
+        Label {
+            id: label
+            Layout.fillWidth: true
+            Layout.preferredHeight: contentHeight
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+        }
     }
 
     function escapeHtml(text) {
@@ -43,6 +51,7 @@ ColumnLayout {
         Layout.leftMargin: 30
         Layout.topMargin: -8
         wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
         color: "#939393"
         linkColor: AppTheme.primary

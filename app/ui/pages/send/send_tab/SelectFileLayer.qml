@@ -7,7 +7,7 @@ import QtQuick.Layouts
 // The selection in short: up to five items by name, an "all" cell leading to the whole list, the
 // count and total size, and the buttons to edit, share by link, add more or drop it all.
 Item {
-    id: layer
+    id: selectionLayer
     required property QtObject vm
     property bool inMessageTab: false
     property bool hoverAdd: false
@@ -31,9 +31,9 @@ Item {
 
             Rectangle {
                 Layout.fillWidth: true
-                Layout.preferredHeight: layer.vm.gridHeight
+                Layout.preferredHeight: selectionLayer.vm.gridHeight
                 radius: 16
-                color: layer.cardColor
+                color: selectionLayer.cardColor
                 GridView {
                     id: grid
                     objectName: "selectionGrid"
@@ -41,14 +41,22 @@ Item {
                     anchors.leftMargin: 8
                     anchors.rightMargin: 8
                     clip: true
-                    interactive: layer.vm.gridScrolls
+                    interactive: selectionLayer.vm.gridScrolls
                     cellWidth: width / 2
-                    cellHeight: layer.vm.fileCount <= 2 ? height : 45
-                    model: layer.vm.cells
+                    cellHeight: selectionLayer.vm.fileCount <= 2 ? height : 45
+                    model: selectionLayer.vm.cells
                     delegate: Item {
                         id: cell
                         required property var modelData
                         objectName: modelData.all ? "allCell" : "cell" + modelData.index
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.all ? Tr.t("supplement.action_all") : (modelData.name || "")
+                        Accessible.onPressAction: cell.activate()
+                        // The "all" cell opens the whole selection; an item with a path is revealed.
+                        function activate() {
+                            if (cell.modelData.all) selectionLayer.vm.openSelection()
+                            else if (cell.modelData.path) NativeHelpers.openFile(cell.modelData.path)
+                        }
                         width: grid.cellWidth
                         height: grid.cellHeight
                         RowLayout {
@@ -72,22 +80,20 @@ Item {
                             }
                             ToolButton {
                                 objectName: "removeButton"
+                                Accessible.name: Tr.t("general.delete")
                                 implicitWidth: 24
                                 implicitHeight: 24
                                 text: "\u2715"
                                 font.pixelSize: 11
                                 Material.foreground: "#A0A0A0"
-                                onClicked: layer.vm.removeItem(cell.modelData.index)
+                                onClicked: selectionLayer.vm.removeItem(cell.modelData.index)
                             }
                         }
                         MouseArea {
                             anchors.fill: parent
                             anchors.rightMargin: cell.modelData.all ? 0 : 32
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: {
-                                if (cell.modelData.all) layer.vm.openSelection()
-                                else if (cell.modelData.path) NativeHelpers.openFile(cell.modelData.path)
-                            }
+                            onClicked: cell.activate()
                         }
                         Label {
                             visible: cell.modelData.all
@@ -113,39 +119,44 @@ Item {
                     spacing: 2
                     Label {
                         objectName: "fileCount"
-                        text: Tr.t("web.files") + ": " + layer.vm.fileCount
+                        text: Tr.t("web.files") + ": " + selectionLayer.vm.fileCount
                     }
                     Label {
                         objectName: "totalSize"
-                        text: Tr.t("web.size") + ": " + layer.vm.totalSize
+                        text: Tr.t("web.size") + ": " + selectionLayer.vm.totalSize
                     }
                 }
                 Item { Layout.fillWidth: true }
                 ToolButton {
                     objectName: "editButton"
+                    Accessible.name: Tr.t("general.edit")
                     icon.source: "qrc:/kestrow/img/ic_edit_selection.svg"
                     icon.color: "transparent"
                     icon.width: 24
                     icon.height: 24
-                    onClicked: layer.vm.openSelection()
+                    onClicked: selectionLayer.vm.openSelection()
                 }
                 ToolButton {
                     objectName: "shareLinkButton"
+                    Accessible.name: Tr.t("webSharePage.title")
                     icon.source: "qrc:/kestrow/img/ic_share_url.svg"
                     icon.color: "transparent"
                     icon.width: 24
                     icon.height: 24
-                    visible: !layer.inMessageTab
-                    onClicked: layer.vm.shareLink()
+                    visible: !selectionLayer.inMessageTab
+                    onClicked: selectionLayer.vm.shareLink()
                 }
                 Rectangle {
                     objectName: "addButton"
-                    visible: !layer.inMessageTab
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Tr.t("general.add")
+                    Accessible.onPressAction: selectionLayer.vm.add()
+                    visible: !selectionLayer.inMessageTab
                     implicitWidth: addLabel.implicitWidth + 32
                     implicitHeight: 36
                     radius: 8
                     color: AppTheme.primary
-                    opacity: layer.hoverAdd ? 0.9 : 1
+                    opacity: selectionLayer.hoverAdd ? 0.9 : 1
                     Label {
                         id: addLabel
                         anchors.centerIn: parent
@@ -156,9 +167,9 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onEntered: layer.hoverAdd = true
-                        onExited: layer.hoverAdd = false
-                        onClicked: layer.vm.add()
+                        onEntered: selectionLayer.hoverAdd = true
+                        onExited: selectionLayer.hoverAdd = false
+                        onClicked: selectionLayer.vm.add()
                     }
                 }
             }
@@ -167,7 +178,10 @@ Item {
 
     Image {
         objectName: "clearButton"
-        visible: !layer.inMessageTab
+        Accessible.role: Accessible.Button
+        Accessible.name: Tr.t("selectedFilesPage.deleteAll")
+        Accessible.onPressAction: selectionLayer.vm.clearAll(false)
+        visible: !selectionLayer.inMessageTab
         x: card.width - width / 2 - 6
         y: 0
         width: 37
@@ -177,7 +191,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: layer.vm.clearAll(false)
+            onClicked: selectionLayer.vm.clearAll(false)
         }
     }
 }

@@ -93,6 +93,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "helpButton"
+                    Accessible.name: Tr.t("general.help")
                     icon.source: "qrc:/kestrow/img/ic_help_small.svg"
                     icon.color: "transparent"
                     icon.width: 18
@@ -107,6 +108,7 @@ Item {
                 ToolButton {
                     id: moreButton
                     objectName: "moreButton"
+                    Accessible.name: Tr.t("general.more")
                     text: "\u22EE"
                     font.pixelSize: 20
                     onClicked: moreMenu.open()
@@ -158,9 +160,16 @@ Item {
                     }
                 }
 
+                // One sentence in two pieces: they stand in its reading order, which is that of
+                // its words and not of the page (a phrase the language lacks is English).
                 Row {
+                    objectName: "helpLine"
                     Layout.alignment: Qt.AlignHCenter
+                    LayoutMirroring.enabled: Widgets.isRightToLeft(helpTitle.text)
+                    LayoutMirroring.childrenInherit: true
                     Label {
+                        id: helpTitle
+                        objectName: "helpTitle"
                         text: Tr.t("find_device_help.title")
                         color: "#939393"
                     }

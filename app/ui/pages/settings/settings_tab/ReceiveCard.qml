@@ -14,6 +14,7 @@ SettingsCard {
         onTapped: card.vm.toggleAutoFinish()
         ToggleSwitch {
             objectName: "autoFinishSwitch"
+            Accessible.name: Tr.t("supplement.auto_finish_receive")
             checked: card.vm.autoFinish
             onToggled: { checked = Qt.binding(() => card.vm.autoFinish); card.vm.toggleAutoFinish() }
         }
@@ -24,6 +25,7 @@ SettingsCard {
         onTapped: card.vm.toggleOpenPin()
         ToggleSwitch {
             objectName: "openPinSwitch"
+            Accessible.name: Tr.t("supplement.receive_pwd")
             checked: card.vm.openPin
             onToggled: { checked = Qt.binding(() => card.vm.openPin); card.vm.toggleOpenPin() }
         }
@@ -40,6 +42,11 @@ SettingsCard {
             height: 22
             sourceSize: Qt.size(44, 44)
             source: card.vm.showPwd ? "qrc:/kestrow/img/ic_eye.svg" : "qrc:/kestrow/img/ic_eye_off.svg"
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: Tr.t("supplement.receive_pwd")
+            Accessible.checkable: true
+            Accessible.checked: card.vm.showPwd
+            Accessible.onPressAction: card.vm.toggleShowPwd()
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8
@@ -54,6 +61,7 @@ SettingsCard {
         onTapped: card.vm.toggleQuickSave()
         ToggleSwitch {
             objectName: "quickSaveSwitch"
+            Accessible.name: Tr.t("general.quickSave")
             checked: card.vm.quickSave
             onToggled: { checked = Qt.binding(() => card.vm.quickSave); card.vm.toggleQuickSave() }
         }

@@ -48,7 +48,7 @@ Item {
     }
 
     // Closing the sheet without choosing counts as yes: the transfer is cancelled.
-    Dialog {
+    AppDialog {
         id: cancelSheet
         objectName: "cancelSheet"
         property bool answered: false
@@ -85,7 +85,7 @@ Item {
         function onAskCancel() { cancelSheet.open() }
     }
 
-    Dialog {
+    AppDialog {
         id: errorDialog
         property string text
         modal: true
@@ -288,6 +288,7 @@ Item {
                                 implicitWidth: 28
                                 implicitHeight: 28
                                 text: "\u24D8"
+                                Accessible.name: Tr.t("general.error")
                                 Material.foreground: "orange"
                                 onClicked: { errorDialog.text = row.errorText; errorDialog.open() }
                             }
@@ -369,7 +370,9 @@ Item {
                 TransferButton {
                     objectName: "mainButton"
                     primary: true
-                    text: Tr.t(page.vm.mainButtonKey) + (page.vm.countdown >= 0 ? " (" + page.vm.countdown + ")" : "")
+                    // A session that is gone has no button text to look up.
+                    text: page.vm.mainButtonKey === "" ? ""
+                        : Tr.t(page.vm.mainButtonKey) + (page.vm.countdown >= 0 ? " (" + page.vm.countdown + ")" : "")
                     onClicked: page.vm.exit()
                 }
             }

@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 
-// The three steps of being found, one line each.
+// The three steps of being found, one line each, aligned to the start of the page's lines (right on a
+// mirrored page, also for a phrase that the language lacks and that reads in English).
 ColumnLayout {
     spacing: 8
     readonly property color highlight: AppTheme.primary
@@ -12,6 +13,7 @@ ColumnLayout {
     Label {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
         text: Tr.t("receive_select_method_page.tip_install")
               + "<font color=\"" + parent.highlight + "\">" + Tr.t("receive_select_method_page.share_link") + "</font>"
@@ -19,6 +21,7 @@ ColumnLayout {
     Label {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
         text: Tr.t("receive_select_method_page.tip_network")
               + "<font color=\"" + parent.highlight + "\">" + Tr.t("receive_select_method_page.same_wifi") + "</font>"
@@ -26,6 +29,7 @@ ColumnLayout {
     Label {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
         text: Tr.t("receive_select_method_page.tip_step3") + "<b>" + Tr.t("receive_select_method_page.tip_action")
               + "</b>" + Tr.t("receive_select_method_page.tip_purpose")

@@ -20,7 +20,7 @@ Item {
         function onQuickSaveNotice() { quickSaveNotice.open() }
     }
 
-    Dialog {
+    AppDialog {
         id: quickSaveNotice
         objectName: "quickSaveNotice"
         modal: true
@@ -114,6 +114,7 @@ Item {
         // Glyphs at the size of an icon: at the text size they read as specks.
         ToolButton {
             objectName: "feedbackButton"
+            Accessible.name: Tr.t("settingsTab.other.feedback")
             text: "\u270E"
             font.pixelSize: 20
             ToolTip.visible: hovered
@@ -122,6 +123,7 @@ Item {
         }
         ToolButton {
             objectName: "infoButton"
+            Accessible.name: Tr.t("general.info")
             text: "\u24D8"
             font.pixelSize: 20
             highlighted: tab.vm.showAdvanced

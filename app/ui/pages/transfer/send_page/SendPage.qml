@@ -24,7 +24,7 @@ Item {
         color: AppTheme.background
     }
 
-    Dialog {
+    AppDialog {
         id: errorDialog
         objectName: "errorDialog"
         modal: true
@@ -109,6 +109,7 @@ Item {
                 }
                 ToolButton {
                     objectName: "errorInfoButton"
+                    Accessible.name: Tr.t("general.error")
                     visible: page.vm.errorInfo
                     text: "\u24D8"
                     Material.foreground: "orange"

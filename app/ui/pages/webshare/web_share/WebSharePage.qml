@@ -162,12 +162,15 @@ Item {
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
                                 ToolButton {
+                                    objectName: "copyButton"
+                                    Accessible.name: Tr.t("general.copy")
                                     text: "\u2398"
                                     font.pixelSize: 18
                                     onClicked: page.vm.copy(modelData.url, Tr.t("general.copiedToClipboard"))
                                 }
                                 ToolButton {
                                     objectName: "qrButton"
+                                    Accessible.name: Tr.t("dialogs.qr.title")
                                     text: "\u25A6"
                                     font.pixelSize: 20
                                     onClicked: qrDialog.show(modelData.qrData, modelData.url, page.vm.pin)
@@ -207,6 +210,7 @@ Item {
                         }
                         ToggleSwitch {
                             objectName: "autoAcceptSwitch"
+                            Accessible.name: Tr.t("supplement.auto_agree_http")
                             checked: page.vm.autoAccept
                             onToggled: {
                                 page.vm.toggleAutoAccept()
@@ -290,10 +294,9 @@ Item {
                                     text: Tr.t("general.decline")
                                     onClicked: page.vm.decline(modelData.sessionId)
                                 }
-                                Button {
+                                FilledButton {
                                     objectName: "acceptRequestButton"
                                     visible: modelData.waiting
-                                    highlighted: true
                                     text: Tr.t("general.accept")
                                     onClicked: page.vm.accept(modelData.sessionId)
                                 }

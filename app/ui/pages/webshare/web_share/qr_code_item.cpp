@@ -3,6 +3,7 @@
 #include <qrencode.h>
 
 #include <QPainter>
+#include <cmath>
 #include <memory>
 
 namespace kestrow {
@@ -42,17 +43,21 @@ void QrCodeItem::setColor(const QColor& color) {
 
 void QrCodeItem::paint(QPainter* painter) {
   if (_size == 0) return;
-  const int quiet = 2;
   const double side = std::min(width(), height());
-  const double module = side / (_size + 2 * quiet);
+  const double module = side / (_size + 2 * kQuietModules);
+  // Dark modules on a light square, the quiet zone included, whatever the page behind: many scanners
+  // read no inverted code, and none reads one without its light margin.
   painter->setPen(Qt::NoPen);
-  painter->setBrush(_color);
+  painter->fillRect(QRectF(0, 0, std::floor(side), std::floor(side)), Qt::white);
+  painter->setBrush(_color.lightnessF() < 0.5 ? _color : QColor(Qt::black));
   for (int row = 0; row < _size; ++row) {
     for (int col = 0; col < _size; ++col) {
       if (!_modules[static_cast<std::size_t>(row * _size + col)]) continue;
       // Edges on whole pixels, so neighbouring modules meet without seams.
-      const double x0 = std::floor((col + quiet) * module), y0 = std::floor((row + quiet) * module);
-      const double x1 = std::floor((col + quiet + 1) * module), y1 = std::floor((row + quiet + 1) * module);
+      const double x0 = std::floor((col + kQuietModules) * module),
+                   y0 = std::floor((row + kQuietModules) * module);
+      const double x1 = std::floor((col + kQuietModules + 1) * module),
+                   y1 = std::floor((row + kQuietModules + 1) * module);
       painter->drawRect(QRectF(x0, y0, x1 - x0, y1 - y0));
     }
   }

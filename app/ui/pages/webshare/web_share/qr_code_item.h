@@ -7,8 +7,9 @@
 
 namespace kestrow {
 
-// A QR code of `text` drawn with libqrencode's modules: square, unrounded, in `color`, filling the
-// item with a quiet zone of two modules.
+// A QR code of `text` drawn with libqrencode's modules: square, unrounded, dark modules (`color`, or
+// black when `color` is light) on a white square that fills the item with a quiet zone of four
+// modules, in every theme.
 class QrCodeItem : public QQuickPaintedItem {
   Q_OBJECT
   Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
@@ -26,6 +27,8 @@ class QrCodeItem : public QQuickPaintedItem {
   int modules() const { return _size; }
 
   void paint(QPainter* painter) override;
+
+  static constexpr int kQuietModules = 4;
 
   // The module matrix (row by row, true = dark) of the text at level M; empty on failure.
   static std::vector<bool> encode(const QByteArray& text, int& size);

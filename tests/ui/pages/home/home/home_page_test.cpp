@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
@@ -125,6 +126,27 @@ TEST_F(HomePageTest, rail_shows_four_tabs_and_a_click_switches_the_page) {
   QTest::mouseClick(window.get(), Qt::LeftButton, {}, send->mapToScene(QPointF(46, 43)).toPoint());
   ASSERT_TRUE(waitForTab(1));
   EXPECT_EQ(find("tabPages")->property("currentIndex").toInt(), 1);
+}
+
+TEST_F(HomePageTest, screen_readers_find_each_rail_tab_and_the_settings_button_by_its_label) {
+  const QStringList labels{"Receive", "Send", "Chat", "History"};
+  for (int i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(labels[i].toStdString());
+    auto* accessible = QAccessible::queryAccessibleInterface(find(("railItem" + std::to_string(i)).c_str()));
+    ASSERT_NE(accessible, nullptr) << "missing from the accessibility tree";
+    EXPECT_EQ(accessible->role(), QAccessible::PageTab);
+    EXPECT_EQ(accessible->text(QAccessible::Name), labels[i]);
+  }
+  auto* settings = QAccessible::queryAccessibleInterface(find("settingsButton"));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->role(), QAccessible::Button);
+  EXPECT_EQ(settings->text(QAccessible::Name), "Settings");
+
+  // Pressed by a screen reader, a tab opens as a click opens it.
+  auto* send = QAccessible::queryAccessibleInterface(find("railItem1"));
+  ASSERT_NE(send->actionInterface(), nullptr);
+  send->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(waitForTab(1));
 }
 
 TEST_F(HomePageTest, only_the_shown_tab_is_built_and_a_tab_once_shown_stays_built) {

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kestrow
+
+// The frame every dialog stands in, in both themes: a dark scrim over the window, a card a step
+// above the page, texts and fields in the card's colours. A press on the card stays on the card.
+Dialog {
+    id: dialog
+
+    modal: true
+    // Keys reach the dialog: Escape, and Tab between its buttons.
+    focus: true
+    padding: 20
+    Material.background: AppTheme.dialogColor
+    Material.foreground: AppTheme.onSurface
+    Material.accent: AppTheme.primary
+
+    Overlay.modal: DialogScrim {}
+    Overlay.modeless: DialogScrim {}
+
+    background: DialogCard {}
+
+    // The title wraps rather than being cut, in any language, and starts where the text starts.
+    header: Label {
+        objectName: "dialogHeader"
+        text: dialog.title
+        visible: dialog.title !== ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignLeft
+        padding: 24
+        bottomPadding: 0
+        font.bold: true
+        font.pixelSize: 16
+        color: AppTheme.onSurface
+    }
+}
