@@ -38,12 +38,11 @@ Item {
 
         // The scroll bar beside the rows, not over them: on their right, or on their left when the
         // layout is mirrored.
-        // A layout in a layout fills the width unless told otherwise.
+        // As wide as the page up to 600, and centred on it.
         RowLayout {
             objectName: "languageColumn"
             Layout.fillHeight: true
-            Layout.fillWidth: false
-            Layout.preferredWidth: Math.min(600, page.width)
+            Layout.fillWidth: true
             Layout.maximumWidth: 600
             Layout.alignment: Qt.AlignHCenter
             spacing: 0
