@@ -54,10 +54,15 @@ TEST_F(TwoDevices, every_control_on_the_main_screens_has_a_name_a_screen_reader_
   writeFile(outbox / "notes.txt", "for the selection");
   startAlice({(outbox / "notes.txt").string()});
   ASSERT_TRUE(alice->waitFor("fileCount", "Files: 1")) << alice->shownNames();
-  for (const Rail rail : {Rail::receive, Rail::send, Rail::chat, Rail::history}) {
+  // Each tab with a control it always shows, to know it is the one on screen.
+  const std::vector<std::pair<Rail, std::string>> tabs{{Rail::receive, "infoButton"},
+                                                       {Rail::send, "scanButton"},
+                                                       {Rail::chat, "codeButton"},
+                                                       {Rail::history, "emptyHistory"}};
+  for (const auto& [rail, shown] : tabs) {
     openRail(*alice, rail);
-    alice->settle();
-    EXPECT_EQ(alice->unnamedControls(), std::vector<std::string>{}) << "rail tab " << static_cast<int>(rail);
+    ASSERT_TRUE(alice->waitFor(shown)) << alice->shownNames();
+    EXPECT_EQ(alice->unnamedControls(), std::vector<std::string>{}) << "on the tab with " << shown;
   }
   alice->click("settingsButton");
   ASSERT_TRUE(alice->waitFor("settingsList")) << alice->shownNames();

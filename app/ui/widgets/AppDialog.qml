@@ -12,6 +12,8 @@ Dialog {
     // Keys reach the dialog: Escape, and Tab between its buttons.
     focus: true
     padding: 20
+    // The buttons of every dialog spell their words as written, as the rest of the window does.
+    font.capitalization: Font.MixedCase
     Material.background: AppTheme.dialogColor
     Material.foreground: AppTheme.onSurface
     Material.accent: AppTheme.primary

@@ -9,7 +9,7 @@ SendDialog {
     id: dialog
     property string alias
     property bool empty: false
-    width: 290
+    width: 320
     heading: Tr.t("supplement.dlg_alias_title")
 
     function confirm(fromEnter) {
@@ -25,7 +25,7 @@ SendDialog {
     TextField {
         id: field
         objectName: "aliasField"
-        Layout.preferredWidth: 260
+        Layout.fillWidth: true
         Layout.preferredHeight: 50
         text: dialog.alias
         placeholderText: Tr.t("supplement.dlg_alias_hint")

@@ -15,6 +15,7 @@ Item {
         id: button
         anchors.fill: parent
         flat: true
+        Accessible.name: Tr.t("sendTab.scan")
         ToolTip.visible: hovered && root.vm.addressMenu
         ToolTip.text: Tr.t("sendTab.scan")
         contentItem: RotatingWidget {

@@ -60,6 +60,8 @@ Item {
                     required property var modelData
                     required property int index
                     objectName: "languageRow" + index
+                    // Read by screen readers; the row draws its own label.
+                    text: modelData.name !== "" ? modelData.name : Tr.t("settingsTab.general.languageOptions.system")
                     width: list.width
                     height: 48
                     onClicked: page.vm.choose(index)
