@@ -23,6 +23,16 @@ Dialog {
 
     background: DialogCard {}
 
+    // A button box or bar put in the header or footer stands on the card as the content does: the
+    // style gives it a plate of its own, in another colour and with square corners.
+    Component.onCompleted: {
+        for (const part of [header, footer]) {
+            if (part && part.hasOwnProperty("background") && part.background !== null
+                    && part.objectName !== "dialogHeader")
+                part.background = null
+        }
+    }
+
     // The title wraps rather than being cut, in any language, and starts where the text starts.
     header: Label {
         objectName: "dialogHeader"

@@ -32,7 +32,8 @@ AppDialog {
     // a text too long for the card scrolls with a bar that stays in sight.
     contentItem: Flickable {
         id: flick
-        implicitHeight: Math.min(content.implicitHeight, 360)
+        readonly property int maxHeight: 360
+        implicitHeight: Math.min(content.implicitHeight, maxHeight)
         contentWidth: width
         contentHeight: content.implicitHeight
         clip: true
@@ -40,12 +41,13 @@ AppDialog {
         flickableDirection: Flickable.VerticalFlick
         ScrollBar.vertical: ScrollBar {
             objectName: "fileInfoScrollBar"
-            policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            policy: content.implicitHeight > flick.maxHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
         ColumnLayout {
             id: content
-            width: flick.width - (flick.contentHeight > flick.height ? 14 : 0)
+            // The bar's place is kept free, so that no text runs under it.
+            width: flick.width - 14
             spacing: 10
             GridLayout {
                 Layout.fillWidth: true

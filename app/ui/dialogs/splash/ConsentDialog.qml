@@ -32,6 +32,7 @@ AppDialog {
         Item { Layout.fillWidth: true }
         Button {
             objectName: "declineButton"
+            Layout.bottomMargin: 8
             text: dialog.declineText
             flat: true
             onClicked: dialog.answered(false)
