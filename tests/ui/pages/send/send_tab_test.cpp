@@ -89,5 +89,60 @@ TEST(SendTabScreen, tapping_a_found_device_sends_the_selection_to_it) {
   view.reset();
 }
 
+// The selection box: the "all" cell opens the whole list, and a cell's cross asks before the item
+// leaves the selection.
+TEST(SendTabScreen, the_all_cell_opens_the_whole_selection_and_a_cross_asks_before_removing) {
+  testing::ensureGuiApplication();
+  AppQml& qml = appQml();
+  e2e::KestrowInstance sender("Sender", 0);
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 6; ++i) {
+    files.push_back(sender.outbox() / ("file" + std::to_string(i) + ".txt"));
+    std::ofstream(files.back()) << "item " << i;
+  }
+  ASSERT_EQ(sender.select(files).size(), 6u);
+
+  RouteTable routes;
+  routes.addPage("/SelectedFilesPage",
+                 RouteTable::resource("pages/send/selected_files/SelectedFilesPage.qml"));
+  Navigator navigator(routes);
+  QStringList pushed;
+  QObject::connect(&navigator, &Navigator::pushRequested,
+                   [&](const QUrl&, const QString& name, const QVariantMap&) { pushed << name; });
+  SendTabViewModel vm(
+      {.loop = &sender.loop, .navigator = &navigator, .feature = &sender.app->features->send()});
+  QQuickWindow window;
+  window.resize(1080, 740);
+  QQmlComponent component(&qml.engine, QUrl("qrc:/kestrow/pages/send/send_tab/SendTab.qml"));
+  std::unique_ptr<QObject> view(
+      component.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
+                                             {"parent", QVariant::fromValue(window.contentItem())}}));
+  ASSERT_TRUE(view) << component.errorString().toStdString();
+  auto* tab = qobject_cast<QQuickItem*>(view.get());
+  tab->setSize(QSizeF(912, 740));
+  window.show();
+  QQuickItem* all = nullptr;
+  ASSERT_TRUE(testing::waitWithEvents([&] {
+    all = testing::findItem(tab, "allCell");
+    return all && all->isVisible() && all->width() > 0;
+  }));
+
+  click(window, all);
+  EXPECT_EQ(pushed, QStringList{"/SelectedFilesPage"});
+
+  sender.loop.callSync([&] { sender.ui.answers.push_back(true); });
+  click(window, testing::findItem(testing::findItem(tab, "cell0"), "removeButton"));
+  std::vector<std::string> dialogs;
+  EXPECT_TRUE(testing::waitWithEvents([&] {
+    sender.loop.callSync([&] { dialogs = sender.ui.names("dialog"); });
+    return !dialogs.empty();
+  }));
+  EXPECT_EQ(dialogs, std::vector<std::string>{"DelDialog"});
+  EXPECT_TRUE(testing::waitWithEvents([&] { return vm.property("fileCount").toInt() == 5; }))
+      << "the item the person agreed to remove left the selection";
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+  view.reset();
+}
+
 }  // namespace
 }  // namespace kestrow
