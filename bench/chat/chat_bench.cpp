@@ -51,9 +51,8 @@ ChatModel chatWith(int index, int messages) {
     m.msg = fmt::format("message number {} of a conversation that runs for a while", i);
     m.isMine = i % 2;
     m.ip = c.ip;
-    c.msgLists.push_back(std::move(m));
+    c.msgLists.pushFront(std::move(m));
   }
-  std::reverse(c.msgLists.begin(), c.msgLists.end());
   return c;
 }
 
@@ -81,7 +80,7 @@ void storeFigures(const std::filesystem::path& dir) {
   for (const auto& c : all) messages += c.msgLists.size();
 
   ChatModel changed = all.front();
-  changed.msgLists.insert(changed.msgLists.begin(), changed.msgLists.back());
+  changed.msgLists.pushFront(changed.msgLists.back());
   start = Steady::now();
   db.updateChat(changed);
   const auto write = Steady::now() - start;
@@ -211,8 +210,9 @@ void textFigure() {
     const auto start = Steady::now();
     std::promise<bool> sent;
     alice.loop.post([&] {
-      boost::asio::co_spawn(alice.loop.context(), alice.app->transfer().sender().sendMessage(body, toBob),
-                            [&](std::exception_ptr, bool ok) { sent.set_value(ok); });
+      boost::asio::co_spawn(
+          alice.loop.context(), alice.app->transfer().sender().sendMessage(body, toBob),
+          [&](std::exception_ptr, SendNotifier::MessageDelivery ok) { sent.set_value(ok.delivered); });
     });
     // The route answers once the text is in the chat.
     if (!sent.get_future().get()) {

@@ -75,9 +75,8 @@ ChatModel conversation(ChatModel chat, const std::string& own, const std::filesy
     } else {
       m.msg = fmt::format("short text {}", i);
     }
-    chat.msgLists.push_back(std::move(m));
+    chat.msgLists.pushFront(std::move(m));  // newest first
   }
-  std::reverse(chat.msgLists.begin(), chat.msgLists.end());  // newest first
   return chat;
 }
 

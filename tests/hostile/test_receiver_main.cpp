@@ -6,7 +6,7 @@
 // Usage: kestrow_test_receiver --dir DEST --home HOME [--port N] [--pin PIN] [--quick-save]
 //          [--head-timeout-ms N] [--io-timeout-ms N] [--body-timeout-ms N] [--session-stall-ms N]
 //          [--https] [--descriptor-limit N] [--stored-settings] [--web-share FILE] [--web-share-auto-accept]
-//          [--pairing-code-shown]
+//          [--pairing-code-shown] [--peer-routes]
 // The time-outs default to the app's own; tests shorten them to see hostile peers dropped quickly
 // (--session-stall-ms is both the idle time of a session and the window an upload's rate is taken over).
 // --descriptor-limit lowers the process's soft limit of open files first (a desktop's usual 1024), as
@@ -14,6 +14,8 @@
 // home's store has them, instead of setting them from the flags. --web-share shares FILE through the
 // web share (each browser waits for an answer that never comes, unless auto-accept is on).
 // --pairing-code-shown opens pairing as the screen that shows the own password code does.
+// --peer-routes starts discovery first, as the app does after consent: the peer routes (info,
+// register, the chat's) come with it.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -31,6 +33,7 @@
 #include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
 #include "support/headless_app.h"
+#include "support/run_on.h"
 #include "support/silent_ui.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +52,7 @@ struct Arguments {
   bool storedSettings = false;
   bool webShareAutoAccept = false;
   bool pairingCodeShown = false;
+  bool peerRoutes = false;
   std::optional<fs::path> webShare;
   std::optional<rlim_t> descriptorLimit;
   std::optional<Millis> headTimeout;
@@ -61,6 +65,10 @@ Arguments parse(int argc, char** argv) {
   Arguments out;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--peer-routes") {
+      out.peerRoutes = true;
+      continue;
+    }
     if (flag == "--web-share-auto-accept" || flag == "--pairing-code-shown") {
       (flag == "--pairing-code-shown" ? out.pairingCodeShown : out.webShareAutoAccept) = true;
       continue;
@@ -114,7 +122,7 @@ int run(const Arguments& args) {
   testing::SilentUi ui;
   std::unique_ptr<testing::HeadlessApp> app;
 
-  const int port = loop.callSync([&] {
+  loop.callSync([&] {
     AppFeaturesOptions options;
     if (args.headTimeout) options.network.server.headerTimeout = *args.headTimeout;
     if (args.ioTimeout) options.network.server.ioTimeout = *args.ioTimeout;
@@ -135,6 +143,9 @@ int run(const Arguments& args) {
       app->store.settings->setQuickSave(args.quickSave);
       app->store.settings->setReceivePin(args.pin);
     }
+  });
+  if (args.peerRoutes) testing::runOn(loop, app->features->discovery().start(std::nullopt));
+  const int port = loop.callSync([&] {
     const auto state = app->server().startServer("Test Receiver", args.https, args.port);
     if (args.pairingCodeShown) app->features->network().pairing().showCode();
     if (args.webShare) {

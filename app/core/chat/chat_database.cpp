@@ -1,5 +1,10 @@
 #include "core/chat/chat_database.h"
 
+#include <sqlite3.h>
+
+#include <limits>
+#include <map>
+
 #include "core/chat/chat_order.h"
 #include "core/chat/sqlite_connection.h"
 #include "core/runtime/logger.h"
@@ -55,7 +60,7 @@ SqliteConnection::Statement prepareUpsert(SqliteConnection& db) {
 // A chat without an id is not written.
 void writeRow(SqliteConnection::Statement& upsert, const ChatModel& chat) {
   if (chat.uuid.empty()) return;
-  const Json row = chat.toJson();
+  const std::string messages = ChatModel::messagesText(chat.msgLists);
   upsert.bind(1, std::string_view(chat.uuid));
   upsert.bind(2, std::string_view(chat.ip));
   upsert.bind(3, std::string_view(chat.version));
@@ -70,7 +75,7 @@ void writeRow(SqliteConnection::Statement& upsert, const ChatModel& chat) {
   }
   upsert.bind(9, chat.deviceType);
   upsert.bind(10, chat.scanTime);
-  upsert.bind(11, std::string_view(row["msgLists"].get_ref<const std::string&>()));
+  upsert.bind(11, std::string_view(messages));
   upsert.bind(12, chat.unReadCount);
   upsert.bind(13, chat.isOnline);
   upsert.bind(14, chat.modifyTime);
@@ -78,17 +83,95 @@ void writeRow(SqliteConnection::Statement& upsert, const ChatModel& chat) {
   upsert.reset();
 }
 
+// A chat's columns other than its messages, and its id last.
+SqliteConnection::Statement prepareRowUpdate(SqliteConnection& db) {
+  return db.prepare(
+      "UPDATE chats SET ip=?, version=?, port=?, https=?, fingerprint=?, alias=?, deviceModel=?, "
+      "deviceType=?, scanTime=?, unReadCount=?, isOnline=?, modifyTime=? WHERE uuid=?");
+}
+
+// True when the chat has a row (which is then updated).
+bool updateRow(SqliteConnection& db, SqliteConnection::Statement& update, const ChatModel& chat) {
+  update.bind(1, std::string_view(chat.ip));
+  update.bind(2, std::string_view(chat.version));
+  update.bind(3, chat.port);
+  update.bind(4, chat.https);
+  update.bind(5, std::string_view(chat.fingerprint));
+  update.bind(6, std::string_view(chat.alias));
+  if (chat.deviceModel) {
+    update.bind(7, std::string_view(*chat.deviceModel));
+  } else {
+    update.bindNull(7);
+  }
+  update.bind(8, chat.deviceType);
+  update.bind(9, chat.scanTime);
+  update.bind(10, chat.unReadCount);
+  update.bind(11, chat.isOnline);
+  update.bind(12, chat.modifyTime);
+  update.bind(13, std::string_view(chat.uuid));
+  update.step();
+  update.reset();
+  return db.changes() > 0;
+}
+
+void runWith(SqliteConnection::Statement& statement, std::string_view uuid) {
+  statement.bind(1, uuid);
+  statement.step();
+  statement.reset();
+}
+
+void checkIntact(SqliteConnection& db) {
+  auto check = db.prepare("PRAGMA quick_check(1)");
+  const std::string verdict = check.step() ? check.text(0) : std::string("no answer");
+  if (verdict != "ok") throw SqliteError("The file is damaged: " + verdict, SQLITE_CORRUPT);
+}
+
+// Steps through `sql` (which selects the rowid first and takes the rowid to start after as its one
+// parameter, in rowid order), calling `row` for each. In salvage a damaged part is stepped over by
+// starting again further on, each time twice as far, so rows beyond the damage are still reached.
+template <class Row>
+void scan(SqliteConnection& db, const std::string& sql, bool salvage, Row row) {
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  std::int64_t jump = 1;
+  for (int failures = 0;; ++failures) {
+    try {
+      auto query = db.prepare(sql);
+      query.bind(1, after);
+      while (query.step()) {
+        after = query.integer(0);
+        jump = 1;
+        row(query);
+      }
+      return;
+    } catch (const SqliteError& e) {
+      if (!salvage || failures >= 48) throw;
+      logger().warning(std::string("Stepping over a damaged part of the chat store: ") + e.what());
+      if (after == std::numeric_limits<std::int64_t>::min()) after = 0;
+      after += jump;
+      jump *= 2;
+    }
+  }
+}
+
 }  // namespace
 
 ChatDatabase::ChatDatabase(const std::filesystem::path& file)
     : _db(std::make_unique<SqliteConnection>(file)) {
-  // Many small writes of whole chats: the write-ahead log keeps each of them short and lets a crash
-  // lose at most the last one.
+  checkIntact(*_db);
+  // Many small writes: the write-ahead log keeps each of them short and lets a crash lose at most
+  // the last one.
   _db->exec("PRAGMA journal_mode=WAL");
   _db->exec("PRAGMA synchronous=NORMAL");
   _opening = createDatabase();
+  _db->exec(
+      "CREATE TABLE IF NOT EXISTS msg_appends (seq INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT NOT NULL, "
+      "msg TEXT NOT NULL)");
+  _db->exec("CREATE INDEX IF NOT EXISTS msg_appends_by_chat ON msg_appends (uuid)");
   _db->exec("PRAGMA user_version=1");
 }
+
+ChatDatabase::ChatDatabase(const std::filesystem::path& file, Salvage)
+    : _db(std::make_unique<SqliteConnection>(file, SqliteConnection::Mode::existingOnly)) {}
 
 ChatDatabase::~ChatDatabase() = default;
 
@@ -136,50 +219,116 @@ void ChatDatabase::migrate() {
 }
 
 void ChatDatabase::updateChats(const std::vector<ChatModel>& chats) {
-  _db->transaction([&] {
-    auto upsert = prepareUpsert(*_db);
-    for (const auto& chat : chats) writeRow(upsert, chat);
-  });
+  std::vector<ChatWrite> writes;
+  for (const auto& chat : chats) writes.push_back({std::make_shared<const ChatModel>(chat), std::nullopt});
+  writeChats(writes);
 }
 
 void ChatDatabase::updateChats(const std::vector<std::shared_ptr<const ChatModel>>& chats) {
+  std::vector<ChatWrite> writes;
+  for (const auto& chat : chats) writes.push_back({chat, std::nullopt});
+  writeChats(writes);
+}
+
+void ChatDatabase::writeChats(const std::vector<ChatWrite>& writes) {
   _db->transaction([&] {
     auto upsert = prepareUpsert(*_db);
-    for (const auto& chat : chats) writeRow(upsert, *chat);
+    auto update = prepareRowUpdate(*_db);
+    auto append = _db->prepare("INSERT INTO msg_appends (uuid, msg) VALUES (?, ?)");
+    auto clear = _db->prepare("DELETE FROM msg_appends WHERE uuid = ?");
+    for (const auto& write : writes) {
+      const ChatModel& chat = *write.chat;
+      if (chat.uuid.empty()) continue;
+      if (write.added && updateRow(*_db, update, chat)) {
+        // Oldest first, so that the order of the appended rows is the order of the messages.
+        for (std::size_t i = std::min(*write.added, chat.msgLists.size()); i-- > 0;) {
+          append.bind(1, std::string_view(chat.uuid));
+          append.bind(2, std::string_view(chat.msgLists[i].toJson().dump()));
+          append.step();
+          append.reset();
+        }
+        continue;
+      }
+      writeRow(upsert, chat);
+      runWith(clear, chat.uuid);
+    }
   });
 }
 
 std::vector<ChatModel> ChatDatabase::getAllChats() {
+  return readChats(false);
+}
+
+std::vector<ChatModel> ChatDatabase::salvageChats() {
+  return readChats(true);
+}
+
+std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
   static constexpr const char* keys[] = {
       "uuid",        "ip",         "version",  "port",     "https",       "fingerprint", "alias",
       "deviceModel", "deviceType", "scanTime", "msgLists", "unReadCount", "isOnline",    "modifyTime"};
-  auto query =
-      _db->prepare(std::string("SELECT ") + columnNames + " FROM chats WHERE uuid IS NOT NULL AND uuid != ?");
-  query.bind(1, std::string_view(""));
   std::vector<ChatModel> chats;
+  std::map<std::string, std::size_t, std::less<>> positions;
   constexpr int msgListsColumn = 10;
-  while (query.step()) {
-    // The messages' text, nearly all of the row, is read where SQLite holds it.
-    const bool messagesAsText = query.isText(msgListsColumn);
-    Json row = Json::object();
-    for (int i = 0; i < 14; ++i) {
-      if (i != msgListsColumn || !messagesAsText) row[keys[i]] = columnValue(query, i);
-    }
-    try {
-      chats.push_back(messagesAsText ? ChatModel::fromJson(row, query.textView(msgListsColumn))
-                                     : ChatModel::fromJson(row));
-    } catch (const std::exception& e) {
-      logger().warning("A stored chat cannot be read and is skipped: " + query.text(0), e.what());
-    }
+  // The table itself, never an index: a damaged index hides no row.
+  scan(*_db,
+       std::string("SELECT rowid, ") + columnNames + " FROM chats NOT INDEXED WHERE rowid > ? ORDER BY rowid",
+       salvage, [&](const SqliteConnection::Statement& query) {
+         if (query.isNull(1) || query.textView(1).empty()) return;
+         // The messages' text, nearly all of the row, is read where SQLite holds it.
+         const bool messagesAsText = query.isText(1 + msgListsColumn);
+         Json row = Json::object();
+         for (int i = 0; i < 14; ++i) {
+           if (i != msgListsColumn || !messagesAsText) row[keys[i]] = columnValue(query, i + 1);
+         }
+         try {
+           ChatModel chat = messagesAsText ? ChatModel::fromJson(row, query.textView(1 + msgListsColumn))
+                                           : ChatModel::fromJson(row);
+           if (positions.contains(chat.uuid)) return;
+           positions.emplace(chat.uuid, chats.size());
+           chats.push_back(std::move(chat));
+         } catch (const std::exception& e) {
+           // The reason in the line itself too: the log file keeps the line only.
+           logger().warning(std::string("A stored chat cannot be read (") + e.what() +
+                                ") and is skipped: " + query.text(1),
+                            e.what());
+         }
+       });
+  // Messages added since the rows were last written whole, oldest first.
+  std::map<std::string, bool> appended;
+  if (tableExists(*_db, "msg_appends")) {
+    scan(*_db, "SELECT seq, uuid, msg FROM msg_appends WHERE seq > ? ORDER BY seq", salvage,
+         [&](const SqliteConnection::Statement& query) {
+           const auto at = positions.find(query.textView(1));
+           if (at == positions.end()) return;
+           try {
+             chats[at->second].msgLists.pushFront(MsgInfo::fromJson(Json::parse(query.textView(2))));
+             appended[at->first] = true;
+           } catch (const std::exception& e) {
+             logger().warning("A stored message cannot be read and is skipped: " + at->first + ": " +
+                              e.what());
+           }
+         });
+  }
+  if (!salvage && !appended.empty()) {
+    // Folded into their rows, so that the table of chats holds every message again.
+    _db->transaction([&] {
+      auto upsert = prepareUpsert(*_db);
+      for (const auto& [uuid, yes] : appended) writeRow(upsert, chats[positions.at(uuid)]);
+      _db->exec("DELETE FROM msg_appends");
+    });
   }
   sortAllChat(chats);
   return chats;
 }
 
 void ChatDatabase::deleteChat(const std::string& uuid) {
-  auto remove = _db->prepare("DELETE FROM chats WHERE uuid = ?");
-  remove.bind(1, std::string_view(uuid));
-  remove.step();
+  _db->transaction([&] {
+    auto remove = _db->prepare("DELETE FROM chats WHERE uuid = ?");
+    runWith(remove, uuid);
+    auto appended = _db->prepare("DELETE FROM msg_appends WHERE uuid = ?");
+    runWith(appended, uuid);
+  });
 }
 
 void ChatDatabase::sortAllChat(std::vector<ChatModel>& chats) {

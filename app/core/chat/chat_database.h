@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,18 @@ namespace kestrow {
 
 class SqliteConnection;
 
+// One chat to write: whole, or, when `added` is set, its row's other columns and its newest `added`
+// messages, which are appended to what is stored without writing the older messages again.
+struct ChatWrite {
+  std::shared_ptr<const ChatModel> chat;
+  std::optional<std::size_t> added;
+};
+
 // The chat store: one row per chat in the table "chats" of an SQLite file. It only opens, creates or
 // migrates, writes, reads and deletes rows; the rules of when chats change are the chat controller's.
+// A message added to a stored chat goes to the table "msg_appends" (its JSON text, as in the row's
+// list) instead of rewriting the chat's whole list; reading the chats folds them back into their
+// rows, so that "chats" alone holds everything again after every start.
 // Used from one thread at a time (the chat controller keeps it off the user interface and off the
 // networking loop).
 class ChatDatabase {
@@ -23,8 +34,12 @@ class ChatDatabase {
   enum class Opening { created, kept, migrated };
 
   // Opens or creates the file and brings the table to its current shape. Throws SqliteError when the
-  // file cannot be opened or the table cannot be made; a failed migration leaves the old table whole.
+  // file cannot be opened or the table cannot be made, or when the file is damaged (`damaged()`);
+  // a failed migration leaves the old table whole.
   explicit ChatDatabase(const std::filesystem::path& file);
+  // Opens a damaged file as it is, for `salvageChats` only: nothing is checked, made or changed.
+  struct Salvage {};
+  ChatDatabase(const std::filesystem::path& file, Salvage);
   ~ChatDatabase();
   ChatDatabase(const ChatDatabase&) = delete;
   ChatDatabase& operator=(const ChatDatabase&) = delete;
@@ -38,9 +53,13 @@ class ChatDatabase {
   // all, on its own loop to have them written).
   void updateChats(const std::vector<std::shared_ptr<const ChatModel>>& chats);
   void updateChat(const ChatModel& chat) { updateChats({chat}); }
+  // All in one transaction. An append to a chat that has no row writes the chat whole.
+  void writeChats(const std::vector<ChatWrite>& writes);
   // Every stored chat in chat order. A row that cannot be read is left in the table and skipped with
   // a warning, so one damaged chat never hides the others.
   std::vector<ChatModel> getAllChats();
+  // The same from a damaged file: every row that can still be reached, read past the damage.
+  std::vector<ChatModel> salvageChats();
   void deleteChat(const std::string& uuid);
 
   static void sortAllChat(std::vector<ChatModel>& chats);
@@ -48,6 +67,7 @@ class ChatDatabase {
  private:
   Opening createDatabase();
   void migrate();
+  std::vector<ChatModel> readChats(bool salvage);
 
   std::unique_ptr<SqliteConnection> _db;
   Opening _opening = Opening::kept;

@@ -27,12 +27,11 @@ DeviceType chatDeviceType(std::int64_t code) {
 }
 
 bool ChatModel::hasUnreadMsg() const {
-  return std::any_of(msgLists.begin(), msgLists.end(), [](const MsgInfo& m) { return m.isRead == 0; });
+  return msgLists.unread() > 0;
 }
 
 int ChatModel::unreadCount() const {
-  return static_cast<int>(
-      std::count_if(msgLists.begin(), msgLists.end(), [](const MsgInfo& m) { return m.isRead == 0; }));
+  return msgLists.unread();
 }
 
 std::optional<std::int64_t> ChatModel::newestSendTime() const {
@@ -40,9 +39,17 @@ std::optional<std::int64_t> ChatModel::newestSendTime() const {
   return msgLists.front().sendTime;
 }
 
+std::string ChatModel::messagesText(const MsgList& messages) {
+  std::string text = "[";
+  for (const auto& m : messages) {
+    if (text.size() > 1) text += ',';
+    text += m.toJson().dump();
+  }
+  text += ']';
+  return text;
+}
+
 Json ChatModel::toJson() const {
-  Json messages = Json::array();
-  for (const auto& m : msgLists) messages.push_back(m.toJson());
   Json json = Json::object();
   json["uuid"] = uuid.empty() ? Json(nullptr) : Json(uuid);
   json["alias"] = alias;
@@ -54,7 +61,7 @@ Json ChatModel::toJson() const {
   json["deviceModel"] = deviceModel ? Json(*deviceModel) : Json(nullptr);
   json["deviceType"] = deviceType;
   json["scanTime"] = scanTime;
-  json["msgLists"] = messages.dump();
+  json["msgLists"] = messagesText(msgLists);
   json["unReadCount"] = unReadCount;
   json["isOnline"] = isOnline;
   json["modifyTime"] = modifyTime;

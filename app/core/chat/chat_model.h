@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/chat/msg_info.h"
+#include "core/chat/msg_list.h"
 #include "core/model/device.h"
 
 namespace kestrow {
@@ -31,7 +32,7 @@ struct ChatModel {
   // Above 0 only for a peer that has just paired by QR code; the next change resets it.
   std::int64_t scanTime = 0;
   // Newest first.
-  std::vector<MsgInfo> msgLists;
+  MsgList msgLists;
   // Stored and copied along only: unread counts come from the messages.
   std::int64_t unReadCount = 0;
   std::int64_t isOnline = 0;
@@ -47,6 +48,8 @@ struct ChatModel {
 
   // The row as JSON; `msgLists` is the JSON text of the messages' array.
   nlohmann::ordered_json toJson() const;
+  // The JSON text of the messages' array, as the row holds it.
+  static std::string messagesText(const MsgList& messages);
   // A row read back; throws DecodeError naming the column that cannot be read. `msgLists`, when
   // given, is that column's JSON text and stands for the row's own key, so that the largest column
   // of a row is read where it lies instead of being copied into the row first.

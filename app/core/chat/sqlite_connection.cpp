@@ -1,15 +1,37 @@
 #include "core/chat/sqlite_connection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrow {
 namespace {
 
 [[noreturn]] void fail(sqlite3* db, std::string_view what) {
-  throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+  throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"),
+                    db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
+}
+
+// SQLite gives its journals the mode of the database file, so the file is made (or narrowed) to the
+// owner's only before SQLite opens it; journals left by an older program are narrowed too.
+void keepToOwner(const std::filesystem::path& file, bool create) {
+  if (create) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string path = file.string() + suffix;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0077) != 0) ::chmod(path.c_str(), 0600);
+  }
 }
 
 }  // namespace
+
+bool SqliteError::damaged() const {
+  return (_code & 0xFF) == SQLITE_CORRUPT || (_code & 0xFF) == SQLITE_NOTADB;
+}
 
 SqliteConnection::Statement::Statement(sqlite3* db, std::string_view sql) : _db(db) {
   if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &_statement, nullptr) != SQLITE_OK) {
@@ -76,15 +98,19 @@ std::int64_t SqliteConnection::Statement::integer(int column) const {
   return sqlite3_column_int64(_statement, column);
 }
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& file) {
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, Mode mode) {
+  const bool create = mode == Mode::create;
   std::error_code ignored;
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+  if (create && file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
+  keepToOwner(file, create);
   const int result = sqlite3_open_v2(
-      file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+      file.c_str(), &_db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX,
+      nullptr);
   if (result != SQLITE_OK) {
     const std::string text = _db ? sqlite3_errmsg(_db) : "out of memory";
+    const int code = _db ? sqlite3_extended_errcode(_db) : result;
     sqlite3_close(_db);
-    throw SqliteError("Opening " + file.string() + " failed: " + text);
+    throw SqliteError("Opening " + file.string() + " failed: " + text, code);
   }
   // Another process holding the file (a second start during its hand-over) is waited for a moment.
   sqlite3_busy_timeout(_db, 2000);
@@ -100,7 +126,7 @@ void SqliteConnection::exec(std::string_view sql) {
   if (sqlite3_exec(_db, statement.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     std::string text = message ? message : sqlite3_errmsg(_db);
     sqlite3_free(message);
-    throw SqliteError(text);
+    throw SqliteError(text, sqlite3_extended_errcode(_db));
   }
 }
 

@@ -13,10 +13,17 @@ struct sqlite3_stmt;
 
 namespace kestrow {
 
-// A failure of SQLite, with the library's own text.
+// A failure of SQLite, with the library's own text and its result code.
 class SqliteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit SqliteError(const std::string& text, int code = 0) : std::runtime_error(text), _code(code) {}
+  // The extended result code; 0 when it is not SQLite's.
+  int code() const { return _code; }
+  // The file is damaged (or not a database at all): it cannot be trusted for anything but salvage.
+  bool damaged() const;
+
+ private:
+  int _code;
 };
 
 // One SQLite database file, used from one thread at a time. Values only ever reach SQL as bound
@@ -52,8 +59,11 @@ class SqliteConnection {
     sqlite3_stmt* _statement = nullptr;
   };
 
-  // Opens (or creates) the file; its folder is made when missing.
-  explicit SqliteConnection(const std::filesystem::path& file);
+  enum class Mode { create, existingOnly };
+
+  // Opens (or creates) the file; its folder is made when missing. The file and the journals SQLite
+  // makes beside it are the owner's only: they hold conversations.
+  explicit SqliteConnection(const std::filesystem::path& file, Mode mode = Mode::create);
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;

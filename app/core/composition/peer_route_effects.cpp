@@ -43,7 +43,8 @@ boost::asio::awaitable<void> SelectionEffects::addChatDevice(Device device) {
 }
 
 boost::asio::awaitable<bool> SelectionEffects::addChatMessage(nlohmann::json msgInfo, ChatTextOrigin origin) {
-  co_return _chats.receiveText(msgInfo, origin);
+  auto received = _chats.receiveText(std::move(msgInfo), std::move(origin));
+  co_return co_await std::move(received);
 }
 
 void SelectionEffects::changeToSendTab() {

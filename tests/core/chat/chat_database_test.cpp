@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/chat/sqlite_connection.h"
@@ -266,6 +268,88 @@ TEST(ChatDatabase, a_migration_stopped_after_the_old_table_was_dropped_keeps_the
   ChatDatabase db(file);
   ASSERT_EQ(db.getAllChats().size(), 1u);
   EXPECT_EQ(db.getAllChats()[0].uuid, "peer-a");
+}
+
+std::string storedList(const std::filesystem::path& file, const std::string& uuid) {
+  SqliteConnection raw(file);
+  auto q = raw.prepare("SELECT msgLists FROM chats WHERE uuid = ?");
+  q.bind(1, std::string_view(uuid));
+  return q.step() ? q.text(0) : std::string();
+}
+
+int appendedRows(const std::filesystem::path& file) {
+  SqliteConnection raw(file);
+  auto q = raw.prepare("SELECT COUNT(*) FROM msg_appends");
+  q.step();
+  return static_cast<int>(q.integer(0));
+}
+
+TEST(ChatDatabase,
+     a_text_added_to_a_long_chat_is_appended_without_writing_the_chat_again_and_reads_back_in_order) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  std::vector<MsgInfo> history;
+  for (int i = 500; i > 0; --i) history.push_back(text("peer-a", i, "old " + std::to_string(i)));
+  const auto stored = std::make_shared<const ChatModel>(chat("peer-a", history));
+  ChatModel next = *stored;
+  next.msgLists.pushFront(text("peer-a", 501, "new one", 0));
+  next.msgLists.pushFront(text("peer-a", 502, "new two", 0));
+  next.isOnline = 0;
+  {
+    ChatDatabase db(file);
+    db.writeChats({{stored, std::nullopt}});
+    const std::string before = storedList(file, "peer-a");
+    db.writeChats({{std::make_shared<const ChatModel>(next), next.msgLists.addedSince(stored->msgLists)}});
+    EXPECT_EQ(storedList(file, "peer-a"), before);
+    EXPECT_EQ(appendedRows(file), 2);
+  }
+  ChatDatabase again(file);
+  const auto chats = again.getAllChats();
+  ASSERT_EQ(chats.size(), 1u);
+  EXPECT_EQ(chats[0], next);
+  // Read back, the chat's row holds every message again, as an older program reads it.
+  EXPECT_EQ(appendedRows(file), 0);
+  EXPECT_EQ(storedList(file, "peer-a"), ChatModel::messagesText(next.msgLists));
+}
+
+TEST(ChatDatabase,
+     an_append_to_a_chat_that_has_no_row_writes_it_whole_and_a_deleted_chat_leaves_no_appended_text) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  ChatDatabase db(file);
+  const auto fresh =
+      std::make_shared<const ChatModel>(chat("peer-b", {text("peer-b", 2, "b2"), text("peer-b", 1, "b1")}));
+  db.writeChats({{fresh, 1}});
+  ASSERT_EQ(db.getAllChats().size(), 1u);
+  EXPECT_EQ(db.getAllChats()[0], *fresh);
+  ChatModel more = *fresh;
+  more.msgLists.pushFront(text("peer-b", 3, "b3"));
+  db.writeChats({{std::make_shared<const ChatModel>(more), 1}});
+  db.deleteChat("peer-b");
+  EXPECT_EQ(appendedRows(file), 0);
+  EXPECT_TRUE(db.getAllChats().empty());
+}
+
+TEST(ChatDatabase, the_store_and_its_journals_are_readable_by_their_owner_only) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  const auto mode = [](const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+  };
+  const mode_t previous = ::umask(022);
+  {
+    ChatDatabase db(file);
+    db.updateChat(chat("peer-a", {text("peer-a", 1, "private")}));
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode(file.string() + suffix), 0600) << suffix;
+  }
+  // A store an older program made for everyone to read is narrowed when it is opened.
+  ::chmod(file.c_str(), 0644);
+  {
+    ChatDatabase db(file);
+    EXPECT_EQ(mode(file), 0600);
+  }
+  ::umask(previous);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ ChatModel chat(std::string uuid, std::int64_t online, std::optional<std::int64_t
   c.uuid = std::move(uuid);
   c.isOnline = online;
   c.scanTime = scanTime;
-  if (newest) c.msgLists.push_back(message(*newest));
+  if (newest) c.msgLists.pushFront(message(*newest));
   return c;
 }
 

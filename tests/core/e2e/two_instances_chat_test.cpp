@@ -67,7 +67,7 @@ class TwoInstancesChat : public ::testing::Test {
   static std::vector<MsgInfo> messages(KestrowInstance& instance, const std::string& peer) {
     return instance.loop.callSync([&] {
       const auto chat = chats(instance).getChatWithId(peer);
-      return chat ? chat->msgLists : std::vector<MsgInfo>{};
+      return chat ? chat->msgLists.toVector() : std::vector<MsgInfo>{};
     });
   }
 
@@ -83,7 +83,7 @@ TEST_F(TwoInstancesChat, texts_go_both_ways_into_each_others_chat) {
   const MsgInfo got = messages(bob, "Alice")[0];
   EXPECT_EQ(got.msg, "hi bob");
   EXPECT_EQ(got.isMine, 1);
-  EXPECT_EQ(got.isRead, 0);
+  EXPECT_EQ(got.isRead, 1) << "Bob has Alice's chat open: read as it arrives, in its one write";
   EXPECT_EQ(got.msgType, MsgInfo::text);
   ASSERT_TRUE(eventually([&] { return messages(alice, "Bob").size() == 1; }));
   EXPECT_EQ(messages(alice, "Bob")[0].isSendSuccess, 1);
@@ -110,6 +110,8 @@ TEST_F(TwoInstancesChat, a_text_to_a_device_with_a_receive_pin_asks_the_sender_f
   ASSERT_TRUE(eventually([&] { return messages(alice, "Bob").size() == 2; }));
   EXPECT_EQ(messages(alice, "Bob")[0].isSendSuccess, 0) << "given up: shown as not delivered";
   EXPECT_EQ(messages(bob, "Alice").size(), 1u);
+  // Bob answered (he asked for his PIN): closing the dialog never shows him offline.
+  EXPECT_EQ(alice.loop.callSync([&] { return chats(alice).getChatWithId("Bob")->isOnline; }), 1);
 }
 
 TEST_F(TwoInstancesChat, a_chat_file_is_received_and_recorded_on_both_sides) {
@@ -140,8 +142,9 @@ TEST_F(TwoInstancesChat, a_forged_sender_id_is_ignored_and_the_own_id_is_refused
     const Device to = bob.asPeer();
     std::promise<bool> answered;
     alice.loop.post([&] {
-      boost::asio::co_spawn(alice.loop.context(), alice.sender->sendMessage(forged.toJson().dump(), to),
-                            [&](std::exception_ptr, bool ok) { answered.set_value(ok); });
+      boost::asio::co_spawn(
+          alice.loop.context(), alice.sender->sendMessage(forged.toJson().dump(), to),
+          [&](std::exception_ptr, SendNotifier::MessageDelivery ok) { answered.set_value(ok.delivered); });
     });
     return answered.get_future().get();
   };

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <mutex>
+
 #include "core/chat/chat_database.h"
+#include "core/chat/sqlite_connection.h"
 #include "core/runtime/core_loop.h"
+#include "core/runtime/logger.h"
 #include "support/run_on.h"
 #include "support/temp_dir.h"
 
@@ -265,6 +270,70 @@ TEST_F(ChatControllerTest, a_received_files_author_is_the_device_it_came_from_no
   }
   EXPECT_EQ(state()->find("alice")->msgLists.size(), 1u);
   EXPECT_TRUE(state()->find("carol")->msgLists.empty());
+}
+
+int appendedTexts(const std::filesystem::path& file) {
+  SqliteConnection raw(file);
+  auto q = raw.prepare("SELECT COUNT(*) FROM msg_appends");
+  q.step();
+  return static_cast<int>(q.integer(0));
+}
+
+// The message tab marks the open chat read when a text has arrived; the text is stored read as it
+// arrives instead, so that it is written once and never the whole conversation with it.
+TEST_F(ChatControllerTest, a_text_into_the_open_chat_is_stored_read_in_one_write_of_that_text_only) {
+  onLoop([](ChatController& c) { c.addMsgInfo(received("peer", 10)); });
+  runOn(loop, controller->flush());
+  onLoop([](ChatController& c) {
+    c.readAllMsg("peer");
+    c.setOpenChat("peer");
+    c.addMsgInfo(received("peer", 11));
+    c.readAllMsg("peer");  // what the tab's refresh event does
+  });
+  runOn(loop, controller->flush());
+  EXPECT_EQ(state()->allUnread, 0);
+  EXPECT_EQ(appendedTexts(dir / ChatDatabase::fileName), 1);
+  onLoop([](ChatController& c) {
+    c.setOpenChat("");
+    c.addMsgInfo(received("peer", 12));
+  });
+  EXPECT_EQ(state()->allUnread, 1);
+  reopen();
+  ASSERT_EQ(state()->chats.at(0)->msgLists.size(), 3u);
+  EXPECT_EQ(state()->chats[0]->msgLists[1].isRead, 1);
+  EXPECT_EQ(state()->allUnread, 1);
+}
+
+TEST_F(ChatControllerTest,
+       a_received_text_resolves_once_stored_and_throws_with_the_reason_when_it_cannot_be) {
+  const Json body = received("peer", 20).toJson();
+  EXPECT_TRUE(runOn(loop, controller->receiveText(body, ChatTextOrigin{.ip = "10.0.0.9"})));
+  reopen();
+  ASSERT_EQ(state()->chats.size(), 1u);
+
+  // A store that cannot be opened at all: its folder is a file.
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  const int sink = LogRoot::addSink([&](const LogRecord& r) {
+    std::lock_guard lock(mutex);
+    if (r.level >= LogLevel::warning) lines.push_back(r.message);
+  });
+  std::ofstream(dir / "blocked") << "a file";
+  loop.callSync([&] {
+    controller = std::make_unique<ChatController>(
+        loop.context().get_executor(),
+        std::make_shared<ChatStoreWorker>(dir / "blocked" / ChatDatabase::fileName), "me", clock);
+  });
+  runOn(loop, controller->getChatList());
+  EXPECT_THROW(runOn(loop, controller->receiveText(body, ChatTextOrigin{.ip = "10.0.0.9"})), SqliteError);
+  LogRoot::removeSink(sink);
+  // Each line says why, in the line itself: the log file keeps the line only.
+  for (const char* line : {"The stored chats cannot be read: ", "Writing the chats failed: "}) {
+    const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.starts_with(line) && l.find("blocked") != std::string::npos;
+    });
+    EXPECT_TRUE(found) << line;
+  }
 }
 
 }  // namespace

@@ -135,17 +135,19 @@ TEST_F(MsgTabFlowTest, the_tabs_events_scroll_to_unread_and_close_the_code_dialo
   EXPECT_EQ(state()->scrollRevision, revision + 2);
 }
 
-TEST_F(MsgTabFlowTest, opening_a_chat_reads_it_and_a_refresh_event_reads_the_open_one) {
+// A text into the open chat is read as it arrives (stored once, read); the tab's refresh event then
+// has nothing to mark, and it never reads a chat that is not open.
+TEST_F(MsgTabFlowTest, opening_a_chat_reads_it_and_texts_into_the_open_one_arrive_read) {
   loop.callSync([&] { tab->selectChat("c"); });
   EXPECT_EQ(state()->selected, "c");
   EXPECT_FALSE(state()->chats->find("c")->hasUnreadMsg());
   loop.callSync([&] { app->features->chats().addMsgInfo(receivedText("c", 5'000, false)); });
-  EXPECT_TRUE(loop.callSync([&] { return app->features->chats().state()->find("c")->hasUnreadMsg(); }));
+  EXPECT_FALSE(loop.callSync([&] { return app->features->chats().state()->find("c")->hasUnreadMsg(); }));
+  loop.callSync([&] { app->features->chats().addMsgInfo(receivedText("a", 6'000, false)); });
   fire(events::refreshChatPage);
-  ASSERT_TRUE(testing::waitUntil([&] {
-    return !loop.callSync([&] { return app->features->chats().state()->find("c")->hasUnreadMsg(); });
-  }));
-  EXPECT_EQ(loop.callSync([&] { return app->features->chats().state()->allUnread; }), 0);
+  loop.callSync([] {});
+  EXPECT_TRUE(loop.callSync([&] { return app->features->chats().state()->find("a")->hasUnreadMsg(); }));
+  EXPECT_EQ(loop.callSync([&] { return app->features->chats().state()->allUnread; }), 1);
   // An unknown chat opens nothing.
   loop.callSync([&] { tab->selectChat("nobody"); });
   EXPECT_EQ(state()->selected, "c");

@@ -16,12 +16,12 @@ const Logger& chatControllerLogger() {
   return Logger::named("ChatController");
 }
 
-// Reports a failed write; the chats stay as they are in memory and the next change writes them again.
+// Reports a failed deletion; the chat is gone from memory and the next start shows it again.
 boost::asio::awaitable<void> watch(std::shared_ptr<FileIoPool::Job> job, std::string what) {
   try {
     co_await job->wait();
   } catch (const std::exception& e) {
-    chatControllerLogger().warning(what + " failed", e.what());
+    chatControllerLogger().warning(what + " failed: " + e.what());
   }
 }
 
@@ -63,7 +63,7 @@ boost::asio::awaitable<void> ChatController::getChatList() {
     stored = co_await std::move(load);
   } catch (const std::exception& e) {
     if (!*alive) co_return;
-    chatControllerLogger().severe("The stored chats cannot be read", e.what());
+    chatControllerLogger().severe(std::string("The stored chats cannot be read: ") + e.what());
   }
   if (!*alive) co_return;
   Chats chats;
@@ -128,31 +128,39 @@ void ChatController::addDevice(const std::vector<Device>& devices, bool keepOnli
 }
 
 void ChatController::addMsgInfo(MsgInfo message, const Device* author) {
-  if (message.uuid.empty() || message.uuid == _ownUuid) return;
+  insertReceived(std::move(message), author, false);
+}
+
+std::shared_ptr<FileIoPool::Job> ChatController::insertReceived(MsgInfo message, const Device* author,
+                                                                bool callerWaits) {
+  if (message.uuid.empty() || message.uuid == _ownUuid) return nullptr;
+  // A text into the chat the person has open is read as it arrives: stored read at once rather than
+  // stored and then marked read in a second write.
+  if (!_openChat.empty() && message.uuid == _openChat) message.isRead = 1;
   Chats chats = state()->chats;
   auto existing = findIn(chats, message.uuid);
   if (existing == chats.end()) {
     auto chat = chatForAuthor(message, author, _clock.nowMillis());
-    chat.msgLists.push_back(std::move(message));
+    chat.msgLists.pushFront(std::move(message));
     chats.push_back(std::make_shared<const ChatModel>(std::move(chat)));
   } else {
     auto chat = **existing;
-    chat.msgLists.insert(chat.msgLists.begin(), std::move(message));
+    chat.msgLists.pushFront(std::move(message));
     chat.isOnline = 1;
     chat.scanTime = 0;
     chat.modifyTime = _clock.nowMillis();
     *existing = std::make_shared<const ChatModel>(std::move(chat));
   }
   resetScanTimes(chats);
-  commit(std::move(chats));
+  return commit(std::move(chats), callerWaits);
 }
 
-bool ChatController::receiveText(const Json& body, const ChatTextOrigin& origin) {
+boost::asio::awaitable<bool> ChatController::receiveText(Json body, ChatTextOrigin origin) {
   MsgInfo message = MsgInfo::fromJson(body);
   std::vector<Device> known = origin.nearby;
   for (const auto& chat : state()->chats) known.push_back(chat->toDevice());
   const auto author = ChatAuthor::resolve(message.uuid, origin.ip, origin.fingerprint, known, _ownUuid);
-  if (author.kind == ChatAuthor::Kind::refused) return false;
+  if (author.kind == ChatAuthor::Kind::refused) co_return false;
   Device device;
   if (author.device) {
     device = *author.device;
@@ -170,8 +178,20 @@ bool ChatController::receiveText(const Json& body, const ChatTextOrigin& origin)
   message.isRead = 0;
   message.msgType = MsgInfo::text;
   message.fileName.clear();
-  addMsgInfo(std::move(message), &device);
-  return true;
+  const auto written = insertReceived(std::move(message), &device, true);
+  if (!written) co_return true;
+  const auto alive = aliveFlag();
+  try {
+    co_await written->wait();
+  } catch (const std::exception& e) {
+    if (*alive) writeFailed(e);
+    throw;
+  }
+  co_return true;
+}
+
+void ChatController::setOpenChat(std::string uuid) {
+  _openChat = std::move(uuid);
 }
 
 void ChatController::updateChat(ChatModel chat) {
@@ -184,15 +204,15 @@ void ChatController::updateChat(ChatModel chat) {
   commit(std::move(chats));
 }
 
-void ChatController::recordOwnMessage(const std::string& uuid, MsgInfo message) {
+void ChatController::recordOwnMessage(const std::string& uuid, MsgInfo message, bool peerAnswered) {
   auto current = getChatWithId(uuid);
   if (!current) return;  // deleted while the attempt ran
   ChatModel chat = *current;
-  std::erase_if(chat.msgLists, [&](const MsgInfo& m) { return m.id == message.id && m.isMine == 0; });
-  chat.isOnline = message.isSendSuccess == 1 ? 1 : 0;
+  chat.msgLists.eraseIf([&](const MsgInfo& m) { return m.id == message.id && m.isMine == 0; });
+  chat.isOnline = message.isSendSuccess == 1 || peerAnswered ? 1 : 0;
   chat.modifyTime = _clock.nowMillis();
   chat.scanTime = 0;
-  chat.msgLists.insert(chat.msgLists.begin(), std::move(message));
+  chat.msgLists.pushFront(std::move(message));
   updateChat(std::move(chat));
 }
 
@@ -216,7 +236,7 @@ bool ChatController::recordReceivedFile(const Device& sender, MsgInfo message) {
   message.isMine = 1;
   auto current = getChatWithId(device.id);
   ChatModel chat = current ? *current : ChatModel::toChatModel(device, nullptr, _clock.nowMillis());
-  chat.msgLists.insert(chat.msgLists.begin(), std::move(message));
+  chat.msgLists.pushFront(std::move(message));
   chat.isOnline = 1;
   chat.modifyTime = _clock.nowMillis();
   updateChat(std::move(chat));
@@ -228,7 +248,7 @@ void ChatController::readAllMsg(const std::string& uuid) {
   auto existing = findIn(chats, uuid);
   if (existing == chats.end() || !(*existing)->hasUnreadMsg()) return;
   auto chat = **existing;
-  for (auto& m : chat.msgLists) m.isRead = 1;
+  chat.msgLists.markAllRead();
   *existing = std::make_shared<const ChatModel>(std::move(chat));
   commit(std::move(chats));
 }
@@ -248,7 +268,7 @@ void ChatController::deleteMsgInfo(const std::string& uuid, std::int64_t id) {
   auto existing = findIn(chats, uuid);
   if (existing == chats.end() || (*existing)->msgLists.empty()) return;
   auto chat = **existing;
-  std::erase_if(chat.msgLists, [id](const MsgInfo& m) { return m.id == id; });
+  if (!chat.msgLists.eraseIf([id](const MsgInfo& m) { return m.id == id; })) return;
   *existing = std::make_shared<const ChatModel>(std::move(chat));
   commit(std::move(chats));
 }
@@ -257,8 +277,10 @@ int ChatController::getPriority(const ChatModel& chat) {
   return ChatOrder::priority(chat);
 }
 
-// Sorts, recomputes both counters, publishes, and writes the chats whose objects changed.
-void ChatController::commit(Chats chats) {
+// Sorts, recomputes both counters, publishes, and writes the chats whose objects changed: a chat
+// that only gained messages at the front since it was last handed to the store has just those
+// appended. Answers the write (none when nothing changed).
+std::shared_ptr<FileIoPool::Job> ChatController::commit(Chats chats, bool callerWaits) {
   ChatOrder::sort(chats);
   ChatListState next;
   next.loaded = state()->loaded;
@@ -267,21 +289,37 @@ void ChatController::commit(Chats chats) {
     next.allUnread += unread;
     if (unread > 0 && next.unreadIndex < 0) next.unreadIndex = static_cast<int>(i);
   }
-  Chats rows;
+  std::vector<ChatWrite> writes;
   for (const auto& chat : chats) {
     auto& written = _written[chat->uuid];
     if (written == chat) continue;
+    std::optional<std::size_t> added;
+    if (written) added = chat->msgLists.addedSince(written->msgLists);
     written = chat;
-    rows.push_back(chat);
+    writes.push_back({chat, added});
   }
   next.chats = std::move(chats);
   setState(std::move(next));
-  if (!rows.empty()) persist(std::move(rows));
+  if (writes.empty()) return nullptr;
+  auto job = _store->write(_executor, std::move(writes));
+  if (!callerWaits) boost::asio::co_spawn(_executor, watchWrite(job), boost::asio::detached);
+  return job;
 }
 
-void ChatController::persist(Chats rows) {
-  boost::asio::co_spawn(_executor, watch(_store->write(_executor, std::move(rows)), "Writing the chats"),
-                        boost::asio::detached);
+// A failed write leaves the chats as they are in memory; they are written whole with their next
+// change, since what the store holds of them is no longer known.
+void ChatController::writeFailed(const std::exception& error) {
+  chatControllerLogger().warning(std::string("Writing the chats failed: ") + error.what());
+  _written.clear();
+}
+
+boost::asio::awaitable<void> ChatController::watchWrite(std::shared_ptr<FileIoPool::Job> job) {
+  const auto alive = aliveFlag();
+  try {
+    co_await job->wait();
+  } catch (const std::exception& e) {
+    if (*alive) writeFailed(e);
+  }
 }
 
 }  // namespace kestrow

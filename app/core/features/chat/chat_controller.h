@@ -43,14 +43,19 @@ class ChatController : public Notifier<ChatListState> {
   // from `author` when it is known, else from the message's own fields.
   void addMsgInfo(MsgInfo message, const Device* author = nullptr);
   // A text from the "send-message" route (a checked MsgInfo object), written into the chat of the
-  // device it came from (ChatAuthor). False when the author is refused; throws DecodeError for a body
-  // that is not a message.
-  bool receiveText(const nlohmann::ordered_json& body, const ChatTextOrigin& origin);
+  // device it came from (ChatAuthor). Resolves once the store holds it: true then, false when the
+  // author is refused; throws DecodeError for a body that is not a message, and what the store threw
+  // when it could not be stored. The cost is the same whatever the chat's length: the message is
+  // added to the shared list and appended to the store.
+  boost::asio::awaitable<bool> receiveText(nlohmann::ordered_json body, ChatTextOrigin origin);
+  // The chat the person has open, none when empty: a text arriving into it is stored read.
+  void setOpenChat(std::string uuid);
   // Puts a changed chat into the list (adding it when new).
   void updateChat(ChatModel chat);
   // The outcome of a text or file written here, at the front of the chat with `uuid`; a message of
-  // the same id (a re-send) is replaced. The chat's reachability follows the outcome.
-  void recordOwnMessage(const std::string& uuid, MsgInfo message);
+  // the same id (a re-send) is replaced. The chat's reachability follows the outcome: a message not
+  // delivered marks the peer offline unless `peerAnswered` (it refused, or its PIN was not given).
+  void recordOwnMessage(const std::string& uuid, MsgInfo message, bool peerAnswered = false);
   // A file received from `sender` (the offer's sender at the address the upload came from, with the
   // fingerprint its client certificate proved, empty when none), written into the chat of the device
   // it came from as texts are (ChatAuthor): the offer's id only chooses among devices that match.
@@ -66,8 +71,11 @@ class ChatController : public Notifier<ChatListState> {
 
  private:
   using Chats = std::vector<std::shared_ptr<const ChatModel>>;
-  void commit(Chats chats);
-  void persist(Chats rows);
+  // `callerWaits`: the caller awaits the write itself (and reports a failure through writeFailed).
+  std::shared_ptr<FileIoPool::Job> commit(Chats chats, bool callerWaits = false);
+  std::shared_ptr<FileIoPool::Job> insertReceived(MsgInfo message, const Device* author, bool callerWaits);
+  boost::asio::awaitable<void> watchWrite(std::shared_ptr<FileIoPool::Job> job);
+  void writeFailed(const std::exception& error);
   static void resetScanTimes(Chats& chats);
   static Chats::iterator findIn(Chats& chats, const std::string& uuid);
 
@@ -77,6 +85,7 @@ class ChatController : public Notifier<ChatListState> {
   const Clock& _clock;
   // The object last handed to the store per chat: only chats whose object changed are written.
   std::map<std::string, std::shared_ptr<const ChatModel>> _written;
+  std::string _openChat;
 };
 
 }  // namespace kestrow

@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include "core/chat/chat_store_recovery.h"
+#include "core/chat/sqlite_connection.h"
+
 namespace kestrow {
 
 // Touched on the worker's thread only; held by the jobs so that one still running outlives the worker.
@@ -9,9 +12,19 @@ struct ChatStoreWorker::Shared {
   std::filesystem::path file;
   std::unique_ptr<ChatDatabase> db;
 
-  ChatDatabase& open() {
-    if (!db) db = std::make_unique<ChatDatabase>(file);
-    return *db;
+  // Runs `work` on the store; a store found damaged, at opening or on the way, is moved aside for a
+  // new one with what could be read from it, and `work` runs once more on that.
+  template <class Work>
+  auto with(Work work) {
+    try {
+      if (!db) db = std::make_unique<ChatDatabase>(file);
+      return work(*db);
+    } catch (const SqliteError& e) {
+      if (!e.damaged()) throw;
+      db.reset();
+      db = ChatStoreRecovery::recover(file, e.what());
+    }
+    return work(*db);
   }
 };
 
@@ -27,16 +40,21 @@ namespace {
 using Shared = std::shared_ptr<ChatStoreWorker::Shared>;
 
 std::function<void()> loadJob(Shared shared, std::shared_ptr<std::vector<ChatModel>> result) {
-  return [shared = std::move(shared), result = std::move(result)] { *result = shared->open().getAllChats(); };
+  return [shared = std::move(shared), result = std::move(result)] {
+    *result = shared->with([](ChatDatabase& db) { return db.getAllChats(); });
+  };
 }
 
-std::function<void()> writeJob(Shared shared, std::vector<std::shared_ptr<const ChatModel>> chats) {
-  return [shared = std::move(shared), rows = std::make_shared<std::vector<std::shared_ptr<const ChatModel>>>(
-                                          std::move(chats))] { shared->open().updateChats(*rows); };
+std::function<void()> writeJob(Shared shared, std::vector<ChatWrite> writes) {
+  return [shared = std::move(shared), rows = std::make_shared<std::vector<ChatWrite>>(std::move(writes))] {
+    shared->with([&](ChatDatabase& db) { db.writeChats(*rows); });
+  };
 }
 
 std::function<void()> removeJob(Shared shared, std::string uuid) {
-  return [shared = std::move(shared), uuid = std::move(uuid)] { shared->open().deleteChat(uuid); };
+  return [shared = std::move(shared), uuid = std::move(uuid)] {
+    shared->with([&](ChatDatabase& db) { db.deleteChat(uuid); });
+  };
 }
 
 void doNothing() {}
@@ -51,8 +69,8 @@ boost::asio::awaitable<std::vector<ChatModel>> ChatStoreWorker::load() {
 }
 
 std::shared_ptr<FileIoPool::Job> ChatStoreWorker::write(boost::asio::any_io_executor resumeOn,
-                                                        std::vector<std::shared_ptr<const ChatModel>> chats) {
-  return _thread.start(std::move(resumeOn), writeJob(_shared, std::move(chats)));
+                                                        std::vector<ChatWrite> writes) {
+  return _thread.start(std::move(resumeOn), writeJob(_shared, std::move(writes)));
 }
 
 std::shared_ptr<FileIoPool::Job> ChatStoreWorker::remove(boost::asio::any_io_executor resumeOn,

@@ -25,9 +25,9 @@ class ChatStoreWorker {
   boost::asio::awaitable<std::vector<ChatModel>> load();
   // Queued at once, in call order; the job reports back on `resumeOn` and rethrows from its wait.
   // The chats are read on the worker's thread: they must not change (they are the controller's
-  // immutable records).
+  // immutable records). A store found damaged is replaced (ChatStoreRecovery) and the job done there.
   std::shared_ptr<FileIoPool::Job> write(boost::asio::any_io_executor resumeOn,
-                                         std::vector<std::shared_ptr<const ChatModel>> chats);
+                                         std::vector<ChatWrite> writes);
   std::shared_ptr<FileIoPool::Job> remove(boost::asio::any_io_executor resumeOn, std::string uuid);
   // Resolves once every job queued before it has ended.
   boost::asio::awaitable<void> flush();

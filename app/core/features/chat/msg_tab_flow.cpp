@@ -96,6 +96,7 @@ void MsgTabFlow::start() {
 
 void MsgTabFlow::dispose() {
   _mounted = false;
+  _deps.chats.setOpenChat("");
   _chatsSubscription.reset();
   _busSubscription.reset();
 }
@@ -106,6 +107,7 @@ void MsgTabFlow::publish(std::string selected) {
   // A chat deleted elsewhere is no longer open.
   if (!selected.empty() && !next.chats->find(selected)) selected.clear();
   next.selected = std::move(selected);
+  _deps.chats.setOpenChat(next.selected);
   if (next == *state()) return;
   setState(std::move(next));
 }
@@ -203,12 +205,13 @@ boost::asio::awaitable<void> MsgTabFlow::postMsg(std::string uuid, MsgInfo messa
   const Device peer = chat->toDevice();
   std::string body = message.toJson().dump();
   auto send = _deps.sender.sendMessage(std::move(body), peer);
-  const bool delivered = co_await std::move(send);
+  const SendNotifier::MessageDelivery outcome = co_await std::move(send);
   if (clearInput && _mounted) {
     update([](MsgTabState& s) { ++s.clearInputRevision; });
   }
-  message.isSendSuccess = delivered ? 1 : 0;
-  _deps.chats.recordOwnMessage(uuid, std::move(message));
+  message.isSendSuccess = outcome.delivered ? 1 : 0;
+  // A peer that answered is there, even when the text did not go (its PIN dialog was closed).
+  _deps.chats.recordOwnMessage(uuid, std::move(message), outcome.peerAnswered);
 }
 
 boost::asio::awaitable<void> MsgTabFlow::sendFileMsg(std::string uuid, std::vector<CrossFile> files,

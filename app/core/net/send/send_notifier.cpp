@@ -540,7 +540,7 @@ void SendNotifier::clearAllSessions() {
   _ports.removeAllProgress();
 }
 
-asio::awaitable<bool> SendNotifier::sendMessage(std::string message, Device peer) {
+asio::awaitable<SendNotifier::MessageDelivery> SendNotifier::sendMessage(std::string message, Device peer) {
   try {
     const std::string scheme = peer.https ? "https" : "http";
     const std::string url = fmt::format("{}://{}:{}{}", scheme, peer.ip, peer.port, serverPaths::sendMessage);
@@ -560,21 +560,22 @@ asio::awaitable<bool> SendNotifier::sendMessage(std::string message, Device peer
       const auto answer = co_await std::move(sending);
       if (answer.status == 200) {
         sendNotifierLog().fine("object --- 消息发送成功");
-        co_return true;
+        co_return MessageDelivery{.delivered = true, .peerAnswered = true};
       }
-      if (answer.status != 401) co_return false;
+      if (answer.status != 401)
+        co_return MessageDelivery{.delivered = false, .peerAnswered = answer.status > 0};
       auto pause = sleepAsync(static_cast<int>(_options.pinDialogDelay.count()));
       co_await std::move(pause);
       auto asked = _flow.askPin(!firstAttempt);
       const std::optional<std::string> typed = co_await std::move(asked);
       firstAttempt = false;
-      if (!typed) co_return false;
+      if (!typed) co_return MessageDelivery{.delivered = false, .peerAnswered = true};
       pin = *typed;
     }
   } catch (const std::exception& e) {
     sendNotifierLog().fine(std::string("object --- 消息发送失败") + e.what());
-    co_return false;
   }
+  co_return MessageDelivery{};
 }
 
 std::string SendNotifier::humanErrorMessage(std::exception_ptr error) {

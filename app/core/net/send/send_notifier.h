@@ -78,10 +78,18 @@ class SendNotifier : public Notifier<SendSessions> {
   void closeSession(const std::string& sessionId);
   void clearAllSessions();
 
+  // How a chat message went: delivered on 200; otherwise whether the peer answered at all (it is
+  // there, though it refused the text or the person closed its PIN dialog) or could not be reached.
+  struct MessageDelivery {
+    bool delivered = false;
+    bool peerAnswered = false;
+    explicit operator bool() const { return delivered; }
+  };
+
   // Posts a chat message (a JSON text) to the peer at its own scheme and port, asking the person for the
-  // peer's receive PIN while it answers 401. True on 200; false on any other answer, a failure, or the
-  // PIN dialog closed.
-  boost::asio::awaitable<bool> sendMessage(std::string message, Device peer);
+  // peer's receive PIN while it answers 401. Delivered on 200; not on any other answer, a failure, or
+  // the PIN dialog closed.
+  boost::asio::awaitable<MessageDelivery> sendMessage(std::string message, Device peer);
 
   // The text shown for a failed offer or upload: "[status] message" for a peer's answer.
   static std::string humanErrorMessage(std::exception_ptr error);

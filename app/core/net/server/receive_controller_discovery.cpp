@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "core/model/bounded_json.h"
 #include "core/model/device_conversions.h"
 #include "core/model/register_dto.h"
@@ -339,18 +341,40 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
     KESTROW_AWAIT(respond(request, 401, std::nullopt, "Invalid pin."));
     co_return;
   }
+  // Before the body is read: a device past its budget costs no more than this answer.
+  if (!_chatBudget.take(request.ip())) {
+    if (_chatBudgetRefusals++ == 0) {
+      discoveryLogger().warning("Refusing chat texts from " + request.ip() + ": too many at once");
+    }
+    KESTROW_AWAIT(respond(request, 429, std::nullopt, "Too many messages."));
+    co_return;
+  }
+  _chatBudgetRefusals = 0;
   bool stored = false;
   std::optional<std::pair<int, std::string>> refusal;
+  Json message;
   try {
     auto read = request.readAsString(maxBodyBytes);
     const std::string text = co_await std::move(read);
     if (!_attached) co_return;
-    std::fputs(("_sendMessageHandler-data:" + escapeLogText(text) + "\n").c_str(), stdout);
-    Json message = normalizeMessage(readBoundedJson(text), request.ip(), _deps.clock->nowMillis());
-    if (countUtf8Chars(message["msg"].get_ref<const std::string&>()) > maxChatTextChars) {
-      refusal.emplace(413, "Message too long");
-    } else {
-      if (!_deps.effects) throw std::runtime_error("no chat store");
+    // Who sent how much; the text itself is the person's and stays out of the console and the log.
+    discoveryLogger().info(
+        fmt::format("_sendMessageHandler: a chat text of {} bytes from {}", text.size(), request.ip()));
+    message = normalizeMessage(readBoundedJson(text), request.ip(), _deps.clock->nowMillis());
+  } catch (const std::exception& e) {
+    discoveryLogger().warning(std::string("Could not read a chat message: ") + e.what());
+  }
+  if (!_attached) co_return;
+  if (!message.is_object()) {
+    KESTROW_AWAIT(respond(request, 400, std::nullopt, "获取失败"));
+    co_return;
+  }
+  if (countUtf8Chars(message["msg"].get_ref<const std::string&>()) > maxChatTextChars) {
+    refusal.emplace(413, "Message too long");
+  } else if (!_deps.effects) {
+    refusal.emplace(500, "Could not store the message");
+  } else {
+    try {
       ChatTextOrigin origin{.ip = request.ip(), .fingerprint = request.peerFingerprint(), .nearby = {}};
       if (_deps.nearby) {
         for (const auto& [ip, device] : _deps.nearby->state()->devices) origin.nearby.push_back(device);
@@ -358,17 +382,19 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
       auto add = _deps.effects->addChatMessage(std::move(message), std::move(origin));
       stored = co_await std::move(add);
       if (!stored) refusal.emplace(403, "Unknown sender");
+    } catch (const DecodeError& e) {
+      discoveryLogger().warning(std::string("Could not read a chat message: ") + e.what());
+      refusal.emplace(400, "获取失败");
+    } catch (const std::exception& e) {
+      // Never answered as received: the sender shows it as not delivered.
+      discoveryLogger().warning(std::string("Could not store a chat message: ") + e.what());
+      refusal.emplace(500, "Could not store the message");
     }
-  } catch (const std::exception& e) {
-    discoveryLogger().warning("Could not take a chat message", e.what());
   }
+  if (!_attached) co_return;
   if (refusal) {
-    discoveryLogger().warning("Refused a chat message from " + request.ip(), refusal->second);
+    discoveryLogger().warning("Refused a chat message from " + request.ip() + ": " + refusal->second);
     KESTROW_AWAIT(respond(request, refusal->first, std::nullopt, refusal->second));
-    co_return;
-  }
-  if (!stored) {
-    KESTROW_AWAIT(respond(request, 400, std::nullopt, "获取失败"));
     co_return;
   }
   if (_deps.effects) _deps.effects->chatMessageStored();

@@ -13,6 +13,7 @@
 #include "core/model/device.h"
 #include "core/model/device_info_result.h"
 #include "core/model/info_dto.h"
+#include "core/net/server/chat_text_budget.h"
 #include "core/net/server/pairing_gate.h"
 #include "core/net/server/peer_route_flow_port.h"
 #include "core/net/server/pin_attempt_guard.h"
@@ -80,6 +81,8 @@ struct ReceiveDiscoveryDependencies {
   std::function<std::shared_ptr<const Translations>()> translations;
   // The receive PIN check of the offers, which chat texts pass too; none: texts need no PIN.
   std::function<PinAttemptGuard::Verdict(const HttpRequest&)> receivePin;
+  // How many chat texts one address may have stored.
+  ChatTextBudget::Limits chatTextBudget;
 };
 
 // The peer routes that are not part of a receive session: device information for discovery probes,
@@ -119,6 +122,9 @@ class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscov
   boost::asio::awaitable<Reach> heartbeat(Device peer);
 
   ReceiveDiscoveryDependencies _deps;
+  ChatTextBudget _chatBudget{*_deps.clock, _deps.chatTextBudget};
+  // Texts refused for the budget since the last one taken: only the first of a flood is logged.
+  std::size_t _chatBudgetRefusals = 0;
   bool _attached = true;
 };
 

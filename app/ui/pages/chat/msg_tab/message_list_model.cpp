@@ -21,6 +21,14 @@ const MsgInfo* MessageListModel::messageAt(int row) const {
   return &_chat->msgLists[static_cast<std::size_t>(row)];
 }
 
+// Whether the message at `row` gets a time label, which depends on the one before it only.
+bool MessageListModel::showsTime(std::size_t row) const {
+  const auto& messages = _chat->msgLists;
+  std::vector<std::int64_t> pair{messages[row].sendTime};
+  if (row + 1 < messages.size()) pair.push_back(messages[row + 1].sendTime);
+  return TimeUtils::shouldShowTime(pair, 0);
+}
+
 namespace {
 
 // The name shown for a file: its own, else the last part of its path.
@@ -58,7 +66,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     case TypeIconRole:
       return m->isFile() ? QString::fromLatin1(fileTypeIcon(CommonUtils::getFileType(m->msg))) : QString();
     case TimeLabelRole:
-      if (!TimeUtils::shouldShowTime(_sendTimes, static_cast<std::size_t>(index.row()))) return QString();
+      if (!showsTime(static_cast<std::size_t>(index.row()))) return QString();
       return QString::fromStdString(TimeUtils::formattedTime(m->sendTime, _clock, _texts));
     default:
       return {};
@@ -78,10 +86,6 @@ void MessageListModel::setChat(std::shared_ptr<const ChatModel> chat) {
   if (!chat || !_chat || chat->uuid != _chat->uuid || !applyChange(chat)) {
     beginResetModel();
     _chat = std::move(chat);
-    _sendTimes.clear();
-    if (_chat) {
-      for (const auto& m : _chat->msgLists) _sendTimes.push_back(m.sendTime);
-    }
     endResetModel();
   }
   if (rowCount() != before) emit countChanged();
@@ -93,6 +97,14 @@ void MessageListModel::setChat(std::shared_ptr<const ChatModel> chat) {
 bool MessageListModel::applyChange(const std::shared_ptr<const ChatModel>& chat) {
   const auto& old = _chat->msgLists;
   const auto& now = chat->msgLists;
+  // Texts arriving: the rows added, in time independent of the conversation's length. The row
+  // after the last one added keeps its label, which depends on the row after it only.
+  if (const auto added = now.addedSince(old)) {
+    if (*added > 0) beginInsertRows({}, 0, static_cast<int>(*added) - 1);
+    _chat = chat;
+    if (*added > 0) endInsertRows();
+    return true;
+  }
   if (now.size() < old.size()) return false;
   const std::size_t added = now.size() - old.size();
   for (std::size_t i = 0; i < old.size(); ++i) {
@@ -107,12 +119,8 @@ bool MessageListModel::applyChange(const std::shared_ptr<const ChatModel>& chat)
     first = std::min(first, i + added > 0 ? i + added - 1 : 0);
     last = std::max(last, i + added);
   }
-  std::vector<std::int64_t> sendTimes;
-  sendTimes.reserve(now.size());
-  for (const auto& m : now) sendTimes.push_back(m.sendTime);
   if (added > 0) beginInsertRows({}, 0, static_cast<int>(added) - 1);
   _chat = chat;
-  _sendTimes = std::move(sendTimes);
   if (added > 0) endInsertRows();
   if (first <= last) emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)));
   return true;

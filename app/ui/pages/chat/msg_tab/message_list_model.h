@@ -50,11 +50,11 @@ class MessageListModel : public QAbstractListModel {
 
  private:
   bool applyChange(const std::shared_ptr<const ChatModel>& chat);
+  bool showsTime(std::size_t row) const;
 
   const Clock& _clock;
   TextSource _texts;
   std::shared_ptr<const ChatModel> _chat;
-  std::vector<std::int64_t> _sendTimes;
 };
 
 }  // namespace kestrow

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "core/runtime/clock.h"
+
+namespace kestrow {
+
+// How many chat texts one address may have stored: a burst a person could type or paste, then a
+// steady trickle. A device past it is answered 429 and nothing of it is stored until its budget has
+// grown back, so one device cannot fill the memory or the disk through the chat route, however many
+// connections it keeps open. Lives on the core loop.
+class ChatTextBudget {
+ public:
+  struct Limits {
+    // Texts an address may send at once after a quiet spell.
+    int burst = 30;
+    // One more text every so long after that.
+    std::chrono::milliseconds refill{500};
+    // Addresses followed at most; past it, the addresses whose budget is whole again are forgotten,
+    // and while none is, a new address is refused (memory stays bounded whatever the addresses).
+    std::size_t maxAddresses = 1024;
+  };
+
+  explicit ChatTextBudget(const Clock& clock = Clock::system()) : ChatTextBudget(clock, Limits{}) {}
+  ChatTextBudget(const Clock& clock, Limits limits) : _clock(clock), _limits(limits) {}
+
+  // Takes one text from `ip`'s budget; false (and nothing taken) when it is spent.
+  bool take(const std::string& ip);
+
+ private:
+  struct Bucket {
+    // Texts still allowed, in thousandths, as of `at`.
+    std::int64_t milli = 0;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::int64_t refilled(const Bucket& bucket, std::chrono::steady_clock::time_point now) const;
+
+  const Clock& _clock;
+  Limits _limits;
+  std::map<std::string, Bucket> _buckets;
+};
+
+}  // namespace kestrow
