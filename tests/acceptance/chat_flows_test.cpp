@@ -117,6 +117,19 @@ TEST_F(ChatFlows, a_text_to_bob_with_a_receive_pin_asks_alice_for_it_and_arrives
   bob->click(tile);
   EXPECT_TRUE(bob->waitFor("message0/messageText", text)) << bob->shownNames();
   bob->shot("received");
+
+  // Alice gives a second text up at the PIN prompt: it shows as not delivered, and Bob, who answered
+  // by asking for his PIN, still shows online.
+  alice->click("messageInput");
+  alice->type("Never mind, see you there");
+  alice->click("sendButton");
+  ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
+  alice->click("pinDialog/pinCancel");
+  EXPECT_TRUE(alice->waitFor("message0/failButton")) << alice->shownNames();
+  const auto bobsTile = chatTileOf(*alice, "Bob");
+  ASSERT_FALSE(bobsTile.empty()) << alice->shownNames();
+  EXPECT_EQ(alice->text(bobsTile + "/status"), "[Online]");
+  alice->shot("pin-cancelled");
 }
 
 TEST_F(ChatFlows, a_file_sent_from_the_chat_arrives_byte_for_byte_as_one_file_message_on_both_sides) {

@@ -372,7 +372,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
   if (countUtf8Chars(message["msg"].get_ref<const std::string&>()) > maxChatTextChars) {
     refusal.emplace(413, "Message too long");
   } else if (!_deps.effects) {
-    refusal.emplace(500, "Could not store the message");
+    refusal.emplace(400, "获取失败");
   } else {
     try {
       ChatTextOrigin origin{.ip = request.ip(), .fingerprint = request.peerFingerprint(), .nearby = {}};
@@ -382,13 +382,10 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
       auto add = _deps.effects->addChatMessage(std::move(message), std::move(origin));
       stored = co_await std::move(add);
       if (!stored) refusal.emplace(403, "Unknown sender");
-    } catch (const DecodeError& e) {
-      discoveryLogger().warning(std::string("Could not read a chat message: ") + e.what());
-      refusal.emplace(400, "获取失败");
     } catch (const std::exception& e) {
       // Never answered as received: the sender shows it as not delivered.
       discoveryLogger().warning(std::string("Could not store a chat message: ") + e.what());
-      refusal.emplace(500, "Could not store the message");
+      refusal.emplace(400, "获取失败");
     }
   }
   if (!_attached) co_return;

@@ -103,6 +103,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    objectName: "status"
                     text: tile.online ? Tr.t("supplement.device_online") : Tr.t("supplement.device_offline")
                     textFormat: Text.PlainText
                     font.pixelSize: 12
