@@ -147,12 +147,15 @@ void routeFlood(int texts, const fs::path& work) {
   loop.start();
   testing::SilentUi ui;
   std::unique_ptr<testing::HeadlessApp> app;
-  const int port = loop.callSync([&] {
+  loop.callSync([&] {
     app = std::make_unique<testing::HeadlessApp>(
         loop, ui,
         testing::HeadlessAppSetup{.home = work / "route" / "home", .downloads = work / "route" / "in"});
-    return static_cast<int>(app->server().startServer("Bench Receiver", false, 0)->port);
   });
+  // The peer routes (info and the chat's) come with discovery, as after the app's start.
+  testing::runOn(loop, app->features->discovery().start(std::nullopt));
+  const int port = loop.callSync(
+      [&] { return static_cast<int>(app->server().startServer("Bench Receiver", false, 0)->port); });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ::malloc_trim(0);
   const double before = testing::residentMiB();
