@@ -145,7 +145,7 @@ void scan(SqliteConnection& db, const std::string& sql, bool salvage, Row row) {
       return;
     } catch (const SqliteError& e) {
       if (!salvage || failures >= 48) throw;
-      logger().warning(std::string("Stepping over a damaged part of the chat store: ") + e.what());
+      logger().warning("Stepping over a damaged part of the chat store", e.what());
       if (after == std::numeric_limits<std::int64_t>::min()) after = 0;
       after += jump;
       jump *= 2;
@@ -288,10 +288,7 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
            positions.emplace(chat.uuid, chats.size());
            chats.push_back(std::move(chat));
          } catch (const std::exception& e) {
-           // The reason in the line itself too: the log file keeps the line only.
-           logger().warning(std::string("A stored chat cannot be read (") + e.what() +
-                                ") and is skipped: " + query.text(1),
-                            e.what());
+           logger().warning("A stored chat cannot be read and is skipped: " + query.text(1), e.what());
          }
        });
   // Messages added since the rows were last written whole, oldest first.
@@ -305,8 +302,7 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
              chats[at->second].msgLists.pushFront(MsgInfo::fromJson(Json::parse(query.textView(2))));
              appended[at->first] = true;
            } catch (const std::exception& e) {
-             logger().warning("A stored message cannot be read and is skipped: " + at->first + ": " +
-                              e.what());
+             logger().warning("A stored message cannot be read and is skipped: " + at->first, e.what());
            }
          });
   }

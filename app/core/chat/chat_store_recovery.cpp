@@ -41,7 +41,7 @@ std::unique_ptr<ChatDatabase> ChatStoreRecovery::recover(const std::filesystem::
     ChatDatabase damaged(file, ChatDatabase::Salvage{});
     kept = damaged.salvageChats();
   } catch (const std::exception& e) {
-    recoveryLogger().warning(std::string("Nothing could be read from the damaged chat store: ") + e.what());
+    recoveryLogger().warning("Nothing could be read from the damaged chat store", e.what());
   }
   const std::filesystem::path aside = asideName(file);
   std::error_code error;

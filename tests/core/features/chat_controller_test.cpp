@@ -8,6 +8,7 @@
 #include "core/chat/chat_database.h"
 #include "core/chat/sqlite_connection.h"
 #include "core/runtime/core_loop.h"
+#include "core/runtime/log_util.h"
 #include "core/runtime/logger.h"
 #include "support/run_on.h"
 #include "support/temp_dir.h"
@@ -316,7 +317,7 @@ TEST_F(ChatControllerTest,
   std::vector<std::string> lines;
   const int sink = LogRoot::addSink([&](const LogRecord& r) {
     std::lock_guard lock(mutex);
-    if (r.level >= LogLevel::warning) lines.push_back(r.message);
+    if (r.level >= LogLevel::warning) lines.push_back(formatFileLine(r));
   });
   std::ofstream(dir / "blocked") << "a file";
   loop.callSync([&] {
@@ -327,10 +328,10 @@ TEST_F(ChatControllerTest,
   runOn(loop, controller->getChatList());
   EXPECT_THROW(runOn(loop, controller->receiveText(body, ChatTextOrigin{.ip = "10.0.0.9"})), SqliteError);
   LogRoot::removeSink(sink);
-  // Each line says why, in the line itself: the log file keeps the line only.
+  // Each line of the log file says why.
   for (const char* line : {"The stored chats cannot be read: ", "Writing the chats failed: "}) {
     const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.starts_with(line) && l.find("blocked") != std::string::npos;
+      return l.find(line) != std::string::npos && l.find("blocked") != std::string::npos;
     });
     EXPECT_TRUE(found) << line;
   }

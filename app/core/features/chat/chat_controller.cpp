@@ -21,7 +21,7 @@ boost::asio::awaitable<void> watch(std::shared_ptr<FileIoPool::Job> job, std::st
   try {
     co_await job->wait();
   } catch (const std::exception& e) {
-    chatControllerLogger().warning(what + " failed: " + e.what());
+    chatControllerLogger().warning(what + " failed", e.what());
   }
 }
 
@@ -63,7 +63,7 @@ boost::asio::awaitable<void> ChatController::getChatList() {
     stored = co_await std::move(load);
   } catch (const std::exception& e) {
     if (!*alive) co_return;
-    chatControllerLogger().severe(std::string("The stored chats cannot be read: ") + e.what());
+    chatControllerLogger().severe("The stored chats cannot be read", e.what());
   }
   if (!*alive) co_return;
   Chats chats;
@@ -309,7 +309,7 @@ std::shared_ptr<FileIoPool::Job> ChatController::commit(Chats chats, bool caller
 // A failed write leaves the chats as they are in memory; they are written whole with their next
 // change, since what the store holds of them is no longer known.
 void ChatController::writeFailed(const std::exception& error) {
-  chatControllerLogger().warning(std::string("Writing the chats failed: ") + error.what());
+  chatControllerLogger().warning("Writing the chats failed", error.what());
   _written.clear();
 }
 

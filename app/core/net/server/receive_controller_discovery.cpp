@@ -344,7 +344,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
   // Before the body is read: a device past its budget costs no more than this answer.
   if (!_chatBudget.take(request.ip())) {
     if (_chatBudgetRefusals++ == 0) {
-      discoveryLogger().warning("Refusing chat texts from " + request.ip() + ": too many at once");
+      discoveryLogger().warning("Refusing chat texts from " + request.ip(), "too many at once");
     }
     KESTROW_AWAIT(respond(request, 429, std::nullopt, "Too many messages."));
     co_return;
@@ -362,7 +362,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
         fmt::format("_sendMessageHandler: a chat text of {} bytes from {}", text.size(), request.ip()));
     message = normalizeMessage(readBoundedJson(text), request.ip(), _deps.clock->nowMillis());
   } catch (const std::exception& e) {
-    discoveryLogger().warning(std::string("Could not read a chat message: ") + e.what());
+    discoveryLogger().warning("Could not read a chat message", e.what());
   }
   if (!_attached) co_return;
   if (!message.is_object()) {
@@ -384,13 +384,13 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
       if (!stored) refusal.emplace(403, "Unknown sender");
     } catch (const std::exception& e) {
       // Never answered as received: the sender shows it as not delivered.
-      discoveryLogger().warning(std::string("Could not store a chat message: ") + e.what());
+      discoveryLogger().warning("Could not store a chat message", e.what());
       refusal.emplace(400, "获取失败");
     }
   }
   if (!_attached) co_return;
   if (refusal) {
-    discoveryLogger().warning("Refused a chat message from " + request.ip() + ": " + refusal->second);
+    discoveryLogger().warning("Refused a chat message from " + request.ip(), refusal->second);
     KESTROW_AWAIT(respond(request, refusal->first, std::nullopt, refusal->second));
     co_return;
   }
