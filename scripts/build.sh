@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Kestrow. BUILD_DIR (default: build) and BUILD_TYPE (default: RelWithDebInfo)
-# may be set, and BUILD_TARGET to build one target instead of everything; extra arguments go to
-# CMake's configure step.
+# may be set, and BUILD_TARGET to build some targets (names separated by spaces) instead of
+# everything; extra arguments go to CMake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,16 +22,22 @@ if command -v ccache >/dev/null; then
   export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 fi
 
-# A check build (under CI, or KESTROW_CHECK=1 as scripts/test.sh sets) is only for the tests:
-# everything at -O0/-Og with line tables (KESTROW_CHECK_BUILD), no benchmarks, and clang-14 where it
-# is installed, which compiles this code in about half of g++'s time. Otherwise the program a person
-# runs: the build type asked for, with g++. CC and CXX, when set, choose the compiler.
+# A check build (KESTROW_CHECK=1 as scripts/test.sh sets, or under CI unless KESTROW_CHECK=0) is only
+# for the tests: everything at -O0/-Og with line tables (KESTROW_CHECK_BUILD), warnings as errors, no
+# benchmarks, and clang-14 where it is installed, which compiles this code in about half of g++'s
+# time. Otherwise the program a person runs: the build type asked for, with g++, warnings reported
+# but never fatal. CC and CXX, when set, choose the compiler.
+check=${KESTROW_CHECK:-}
+if [ -z "$check" ]; then
+  check=0
+  if [ -n "${CI:-}" ] && [ "${CI}" != false ]; then check=1; fi
+fi
 light=OFF
-mode=(-DKESTROW_CHECK_BUILD=OFF -DKESTROW_BUILD_BENCH=ON)
+mode=(-DKESTROW_CHECK_BUILD=OFF -DKESTROW_WARNINGS_AS_ERRORS=OFF -DKESTROW_BUILD_BENCH=ON)
 compilers=(gcc g++)
-if { [ -n "${CI:-}" ] && [ "${CI}" != false ]; } || [ "${KESTROW_CHECK:-0}" = 1 ]; then
+if [ "$check" = 1 ]; then
   light=ON
-  mode=(-DKESTROW_CHECK_BUILD=ON -DKESTROW_BUILD_BENCH=OFF)
+  mode=(-DKESTROW_CHECK_BUILD=ON -DKESTROW_WARNINGS_AS_ERRORS=ON -DKESTROW_BUILD_BENCH=OFF)
   command -v clang++-14 >/dev/null && compilers=(clang-14 clang++-14)
 fi
 if [ -z "${CXX:-}" ]; then
@@ -47,4 +53,6 @@ if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
 fi
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKESTROW_LIGHT_DEBUG_INFO="$light" "${mode[@]}" "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+targets=()
+read -ra targets <<<"${BUILD_TARGET:-}"
+cmake --build "$BUILD_DIR" -j "$JOBS" ${targets[@]+--target "${targets[@]}"}

@@ -6,23 +6,32 @@
 #                point Kestrow at it (scripts/with-maker-standin.sh): the start configuration with its
 #                update notice, the feature switch, the log-ins and the analytics batches are answered
 #                here, and every request is printed. With --isolated both run in the same namespace.
-# Without a display it runs offscreen.
+#   --build-only builds what it would start and stops there.
+# It builds only what it starts (the program, its libraries and its code reading module; the stand-in
+# when asked), with g++ in build/ (BUILD_DIR), not the tests or the benchmarks. Without a display it
+# runs offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 isolated=0
 standin=0
+build_only=0
 args=()
 for a in "$@"; do
   case "$a" in
     --isolated) isolated=1 ;;
     --maker-standin) standin=1 ;;
+    --build-only) build_only=1 ;;
     *) args+=("$a") ;;
   esac
 done
 
 ./scripts/install-deps.sh
-./scripts/build.sh
+targets=kestrow
+if [ "$standin" = 1 ]; then targets+=" kestrow-maker-standin"; fi
+# The program a person runs, also where CI is set: never the check build of the tests.
+KESTROW_CHECK=0 BUILD_TARGET=$targets ./scripts/build.sh
+if [ "$build_only" = 1 ]; then exit 0; fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

@@ -30,8 +30,6 @@ class Account : public ::testing::Test {
     config["webLoginSuccess"] = standin.baseUrl() + "/standin/loginSuccess.html";
     testing::writeFile(configDir.path() / "maker_config.json", config.dump());
     ::setenv("KESTROW_MAKER_CONFIG", (configDir.path() / "maker_config.json").c_str(), 1);
-    // The web view's browser engine refuses to run as root with its sandbox; tests run as root.
-    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     window = std::make_unique<KestrowWindow>(KestrowWindow::Options{.name = "Alice"});
   }
 

@@ -22,12 +22,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The variables of the test's own environment that would lead the program elsewhere: a desktop to
-// draw on, a session bus, the test runner's home.
+// The variables of the test's own environment that would lead the program elsewhere (a desktop to
+// draw on, a session bus, the test runner's home) or give it what it must see to by itself (the
+// browser engine's settings).
 bool inherited(const std::string& entry) {
-  for (const char* name :
-       {"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "HOME=", "XDG_",
-        "QT_QPA_PLATFORM=", "QT_QUICK_BACKEND=", "KESTROW_WINDOW_DRIVER=", "LANG=", "LANGUAGE=", "LC_"})
+  for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "HOME=", "XDG_",
+                           "QT_QPA_PLATFORM=", "QT_QUICK_BACKEND=", "QTWEBENGINE_",
+                           "KESTROW_WINDOW_DRIVER=", "LD_PRELOAD=", "LANG=", "LANGUAGE=", "LC_"})
     if (entry.rfind(name, 0) == 0) return false;
   return true;
 }
@@ -65,7 +66,11 @@ void KestrowWindow::spawn(const std::vector<std::string>& arguments, bool driven
       {"HOME=" + h, "XDG_CONFIG_HOME=" + h + "/.config", "XDG_DATA_HOME=" + h + "/.local/share",
        "XDG_CACHE_HOME=" + h + "/.cache", "XDG_RUNTIME_DIR=" + h + "/run", "LANG=C.UTF-8",
        "QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software"});
-  if (driven) environment.push_back("KESTROW_WINDOW_DRIVER=" + _socketPath.string());
+  // The driver comes in beside the shipped program, which knows nothing of it.
+  if (driven) {
+    environment.push_back(std::string("LD_PRELOAD=") + KESTROW_WINDOW_DRIVER_LIBRARY);
+    environment.push_back("KESTROW_WINDOW_DRIVER=" + _socketPath.string());
+  }
   std::vector<std::string> argv{KESTROW_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> envp, args;

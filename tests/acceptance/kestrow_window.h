@@ -32,8 +32,9 @@ struct Control {
 };
 
 // One real Kestrow program, started as a person starts it (the built binary, its own fresh home with
-// the consent already given), inside a network namespace, and driven through its window: controls
-// are found by name, clicked and typed into with real input events, and read back from the screen.
+// the consent already given), inside a network namespace, and driven through its window by the
+// window driver the test preloads (window_driver/window_driver.h): controls are found by name, clicked
+// and typed into with real input events, and read back from the screen.
 // Each step can end with a picture of the window in the build folder.
 class KestrowWindow {
  public:

@@ -3,13 +3,15 @@
 # identity): start kestrow offscreen over a damaged credential file and expect the error screen.
 set -u
 binary=$1
+# The acceptance tests' window driver, preloaded to take one picture of the window and quit.
+driver=$2
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.local/share/kestrow"
 printf '{not json' >"$home/.local/share/kestrow/credentials.json"
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home \
-  QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software KESTROW_SCREENSHOT="$home/error.png,500" \
-  timeout 30 "$binary" >"$home/out.txt" 2>&1
+  QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
+  timeout 30 env LD_PRELOAD="$driver" KESTROW_WINDOW_SHOT="$home/error.png,500" "$binary" >"$home/out.txt" 2>&1
 code=$?
 cat "$home/out.txt"
 [ "$code" -eq 0 ] || { echo "kestrow exited with $code"; exit 1; }

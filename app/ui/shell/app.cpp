@@ -1,6 +1,6 @@
 #include "shell/app.h"
 
-#include <fstream>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,7 +9,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
-#include <QTimer>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -41,7 +40,7 @@
 #include "shell/routes.h"
 #include "shell/shell_kit.h"
 #include "shell/watchers/desktop_watchers.h"
-#include "shell/window_driver.h"
+#include "shell/web_view_sandbox.h"
 
 namespace kestrow {
 namespace {
@@ -56,41 +55,6 @@ std::vector<std::string> toStd(const QStringList& list) {
   return out;
 }
 
-// For screenshots of real screens: KESTROW_SCREENSHOT=file.png[,delay-ms] grabs the window once
-// and quits.
-void scheduleScreenshot(QQuickWindow* window) {
-  auto shot = qEnvironmentVariable("KESTROW_SCREENSHOT");
-  if (shot.isEmpty()) return;
-  const auto parts = shot.split(',');
-  const int delay = parts.size() > 1 ? parts[1].toInt() : 2500;
-  QTimer::singleShot(delay, window, [window, file = parts[0]] {
-    window->grabWindow().save(file);
-    QCoreApplication::exit(0);
-  });
-}
-
-// For screenshots of the send tab only (never in use otherwise): with KESTROW_SCREENSHOT set,
-// KESTROW_SCREENSHOT_DEVICES names a JSON file of devices that are shown as found once discovery runs.
-void seedScreenshotDevices(CoreLoop& loop, AppFeatures& features) {
-  const auto file = qEnvironmentVariable("KESTROW_SCREENSHOT_DEVICES");
-  if (file.isEmpty() || qEnvironmentVariable("KESTROW_SCREENSHOT").isEmpty()) return;
-  std::vector<Device> devices;
-  try {
-    std::ifstream in(file.toStdString());
-    for (const auto& item : nlohmann::ordered_json::parse(in)) devices.push_back(fromJson<Device>(item));
-  } catch (const std::exception& e) {
-    initLog().warning("No devices for the screenshot", e.what());
-    return;
-  }
-  loop.post([&features, devices = std::move(devices)] {
-    auto* nearby = features.discovery().nearby();
-    if (!nearby) return;
-    for (const auto& device : devices)
-      boost::asio::co_spawn(features.send().executor(), nearby->dispatch(RegisterDeviceAction{device}),
-                            boost::asio::detached);
-  });
-}
-
 // The start-up error screen: replaces the whole interface, stays until the user quits.
 int showInitErrorApp(const std::string& error) {
   initLog().severe("Error during init", error);
@@ -101,8 +65,6 @@ int showInitErrorApp(const std::string& error) {
                        .arg(QString::fromUtf8(buildVersion().data(), qsizetype(buildVersion().size())),
                             QStringLiteral("1"), QString::fromStdString(error)));
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/ErrorApp.qml")));
-  if (!engine.rootObjects().isEmpty())
-    scheduleScreenshot(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
   return QApplication::exec();
 }
 
@@ -155,6 +117,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
     return showInitErrorApp(e.what());
   }
   if (core->handedOver()) return core->handOverExitCode();
+  // Before any web page can open, with the log in place to say what was done.
+  prepareWebViewSandbox(::geteuid());
   // Window moves and settings bursts store the preference file once per burst; the shutdown below
   // flushes what is left.
   core->store().persistence->preferences()->storeChangesEvery(coreLoop.scheduler(),
@@ -226,7 +190,6 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                               [&] {
                                                 coreLoop.post([&features] { features.homeShown(); });
                                                 takePendingFiles(hostChannel, openedFiles, laterFiles);
-                                                seedScreenshotDevices(coreLoop, features);
                                                 heapTrimmer.soon();
                                               },
                                           .dropped = laterFiles,
@@ -280,8 +243,6 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
     return 1;
   }
   uiPort.setWindow(window);
-  // The acceptance tests drive the window through this; it exists only when they ask for it.
-  const auto driver = WindowDriver::fromEnvironment(window);
   shell.attachWindow(window);
   watchers.attachWindow(window);
   if (!shell.initTray()) initLog().info("No system tray: closing the window minimises it instead");
@@ -307,11 +268,6 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   if (!core->startHidden()) window->show();
   boost::asio::co_spawn(coreLoop.context(), features.splash().run(!core->startHidden()),
                         boost::asio::detached);
-  scheduleScreenshot(window);
-  // Screenshots of a deeper screen: KESTROW_SCREENSHOT_ROUTE names a page pushed over the home page.
-  if (const auto route = qEnvironmentVariable("KESTROW_SCREENSHOT_ROUTE"); !route.isEmpty()) {
-    QTimer::singleShot(1500, window, [&navigator, route] { navigator.push(route); });
-  }
 
   const int code = QApplication::exec();
   // The one wait for the core: the window is gone first, so nobody sees it stall. The histories go

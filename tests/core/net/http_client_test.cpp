@@ -370,7 +370,9 @@ TEST(HttpLogsService, groups_across_the_limit_keep_exactly_the_first_200_lines_a
     ASSERT_EQ(logs.state()->size(), std::min<std::size_t>(next - 1, HttpLogsService::maxEntries)) << label;
     for (std::size_t i = 0; i < logged.size(); ++i) {
       EXPECT_EQ(logged[i], "line " + std::to_string(i + 1)) << label;
-      if (i < logs.state()->size()) EXPECT_EQ((*logs.state())[i]->log, logged[i]) << label;
+      if (i < logs.state()->size()) {
+        EXPECT_EQ((*logs.state())[i]->log, logged[i]) << label;
+      }
     }
     // One new list per group that still adds to it.
     int growing = 0;

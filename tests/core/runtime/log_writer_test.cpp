@@ -121,7 +121,9 @@ TEST(LogWriter, a_group_keeps_its_order_and_waits_for_room_record_by_record) {
       ASSERT_EQ(line, std::to_string(t) + ":" + std::to_string(next[t])) << "bound " << bound;
       ++next[t];
     }
-    if (bound == 1) EXPECT_EQ(largestBatch, 1u);
+    if (bound == 1) {
+      EXPECT_EQ(largestBatch, 1u);
+    }
   }
 
   Recorded recorded;

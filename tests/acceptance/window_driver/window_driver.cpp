@@ -1,4 +1,4 @@
-#include "shell/window_driver.h"
+#include "window_driver.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -106,9 +106,7 @@ bool hasWords(const QString& text) {
 
 }  // namespace
 
-std::unique_ptr<WindowDriver> WindowDriver::fromEnvironment(QQuickWindow* window) {
-  const auto path = qEnvironmentVariable("KESTROW_WINDOW_DRIVER");
-  if (path.isEmpty() || !window) return nullptr;
+WindowDriver* WindowDriver::listen(QQuickWindow* window, const QString& path) {
   QLocalServer::removeServer(path);
   auto server = std::make_unique<QLocalServer>();
   server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -117,11 +115,11 @@ std::unique_ptr<WindowDriver> WindowDriver::fromEnvironment(QQuickWindow* window
                  qPrintable(server->errorString()));
     return nullptr;
   }
-  return std::unique_ptr<WindowDriver>(new WindowDriver(window, std::move(server)));
+  return new WindowDriver(window, std::move(server));
 }
 
 WindowDriver::WindowDriver(QQuickWindow* window, std::unique_ptr<QLocalServer> server)
-    : _window(window), _server(std::move(server)) {
+    : QObject(window), _window(window), _server(std::move(server)) {
   connect(_server.get(), &QLocalServer::newConnection, this, &WindowDriver::accept);
 }
 

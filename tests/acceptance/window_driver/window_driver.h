@@ -12,12 +12,14 @@ class QQuickWindow;
 
 namespace kestrow {
 
-// The acceptance tests' hand on the running program. With KESTROW_WINDOW_DRIVER naming a socket
-// path, the program listens there on the GUI thread for one JSON request per line and answers one
-// JSON line each. A test uses it as a person uses the window: it finds a control by its
-// `objectName` ("receivePage/acceptButton" looks inside the item named "receivePage"), reads what
-// the control shows, clicks it and types through the window's own input path, and takes pictures
-// of the window. It reads and changes no state of its own: everything goes through the screen.
+// The acceptance tests' hand on the running program, in a library of the tests that they load into
+// the shipped program (LD_PRELOAD): the program itself neither links nor knows it. With
+// KESTROW_WINDOW_DRIVER naming a socket path, the library waits for the program's main window and
+// then listens there on the GUI thread for one JSON request per line and answers one JSON line each.
+// A test uses it as a person uses the window: it finds a control by its `objectName`
+// ("receivePage/acceptButton" looks inside the item named "receivePage"), reads what the control
+// shows, clicks it and types through the window's own input path, and takes pictures of the window.
+// It reads and changes no state of its own: everything goes through the screen.
 //
 //   {"op":"find","name":"acceptButton"}  -> {"found":true,"visible":true,"text":"Accept",...}
 //   {"op":"click","name":"acceptButton"} -> {"ok":true}
@@ -27,13 +29,15 @@ namespace kestrow {
 //   {"op":"unnamed"} lists the shown controls whose accessible name (or text) has no word in it
 //   {"op":"clipboard"} reads the clipboard; {"op":"copy","text":"..."} fills it as another program would
 //
-// Off unless the variable is set; never built into a request path of the program itself.
+// With KESTROW_WINDOW_SHOT=file.png[,delay-ms] it instead saves one picture of the first window the
+// program shows (the start-up error screen, say) after the delay and quits the program.
 class WindowDriver : public QObject {
   Q_OBJECT
 
  public:
-  // Null when the variable is unset; otherwise listening, or null with a warning on stderr.
-  static std::unique_ptr<WindowDriver> fromEnvironment(QQuickWindow* window);
+  // Listening on `path` beside the window, as the window's child; null with a warning on stderr when
+  // it cannot listen.
+  static WindowDriver* listen(QQuickWindow* window, const QString& path);
   ~WindowDriver() override;
 
  private:
