@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 
 ./scripts/run.sh --build-only
 
+# The started program gets a home of its own; the compiler cache stays where it was.
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 # Headless, nobody can answer the consent sheet: the consent given at an earlier start, as the README
@@ -39,6 +41,10 @@ inner='
   esac
   if [ "$code" -ne 0 ]; then cat "$HOME/out.txt"; echo "the program exited with $code"; exit 1; fi
   echo "the program stopped cleanly"
+  # As root it must have seen to its web pages itself, and said so.
+  if [ "$(id -u)" -eq 0 ] && ! grep -q "Running as root" "$HOME/Documents/velmora_logs.txt"; then
+    echo "running as root, the program did not say how its web pages open"; exit 1
+  fi
 '
 env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM -u QT_QUICK_BACKEND \
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
