@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/model/device_type.h"
+#include "core/model/peer_fields.h"
 #include "core/model/record_mapper.h"
 
 namespace kestrow {
@@ -27,5 +28,7 @@ struct Device {
 };
 KESTROW_RECORD(Device, (id, ip, version, port, https, fingerprint, alias, deviceModel, deviceType, download,
                         scanTime))
+template <>
+struct RecordOptions<Device> : PeerRecordOptions {};
 
 }  // namespace kestrow

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model/device_type.h"
+#include "core/model/peer_fields.h"
 #include "core/model/record_mapper.h"
 
 namespace kestrow {
@@ -21,5 +22,7 @@ struct InfoDto {
   bool operator==(const InfoDto&) const = default;
 };
 KESTROW_RECORD(InfoDto, (alias, version, deviceModel, deviceType, fingerprint, download, id))
+template <>
+struct RecordOptions<InfoDto> : PeerRecordOptions {};
 
 }  // namespace kestrow

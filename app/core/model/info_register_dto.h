@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/model/device_type.h"
+#include "core/model/peer_fields.h"
 #include "core/model/protocol_type.h"
 #include "core/model/record_mapper.h"
 
@@ -26,5 +27,7 @@ struct InfoRegisterDto {
 };
 KESTROW_RECORD(InfoRegisterDto,
                (uuid, alias, version, deviceModel, deviceType, fingerprint, port, protocol, download))
+template <>
+struct RecordOptions<InfoRegisterDto> : PeerRecordOptions {};
 
 }  // namespace kestrow

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/model/device_type.h"
+#include "core/model/peer_fields.h"
 #include "core/model/protocol_type.h"
 #include "core/model/record_mapper.h"
 
@@ -29,5 +30,7 @@ struct MulticastDto {
 };
 KESTROW_RECORD(MulticastDto, (id, alias, version, deviceModel, deviceType, fingerprint, port, protocol,
                               download, announcement, announce))
+template <>
+struct RecordOptions<MulticastDto> : PeerRecordOptions {};
 
 }  // namespace kestrow

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/model/device_type.h"
+#include "core/model/peer_fields.h"
 #include "core/model/protocol_type.h"
 #include "core/model/record_mapper.h"
 
@@ -25,5 +26,7 @@ struct RegisterDto {
   bool operator==(const RegisterDto&) const = default;
 };
 KESTROW_RECORD(RegisterDto, (alias, version, deviceModel, deviceType, fingerprint, port, protocol, download))
+template <>
+struct RecordOptions<RegisterDto> : PeerRecordOptions {};
 
 }  // namespace kestrow
