@@ -163,14 +163,37 @@ TEST_F(MulticastServiceTest, datagrams_that_are_not_announcements_are_dropped_wi
   LogCapture logs({"Multicast"});
   auto devices = listen();
   const std::vector<std::string> bad = {"\xff\xfe", "not json", "[1,2]", R"({"alias":"only"})", "{"};
-  for (const auto& datagram : bad) bus->inject(port, "10.0.0.9", datagram);
+  // Each from a device of its own: repeats from one device are summarised (the test below).
+  for (std::size_t i = 0; i < bad.size(); ++i) bus->inject(port, "10.0.0." + std::to_string(20 + i), bad[i]);
   bus->inject(port, "10.0.0.9", announcement("LAST", false));  // marks the end of the bad ones
   const auto device = nextDevice(devices);
   ASSERT_TRUE(device);
   EXPECT_EQ(device->fingerprint, "LAST");
   auto messages = logs.messages();
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Could not parse multicast message"),
-            static_cast<long>(bad.size()));
+  EXPECT_EQ(
+      std::count_if(messages.begin(), messages.end(),
+                    [](const std::string& m) { return m.starts_with("Could not parse multicast message"); }),
+      static_cast<long>(bad.size()));
+}
+
+TEST_F(MulticastServiceTest, a_flood_of_malformed_datagrams_writes_a_few_short_lines_not_one_per_datagram) {
+  make();
+  LogCapture logs({"Multicast"});
+  auto devices = listen();
+  // A datagram the size of a UDP payload, that the JSON reader would quote in its error.
+  const std::string garbage = "[\"" + std::string(60'000, 'G');
+  for (int i = 0; i < 500; ++i) bus->inject(port, "10.0.0.66", garbage);
+  bus->inject(port, "10.0.0.9", announcement("LAST", false));
+  ASSERT_TRUE(nextDevice(devices));
+  const auto messages = logs.messages();
+  EXPECT_EQ(
+      std::count_if(messages.begin(), messages.end(),
+                    [](const std::string& m) { return m.starts_with("Could not parse multicast message"); }),
+      3);
+  for (const auto& record : logs.records()) {
+    EXPECT_LT(record.message.size() + record.error.value_or("").size(), 400u)
+        << record.message.substr(0, 100);
+  }
 }
 
 TEST_F(MulticastServiceTest, an_announcement_is_answered_on_the_register_route_of_its_version) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ class DiscoveryLogger : public Notifier<std::vector<LogEntry>> {
 
   explicit DiscoveryLogger(const Clock& clock = Clock::system()) : _clock(clock) {}
 
+  // At most this many lines a minute reach standard output: a flood of announcements would print one
+  // per datagram. The lines held back are counted in one line at the next minute.
+  static constexpr std::size_t maxPrintedPerMinute = 60;
+
   // Writes the line to standard output and keeps it while fewer than 200 are kept.
   void addLog(const std::string& line);
 
@@ -24,7 +29,12 @@ class DiscoveryLogger : public Notifier<std::vector<LogEntry>> {
   static std::string deviceLine(const std::string& prefix, const Device& device);
 
  private:
+  void print(const std::string& line);
+
   const Clock& _clock;
+  std::chrono::steady_clock::time_point _minuteStart{};
+  std::size_t _printed = 0;
+  std::size_t _held = 0;
 };
 
 }  // namespace kestrow

@@ -8,6 +8,7 @@
 #include "core/net/discovery/peer_urls.h"
 #include "core/net/discovery/spawn.h"
 #include "core/runtime/clock_timer.h"
+#include "core/runtime/log_throttle.h"
 #include "core/runtime/logger.h"
 #include "core/util/utf8.h"
 
@@ -32,6 +33,14 @@ std::string bindFailure(const NetworkInterfaceInfo& iface, const std::string& gr
 constexpr int maxReceiveErrors = 20;
 
 }  // namespace
+
+MulticastService::MulticastService(IsolateContainer& ref)
+    : _ref(ref),
+      _malformedLog(logger(), LogLevel::warning, *ref.environment().clock),
+      _unansweredLog(logger(), LogLevel::warning, *ref.environment().clock),
+      _answeredLog(logger(), LogLevel::info, LogThrottle::Limits{.perSource = 3, .perMinute = 60},
+                   *ref.environment().clock),
+      _receiveErrorLog(logger(), LogLevel::warning, *ref.environment().clock) {}
 
 std::vector<MulticastService::SocketResult> MulticastService::getSockets(const std::string& group,
                                                                          std::optional<std::int64_t> port) {
@@ -165,7 +174,7 @@ boost::asio::awaitable<void> MulticastService::listen(std::shared_ptr<MulticastS
       errors = 0;
     } catch (const std::exception& e) {
       // The socket reported an error: keep listening unless it keeps failing (closed, or gone).
-      logger().warning("Multicast listener could not receive", e.what());
+      _receiveErrorLog.log("socket", "Multicast listener could not receive", e.what());
     }
     if (received) {
       handleDatagram(datagram, devices);
@@ -186,7 +195,9 @@ void MulticastService::handleDatagram(const Datagram& datagram, const AsyncStrea
     if (!json.is_object()) throw DecodeError("MulticastDto must be a JSON object");
     dto = fromJson<MulticastDto>(json);
   } catch (const std::exception& e) {
-    logger().warning("Could not parse multicast message", e.what());
+    // The reader's message may quote the datagram: only its start reaches the log.
+    _malformedLog.log(datagram.sourceAddress,
+                      "Could not parse multicast message from " + datagram.sourceAddress, e.what());
     return;
   }
   if (dto.fingerprint == _startFingerprint) return;  // our own announcement, looped back
@@ -198,7 +209,7 @@ void MulticastService::handleDatagram(const Datagram& datagram, const AsyncStrea
   if ((dto.announcement.value_or(false) || dto.announce.value_or(false)) && _ref.syncState().serverRunning) {
     // A flood of announcements must not turn into a flood of requests from this device.
     if (*_answersInFlight >= maxAnswersInFlight) {
-      logger().warning("Too many announcements at once; not answering " + device.ip);
+      _unansweredLog.log(device.ip, "Too many announcements at once; not answering " + device.ip);
       return;
     }
     ++*_answersInFlight;
@@ -228,8 +239,8 @@ boost::asio::awaitable<void> MulticastService::answerAnnouncement(Device device)
   } catch (const std::exception&) {
   }
   if (answered) {
-    logger().info("Respond to announcement of " + device.alias + " (" + device.ip + ", model: " + model +
-                  ") via TCP");
+    _answeredLog.log(device.ip, "Respond to announcement of " + device.alias + " (" + device.ip +
+                                    ", model: " + model + ") via TCP");
     co_return;
   }
   const SyncState state = _ref.syncState();
@@ -243,8 +254,8 @@ boost::asio::awaitable<void> MulticastService::answerAnnouncement(Device device)
     }
     socket.socket->close();
   }
-  logger().info("Respond to announcement of " + device.id + ", " + device.alias + " (" + device.ip +
-                ", model: " + model + ") with UDP because TCP failed");
+  _answeredLog.log(device.ip, "Respond to announcement of " + device.id + ", " + device.alias + " (" +
+                                  device.ip + ", model: " + model + ") with UDP because TCP failed");
 }
 
 }  // namespace kestrow

@@ -11,6 +11,7 @@
 #include "core/model/record_mapper.h"
 #include "core/net/discovery/async_stream.h"
 #include "core/net/discovery/multicast_socket.h"
+#include "core/runtime/log_throttle.h"
 
 namespace kestrow {
 
@@ -24,7 +25,7 @@ class MulticastService {
   // Answers under way at once; announcements beyond this are reported but not answered.
   static constexpr int maxAnswersInFlight = 32;
 
-  explicit MulticastService(IsolateContainer& ref) : _ref(ref) {}
+  explicit MulticastService(IsolateContainer& ref);
 
   // Announces in three waves; completes when the third has gone out.
   boost::asio::awaitable<void> sendAnnouncement();
@@ -49,6 +50,11 @@ class MulticastService {
   boost::asio::awaitable<void> answerAnnouncement(Device device);
 
   IsolateContainer& _ref;
+  // Lines that every datagram of a flood would write: summarised once they repeat.
+  LogThrottle _malformedLog;
+  LogThrottle _unansweredLog;
+  LogThrottle _answeredLog;
+  LogThrottle _receiveErrorLog;
   bool _listening = false;
   // Shared with the answering coroutines: a worker that stops destroys their frames after this
   // service is gone, and each frame still counts itself out.

@@ -6,6 +6,7 @@
 
 #include "core/model/bounded_json.h"
 #include "core/model/device_conversions.h"
+#include "core/model/peer_text.h"
 #include "core/model/register_dto.h"
 #include "core/net/discovery/discovery_logger.h"
 #include "core/net/discovery/nearby_devices_service.h"
@@ -73,10 +74,12 @@ Json normalizeMessage(const Json& raw, const std::string& senderIp, std::int64_t
     return it->get<std::int64_t>();
   };
   Json model = nullptr;
-  if (auto it = raw.find("deviceModel"); it != raw.end() && it->is_string()) model = *it;
+  if (auto it = raw.find("deviceModel"); it != raw.end() && it->is_string())
+    model = peer_text::name(it->get_ref<const std::string&>());
   Json message = Json::object();
-  message["uuid"] = text("uuid");
-  message["alias"] = text("alias");
+  // The sender's names reach the chat list: cleaned and bounded here, where they are read.
+  message["uuid"] = peer_text::token(text("uuid"));
+  message["alias"] = peer_text::name(text("alias"));
   message["id"] = integer("id");
   integer("sendTime");
   message["sendTime"] = now;
@@ -100,7 +103,8 @@ Json normalizeMessage(const Json& raw, const std::string& senderIp, std::int64_t
 }  // namespace
 
 ReceiveDiscoveryRoutes::ReceiveDiscoveryRoutes(ReceiveDiscoveryDependencies dependencies)
-    : _deps(std::move(dependencies)) {}
+    : _deps(std::move(dependencies)),
+      _registerLog(discoveryLogger(), LogLevel::info, LogThrottle::Limits{.perSource = 5, .perMinute = 60}) {}
 
 RouteInstaller ReceiveDiscoveryRoutes::installer(std::shared_ptr<ReceiveDiscoveryRoutes> routes) {
   return [routes](SimpleServerRouteBuilder& builder, const ServerRouteContext& context) {
@@ -214,7 +218,7 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     }
     if (!body.contains("id") || body["id"].is_null()) body["id"] = Uuid::v4();
     const std::string id = readText(body["id"]);
-    discoveryLogger().info("receive register data:" + body.dump());
+    _registerLog.log(request.ip(), "receive register data:" + body.dump());
     peer = toDevice(dto, request.ip(), context.port, context.https, id, scanTime);
   } catch (const std::exception&) {
     peer.reset();

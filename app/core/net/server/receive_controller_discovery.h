@@ -19,6 +19,7 @@
 #include "core/net/server/pin_attempt_guard.h"
 #include "core/net/server/server_service.h"
 #include "core/runtime/clock.h"
+#include "core/runtime/log_throttle.h"
 #include "core/runtime/notifier.h"
 
 namespace kestrow {
@@ -126,6 +127,8 @@ class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscov
   // Texts refused for the budget since the last one taken: only the first of a flood is logged.
   std::size_t _chatBudgetRefusals = 0;
   bool _attached = true;
+  // One line per register request: a device that floods the route is summarised.
+  LogThrottle _registerLog;
 };
 
 }  // namespace kestrow

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/runtime/clock.h"
+#include "core/runtime/logger.h"
+
+namespace kestrow {
+
+// Log lines that a peer can cause at will, once per packet or request (a malformed datagram, an
+// announcement past a limit): written while they are few, summarised once they repeat. In each
+// minute the first `perSource` lines from one source and the first `perMinute` lines in all are
+// written; the others are counted, and the first line after the minute (or `flush`) says how many
+// there were: "N more like this from <source> in the last minute". Every text is cut to a short
+// prefix, so a line never carries a whole datagram. Safe to use from any thread.
+class LogThrottle {
+ public:
+  static constexpr std::size_t maxTextBytes = 160;
+  static constexpr std::chrono::seconds window{60};
+
+  struct Limits {
+    std::size_t perSource = 3;
+    std::size_t perMinute = 20;
+  };
+
+  LogThrottle(const Logger& logger, LogLevel level, Limits limits, const Clock& clock = Clock::system());
+  LogThrottle(const Logger& logger, LogLevel level, const Clock& clock = Clock::system())
+      : LogThrottle(logger, level, Limits{}, clock) {}
+
+  // Writes the line or counts it; true if it was written.
+  bool log(std::string_view source, std::string_view message, std::optional<std::string_view> error = {});
+  // Writes the summary of the minute under way now, if lines were held back.
+  void flush();
+
+  // `text` cut to `maxBytes` at a character boundary, with "..." and the full length when cut.
+  static std::string prefix(std::string_view text, std::size_t maxBytes = maxTextBytes);
+
+ private:
+  void rollOver(std::chrono::steady_clock::time_point now);
+  void summarise();
+
+  const Logger& _logger;
+  LogLevel _level;
+  Limits _limits;
+  const Clock& _clock;
+  std::mutex _mutex;
+  std::chrono::steady_clock::time_point _windowStart{};
+  bool _started = false;
+  std::size_t _written = 0;
+  // Lines written per source in this minute; bounded by `perMinute`, since only written ones count.
+  std::map<std::string, std::size_t, std::less<>> _writtenBySource;
+  std::size_t _held = 0;
+  std::string _heldSource;  // the source of the lines held back, or empty when there were several
+  bool _heldFromSeveral = false;
+};
+
+}  // namespace kestrow
