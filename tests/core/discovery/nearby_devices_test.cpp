@@ -40,10 +40,12 @@ class NearbyDevicesTest : public ::testing::Test {
     environment.announcementDelays = {0, 0, 0};
     isolates = std::make_unique<IsolateController>(loop.context().get_executor(), environment,
                                                    ParentIsolateState::initial(testSyncState()));
-    nearby = std::make_unique<NearbyDevicesService>(loop.context().get_executor(), *isolates, *favorites, log,
-                                                    [this](const Device& d) -> boost::asio::awaitable<bool> {
-                                                      co_return provenFingerprints.count(d.fingerprint) > 0;
-                                                    });
+    nearby = std::make_unique<NearbyDevicesService>(
+        loop.context().get_executor(), *isolates, *favorites, log,
+        [this](const Device& d) -> boost::asio::awaitable<bool> {
+          co_return provenFingerprints.count(d.fingerprint) > 0;
+        },
+        clock);
     facade = std::make_unique<ScanFacade>(*nearby,
                                           ScanFacade::Sources{
                                               .settings = [] { return SettingsState{}; },
@@ -224,13 +226,16 @@ TEST_F(NearbyDevicesTest, smart_scan_falls_back_to_the_subnet_only_while_nothing
     tab = c.tab;
     localIps = c.localIps;
     const auto before = network->probes().size();
+    // The sweep of stale devices sleeps on the clock too, once a device was listed.
+    const auto sweeping = loop.callSync([&] { return clock.sleepers(); });
     auto scan = startFacade(StartSmartScan{});
     // The favourite probe is over and the fallback waits on the clock; until its delay has passed,
     // whatever is heard counts and nothing of the subnet is probed.
-    ASSERT_TRUE(waitUntil([&] { return clock.sleepers() == 1; })) << c.name;
+    ASSERT_TRUE(waitUntil([&] { return clock.sleepers() == sweeping + 1; })) << c.name;
     if (c.heardMeanwhile) run(RegisterDeviceAction{device("10.9.9.9", "X")});
+    const auto waiting = loop.callSync([&] { return clock.sleepers(); });
     clock.advance(std::chrono::milliseconds(fallbackDelayMillis - 1));
-    EXPECT_EQ(clock.sleepers(), 1u) << c.name << ": the fallback did not wait its delay";
+    EXPECT_EQ(clock.sleepers(), waiting) << c.name << ": the fallback did not wait its delay";
     EXPECT_EQ(network->probes().size(), before) << c.name;
     clock.advance(std::chrono::milliseconds(1));
     ASSERT_EQ(scan.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
@@ -259,6 +264,86 @@ TEST_F(NearbyDevicesTest, the_multicast_listener_registers_what_the_worker_hears
   ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return !log.state()->empty(); }); }));
   EXPECT_EQ(loop.callSync([&] { return log.state()->back().log; }),
             "[DISCOVER/UDP] Heard (10.0.0.9, model: null)");
+}
+
+// Registers `count` devices at addresses 10.<i>.x.y, in one turn of the loop each, as a flood would.
+void flood(CoreLoop& loop, NearbyDevicesService& nearby, int count) {
+  runOn<bool>(loop, [&]() -> boost::asio::awaitable<bool> {
+    for (int i = 0; i < count; ++i) {
+      const std::string ip = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+      KESTROW_AWAIT(nearby.dispatch(RegisterDeviceAction{device(ip, "FLOOD" + std::to_string(i), "Flood")}));
+    }
+    co_return true;
+  });
+}
+
+TEST_F(NearbyDevicesTest, a_real_device_announcing_after_a_flood_is_listed_without_a_rescan) {
+  flood(loop, *nearby, static_cast<int>(NearbyDevicesService::maxDevices) + 500);
+  run(RegisterDeviceAction{device("10.0.0.7", "REAL", "Real")});
+  loop.callSync([&] {
+    const auto& devices = nearby->state()->devices;
+    EXPECT_EQ(devices.size(), NearbyDevicesService::maxDevices);
+    EXPECT_TRUE(devices.contains("10.0.0.7"));
+    // The flood's oldest entries made room, its newest are there.
+    EXPECT_FALSE(devices.contains("10.1.0.0"));
+    EXPECT_TRUE(devices.contains("10.1.6.23"));
+  });
+}
+
+// Datagrams can carry any source address; a TCP answer cannot. A flood of announcements makes room
+// among the devices it knows only by datagram, and leaves the one that registered over TCP.
+TEST_F(NearbyDevicesTest, a_multicast_flood_does_not_push_out_a_device_that_registered) {
+  setupWorkers();
+  loop.callSync([&] {
+    boost::asio::co_spawn(loop.context(), nearby->dispatch(StartMulticastListener{}), boost::asio::detached);
+  });
+  ASSERT_TRUE(waitUntil([&] { return bus->listening(7826); }));
+  run(RegisterDeviceAction{device("10.0.0.7", "REAL", "Real")});
+  const int count = static_cast<int>(NearbyDevicesService::maxDevices) + 100;
+  for (int i = 0; i < count; ++i) {
+    const std::string ip = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+    bus->inject(7826, ip,
+                R"({"id":"f)" + std::to_string(i) + R"(","alias":"Flood","fingerprint":"F)" +
+                    std::to_string(i) + R"(","port":7826,"announcement":false})");
+  }
+  const std::string last = "10.1.4.123";  // the flood's last address (1123)
+  ASSERT_TRUE(
+      waitUntil([&] { return loop.callSync([&] { return nearby->state()->devices.contains(last); }); },
+                std::chrono::seconds(30)));
+  loop.callSync([&] {
+    EXPECT_EQ(nearby->state()->devices.size(), NearbyDevicesService::maxDevices);
+    EXPECT_TRUE(nearby->state()->devices.contains("10.0.0.7"));
+  });
+}
+
+TEST_F(NearbyDevicesTest, devices_that_stop_announcing_leave_the_list) {
+  run(RegisterDeviceAction{device("10.0.0.1", "A", "Gone")});
+  run(RegisterDeviceAction{device("10.0.0.2", "B", "Still here")});
+  clock.advance(NearbyDevicesService::staleAfter / 2);
+  run(RegisterDeviceAction{device("10.0.0.2", "B", "Still here")});
+  // Not yet stale: a device is kept for the whole time-out.
+  clock.advance(NearbyDevicesService::staleAfter / 2 - std::chrono::minutes(1));
+  loop.callSync([] {});
+  EXPECT_EQ(addresses(), (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+  clock.advance(std::chrono::minutes(1));
+  // The sweep comes within its period; time moves on while the test waits for it.
+  auto passes = [&](auto done) {
+    return waitUntil([&] {
+      clock.advance(std::chrono::seconds(1));
+      return done();
+    });
+  };
+  ASSERT_TRUE(passes([&] { return addresses() == std::vector<std::string>{"10.0.0.2"}; }))
+      << addresses().size();
+  clock.advance(NearbyDevicesService::staleAfter);
+  ASSERT_TRUE(passes([&] { return addresses().empty(); }));
+
+  // After a flood that stopped, the list empties by itself and takes new devices again.
+  flood(loop, *nearby, 1500);
+  clock.advance(NearbyDevicesService::staleAfter);
+  ASSERT_TRUE(passes([&] { return addresses().empty(); }));
+  run(RegisterDeviceAction{device("10.0.0.7", "REAL", "Real")});
+  EXPECT_EQ(addresses(), (std::vector<std::string>{"10.0.0.7"}));
 }
 
 TEST(DiscoveryLoggerTest, keeps_the_first_200_lines_of_a_run) {

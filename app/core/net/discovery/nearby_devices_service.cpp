@@ -4,8 +4,10 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/net/discovery/peer_urls.h"
+#include "core/net/discovery/spawn.h"
 #include "core/net/http/http_client.h"
 #include "core/runtime/await.h"
+#include "core/runtime/clock_timer.h"
 #include "core/runtime/logger.h"
 #include "core/util/url.h"
 
@@ -25,24 +27,27 @@ boost::asio::awaitable<void> oneTurn(boost::asio::any_io_executor executor) {
 
 NearbyDevicesService::NearbyDevicesService(boost::asio::any_io_executor executor, IsolateController& isolates,
                                            FavoritesService& favorites, DiscoveryLogger& discoveryLog,
-                                           FingerprintVerifier verifyFingerprint)
+                                           FingerprintVerifier verifyFingerprint, const Clock& clock)
     : _executor(std::move(executor)),
       _isolates(isolates),
       _favorites(favorites),
       _discoveryLog(discoveryLog),
-      _verifyFingerprint(std::move(verifyFingerprint)) {}
+      _verifyFingerprint(std::move(verifyFingerprint)),
+      _clock(clock),
+      _evictedLog(Logger::named("NearbyDevices"), LogLevel::warning, clock) {}
 
 boost::asio::awaitable<void> NearbyDevicesService::dispatch(RegisterDeviceAction action) {
-  return registerDevice(std::move(action.device));
+  // Registrations, answers to probes and pairings all came over TCP.
+  return registerDevice(std::move(action.device), true);
 }
 
-boost::asio::awaitable<void> NearbyDevicesService::registerDevice(Device device) {
+boost::asio::awaitable<void> NearbyDevicesService::registerDevice(Device device, bool reached) {
   // The coroutine starts later than this call: the flag is taken now, while the service is there.
-  return registerWhileAlive(aliveFlag(), std::move(device));
+  return registerWhileAlive(aliveFlag(), std::move(device), reached);
 }
 
 boost::asio::awaitable<void> NearbyDevicesService::registerWhileAlive(std::shared_ptr<const bool> alive,
-                                                                      Device device) {
+                                                                      Device device, bool reached) {
   // The service may go (the program closing) before this starts or while it waits: nothing is
   // touched after that.
   if (!*alive) co_return;
@@ -68,20 +73,88 @@ boost::asio::awaitable<void> NearbyDevicesService::registerWhileAlive(std::share
   // Published in a later step than the dispatch, as listeners expect.
   co_await boost::asio::post(_executor, boost::asio::use_awaitable);
   if (!*alive) co_return;
+  admit(std::move(device), reached);
+}
+
+void NearbyDevicesService::admit(Device device, bool reached) {
+  const auto now = _clock.steadyNow();
+  std::optional<std::string> evicted;
   if (state()->devices.size() >= maxDevices && !state()->devices.contains(device.ip)) {
-    Logger::named("NearbyDevices").warning("Too many devices known; not adding " + device.ip);
-    co_return;
+    // A full list only happens in a flood; the search for the entry to forget is bounded by the cap.
+    auto oldest = _lastSeen.end();
+    auto goesBefore = [](const Sighting& a, const Sighting& b) {
+      if (a.reached != b.reached) return !a.reached;
+      return a.order < b.order;
+    };
+    for (auto it = _lastSeen.begin(); it != _lastSeen.end(); ++it) {
+      if (oldest == _lastSeen.end() || goesBefore(it->second, oldest->second)) oldest = it;
+    }
+    if (oldest != _lastSeen.end()) {
+      evicted = oldest->first;
+      _lastSeen.erase(oldest);
+    }
+    _evictedLog.log("list", "Too many devices known; forgot the one heard from least recently");
   }
+  Sighting& seen = _lastSeen[device.ip];
+  seen = Sighting{now, ++_sightings, seen.reached || reached};
   update([&](NearbyDevicesState& next) {
+    if (evicted) next.devices.erase(*evicted);
     if (const Device* held = next.devices.find(device.ip);
         held != nullptr && device.scanTime < held->scanTime) {
       device.scanTime = held->scanTime;  // a pairing's time survives a later sighting
     }
     next.devices.insertOrAssign(device.ip, device);
   });
+  startSweeping();
+}
+
+void NearbyDevicesService::sweep() {
+  const auto now = _clock.steadyNow();
+  std::vector<std::string> stale;
+  for (const auto& [ip, seen] : _lastSeen) {
+    if (now - seen.time >= staleAfter) stale.push_back(ip);
+  }
+  // Entries that are listed without a time (there are none but by a bug) are kept.
+  if (stale.empty()) return;
+  for (const auto& ip : stale) _lastSeen.erase(ip);
+  update([&](NearbyDevicesState& next) {
+    if (stale.size() * 2 < next.devices.size()) {
+      for (const auto& ip : stale) next.devices.erase(ip);
+      return;
+    }
+    // Most of the list goes: rebuilt once rather than once per entry.
+    const std::set<std::string> gone(stale.begin(), stale.end());
+    OrderedMap<Device> kept;
+    for (const auto& [ip, device] : next.devices) {
+      if (!gone.contains(ip)) kept.insertOrAssign(ip, device);
+    }
+    next.devices = std::move(kept);
+  });
+}
+
+void NearbyDevicesService::startSweeping() {
+  if (_sweeping) return;
+  _sweeping = true;
+  spawnDetached(
+      _executor, [this, alive = aliveFlag()] { return sweepWhileAlive(alive); }, "NearbyDevices");
+}
+
+boost::asio::awaitable<void> NearbyDevicesService::sweepWhileAlive(std::shared_ptr<const bool> alive) {
+  for (;;) {
+    auto wait = sleepFor(_clock, sweepEvery);
+    co_await std::move(wait);
+    if (!*alive) co_return;
+    sweep();
+    if (state()->devices.empty()) {
+      // Started again by the next device.
+      _sweeping = false;
+      co_return;
+    }
+  }
 }
 
 void NearbyDevicesService::dispatch(const ClearFoundDevicesAction&) {
+  _lastSeen.clear();
   update([](NearbyDevicesState& next) { next.devices.clear(); });
 }
 
@@ -137,7 +210,7 @@ boost::asio::awaitable<void> NearbyDevicesService::registerStream(AsyncStreamPtr
                                                                   std::string prefix) {
   while (auto device = co_await devices->next()) {
     _discoveryLog.addLog(DiscoveryLogger::deviceLine(prefix, *device));
-    co_await registerDevice(std::move(*device));
+    co_await registerDevice(std::move(*device), true);
   }
 }
 
@@ -154,7 +227,7 @@ boost::asio::awaitable<void> NearbyDevicesService::dispatch(const StartMulticast
 boost::asio::awaitable<void> NearbyDevicesService::listenMulticast(
     AsyncStreamPtr<Device> devices, std::shared_ptr<Subscription> subscription) {
   while (auto device = co_await devices->next()) {
-    co_await registerDevice(*device);
+    co_await registerDevice(*device, false);
     _discoveryLog.addLog(DiscoveryLogger::deviceLine("[DISCOVER/UDP] ", *device));
   }
   subscription->reset();
