@@ -475,14 +475,14 @@ void measure(Bench& bench, CountingThumbnails& thumbnails, const fs::path& folde
         boost::asio::co_spawn(bench.loop.context(), nearby->dispatch(RegisterDeviceAction{peer}),
                               boost::asio::detached);
       },
-      [&] { return bench.pageVm->devices().size() == 1; });
+      [&] { return bench.pageVm->deviceCount() == 1; });
   fmt::print(
       "a device found, page in the middle of {} files: shown {:.1f} ms, longest window stall {:.1f} ms, {} "
       "thumbnails asked again, scrolled from {:.0f} to {:.0f}\n",
       count, found.shownMs, found.stallMs, found.thumbnailRequests, found.contentYBefore,
       found.contentYAfter);
   bench.loop.callSync([&] { nearby->dispatch(ClearFoundDevicesAction{}); });
-  waitUntil([&] { return bench.pageVm->devices().isEmpty(); });
+  waitUntil([&] { return bench.pageVm->deviceCount() == 0; });
 
   const auto removed = bench.change(
       [&bench] {

@@ -219,8 +219,7 @@ void SendFeature::rebuild() {
     const auto nearby = _nearby->state();
     next.runningFavoriteScan = nearby->runningFavoriteScan;
     next.runningIpScan = !nearby->runningIps.empty();
-    next.devices.reserve(nearby->devices.size());
-    for (const auto& entry : nearby->devices) next.devices.push_back(entry.second);
+    next.devices = nearby->devices;
   }
   next.generation = previous.generation + 1;
   _state.setState(std::move(next));

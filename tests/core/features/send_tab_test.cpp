@@ -217,7 +217,8 @@ class SendTabFlowTest : public ::testing::Test {
   }
   void setDevices(std::vector<Device> devices) {
     state.update([&](SendTabState& s) {
-      s.devices = std::move(devices);
+      s.devices.clear();
+      for (const auto& device : devices) s.devices.insertOrAssign(device.ip, device);
       ++s.generation;
     });
   }

@@ -70,10 +70,9 @@ boost::asio::awaitable<void> SendTabFlow::onDeviceTap(Device device, bool checkF
 
 boost::asio::awaitable<void> SendTabFlow::tapTile(Device tile) {
   const auto state = _state.state();
-  const auto found = std::find_if(state->devices.begin(), state->devices.end(), [&](const Device& d) {
-    return d.ip == tile.ip && d.id == tile.id && d.fingerprint == tile.fingerprint && d.port == tile.port;
-  });
-  if (found == state->devices.end()) {
+  const Device* found = state->devices.find(tile.ip);
+  if (found == nullptr || found->id != tile.id || found->fingerprint != tile.fingerprint ||
+      found->port != tile.port) {
     log().info("A tap on a device that is no longer found is ignored");
     co_return;
   }
@@ -115,7 +114,10 @@ void SendTabFlow::selectIp(const std::string& ip) {
   if (state->currentIp != ip) {
     _state.update([&](SendTabState& next) { next.currentIp = ip; });
   }
-  _services.rescanFrom(ip, state->devices);
+  std::vector<Device> known;
+  known.reserve(state->devices.size());
+  for (const auto& entry : state->devices) known.push_back(entry.second);
+  _services.rescanFrom(ip, known);
 }
 
 boost::asio::awaitable<bool> SendTabFlow::confirmDelete(bool deleteAll) {

@@ -8,6 +8,7 @@
 
 #include "core/model/cross_file.h"
 #include "core/model/device.h"
+#include "core/model/ordered_map.h"
 #include "core/persistence/favorite_device.h"
 
 namespace kestrow {
@@ -21,8 +22,10 @@ struct SendTabState {
   std::shared_ptr<const std::vector<CrossFile>> selection = std::make_shared<const std::vector<CrossFile>>();
   std::vector<std::string> localIps;  // best first
   std::optional<std::string> wifiIp;
-  std::string currentIp;        // the address a rescan starts from
-  std::vector<Device> devices;  // as discovery found them, by address
+  std::string currentIp;  // the address a rescan starts from
+  // As discovery found them, by address. Shared with discovery's own state: a list of a thousand
+  // devices is not copied for every device added.
+  OrderedMap<Device> devices;
   std::vector<FavoriteDevice> favourites;
   bool runningFavoriteScan = false;
   bool runningIpScan = false;

@@ -1,6 +1,9 @@
 #include "pages/chat/msg_tab/chat_list_model.h"
 
+#include <unordered_map>
+
 #include "core/features/home/home_tab.h"
+#include "core/model/peer_text.h"
 #include "core/shell/common_utils.h"
 
 namespace kestrow {
@@ -15,6 +18,24 @@ int ChatListModel::rowCount(const QModelIndex& parent) const {
 const ChatModel* ChatListModel::chatAt(int row) const {
   if (row < 0 || row >= rowCount()) return nullptr;
   return _chats->chats[static_cast<std::size_t>(row)].get();
+}
+
+std::vector<QString> ChatListModel::shownNames(const ChatListState& chats) {
+  std::vector<std::string> names;
+  names.reserve(chats.chats.size());
+  std::unordered_map<std::string, int> count;
+  for (const auto& chat : chats.chats) {
+    names.push_back(peer_text::name(chat->alias));
+    ++count[names.back()];
+  }
+  std::vector<QString> shown;
+  shown.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string name = names[i];
+    if (count[name] > 1 && !chats.chats[i]->ip.empty()) name += " (" + chats.chats[i]->ip + ")";
+    shown.push_back(QString::fromStdString(name));
+  }
+  return shown;
 }
 
 QString ChatListModel::preview(const ChatModel& chat, const TextLookup& texts) {
@@ -60,7 +81,9 @@ QVariant ChatListModel::data(const QModelIndex& index, int role) const {
     case UuidRole:
       return QString::fromStdString(chat->uuid);
     case AliasRole:
-      return QString::fromStdString(chat->alias);
+      return static_cast<std::size_t>(index.row()) < _names.size()
+                 ? _names[static_cast<std::size_t>(index.row())]
+                 : QString();
     case OnlineRole:
       return chat->isOnline == 1;
     case PreviewRole:
@@ -102,11 +125,13 @@ void ChatListModel::setChats(std::shared_ptr<const ChatListState> chats, const s
     }
     return true;
   }();
+  std::vector<QString> names = shownNames(*chats);
   if (!sameRows) {
     const int before = rowCount();
     beginResetModel();
     _chats = std::move(chats);
     _selected = selected;
+    _names = std::move(names);
     endResetModel();
     if (rowCount() != before) emit countChanged();
     return;
@@ -115,11 +140,13 @@ void ChatListModel::setChats(std::shared_ptr<const ChatListState> chats, const s
   for (std::size_t i = 0; i < chats->chats.size(); ++i) {
     const bool wasSelected = _chats->chats[i]->uuid == _selected;
     const bool isSelected = chats->chats[i]->uuid == selected;
-    if (chats->chats[i] != _chats->chats[i] || wasSelected != isSelected)
+    // A chat renamed may make another one's name shared, or no longer shared.
+    if (chats->chats[i] != _chats->chats[i] || wasSelected != isSelected || names[i] != _names[i])
       changed.push_back(static_cast<int>(i));
   }
   _chats = std::move(chats);
   _selected = selected;
+  _names = std::move(names);
   for (int row : changed) emit dataChanged(index(row), index(row));
 }
 

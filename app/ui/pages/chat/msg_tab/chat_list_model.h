@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/features/chat/chat_list_state.h"
 
@@ -17,6 +18,7 @@ class ChatListModel : public QAbstractListModel {
  public:
   enum Role {
     UuidRole = Qt::UserRole + 1,
+    // The peer's name, cleaned; followed by its address when another chat shows the same name.
     AliasRole,
     OnlineRole,
     PreviewRole,
@@ -40,6 +42,10 @@ class ChatListModel : public QAbstractListModel {
   void refreshTexts();
   const ChatModel* chatAt(int row) const;
 
+  // The names shown for these chats: the peer's name cleaned (peer_text), and its address after it
+  // when another chat shows the same name, so that a stranger cannot pass for a known device.
+  static std::vector<QString> shownNames(const ChatListState& chats);
+
   // The preview line of a chat: its newest message, "[Picture]"-style labels for files.
   static QString preview(const ChatModel& chat, const TextLookup& texts);
 
@@ -49,6 +55,7 @@ class ChatListModel : public QAbstractListModel {
  private:
   std::shared_ptr<const ChatListState> _chats = std::make_shared<const ChatListState>();
   std::string _selected;
+  std::vector<QString> _names;  // shownNames of `_chats`
   TextLookup _texts;
 };
 

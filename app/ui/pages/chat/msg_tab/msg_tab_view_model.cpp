@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "bridge/gui_executor.h"
+#include "core/model/peer_text.h"
 #include "core/runtime/core_loop.h"
 
 namespace kestrow {
@@ -36,7 +37,7 @@ MsgTabViewModel::~MsgTabViewModel() {
 }
 
 QString MsgTabViewModel::selectedAlias() const {
-  return _selectedChat ? QString::fromStdString(_selectedChat->alias) : QString();
+  return _selectedChat ? QString::fromStdString(peer_text::name(_selectedChat->alias)) : QString();
 }
 
 void MsgTabViewModel::apply() {

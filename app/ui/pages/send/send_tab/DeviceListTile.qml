@@ -3,11 +3,13 @@ import Kestrow
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// One device: its icon, its (shortened) name and its model. The names are the peer's own: plain text.
+// One device: its icon, its (shortened) name and its model, and its address when another tile shows
+// the same name. The names are the peer's own: plain text.
 ItemDelegate {
     id: tile
     property string name
     property string model
+    property string address
     property string iconSource
     property color cardColor: "white"
     signal tapped()
@@ -37,6 +39,17 @@ ItemDelegate {
             visible: tile.model !== ""
             horizontalAlignment: Text.AlignHCenter
             text: tile.model
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            color: "#939393"
+            elide: Text.ElideRight
+        }
+        Label {
+            objectName: "deviceAddress"
+            Layout.fillWidth: true
+            visible: tile.address !== ""
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.address
             textFormat: Text.PlainText
             font.pixelSize: 11
             color: "#939393"

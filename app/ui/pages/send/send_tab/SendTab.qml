@@ -146,16 +146,22 @@ Item {
                     columnSpacing: 20
                     Repeater {
                         model: tab.vm.devices
+                        // A list model: a device added or removed adds or removes its own tile only.
                         delegate: DeviceListTile {
-                            required property var modelData
-                            objectName: "deviceTile" + modelData.index
+                            required property int index
+                            required property string tileName
+                            required property string tileModel
+                            required property string tileIcon
+                            required property string tileAddress
+                            objectName: "deviceTile" + index
                             Layout.preferredWidth: (body.width - (deviceGrid.columns - 1) * 20) / deviceGrid.columns
                             Layout.preferredHeight: 130
-                            name: modelData.name
-                            model: modelData.model
-                            iconSource: modelData.icon
+                            name: tileName
+                            model: tileModel
+                            address: tileAddress
+                            iconSource: tileIcon
                             cardColor: tab.cardColor
-                            onTapped: tab.vm.tapDevice(modelData.index)
+                            onTapped: tab.vm.tapDevice(index)
                         }
                     }
                 }

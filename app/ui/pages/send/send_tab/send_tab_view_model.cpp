@@ -5,21 +5,61 @@
 #include <QGuiApplication>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <unordered_map>
 
 #include "bridge/navigator.h"
 #include "core/composition/send_feature.h"
 #include "core/features/send/send_tab_routes.h"
 #include "core/features/send/send_tab_rules.h"
+#include "core/model/peer_text.h"
 #include "core/util/readable_file_size.h"
+#include "pages/send/send_tab/device_list_model.h"
 #include "pages/send/send_tab/selection_list_model.h"
 
 namespace kestrow {
-namespace {}  // namespace
+namespace {
+
+// The tiles of the devices shown: one per device, the names as the person sees them (a favourite's
+// own name, else the peer's, shortened), and the address beside each name that another tile shows
+// too, so that a stranger taking a known device's name is told apart from it.
+std::vector<DeviceListModel::Row> tileRows(const SendTabState& state) {
+  std::vector<Device> found;
+  found.reserve(state.devices.size());
+  for (const auto& entry : state.devices) found.push_back(entry.second);
+  std::vector<Device> unique = uniqueDevices(std::move(found));
+  std::vector<DeviceListModel::Row> rows;
+  rows.reserve(unique.size());
+  std::unordered_map<std::string, int> shown;
+  for (auto& device : unique) {
+    const FavoriteDevice* favourite = findDevice(state.favourites, device);
+    // Names from older stores are cleaned here too; a name read from the network is clean already.
+    const std::string name = shortDeviceName(peer_text::name(favourite ? favourite->alias : device.alias));
+    ++shown[name];
+    DeviceListModel::Row row;
+    row.name = QString::fromStdString(name);
+    row.deviceModel = QString::fromStdString(peer_text::name(device.deviceModel.value_or("")));
+    row.icon = "qrc:/kestrow/img/" + QString::fromStdString(deviceTileIcon(device)) + ".svg";
+    row.device = std::move(device);
+    rows.push_back(std::move(row));
+  }
+  for (auto& row : rows) {
+    if (shown[row.name.toStdString()] > 1) row.address = QString::fromStdString(row.device.ip);
+  }
+  return rows;
+}
+
+}  // namespace
 
 SendTabViewModel::SendTabViewModel(Deps deps, QObject* parent)
-    : QObject(parent), _deps(std::move(deps)), _items(new SelectionListModel(this)) {
+    : QObject(parent),
+      _deps(std::move(deps)),
+      _items(new SelectionListModel(this)),
+      _deviceList(new DeviceListModel(this)) {
   if (_deps.loop && _deps.feature) {
-    _mirror = std::make_unique<StateMirror<SendTabState>>(*_deps.loop, _deps.feature->state());
+    // A flood of announcements changes the state thousands of times a second: the window takes the
+    // newest at most once a frame.
+    _mirror =
+        std::make_unique<StateMirror<SendTabState>>(*_deps.loop, _deps.feature->state(), Delivery::latest);
     connect(_mirror.get(), &StateMirrorBase::changed, this, &SendTabViewModel::onState);
     onState();
   }
@@ -31,17 +71,7 @@ void SendTabViewModel::onState() {
   _state = _mirror->state();
   _items->setSelection(_state->selection);
   _scanningEarly = false;
-  _unique = uniqueDevices(_state->devices);
-  _devices.clear();
-  for (int i = 0; i < static_cast<int>(_unique.size()); ++i) {
-    const Device& device = _unique[static_cast<std::size_t>(i)];
-    const FavoriteDevice* favourite = findDevice(_state->favourites, device);
-    _devices << QVariantMap{
-        {"index", i},
-        {"name", QString::fromStdString(shortDeviceName(favourite ? favourite->alias : device.alias))},
-        {"model", QString::fromStdString(device.deviceModel.value_or(""))},
-        {"icon", "qrc:/kestrow/img/" + QString::fromStdString(deviceTileIcon(device)) + ".svg"}};
-  }
+  _deviceList->setRows(tileRows(*_state));
   emit changed();
 }
 
@@ -82,6 +112,14 @@ QObject* SendTabViewModel::items() const {
   return _items;
 }
 
+QObject* SendTabViewModel::devices() const {
+  return _deviceList;
+}
+
+int SendTabViewModel::deviceCount() const {
+  return _deviceList->count();
+}
+
 QVariantList SendTabViewModel::addresses() const {
   QVariantList out;
   for (const auto& ip : _state->localIps) {
@@ -114,8 +152,9 @@ void SendTabViewModel::firstFrame() {
 }
 
 void SendTabViewModel::tapDevice(int index) {
-  if (index < 0 || index >= static_cast<int>(_unique.size())) return;
-  post([device = _unique[static_cast<std::size_t>(index)]](SendFeature& f) {
+  const Device* tapped = _deviceList->deviceAt(index);
+  if (tapped == nullptr) return;
+  post([device = *tapped](SendFeature& f) {
     boost::asio::co_spawn(f.executor(), f.flow().tapTile(device), boost::asio::detached);
   });
 }

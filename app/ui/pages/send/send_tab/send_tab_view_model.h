@@ -14,6 +14,7 @@ class CoreLoop;
 class Navigator;
 class SendFeature;
 class SelectionListModel;
+class DeviceListModel;
 
 // The send tab's view model: the selection panel's cells, the device tiles and the scan button,
 // derived from the send feature's state; every operation is posted to the core loop.
@@ -26,7 +27,7 @@ class SendTabViewModel : public QObject {
   Q_PROPERTY(int fileCount READ fileCount NOTIFY changed)
   Q_PROPERTY(QString totalSize READ totalSize NOTIFY changed)
   Q_PROPERTY(QObject* items READ items CONSTANT)
-  Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
+  Q_PROPERTY(QObject* devices READ devices CONSTANT)
   Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
   Q_PROPERTY(bool showDeviceArea READ showDeviceArea NOTIFY changed)
   Q_PROPERTY(QVariantList addresses READ addresses NOTIFY changed)
@@ -52,9 +53,11 @@ class SendTabViewModel : public QObject {
   QString totalSize() const;
   // Every item, for the selected-files page: a list model that changes by the rows that changed.
   QObject* items() const;
-  QVariantList devices() const { return _devices; }
+  // The device tiles: a list model that changes by the devices that came, went or changed.
+  QObject* devices() const;
+  int deviceCount() const;
   bool scanning() const { return _scanningEarly || _state->scanning(); }
-  bool showDeviceArea() const { return !_devices.isEmpty() || scanning(); }
+  bool showDeviceArea() const { return deviceCount() > 0 || scanning(); }
   QVariantList addresses() const;
   bool addressMenu() const;
   QVariantList pickerOptions() const;
@@ -89,9 +92,8 @@ class SendTabViewModel : public QObject {
   Deps _deps;
   std::unique_ptr<StateMirror<SendTabState>> _mirror;
   std::shared_ptr<const SendTabState> _state = std::make_shared<const SendTabState>();
-  std::vector<Device> _unique;
-  QVariantList _devices;
-  SelectionListModel* _items;  // a child
+  SelectionListModel* _items;    // a child
+  DeviceListModel* _deviceList;  // a child
   bool _scanningEarly = false;
 };
 
