@@ -56,9 +56,11 @@ TEST_F(TwoDevices, a_flood_of_announced_devices_leaves_the_send_tab_responsive_a
                           << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count() << " ms";
   alice->key("Escape");
 
-  // The list is full with the newest of the flood, and Bob is still first with his own name.
-  EXPECT_TRUE(alice->waitFor("deviceTile1023/deviceName", "Flood ...", 30s))
-      << alice->text("deviceTile1023/deviceName");
+  // The flood's devices are listed with bounded names (as many as the receive buffer let through:
+  // 16 KB datagrams at this rate overflow it), never more than the list holds, and Bob is still
+  // first with his own name.
+  EXPECT_TRUE(alice->waitFor("deviceTile1/deviceName", "Flood ...", 30s))
+      << alice->text("deviceTile1/deviceName");
   EXPECT_FALSE(alice->find("deviceTile1024").found);
   EXPECT_EQ(alice->text("deviceTile0/deviceName"), "Bob");
   alice->shot("flooded");

@@ -61,8 +61,9 @@ class AnnouncementFlood {
     const std::string batch = "/tmp/kestrow-flood-" + std::to_string(::getpid()) + ".batch";
     FILE* file = std::fopen(batch.c_str(), "w");
     if (file == nullptr) return false;
+    const std::string device = interfaceOf(options);
     for (int n = 0; n < options.devices; ++n) {
-      std::fprintf(file, "addr add %s/32 dev %s\n", address(n).c_str(), interfaceOf(options).c_str());
+      std::fprintf(file, "addr add %s/32 dev %s\n", address(n).c_str(), device.c_str());
     }
     std::fclose(file);
     const bool ok =

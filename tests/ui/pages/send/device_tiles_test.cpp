@@ -135,7 +135,7 @@ TEST(DeviceTiles, tiles_shown_stay_while_devices_are_announced_and_twins_show_th
     first = testing::findItem(tab, "deviceTile0");
     return first != nullptr && first->isVisible();
   }));
-  EXPECT_FALSE(testing::findItem(first, "deviceAddress")->isVisible());
+  EXPECT_FALSE(testing::findItem(first, "deviceModel")->isVisible());
 
   for (int i = 0; i < 200; ++i) announce(tileDevice(tileFloodIp(i), "Flood", "F" + std::to_string(i)));
   ASSERT_TRUE(testing::waitWithEvents([&] { return vm.deviceCount() == 201; }));
@@ -149,9 +149,9 @@ TEST(DeviceTiles, tiles_shown_stay_while_devices_are_announced_and_twins_show_th
   QQuickItem* stranger = testing::findItem(tab, "deviceTile201");
   ASSERT_NE(stranger, nullptr);
   EXPECT_EQ(testing::findItem(stranger, "deviceName")->property("text").toString(), "Bob");
-  EXPECT_EQ(testing::findItem(stranger, "deviceAddress")->property("text").toString(), "10.0.0.66");
-  EXPECT_TRUE(testing::findItem(stranger, "deviceAddress")->isVisible());
-  EXPECT_EQ(testing::findItem(first, "deviceAddress")->property("text").toString(), "10.0.0.2");
+  EXPECT_EQ(testing::findItem(stranger, "deviceModel")->property("text").toString(), "10.0.0.66");
+  EXPECT_TRUE(testing::findItem(stranger, "deviceModel")->isVisible());
+  EXPECT_EQ(testing::findItem(first, "deviceModel")->property("text").toString(), "10.0.0.2");
   view.reset();
 }
 

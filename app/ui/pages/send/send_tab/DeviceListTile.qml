@@ -34,22 +34,14 @@ ItemDelegate {
             elide: Text.ElideRight
             maximumLineCount: 1
         }
+        // The model, and the address before it when another tile shows the same name (first, so that
+        // eliding a long model never hides it).
         Label {
+            objectName: "deviceModel"
             Layout.fillWidth: true
-            visible: tile.model !== ""
+            visible: text !== ""
             horizontalAlignment: Text.AlignHCenter
-            text: tile.model
-            textFormat: Text.PlainText
-            font.pixelSize: 11
-            color: "#939393"
-            elide: Text.ElideRight
-        }
-        Label {
-            objectName: "deviceAddress"
-            Layout.fillWidth: true
-            visible: tile.address !== ""
-            horizontalAlignment: Text.AlignHCenter
-            text: tile.address
+            text: tile.address === "" ? tile.model : (tile.model === "" ? tile.address : tile.address + " \u00B7 " + tile.model)
             textFormat: Text.PlainText
             font.pixelSize: 11
             color: "#939393"
