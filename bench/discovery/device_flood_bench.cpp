@@ -5,11 +5,22 @@
 // devices that do not exist, each from an address of its own, at RATE a second (16 KB aliases unless
 // --alias-bytes says otherwise). Printed, one line per figure:
 //   - Alice's resident memory before the flood, its peak during it and 10 s after it ended,
-//   - how long her window thread was busy (CPU seconds) from the flood's start until the last tile
-//     was shown, and the wall time of that,
+//   - how many tiles her send tab shows then (the datagrams her socket kept, at most the list's cap),
+//   - how long her window thread was busy (CPU seconds) from the flood's start until 3 s (--settle-seconds)
+//   after it,
+//     and the wall time of that,
 //   - how long a click on the send tab's menu took to open it, in the middle of the flood,
 //   - the size of her log file afterwards.
 // Run it as root in a loopback-only namespace: bench/discovery/run_device_flood.sh.
+//
+// Measured on the shared 8-core build machine, check build (clang -O0; the release build could not be
+// finished there in time), Alice's figures:
+//   1,500 devices, 16 KB aliases, 100/s: 833 tiles listed (the rest lost in the socket's buffer),
+//     RSS 106 MB before, 152 MB peak, 152 MB 10 s after (the tiles are still listed); window thread
+//     busy 2.74 s of 18.05 s; a click opened the menu in 629 ms in the middle of the flood.
+//   1,500 devices, 16 KB aliases, 2,000/s: 349 tiles, RSS 106 / 125 / 125 MB, window thread 1.17 s of
+//     9.66 s, click answered in 192 ms.
+//   The log file stayed at 13 KB in every run (its start-up lines kept).
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -64,6 +75,7 @@ struct Options {
   int devices = 1500;
   int rate = 2000;
   std::size_t aliasBytes = 16 * 1024;
+  int settleSeconds = 3;
 };
 
 Options parse(int argc, char** argv) {
@@ -75,6 +87,8 @@ Options parse(int argc, char** argv) {
       options.devices = std::stoi(value);
     } else if (flag == "--rate") {
       options.rate = std::stoi(value);
+    } else if (flag == "--settle-seconds") {
+      options.settleSeconds = std::stoi(value);
     } else if (flag == "--alias-bytes") {
       options.aliasBytes = std::stoul(value);
     } else {
@@ -124,14 +138,20 @@ int run(const Options& options) {
   const double clickMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - clicked).count();
   alice.key("Escape");
   flooding.join();
-  // The last tile: the list holds at most its cap of devices, Bob's tile among them.
-  const int tiles = std::min(options.devices + 1, 1024);
-  const std::string last = fmt::format("deviceTile{}", tiles - 1);
-  const bool shown = alice.waitFor(last, "", 120s);
+  // The window thread's time until the tiles are in: the flood, then a few seconds for what it left
+  // queued. Nothing polls the window meanwhile (each look at it walks the tiles).
+  std::this_thread::sleep_for(std::chrono::seconds(options.settleSeconds));
   const double took = std::chrono::duration<double>(SteadyClock::now() - start).count();
   const double guiBusy = cpuSeconds(alice.pid(), false) - guiBefore;
   const double processBusy = cpuSeconds(alice.pid(), true) - processBefore;
-  std::this_thread::sleep_for(10s);
+  // How many tiles there are (as many devices as the receive buffer let through, at most the cap).
+  int low = 0, high = 4096;
+  while (low + 1 < high) {
+    const int middle = (low + high) / 2;
+    (alice.find(fmt::format("deviceTile{}", middle)).found ? low : high) = middle;
+  }
+  const int tiles = low + 1;
+  std::this_thread::sleep_for(7s);
   sampling = false;
   sampler.join();
   const double after = rssMb(alice.pid());
@@ -139,14 +159,14 @@ int run(const Options& options) {
   fmt::print("device_flood_devices_sent: {} of {} at {}/s, alias {} bytes\n", sent, options.devices,
              options.rate, options.aliasBytes);
   fmt::print("device_flood_rss_mb: before {:.0f}, peak {:.0f}, 10 s after {:.0f}\n", before, peak, after);
+  fmt::print("device_flood_tiles: {}\n", tiles);
   fmt::print(
-      "device_flood_window_thread_busy_s: {:.2f} of {:.2f} s until the last tile ({}); whole process "
-      "{:.2f}\n",
-      guiBusy, took, shown ? "shown" : "NOT SHOWN", processBusy);
+      "device_flood_window_thread_busy_s: {:.2f} of {:.2f} s from the flood's start; whole process {:.2f}\n",
+      guiBusy, took, processBusy);
   fmt::print("device_flood_click_to_menu_ms: {:.0f}{}\n", clickMs, opened ? "" : " (NOT OPENED)");
   fmt::print("device_flood_bob_first: {}\n", alice.text("deviceTile0/deviceName") == "Bob" ? "yes" : "NO");
   fmt::print("device_flood_log_file_kb: {:.0f}\n", static_cast<double>(fs::file_size(alice.log())) / 1024.0);
-  return shown && opened ? 0 : 1;
+  return opened ? 0 : 1;
 }
 
 }  // namespace
