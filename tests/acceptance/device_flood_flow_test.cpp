@@ -36,7 +36,9 @@ TEST_F(TwoDevices, a_flood_of_announced_devices_leaves_the_send_tab_responsive_a
   openRail(*alice, Rail::send);
   ASSERT_TRUE(alice->waitFor("deviceTile0/deviceName", "Bob", 30s)) << alice->shownNames();
   // Alice scans: Bob answers over TCP, which no forged datagram can, and keeps his place in a flood.
+  // The scan first forgets the list and asks the devices it knew again: Bob is back at once.
   alice->click("scanButton");
+  std::this_thread::sleep_for(2s);
   ASSERT_TRUE(alice->waitFor("deviceTile0/deviceName", "Bob", 30s)) << alice->shownNames();
   const std::string startOfLog = firstLine(alice->log());
   ASSERT_FALSE(startOfLog.empty());
