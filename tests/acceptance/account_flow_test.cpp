@@ -117,6 +117,33 @@ TEST_F(Account, signing_in_by_sms_code_shows_the_account_keeps_it_over_a_restart
   EXPECT_EQ(credentials().find("standin-token"), std::string::npos);
 }
 
+TEST_F(
+    Account,
+    a_document_opened_from_the_consent_sheet_has_a_titled_bar_whose_progress_ends_though_the_page_cannot_load) {
+  window->start();
+  openAccountArea("loginButton");
+  window->click("loginButton");
+  ASSERT_TRUE(window->waitFor("otherLoginLink")) << window->shownNames();
+  window->click("otherLoginLink");
+  ASSERT_TRUE(window->waitFor("wechatButton")) << window->shownNames();
+  window->click("wechatButton");
+  ASSERT_TRUE(window->waitFor("confirmButton")) << window->shownNames();
+  window->settle();
+  window->click("userAgreementLink");
+
+  // The document's address is out of reach here: the engine shows its error page, and the bar
+  // stops creeping over it.
+  ASSERT_TRUE(window->waitFor("pageTitle", "User Agreement", 30s)) << window->shownNames();
+  EXPECT_TRUE(window->shows("appBar"));
+  EXPECT_TRUE(window->waitUntil([&] { return window->find("progressFill").width == 0; }, 30s))
+      << window->find("progressFill").width;
+  window->shot("document");
+
+  // Its back arrow leads back to the consent sheet.
+  window->click("backButton");
+  EXPECT_TRUE(window->waitFor("confirmButton")) << window->shownNames();
+}
+
 TEST_F(Account, the_makers_web_log_in_page_signs_in_in_the_real_web_view) {
   window->start();
   openAccountArea("loginButton");

@@ -57,6 +57,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 1
             Rectangle {
+                objectName: "progressFill"
                 height: parent.height
                 width: parent.width * page.vm.progress
                 color: "#2196F3"

@@ -140,6 +140,8 @@ Item {
                                 anchors.verticalCenterOffset: -6
                                 text: modelData.url
                                 textFormat: Text.PlainText
+                                // At the start of the card, over the badge, on a mirrored page too.
+                                horizontalAlignment: Text.AlignLeft
                                 elide: Text.ElideRight
                                 font.pixelSize: 16
                                 font.bold: true
