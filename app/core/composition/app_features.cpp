@@ -82,8 +82,10 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                   .options = accountOptions(std::move(options.account))}),
       _splash(_deps.ui, _consent,
               [this]() -> boost::asio::awaitable<void> {
-                // After consent: the stored user and its session check first (the check itself goes
-                // out once this step yields, with the identity set below), the one-click log-in last.
+                // After consent: the identity of every request first, then the stored user and its
+                // session check (built at once, so after the identity), the rest of the configuration,
+                // the one-click log-in last.
+                _maker.initIdentity();
                 _account.start();
                 _maker.initConfig();
                 auto start = _discovery.start(wifiAddress(_network.interfaces().list()));

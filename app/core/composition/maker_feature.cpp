@@ -55,9 +55,9 @@ bool MakerFeature::isNetConnected() const {
   return _options.isNetConnected && _options.isNetConnected();
 }
 
-void MakerFeature::initConfig() {
-  if (_configured) return;
-  _configured = true;
+void MakerFeature::initIdentity() {
+  if (_identitySet) return;
+  _identitySet = true;
   _base.initWithUrl(
       [this] {
         ConfigInfo info = _options.identity ? _options.identity() : ConfigInfo::defaultConfigInfo();
@@ -66,6 +66,12 @@ void MakerFeature::initConfig() {
         return info;
       },
       _options.actionReportHost);
+}
+
+void MakerFeature::initConfig() {
+  if (_configured) return;
+  _configured = true;
+  initIdentity();
   if (!_options.storageDir.empty()) {
     _storage.init();
     _helper.loadStoredQueue();

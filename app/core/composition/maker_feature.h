@@ -57,8 +57,12 @@ class MakerFeature {
   MakerFeature(const MakerFeature&) = delete;
   MakerFeature& operator=(const MakerFeature&) = delete;
 
-  // The splash page's configuration step (after consent): the identity, the analytics stores, the
-  // advertising slots, the feature switch.
+  // The application's identity for every request of the maker's clients. It goes first in the splash
+  // page's start, before the account controller's session check: a request built before it would
+  // carry the default identity (no product, no device), which the service refuses.
+  void initIdentity();
+  // The splash page's configuration step (after consent): the identity (when not set yet), the
+  // analytics stores, the advertising slots, the feature switch.
   void initConfig();
   // The home page's first frame: analytics starts, and the start configuration is asked for (its
   // update notice raises the dialog).
@@ -100,6 +104,7 @@ class MakerFeature {
   BuriedPointPlugin _plugin;
   AdController _ads;
   AppConfigController _appConfig;
+  bool _identitySet = false;
   bool _configured = false;
   bool _homeShown = false;
 };
