@@ -99,7 +99,15 @@ TEST_F(Account, signing_in_by_sms_code_shows_the_account_keeps_it_over_a_restart
   window->start();
   openAccountArea("logoutButton");
   EXPECT_TRUE(window->waitFor("accountName", "Stand-in")) << window->shownNames();
-  EXPECT_TRUE(standin.waitForRequests(makerRoutes::basicUserInfo, checksBefore + 1));
+  ASSERT_TRUE(standin.waitForRequests(makerRoutes::basicUserInfo, checksBefore + 1));
+  // The start's session check carries this installation's identity, not the defaults of a client
+  // that was not set up yet (a service that checks the product would end the session).
+  const auto atStart = standin.requests(makerRoutes::basicUserInfo)[checksBefore].json();
+  EXPECT_EQ(atStart.value("ProductId", 0), 2000) << atStart.dump();
+  EXPECT_EQ(atStart.value("ChannelNo", 0), 292027) << atStart.dump();
+  EXPECT_EQ(atStart.value("Platform", ""), "MacOS") << atStart.dump();
+  EXPECT_GT(atStart.value("InnerVersion", 0), 0) << atStart.dump();
+  EXPECT_NE(atStart.value("DeviceId", ""), "") << atStart.dump();
 
   // Signing out asks first, then forgets the user and tells the service nothing.
   const auto requestsBefore = standin.requests().size();
@@ -190,6 +198,37 @@ TEST_F(Account, the_makers_web_log_in_page_signs_in_in_the_real_web_view) {
   openAccountArea("logoutButton");
   EXPECT_TRUE(window->waitFor("accountName", "Stand-in")) << window->shownNames();
   window->shot("signed-in-from-the-web");
+}
+
+TEST_F(Account, with_the_service_unreachable_sending_a_code_and_the_wechat_log_in_say_what_failed) {
+  // The service takes each request and closes the connection without an answer.
+  standin.setDefault(makerRoutes::getSmsCode, standin::Reply::dropped());
+  standin.setDefault(makerRoutes::wxConfigPc, standin::Reply::dropped());
+  const std::string failed = "Please confirm network connection";
+  window->start();
+  openAccountArea("loginButton");
+  window->click("loginButton");
+  ASSERT_TRUE(window->waitFor("phoneField")) << window->shownNames();
+  window->click("phoneField");
+  window->type("13800138000");
+  window->click("sendCodeButton");
+  ASSERT_TRUE(standin.waitForRequests(makerRoutes::getSmsCode, 1));
+  EXPECT_EQ(window->waitForToast(), failed);
+  window->shot("code-request-failed");
+  EXPECT_EQ(window->text("sendCodeButton").find("59"), std::string::npos) << "no count-down";
+  ASSERT_TRUE(window->waitUntil([&] { return !window->shows("toastText"); })) << window->shownNames();
+
+  window->click("otherLoginLink");
+  ASSERT_TRUE(window->waitFor("wechatButton")) << window->shownNames();
+  window->click("wechatButton");
+  ASSERT_TRUE(window->waitFor("confirmButton")) << window->shownNames();
+  window->settle();
+  window->click("confirmButton");
+  ASSERT_TRUE(standin.waitForRequests(makerRoutes::wxConfigPc, 1));
+  EXPECT_EQ(window->waitForToast(), failed);
+  window->shot("wechat-log-in-failed");
+  EXPECT_FALSE(window->shows("webView"));
+  EXPECT_TRUE(window->shows("wechatButton"));
 }
 
 }  // namespace

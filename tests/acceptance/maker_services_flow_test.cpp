@@ -54,7 +54,7 @@ TEST(MakerServices, the_update_notice_shows_and_the_rails_tab_changes_reach_the_
   // The start configuration's notice, its "\|" shown as a line break.
   ASSERT_TRUE(window.waitFor("updateButton")) << window.shownNames();
   EXPECT_EQ(service.count(makerRoutes::startConfig), 1u);
-  EXPECT_NE(window.text("dialogMessage").find('\n'), std::string::npos) << window.text("dialogMessage");
+  EXPECT_NE(window.text("noticeText").find('\n'), std::string::npos) << window.text("noticeText");
   window.shot("update-notice");
   window.click("cancelButton");
   ASSERT_TRUE(window.waitUntil([&] { return !window.shows("updateButton"); })) << window.shownNames();
@@ -80,6 +80,88 @@ TEST(MakerServices, the_update_notice_shows_and_the_rails_tab_changes_reach_the_
 
   for (const auto& request : service.requests())
     EXPECT_EQ(request.body.find("accessToken"), std::string::npos) << request.path;
+}
+
+// The window still answers: every look at it for a while comes back at once, and a tab change
+// shows within a bound a person would accept.
+void expectResponsive(KestrowWindow& window) {
+  const auto until = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < until) {
+    const auto asked = std::chrono::steady_clock::now();
+    window.find("railItem0");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s) << "the window did not answer at once";
+  }
+  // The history tab, then back to the receive tab.
+  window.click("railItem3");
+  EXPECT_TRUE(window.waitFor("emptyHistory", "", 5s)) << window.shownNames();
+  window.click("railItem0");
+  EXPECT_TRUE(window.waitFor("feedbackButton", "", 5s)) << window.shownNames();
+}
+
+std::size_t characters(const std::string& text) {
+  std::size_t count = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+TEST(MakerServices, hostile_start_configurations_leave_the_window_responsive) {
+  struct Case {
+    std::string name;
+    standin::Reply reply;
+    bool notice;  // a (bounded) update notice shows
+    bool toast;   // a (bounded) message of the service shows
+  };
+  const std::string huge(3'000'000, 'x');
+  const auto withNotice = [](Json title) {
+    return standin::Reply::envelope(Json{
+        {"messageInfos",
+         Json::array({Json{
+             {"messageType", 2}, {"downloadUrl", "https://dl.example/app"}, {"title", std::move(title)}}})}});
+  };
+  std::string manyLines;
+  for (int i = 0; i < 200'000; ++i) manyLines += "line\\|";
+  standin::Reply deep;
+  deep.body = R"({"statusCode":200,"isSucceed":true,"data":{"messageInfos":)" + std::string(200'000, '[') +
+              std::string(200'000, ']') + "}}";
+  const std::vector<Case> cases = {
+      {"a title of three million characters", withNotice(huge), true, false},
+      {"a title of two hundred thousand lines", withNotice(manyLines), true, false},
+      {"a title that is a number", withNotice(5), false, false},
+      {"notices nested two hundred thousand deep", deep, false, false},
+      {"empty lists",
+       standin::Reply::envelope(Json{{"messageInfos", Json::array()}, {"banner", Json::array()}}), false,
+       false},
+      {"an answer of six megabytes", withNotice(huge + huge), false, false},
+      {"a refusal with a message of three million characters",
+       standin::Reply::envelope(nullptr, -2, false, huge), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    standin::MakerStandin service;
+    service.script(makerRoutes::startConfig, {c.reply});
+    MakerConfigOverride config(service.baseUrl());
+    KestrowWindow window({.name = "Mia"});
+    window.start();
+    ASSERT_TRUE(service.waitForRequests(makerRoutes::startConfig, 1));
+    if (c.notice) {
+      ASSERT_TRUE(window.waitFor("updateButton")) << window.shownNames();
+      const auto text = window.text("noticeText");
+      EXPECT_GT(characters(text), 0u);
+      EXPECT_LE(characters(text), 2000u);
+      window.shot("bounded-notice");
+      window.click("cancelButton");
+      ASSERT_TRUE(window.waitUntil([&] { return !window.shows("updateButton"); })) << window.shownNames();
+    }
+    if (c.toast) {
+      const auto toast = window.waitForToast();
+      EXPECT_GT(characters(toast), 0u);
+      EXPECT_LE(characters(toast), 300u);
+    }
+    expectResponsive(window);
+    EXPECT_FALSE(window.shows("updateButton"));
+    window.stop();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/maker/outside_text.h"
+
 namespace kestrow {
 namespace {
 
@@ -28,6 +30,18 @@ class Fields {
     if (!value) return std::nullopt;
     if (!value->is_string()) wrongType(key, "a text");
     return value->get<std::string>();
+  }
+  // A text with its length bounded (see outside_text.h).
+  std::optional<std::string> shortText(const char* key) const {
+    const auto value = text(key);
+    if (!value) return std::nullopt;
+    return clipText(*value, OutsideTextLimits::messageChars);
+  }
+  // An address, none when it is too long to be one.
+  std::optional<std::string> address(const char* key) const {
+    auto value = text(key);
+    if (!value) return std::nullopt;
+    return boundedAddress(std::move(*value));
   }
   const Json* list(const char* key) const {
     const auto* value = member(key);
@@ -66,7 +80,9 @@ Json MessageInfos::toJson() const {
 
 MessageInfos MessageInfos::fromJson(const Json& json) {
   const Fields f(json, "MessageInfos");
-  return MessageInfos{f.integer("ver"), f.integer("messageType"), f.text("downloadUrl"), f.text("title")};
+  auto title = f.text("title");
+  if (title) title = clipText(*title, OutsideTextLimits::noticeChars);
+  return MessageInfos{f.integer("ver"), f.integer("messageType"), f.text("downloadUrl"), std::move(title)};
 }
 
 Json StartServiceInfo::toJson() const {
@@ -83,8 +99,12 @@ Json StartServiceInfo::toJson() const {
 StartServiceInfo StartServiceInfo::fromJson(const Json* json) {
   if (!json || json->is_null()) return {};
   const Fields f(*json, "StartServiceInfo");
-  return StartServiceInfo{f.text("privateUrl"),   f.integer("protocolVer"),         f.text("shareMessage"),
-                          f.text("agreementUrl"), f.text("personalInformationUrl"), f.text("sdkShareUrl")};
+  return StartServiceInfo{f.address("privateUrl"),
+                          f.integer("protocolVer"),
+                          f.shortText("shareMessage"),
+                          f.address("agreementUrl"),
+                          f.address("personalInformationUrl"),
+                          f.address("sdkShareUrl")};
 }
 
 Json AppConfig::toJson() const {

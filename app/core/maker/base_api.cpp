@@ -141,44 +141,4 @@ boost::asio::awaitable<ApiAnswer> BaseApi::post(Json data, std::string path,
   co_return readEnvelope(response.body, url, showErrorMessage, _deps.showToast);
 }
 
-ApiAnswer BaseApi::readEnvelope(const std::string& body, const std::string& url, bool showErrorMessage,
-                                const std::function<void(const std::string&)>& showToast) {
-  Json envelope;
-  try {
-    envelope = readBoundedJson(body);
-  } catch (const std::exception& e) {
-    throw BackendError(fmt::format("Malformed answer: {}", e.what()), url);
-  }
-  if (!envelope.is_object()) throw BackendError("Malformed answer: not a JSON object", url);
-  std::optional<std::string> message;
-  if (const auto it = envelope.find("message"); it != envelope.end() && !it->is_null()) {
-    if (!it->is_string()) throw BackendError("Malformed answer: \"message\" is not a text", url);
-    message = it->get<std::string>();
-  }
-  std::optional<std::int64_t> status;
-  if (const auto it = envelope.find("statusCode"); it != envelope.end() && it->is_number_integer()) {
-    status = it->get<std::int64_t>();
-  }
-  auto toast = [&] {
-    if (showToast && message && !message->empty()) showToast(*message);
-  };
-  if (status == 200) {
-    const auto succeeded = envelope.find("isSucceed");
-    if (succeeded == envelope.end() || !succeeded->is_boolean()) {
-      throw BackendError("Malformed answer: \"isSucceed\" is not a boolean", url);
-    }
-    if (succeeded->get<bool>()) {
-      const auto data = envelope.find("data");
-      return ApiAnswer::succeeded(data == envelope.end() ? Json() : *data);
-    }
-    if (showErrorMessage) toast();
-    return ApiAnswer::none();
-  }
-  if (status == -2 || showErrorMessage) {
-    toast();
-    return ApiAnswer::failed(BaseApiErrorModel{status, message});
-  }
-  return ApiAnswer::none();
-}
-
 }  // namespace kestrow

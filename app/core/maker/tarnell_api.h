@@ -41,6 +41,8 @@ class TarnellApi {
   bool uploadOaid(int) const { return false; }
 
   const std::string& serviceHost() const { return _serviceHost; }
+  // False when `post` sends nothing for want of a network.
+  bool isNetConnected() const { return _isNetConnected && _isNetConnected(); }
 
  private:
   BaseApi& _base;

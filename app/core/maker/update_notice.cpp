@@ -1,5 +1,7 @@
 #include "core/maker/update_notice.h"
 
+#include "core/maker/outside_text.h"
+#include "core/runtime/logger.h"
 #include "core/util/url.h"
 
 namespace kestrow {
@@ -8,11 +10,17 @@ std::optional<UpdateNotice> UpdateNotice::select(const AppConfig& config) {
   for (const auto& notice : config.messageInfos) {
     if (notice.messageType != 2 && notice.messageType != 3) continue;
     if (!notice.downloadUrl || notice.downloadUrl->empty()) return std::nullopt;
-    std::string url = *notice.downloadUrl;
+    auto bounded = boundedAddress(*notice.downloadUrl);
+    if (!bounded) {
+      Logger::named("AppConfig").warning("The update notice's download address is too long; no notice");
+      return std::nullopt;
+    }
+    std::string url = std::move(*bounded);
     const auto parsed = Url::parse(url);
     const bool loopback = parsed && (parsed->host == "localhost" || parsed->host.starts_with("127."));
     if (url.starts_with("http://") && !loopback) url = "https://" + url.substr(7);
-    return UpdateNotice{notice.title.value_or(""), std::move(url), false};
+    return UpdateNotice{clipText(notice.title.value_or(""), OutsideTextLimits::noticeChars), std::move(url),
+                        false};
   }
   return std::nullopt;
 }
@@ -28,7 +36,7 @@ std::string UpdateNotice::content(std::string_view message) {
       out.push_back(message[i]);
     }
   }
-  return out;
+  return clipText(out, OutsideTextLimits::noticeChars, OutsideTextLimits::noticeLines);
 }
 
 bool UpdateNotice::isOpenable(std::string_view url) {

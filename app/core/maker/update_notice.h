@@ -20,10 +20,12 @@ struct UpdateNotice {
 
   bool operator==(const UpdateNotice&) const = default;
 
-  // The first notice of type 2 or 3, when it carries a download address; later notices are not
-  // looked at. "http://" becomes "https://" except for a service on this machine.
+  // The first notice of type 2 or 3, when it carries a download address (of a bounded length); later
+  // notices are not looked at. "http://" becomes "https://" except for a service on this machine. The
+  // message is cut to OutsideTextLimits::noticeChars.
   static std::optional<UpdateNotice> select(const AppConfig& config);
-  // The dialog's text: every backslash followed by a bar is a line break; a bar alone stays.
+  // The dialog's text: every backslash followed by a bar is a line break; a bar alone stays. At most
+  // OutsideTextLimits::noticeLines lines and noticeChars characters.
   static std::string content(std::string_view message);
   // True for the addresses the update button may hand to the browser: http and https only.
   static bool isOpenable(std::string_view url);

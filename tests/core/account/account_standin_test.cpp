@@ -2,6 +2,7 @@
 
 #include "core/features/account/account_controller.h"
 #include "core/features/account/account_routes.h"
+#include "core/features/account/login_page_flow.h"
 #include "core/features/account/login_phone_flow.h"
 #include "core/features/account/persistence_user_store.h"
 #include "core/features/account/tarnell_account_api.h"
@@ -174,6 +175,63 @@ TEST_F(AccountStandinTest, the_phone_log_in_sends_the_number_encoded_and_logs_in
             std::vector<std::string>{"/LoginPhonePage"});
   EXPECT_TRUE(rig.loop.callSync([&] { return flow->state()->counting; }));
   rig.loop.callSync([&] { flow->dispose(); });
+}
+
+TEST_F(AccountStandinTest, a_code_request_or_web_log_in_the_service_never_answers_tells_the_person) {
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::vector<std::string> toasts;  // of the screen
+    std::vector<std::string> serviceToasts;
+  };
+  Reply serverError;
+  serverError.status = 500;
+  serverError.body = "oops";
+  const std::vector<Case> cases = {
+      {"connection closed without an answer", Reply::dropped(), {"supplement.noNet"}, {}},
+      {"server error", serverError, {"supplement.noNet"}, {}},
+      {"not an envelope", Reply{.body = "<html>"}, {"supplement.noNet"}, {}},
+      // The service's own refusal is shown by the transport, not hidden under a second toast.
+      {"refused with a message",
+       Reply::envelope(nullptr, 500, false, "Too many codes"),
+       {},
+       {"Too many codes"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.standin.script(makerRoutes::getSmsCode, {c.reply});
+    rig.standin.script(makerRoutes::wxConfigPc, {c.reply});
+    const auto serviceToastsBefore = rig.output.allToasts().size();
+    auto phone = std::make_shared<LoginPhoneFlow>(loginDeps());
+    runOn<void>(rig.loop, [&]() -> boost::asio::awaitable<void> {
+      auto send = phone->runSendCode("13800138000");
+      co_await std::move(send);
+    });
+    EXPECT_EQ(rig.loop.callSync([&] { return ui.names("toast"); }), c.toasts);
+    EXPECT_FALSE(rig.loop.callSync([&] { return phone->state()->counting; }));
+    const auto serviceToasts = rig.output.allToasts();
+    EXPECT_EQ(std::vector<std::string>(serviceToasts.begin() + serviceToastsBefore, serviceToasts.end()),
+              c.serviceToasts);
+    rig.loop.callSync([&] {
+      phone->dispose();
+      ui.calls.clear();
+    });
+
+    // The WeChat log-in without the platform's SDK asks the service for its web log-in page.
+    if (c.toasts.empty()) continue;
+    UnavailableWeChatSdk wechat;
+    UnavailableAppleSignIn apple;
+    auto page = std::make_shared<LoginPageFlow>(loginDeps(), wechat, apple, false);
+    runOn<void>(rig.loop, [&]() -> boost::asio::awaitable<void> {
+      page->toggleConsent();
+      auto login = page->runWechatLogin();
+      co_await std::move(login);
+    });
+    EXPECT_EQ(rig.loop.callSync([&] { return ui.names("toast"); }), c.toasts);
+    EXPECT_TRUE(rig.loop.callSync([&] { return ui.names("push"); }).empty());
+    rig.loop.callSync([&] { ui.calls.clear(); });
+  }
+  EXPECT_EQ(rig.standin.count(makerRoutes::getSmsCode), cases.size());
 }
 
 }  // namespace

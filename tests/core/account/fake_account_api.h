@@ -24,9 +24,9 @@ class FakeAccountApi : public AccountApi {
     calls.push_back("wxLogin " + code);
     co_return wxLogin;
   }
-  boost::asio::awaitable<bool> requestGetSMSCode(std::string mobile) override {
+  boost::asio::awaitable<ServiceReply> requestGetSMSCode(std::string mobile) override {
     calls.push_back("smsCode " + mobile);
-    co_return smsCodeSent;
+    co_return smsCodeSent ? ServiceReply::done : smsCodeReply;
   }
   boost::asio::awaitable<std::optional<UserInfoBean>> requestSMSLogin(std::string mobile,
                                                                       std::string code) override {
@@ -51,6 +51,8 @@ class FakeAccountApi : public AccountApi {
   std::string webLoginUrl;
   std::optional<WxInfoBean> wxLogin;
   bool smsCodeSent = false;
+  // The answer when the code is not sent.
+  ServiceReply smsCodeReply = ServiceReply::refused;
   std::optional<UserInfoBean> smsLogin;
   std::optional<UserInfoBean> appleLogin;
   std::optional<UserInfoBean> flashLogin;

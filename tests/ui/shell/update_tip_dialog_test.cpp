@@ -12,6 +12,7 @@
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
 #include "bridge/variant_json.h"
+#include "core/maker/outside_text.h"
 #include "core/maker/update_notice.h"
 #include "dialogs/update/update_dialogs.h"
 #include "shell/app_qml.h"
@@ -131,12 +132,39 @@ TEST_F(UpdateTipDialogTest, backslash_bar_breaks_the_line_and_a_bar_alone_stays)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     raise({.message = c.message, .downloadUrl = "https://example.org/kestrow", .forced = true});
-    auto* text = item("dialogMessage");
+    auto* text = item("noticeText");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->property("text").toString(), QString::fromUtf8(c.shown));
     EXPECT_EQ(text->property("lineCount").toInt(), c.lines);
     dialog.reset();
   }
+}
+
+TEST_F(UpdateTipDialogTest, the_longest_notice_scrolls_inside_the_window_with_its_buttons_in_reach) {
+  // As long as the reader lets a notice be: every line full, as many lines as it keeps.
+  std::string message;
+  for (std::size_t line = 0; line < OutsideTextLimits::noticeLines; ++line) {
+    if (line) message += "\\|";
+    message += std::string(OutsideTextLimits::noticeChars / OutsideTextLimits::noticeLines - 3, 'w');
+  }
+  raise({.message = message, .downloadUrl = "https://example.org/kestrow", .forced = false});
+  auto* text = item("noticeText");
+  auto* update = item("updateButton");
+  ASSERT_TRUE(text && update);
+  EXPECT_GE(text->property("lineCount").toInt(), static_cast<int>(OutsideTextLimits::noticeLines));
+  const auto frame = qvariant_cast<QQuickItem*>(dialog->property("background"));
+  ASSERT_NE(frame, nullptr);
+  const auto top = frame->mapToScene({}).y();
+  EXPECT_GE(top, 0);
+  EXPECT_LE(top + frame->height(), window.height());
+  const auto button = update->mapToScene({}).y();
+  EXPECT_LE(button + update->height(), window.height());
+  // The text is taller than its view: it scrolls.
+  auto* scroll = item("noticeScroll");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(text->height(), scroll->height());
+  click(update);
+  EXPECT_EQ(opened, QStringList({"https://example.org/kestrow"}));
 }
 
 TEST_F(UpdateTipDialogTest, only_web_addresses_reach_the_browser) {

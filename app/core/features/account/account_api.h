@@ -26,6 +26,13 @@ struct SessionCheck {
   static SessionCheck unreachable() { return {Outcome::unreachable, std::nullopt}; }
 };
 
+// How the service took a request whose answer the screen acts on.
+enum class ServiceReply {
+  done,         // the service did what was asked
+  refused,      // the service answered and said no (its message, when it gave one, was shown)
+  unreachable,  // offline, no answer, a time-out, a server error, an answer that is not an envelope
+};
+
 // The maker's account service as the log-in screens use it. None of these throws: a failure answers
 // the failure value (none, false, the empty text). Implementations never write tokens, codes or the
 // "Authorization" header to any log. Called and answered on the core loop.
@@ -40,8 +47,8 @@ class AccountApi {
   virtual boost::asio::awaitable<std::string> requestWxConfigPc() = 0;
   // The WeChat authorisation code exchanged for a user.
   virtual boost::asio::awaitable<std::optional<WxInfoBean>> requestWxLogin(std::string code) = 0;
-  // Asks for an SMS code; true when the service took the request (its data is a JSON object).
-  virtual boost::asio::awaitable<bool> requestGetSMSCode(std::string mobile) = 0;
+  // Asks for an SMS code; done when the service took the request (its data is a JSON object).
+  virtual boost::asio::awaitable<ServiceReply> requestGetSMSCode(std::string mobile) = 0;
   virtual boost::asio::awaitable<std::optional<UserInfoBean>> requestSMSLogin(std::string mobile,
                                                                               std::string code) = 0;
   // A Sign in with Apple credential exchanged for a user; the service's message is shown as a toast.

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/maker/outside_text.h"
+
 namespace kestrow {
 namespace {
 
@@ -28,6 +30,22 @@ std::int64_t integer(const nlohmann::ordered_json& json, const char* key) {
   return value->get<std::int64_t>();
 }
 
+// The account pages show the names; the header picture's address is loaded; codes and tokens go
+// back to the service in headers. None of them may carry a view or a request off.
+std::string name(std::string text) {
+  return clipText(text, OutsideTextLimits::nameChars);
+}
+
+std::string address(std::string text) {
+  return boundedAddress(std::move(text)).value_or("");
+}
+
+const std::string& identifier(const std::string& text, const char* record, const char* key) {
+  if (text.size() > OutsideTextLimits::identifierBytes)
+    throw std::invalid_argument(std::string(record) + ": " + key + " is too long");
+  return text;
+}
+
 }  // namespace
 
 nlohmann::ordered_json BasicUserInfo::toJson() const {
@@ -50,19 +68,30 @@ nlohmann::ordered_json BasicUserInfo::toJson() const {
 BasicUserInfo BasicUserInfo::fromJson(const nlohmann::ordered_json& json) {
   if (!json.is_object()) throw std::invalid_argument("BasicUserInfo: not a JSON object");
   BasicUserInfo info;
-  info.userCode = text(json, "userCode");
-  info.nickName = text(json, "nickName");
-  info.userHeader = text(json, "userHeader");
+  info.userCode = identifier(text(json, "userCode"), "BasicUserInfo", "userCode");
+  info.nickName = name(text(json, "nickName"));
+  info.userHeader = address(text(json, "userHeader"));
   info.sex = integer(json, "sex");
-  info.mobile = text(json, "mobile");
-  info.userCommit = text(json, "userCommit");
-  info.birthday = text(json, "birthday");
+  info.mobile = name(text(json, "mobile"));
+  info.userCommit = name(text(json, "userCommit"));
+  info.birthday = name(text(json, "birthday"));
   info.isBindWechat = integer(json, "isBindWechat");
   info.isBindMobile = integer(json, "isBindMobile");
   info.isRealValidation = integer(json, "isRealValidation");
   info.isLogin = integer(json, "isLogin");
-  info.accessToken = text(json, "accessToken");
+  info.accessToken = identifier(text(json, "accessToken"), "BasicUserInfo", "accessToken");
   return info;
+}
+
+UserInfoBean userFromService(const nlohmann::ordered_json& json) {
+  auto user = UserInfoBean::fromJson(json);
+  identifier(user.userCode, "UserInfoBean", "userCode");
+  identifier(user.accessToken, "UserInfoBean", "accessToken");
+  identifier(user.unionId, "UserInfoBean", "unionId");
+  for (auto* text : {&user.userName, &user.nickName, &user.mobile, &user.userCommit, &user.userDesc})
+    *text = name(std::move(*text));
+  user.userHeader = address(std::move(user.userHeader));
+  return user;
 }
 
 UserInfoBean userFromBasicInfo(const BasicUserInfo& info) {

@@ -30,8 +30,14 @@ struct BasicUserInfo {
   nlohmann::ordered_json toJson() const;
   // The same defaults as UserInfoBean::fromJson: a missing or null text reads as "", a missing or null
   // integer as 0; another JSON type (or a value that is not an object) throws std::invalid_argument.
+  // Names are cut to OutsideTextLimits::nameChars, an over-long picture address reads as "", and an
+  // over-long code or token throws.
   static BasicUserInfo fromJson(const nlohmann::ordered_json& json);
 };
+
+// A user as the service answers it (a log-in): UserInfoBean::fromJson with the bounds of
+// BasicUserInfo::fromJson.
+UserInfoBean userFromService(const nlohmann::ordered_json& json);
 
 // The user the application keeps for an answer of the service: the nick name is also the user name;
 // description, union id and the two counters start empty.
@@ -44,7 +50,7 @@ struct WxInfoBean {
   bool operator==(const WxInfoBean&) const = default;
 
   nlohmann::ordered_json toJson() const { return fields.toJson(); }
-  static WxInfoBean fromJson(const nlohmann::ordered_json& json) { return {UserInfoBean::fromJson(json)}; }
+  static WxInfoBean fromJson(const nlohmann::ordered_json& json) { return {userFromService(json)}; }
 };
 
 inline UserInfoBean userFromWxInfo(const WxInfoBean& info) {

@@ -66,6 +66,11 @@ boost::asio::awaitable<void> LoginPageFlow::runWechatLogin() {
     auto config = _deps.api.requestWxConfigPc();
     auto url = co_await std::move(config);
     if (_closed) co_return;
+    if (url.empty()) {
+      // No page to open: the service could not be reached or named none.
+      _deps.ui.showToast(text("supplement.noNet"));
+      co_return;
+    }
     pushPage(_deps.ui, accountRoutes::loginMacDialog, LoginMacDialogArgs{std::move(url)});
     co_return;
   }

@@ -58,8 +58,11 @@ boost::asio::awaitable<void> LoginPhoneFlow::runSendCode(std::string phone) {
     co_return;
   }
   auto request = _deps.api.requestGetSMSCode(std::move(phone));
-  const bool sent = co_await std::move(request);
-  if (!sent || _disposed) co_return;
+  const auto reply = co_await std::move(request);
+  if (_disposed) co_return;
+  // A refusal was the service's to explain (its message was shown); no answer at all is ours.
+  if (reply == ServiceReply::unreachable) _deps.ui.showToast(text("supplement.noNet"));
+  if (reply != ServiceReply::done) co_return;
   _deps.ui.showToast(text("login.send_code_success"));
   startCountdown();
 }

@@ -1,6 +1,7 @@
 #include "core/features/account/tarnell_account_api.h"
 
 #include "core/maker/maker_routes.h"
+#include "core/maker/outside_text.h"
 #include "core/maker/string_utils.h"
 #include "core/runtime/logger.h"
 
@@ -48,7 +49,7 @@ boost::asio::awaitable<std::string> TarnellAccountApi::requestWxConfigPc() {
   if (!data) co_return std::string();
   const auto it = data->find("qrUrl");
   if (it == data->end() || !it->is_string()) co_return std::string();
-  co_return it->get<std::string>();
+  co_return boundedAddress(it->get<std::string>()).value_or("");
 }
 
 boost::asio::awaitable<std::optional<WxInfoBean>> TarnellAccountApi::requestWxLogin(std::string code) {
@@ -64,16 +65,18 @@ boost::asio::awaitable<std::optional<WxInfoBean>> TarnellAccountApi::requestWxLo
   co_return std::nullopt;
 }
 
-boost::asio::awaitable<bool> TarnellAccountApi::requestGetSMSCode(std::string mobile) {
+boost::asio::awaitable<ServiceReply> TarnellAccountApi::requestGetSMSCode(std::string mobile) {
   Json body{{"mobile", StringUtils::stringBase64Encode(mobile)}, {"sendReason", 3}};
   try {
     auto request = _tarnell.post(std::move(body), makerRoutes::getSmsCode, true);
     const auto answer = co_await std::move(request);
-    co_return answer.object() != nullptr;
+    if (answer.object()) co_return ServiceReply::done;
+    // An envelope that is not a success is the service's answer; offline, nothing was sent.
+    co_return !_tarnell.isNetConnected() ? ServiceReply::unreachable : ServiceReply::refused;
   } catch (const std::exception& e) {
     tarnellAccountApiLog().info(std::string("The SMS code request failed: ") + e.what());
   }
-  co_return false;
+  co_return ServiceReply::unreachable;
 }
 
 boost::asio::awaitable<std::optional<UserInfoBean>> TarnellAccountApi::requestSMSLogin(std::string mobile,
@@ -108,7 +111,7 @@ boost::asio::awaitable<std::optional<UserInfoBean>> TarnellAccountApi::postForUs
   const auto data = co_await std::move(request);
   if (!data) co_return std::nullopt;
   try {
-    co_return UserInfoBean::fromJson(*data);
+    co_return userFromService(*data);
   } catch (const std::exception& e) {
     tarnellAccountApiLog().warning("The log-in answer cannot be read", e.what());
   }

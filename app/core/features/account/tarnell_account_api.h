@@ -23,7 +23,7 @@ class TarnellAccountApi final : public AccountApi {
                                                             std::optional<std::string> userCode) override;
   boost::asio::awaitable<std::string> requestWxConfigPc() override;
   boost::asio::awaitable<std::optional<WxInfoBean>> requestWxLogin(std::string code) override;
-  boost::asio::awaitable<bool> requestGetSMSCode(std::string mobile) override;
+  boost::asio::awaitable<ServiceReply> requestGetSMSCode(std::string mobile) override;
   boost::asio::awaitable<std::optional<UserInfoBean>> requestSMSLogin(std::string mobile,
                                                                       std::string code) override;
   boost::asio::awaitable<std::optional<UserInfoBean>> requestAppleLogin(std::string authorizationCode,

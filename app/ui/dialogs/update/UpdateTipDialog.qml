@@ -15,9 +15,31 @@ SendDialog {
     property string downloadUrl
 
     heading: Tr.t("supplement.updateTipTxt")
-    message: content
     outsideCloses: false
     closePolicy: forced ? Popup.NoAutoClose : Popup.CloseOnEscape
+
+    // The service's text: a long one scrolls inside the dialog, which stays inside the window with
+    // its buttons in reach.
+    ScrollView {
+        id: messageScroll
+        objectName: "noticeScroll"
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(messageText.implicitHeight,
+                                         Math.max(80, (tip.parent ? tip.parent.height : 600) - 240))
+        contentWidth: availableWidth
+        clip: true
+        TextEdit {
+            id: messageText
+            objectName: "noticeText"
+            width: messageScroll.availableWidth
+            text: tip.content
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            wrapMode: Text.Wrap
+            color: AppTheme.onSurface
+            font.pixelSize: 14
+        }
+    }
 
     RowLayout {
         Layout.fillWidth: true
