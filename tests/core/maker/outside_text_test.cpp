@@ -81,21 +81,22 @@ TEST(OutsideText, hostile_start_configurations_raise_at_most_a_bounded_notice) {
     Reply reply;
     bool notice;  // the update dialog comes up (bounded)
   };
-  const std::string huge(3'000'000, 'x');
+  // Far past every bound, and small enough to keep the test quick under the sanitizers.
+  const std::string huge(300'000, 'x');
   std::string manyLines;
-  for (int i = 0; i < 200'000; ++i) manyLines += "a\\|";
+  for (int i = 0; i < 50'000; ++i) manyLines += "a\\|";
   std::string wide;
-  for (int i = 0; i < 1'000'000; ++i) wide += "\u65b0";
-  Reply oversized = startConfig(withNotice(huge + huge).dump());  // past the answer's size cap
+  for (int i = 0; i < 100'000; ++i) wide += "\u65b0";
+  Reply oversized = startConfig(withNotice(std::string(BaseApi::maxAnswerBytes, 'x')).dump());
   Reply hugeRefusal = Reply::envelope(nullptr, -2, false, huge);
   const std::vector<Case> cases = {
-      {"a title of three million characters", Reply::envelope(withNotice(huge)), true},
-      {"a title of a million three-byte characters", Reply::envelope(withNotice(wide)), true},
-      {"a title of two hundred thousand line breaks", Reply::envelope(withNotice(manyLines)), true},
-      {"a download address of three million characters",
+      {"a title of three hundred thousand characters", Reply::envelope(withNotice(huge)), true},
+      {"a title of a hundred thousand three-byte characters", Reply::envelope(withNotice(wide)), true},
+      {"a title of fifty thousand line breaks", Reply::envelope(withNotice(manyLines)), true},
+      {"a download address of three hundred thousand characters",
        Reply::envelope(withNotice("new", "https://dl.example/" + huge)), false},
       {"an answer past the size cap", oversized, false},
-      {"a refusal with a message of three million characters", hugeRefusal, false},
+      {"a refusal with a message of three hundred thousand characters", hugeRefusal, false},
       {"a title that is a number", Reply::envelope(withNotice(5)), false},
       {"a title that is an object", Reply::envelope(withNotice(Json{{"a", huge}})), false},
       {"notices that are a text", Reply::envelope(Json{{"messageInfos", huge}}), false},
@@ -105,11 +106,11 @@ TEST(OutsideText, hostile_start_configurations_raise_at_most_a_bounded_notice) {
        false},
       {"empty lists", Reply::envelope(Json{{"messageInfos", Json::array()}, {"banner", Json::array()}}),
        false},
-      {"a million empty notices",
+      {"two hundred thousand empty notices",
        startConfig(R"({"messageInfos":[)" +
                    [] {
                      std::string list = "{}";
-                     for (int i = 1; i < 1'000'000; ++i) list += ",{}";
+                     for (int i = 1; i < 200'000; ++i) list += ",{}";
                      return list;
                    }() +
                    "]}"),
