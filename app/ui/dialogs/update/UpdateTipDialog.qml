@@ -28,6 +28,9 @@ SendDialog {
                                          Math.max(80, (tip.parent ? tip.parent.height : 600) - 240))
         contentWidth: availableWidth
         clip: true
+        // The bar stays in sight while there is more to read.
+        ScrollBar.vertical.policy: messageText.implicitHeight > messageScroll.height ? ScrollBar.AlwaysOn
+                                                                                     : ScrollBar.AsNeeded
         TextEdit {
             id: messageText
             objectName: "noticeText"
