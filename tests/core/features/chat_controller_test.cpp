@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
 #include <fstream>
 #include <mutex>
 
@@ -334,6 +336,34 @@ TEST_F(ChatControllerTest,
       return l.find(line) != std::string::npos && l.find("blocked") != std::string::npos;
     });
     EXPECT_TRUE(found) << line;
+  }
+}
+
+// A text arriving during start-up, before the stored chats are read, joins the stored chat of its
+// author instead of replacing its history.
+TEST_F(ChatControllerTest, a_text_received_before_the_stored_chats_are_read_keeps_the_chats_history) {
+  for (std::int64_t id : {1, 2, 3}) onLoop([&](ChatController& c) { c.addMsgInfo(received("peer", id)); });
+  runOn(loop, controller->flush());
+  loop.callSync([&] {
+    controller = std::make_unique<ChatController>(
+        loop.context().get_executor(), std::make_shared<ChatStoreWorker>(dir / ChatDatabase::fileName), "me",
+        clock);
+    // A device discovered before the read changes nothing stored either.
+    controller->addDevice({device("peer", "10.0.0.9")}, true);
+  });
+  auto text = boost::asio::co_spawn(
+      loop.context(),
+      controller->receiveText(received("peer", 4).toJson(), {.ip = "10.0.0.9", .fingerprint = "fp"}),
+      boost::asio::use_future);
+  runOn(loop, controller->getChatList());
+  ASSERT_TRUE(text.get());
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto chat = state()->find("peer");
+    ASSERT_TRUE(chat) << pass;
+    ASSERT_EQ(chat->msgLists.size(), 4u) << pass;
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(chat->msgLists[i].id, 4 - static_cast<std::int64_t>(i)) << pass;
+    reopen();
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "core/chat/chat_order.h"
 #include "core/features/chat/chat_author.h"
@@ -47,11 +49,35 @@ ChatModel chatForAuthor(const MsgInfo& message, const Device* author, std::int64
   return c;
 }
 
+// The stored chat with what changed in memory before it was read: the messages it gained, in front
+// of the stored ones, and the peer as discovery told it. A chat that only a message made knows the
+// peer from that message alone: the stored peer fields stay then, as they would have had the message
+// come after the read.
+ChatModel mergeStored(const ChatModel& stored, const ChatModel& early) {
+  ChatModel merged = early;
+  if (early.version == "0") {
+    merged = stored;
+    merged.isOnline = early.isOnline;
+    merged.scanTime = early.scanTime;
+  }
+  merged.msgLists = stored.msgLists;
+  std::vector<const MsgInfo*> gained;
+  for (const auto& message : early.msgLists) gained.push_back(&message);
+  for (auto it = gained.rbegin(); it != gained.rend(); ++it) merged.msgLists.pushFront(**it);
+  merged.unReadCount = stored.unReadCount;
+  merged.modifyTime = std::max(stored.modifyTime, early.modifyTime);
+  return merged;
+}
+
 }  // namespace
 
 ChatController::ChatController(boost::asio::any_io_executor executor, std::shared_ptr<ChatStoreWorker> store,
                                std::string ownUuid, const Clock& clock)
-    : _executor(std::move(executor)), _store(std::move(store)), _ownUuid(std::move(ownUuid)), _clock(clock) {}
+    : _executor(std::move(executor)),
+      _store(std::move(store)),
+      _ownUuid(std::move(ownUuid)),
+      _clock(clock),
+      _loadedSignal(_executor, boost::asio::steady_timer::time_point::max()) {}
 
 ChatController::~ChatController() = default;
 
@@ -67,16 +93,24 @@ boost::asio::awaitable<void> ChatController::getChatList() {
   }
   if (!*alive) co_return;
   Chats chats;
-  // Changes made before the store answered (a text that arrived during start-up) stay.
+  // Changes made before the store answered (a device discovered during start-up) are merged into
+  // the stored chats; nothing of them was written yet. The merged chat is written as an append.
   for (const auto& chat : state()->chats) chats.push_back(chat);
   for (auto& chat : stored) {
-    if (chat.uuid == _ownUuid || findIn(chats, chat.uuid) != chats.end()) continue;
+    if (chat.uuid == _ownUuid) continue;
     auto held = std::make_shared<const ChatModel>(std::move(chat));
     _written[held->uuid] = held;
-    chats.push_back(std::move(held));
+    auto early = findIn(chats, held->uuid);
+    if (early == chats.end()) {
+      chats.push_back(std::move(held));
+    } else {
+      *early = std::make_shared<const ChatModel>(mergeStored(*held, **early));
+    }
   }
+  _loaded = true;
   commit(std::move(chats));
   update([](ChatListState& s) { s.loaded = true; });
+  _loadedSignal.cancel();
 }
 
 boost::asio::awaitable<void> ChatController::flush() {
@@ -157,6 +191,13 @@ std::shared_ptr<FileIoPool::Job> ChatController::insertReceived(MsgInfo message,
 
 boost::asio::awaitable<bool> ChatController::receiveText(Json body, ChatTextOrigin origin) {
   MsgInfo message = MsgInfo::fromJson(body);
+  // A text is only answered once stored, and it is stored into the chat as read from the store.
+  const auto alive = aliveFlag();
+  while (!_loaded) {
+    boost::system::error_code ignored;
+    co_await _loadedSignal.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+    if (!*alive) co_return false;
+  }
   std::vector<Device> known = origin.nearby;
   for (const auto& chat : state()->chats) known.push_back(chat->toDevice());
   const auto author = ChatAuthor::resolve(message.uuid, origin.ip, origin.fingerprint, known, _ownUuid);
@@ -180,7 +221,6 @@ boost::asio::awaitable<bool> ChatController::receiveText(Json body, ChatTextOrig
   message.fileName.clear();
   const auto written = insertReceived(std::move(message), &device, true);
   if (!written) co_return true;
-  const auto alive = aliveFlag();
   try {
     co_await written->wait();
   } catch (const std::exception& e) {
@@ -291,6 +331,8 @@ std::shared_ptr<FileIoPool::Job> ChatController::commit(Chats chats, bool caller
   }
   std::vector<ChatWrite> writes;
   for (const auto& chat : chats) {
+    // Until the stored chats are read, what memory holds of a chat may be only part of it.
+    if (!_loaded) break;
     auto& written = _written[chat->uuid];
     if (written == chat) continue;
     std::optional<std::size_t> added;

@@ -2,6 +2,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,7 +29,9 @@ class ChatController : public Notifier<ChatListState> {
   ~ChatController() override;
 
   // Reads the stored chats (getChatList). A store that cannot be read leaves the list empty. The
-  // controller may go while it waits: it then ends without touching it.
+  // controller may go while it waits: it then ends without touching it. Changes made before the
+  // stored chats are read are held in memory only and merged into the stored chats once read, so
+  // that a chat known only in part never replaces its stored row.
   boost::asio::awaitable<void> getChatList();
   // Resolves once every write given so far has reached the store.
   boost::asio::awaitable<void> flush();
@@ -43,9 +46,9 @@ class ChatController : public Notifier<ChatListState> {
   // from `author` when it is known, else from the message's own fields.
   void addMsgInfo(MsgInfo message, const Device* author = nullptr);
   // A text from the "send-message" route (a checked MsgInfo object), written into the chat of the
-  // device it came from (ChatAuthor). Resolves once the store holds it: true then, false when the
-  // author is refused; throws DecodeError for a body that is not a message, and what the store threw
-  // when it could not be stored. The cost is the same whatever the chat's length: the message is
+  // device it came from (ChatAuthor), once the stored chats are read. Resolves once the store holds it: true
+  // then, false when the author is refused; throws DecodeError for a body that is not a message, and what the
+  // store threw when it could not be stored. The cost is the same whatever the chat's length: the message is
   // added to the shared list and appended to the store.
   boost::asio::awaitable<bool> receiveText(nlohmann::ordered_json body, ChatTextOrigin origin);
   // The chat the person has open, none when empty: a text arriving into it is stored read.
@@ -86,6 +89,10 @@ class ChatController : public Notifier<ChatListState> {
   // The object last handed to the store per chat: only chats whose object changed are written.
   std::map<std::string, std::shared_ptr<const ChatModel>> _written;
   std::string _openChat;
+  // Set once the stored chats are read: no chat is written before.
+  bool _loaded = false;
+  // Never fires: cancelled once the stored chats are read, to wake the texts waiting for them.
+  boost::asio::steady_timer _loadedSignal;
 };
 
 }  // namespace kestrow
