@@ -235,10 +235,48 @@ TEST_F(TwoDevices, pairing_by_password_code_sends_the_selection_to_the_device_th
   bob->shot("code-typed");
   bob->click("receiveButton");
 
+  // Alice sees which device typed her code; nothing goes to it before she confirms.
+  ASSERT_TRUE(alice->waitFor("confirmPairingButton")) << alice->shownNames();
+  EXPECT_EQ(alice->text("pairingAlias"), "Bob");
+  EXPECT_EQ(alice->text("pairingAddress"), "198.18.9.2");
+  alice->shot("confirm");
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(fs::exists(bob->documents() / "invite.pdf")) << "sent before the confirmation";
+  alice->click("confirmPairingButton");
+
   EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "invite.pdf") == bytes; }, 30s))
       << bob->shownNames();
   EXPECT_TRUE(alice->waitFor("sessionLabel", "Finished")) << alice->shownNames();
   alice->shot("finished");
+}
+
+TEST_F(TwoDevices, a_device_refused_after_typing_the_code_is_sent_nothing_and_the_code_stays_shown) {
+  writeFile(outbox / "private.pdf", pattern(20'000, 6));
+  start({(outbox / "private.pdf").string()}, {{"kestrow.ls_quick_save", true}});
+  openRail(*alice, Rail::send);
+  alice->click("moreButton");
+  ASSERT_TRUE(alice->waitFor("passwordCodeItem")) << alice->shownNames();
+  alice->click("passwordCodeItem");
+  std::string code;
+  ASSERT_TRUE(alice->waitUntil([&] {
+    code = alice->text("codeText");
+    return code.size() >= 4 && std::all_of(code.begin(), code.end(), [](char c) {
+             return std::isalnum(static_cast<unsigned char>(c));
+           });
+  })) << alice->shownNames();
+  bob->click("passwordCodeOption");
+  ASSERT_TRUE(bob->waitFor("codeField")) << bob->shownNames();
+  bob->click("codeField");
+  bob->type(code);
+  bob->click("receiveButton");
+
+  ASSERT_TRUE(alice->waitFor("refusePairingButton")) << alice->shownNames();
+  alice->click("refusePairingButton");
+  alice->shot("refused");
+  EXPECT_TRUE(alice->waitUntil([&] { return !alice->shows("refusePairingButton"); })) << alice->shownNames();
+  EXPECT_TRUE(alice->shows("codeText")) << "the code stays shown for the device Alice meant";
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(fs::exists(bob->documents() / "private.pdf"));
 }
 
 // A text goes in the offer itself: the receiver copies it or closes it, and either way the sender

@@ -31,6 +31,9 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                     .selection = _transfer.sendSelection(),
                                     .pool = _transfer.pool()}),
       _peerFlow(_deps.ui),
+      _pairingConfirm(
+          _deps.ui, [this] { return _transfer.sendSelection().state()->size(); },
+          [](AnyEvent event) { EventBusUtil::getInstance().fire(std::move(event)); }),
       _discovery(DiscoveryFeatureDeps{
           .executor = _deps.loop.context().get_executor(),
           .network = _network,
@@ -39,6 +42,7 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
           .locales = _deps.locales,
           .effects = _transfer.effects(),
           .flow = _peerFlow,
+          .confirm = _pairingConfirm,
           .receivePin =
               [this](const HttpRequest& request) { return _transfer.receiver().checkReceivePin(request); }}),
       _sendPicking(_deps.loop.context().get_executor(), _deps.ui, _picking, _transfer.sendSelection()),

@@ -23,6 +23,7 @@
 #include "core/composition/transfer_feature.h"
 #include "core/composition/web_share_feature.h"
 #include "core/features/account/tarnell_account_api.h"
+#include "core/features/pairing/pairing_confirmation.h"
 #include "core/features/splash/splash_controller.h"
 #include "core/features/transfer/peer_route_flow.h"
 #include "core/i18n/locale_settings.h"
@@ -123,6 +124,8 @@ class AppFeatures {
   TransferFeature _transfer;
   WebShareFeature _webShare;
   PeerRouteFlow _peerFlow;
+  // Before the discovery routes, which ask it before a device that paired by code is sent anything.
+  PairingConfirmation _pairingConfirm;
   DiscoveryFeature _discovery;
   // Before the send tab, which holds it; it reaches the picking feature only once the tab is used.
   SendPickingBridge _sendPicking;

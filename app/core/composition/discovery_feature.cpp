@@ -41,6 +41,7 @@ boost::asio::awaitable<void> DiscoveryFeature::start(std::optional<std::string> 
       .nearby = _nearby.get(),
       .discoveryLog = &network.discoveryLog(),
       .pairing = &network.pairing(),
+      .confirm = &_deps.confirm,
       .flow = &_deps.flow,
       .effects = &_deps.effects,
       .ownDevice = &network.ownDevice(),

@@ -26,6 +26,8 @@ struct DiscoveryFeatureDeps {
   LocaleSettings& locales;
   PeerRouteEffects& effects;
   PeerRouteFlowPort& flow;
+  // Asked before a device that paired through the shown code is sent anything.
+  PairingConfirmPort& confirm;
   // The receive PIN check chat texts pass (the offers' own); none: texts need no PIN.
   std::function<PinAttemptGuard::Verdict(const HttpRequest&)> receivePin = {};
 };

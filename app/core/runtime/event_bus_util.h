@@ -24,6 +24,8 @@ inline constexpr const char* showHistoryPage = "SHOW_HISTORY_PAGE";
 inline constexpr const char* showHistoryPageReceived = "SHOW_HISTORY_PAGE_RECEIVED";
 inline constexpr const char* closeQrDialog = "关闭二维码弹窗";
 inline constexpr const char* closeCodeSendPage = "关闭口令码发送页面";
+// Another device asked to pair while one waits for the person (payload: its address as text).
+inline constexpr const char* pairingRefusedWhileWaiting = "PAIRING_REFUSED_WHILE_WAITING";
 inline constexpr const char* closeTransferPage = "关闭传输界面";
 inline constexpr const char* closeReceivePage = "关闭接收界面";
 inline constexpr const char* closeNfcDialog = "关闭NFC弹窗";

@@ -10,6 +10,8 @@
 #include <future>
 #include <thread>
 
+#include "core/features/pairing/pairing_confirmation.h"
+#include "core/features/pairing/pairing_routes.h"
 #include "core/features/transfer/peer_route_flow.h"
 #include "core/net/discovery/nearby_devices_service.h"
 #include "core/net/http/body_source.h"
@@ -104,6 +106,7 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
         .nearby = nearby.get(),
         .discoveryLog = &log,
         .pairing = &pairing,
+        .confirm = &confirm,
         .flow = &peerFlow,
         .effects = &effects,
         .ownDevice = &ownDevice,
@@ -154,6 +157,53 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
                 {"deviceType", "desktop"}, {"fingerprint", fingerprint}, {"port", peerPort.value_or(port)},
                 {"protocol", "http"},      {"download", false},          {"id", "peer-id"}};
   }
+  // The person's answer to the pairing question that waits (held dialogs only).
+  void answerPairing(bool confirmed) {
+    ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return ui.held.size() == 1; }); }));
+    loop.callSync([&] {
+      auto answer = std::move(ui.held.front());
+      ui.held.clear();
+      answer(confirmed);
+    });
+  }
+  // What the routes did to the app so far, read on the loop.
+  std::vector<std::string> effectCalls() {
+    return loop.callSync([&] { return effects.calls; });
+  }
+  // A POST from another address of this machine (a second device), answered status.
+  int postFrom(const std::string& from, const std::string& path, const std::string& body) {
+    boost::asio::io_context io;
+    tcp::socket socket(io);
+    socket.open(tcp::v4());
+    socket.bind(tcp::endpoint(boost::asio::ip::make_address(from), 0));
+    socket.connect(
+        tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+    const std::string request =
+        "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+        "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    boost::asio::write(socket, boost::asio::buffer(request));
+    boost::asio::streambuf answer;
+    boost::asio::read_until(socket, answer, "\r\n");
+    std::istream line(&answer);
+    std::string version;
+    int status = 0;
+    line >> version >> status;
+    return status;
+  }
+  // A connect_by_code body of a peer answering at this test's server, and a QR registration.
+  std::string codeBody() {
+    Json device = registerBody(std::nullopt, "PEERFP");
+    device["ip"] = "192.0.2.10";
+    device["https"] = false;
+    device["scanTime"] = 0;
+    device["localIps"] = "192.0.2.10";
+    return Json{{"device", device.dump()}}.dump();
+  }
+  std::string qrBody() {
+    Json body = registerBody();
+    body["scanTime"] = 1'700'000'000'000;
+    return body.dump();
+  }
   std::vector<std::string> nearbyAddresses() {
     return loop.callSync([&] { return nearby->state()->devices.keys(); });
   }
@@ -170,6 +220,13 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
   FakeUiPort ui;
   PeerRouteFlow peerFlow{ui};
   FakeEffects effects;
+  // The events the pairing question fired for the code's screens (on the loop).
+  std::vector<std::string> refusedEvents;
+  PairingConfirmation confirm{ui, [this] { return effects.selectionEmpty ? std::size_t{0} : std::size_t{2}; },
+                              [this](AnyEvent event) {
+                                if (event.name == events::pairingRefusedWhileWaiting)
+                                  refusedEvents.push_back(std::any_cast<std::string>(event.payload));
+                              }};
   // What the receive PIN check answers, and the PINs it was given.
   PinAttemptGuard::Verdict pinVerdict = PinAttemptGuard::Verdict::allowed;
   std::vector<std::string> pinsSeen;
@@ -310,13 +367,17 @@ TEST_F(ReceiveDiscoveryRoutesTest, pairing_by_qr_code_acts_only_while_the_code_i
   ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/register", body.dump()).status, 200);
   EXPECT_TRUE(effects.calls.empty()) << "no code shown";
 
-  loop.callSync([&] { pairing.showCode(); });
+  loop.callSync([&] {
+    pairing.showCode();
+    ui.answers.push_back(true);  // the person confirms the device
+  });
   ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/register", body.dump()).status, 200);
-  EXPECT_EQ(effects.calls, (std::vector<std::string>{"addChatDevice:127.0.0.1", "tap:127.0.0.1"}));
+  ASSERT_TRUE(waitUntil([&] { return effectCalls().size() == 2; }));
+  EXPECT_EQ(effectCalls(), (std::vector<std::string>{"addChatDevice:127.0.0.1", "tap:127.0.0.1"}));
   EXPECT_EQ(effects.reports, (std::vector<std::string>{"pairedByShownCode:peer-id"}));
 
   ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/register", body.dump()).status, 200);
-  EXPECT_EQ(effects.calls.size(), 2u) << "one showing pairs once";
+  EXPECT_EQ(effectCalls().size(), 2u) << "one showing pairs once";
   EXPECT_EQ(effects.reports.size(), 1u);
   EXPECT_EQ(nearby->state()->devices.at("127.0.0.1").scanTime, 1'700'000'000'000);
 }
@@ -417,7 +478,10 @@ TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_passes_the_receive_pin_check_befo
 }
 
 TEST_F(ReceiveDiscoveryRoutesTest, code_pairing_registers_the_caller_and_registers_back) {
-  loop.callSync([&] { pairing.showCode(); });
+  loop.callSync([&] {
+    pairing.showCode();
+    ui.answers.push_back(true);
+  });
   Json device = registerBody(std::nullopt, "PEERFP");
   device["ip"] = "192.0.2.10";
   device["https"] = false;
@@ -429,7 +493,8 @@ TEST_F(ReceiveDiscoveryRoutesTest, code_pairing_registers_the_caller_and_registe
   ASSERT_EQ(nearbyAddresses(), (std::vector<std::string>{"127.0.0.1"}));
   EXPECT_EQ(nearby->state()->devices.at("127.0.0.1").scanTime, clock.nowMillis());
   EXPECT_EQ(ownDevice.state()->scanTime, clock.nowMillis());
-  EXPECT_EQ(effects.calls, (std::vector<std::string>{"sendTab"}));
+  ASSERT_TRUE(waitUntil([&] { return !effectCalls().empty(); }));
+  EXPECT_EQ(effectCalls(), (std::vector<std::string>{"sendTab"}));
   EXPECT_EQ(effects.reports, (std::vector<std::string>{"pairedByPasswordCode"}));
 }
 
@@ -461,8 +526,10 @@ TEST_F(ReceiveDiscoveryRoutesTest, a_code_pairing_that_fails_leaves_pairing_open
   device["scanTime"] = 0;
   device["localIps"] = "192.0.2.10";
   const std::string working = Json{{"device", device.dump()}}.dump();
+  loop.callSync([&] { ui.answers.push_back(true); });
   EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", working).status, 200)
       << "the failed attempt did not use the showing up";
+  ASSERT_TRUE(waitUntil([&] { return !effectCalls().empty(); })) << "confirmed";
   EXPECT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", working).status, 403)
       << "the completed one did";
 
@@ -472,6 +539,98 @@ TEST_F(ReceiveDiscoveryRoutesTest, a_code_pairing_that_fails_leaves_pairing_open
   const Answer held = call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", working);
   EXPECT_EQ(held.status, 403);
   EXPECT_EQ(held.body["message"], "Pairing is not open");
+}
+
+// A code is a short text anybody nearby can read or guess: a device that pairs through it waits until
+// the person has seen which device it is, and only Confirm sends it the selection.
+TEST_F(ReceiveDiscoveryRoutesTest, a_device_that_pairs_by_a_shown_code_is_sent_nothing_until_confirmed) {
+  const struct {
+    const char* way;
+    std::string path;
+    std::string body;
+    std::vector<std::string> afterConfirm;
+  } cases[] = {
+      {"password code", "/api/Zephrin/v2/connect_by_code", codeBody(), {"sendTab", "send:127.0.0.1"}},
+      {"QR code", "/api/Zephrin/v2/register", qrBody(), {"addChatDevice:127.0.0.1", "tap:127.0.0.1"}},
+  };
+  effects.selectionEmpty = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    loop.callSync([&] {
+      effects.calls.clear();
+      ui.calls.clear();
+      ui.holdDialogs = true;
+      pairing.showCode();
+    });
+    ASSERT_EQ(call(HttpMethod::post, c.path, c.body).status, 200) << "the peer is answered at once";
+    ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return ui.held.size() == 1; }); }));
+    const auto asked = loop.callSync([&] { return ui.calls.back(); });
+    EXPECT_EQ(asked.name, pairingRoutes::confirmPairingDialog.id.str());
+    EXPECT_EQ(
+        asked.args,
+        (nlohmann::json{{"alias", "Peer"}, {"deviceModel", "Mac"}, {"ip", "127.0.0.1"}, {"fileCount", 2}}));
+    EXPECT_TRUE(effectCalls().empty()) << "nothing before the person confirms";
+
+    answerPairing(true);
+    ASSERT_TRUE(waitUntil([&] { return effectCalls().size() == c.afterConfirm.size(); }));
+    EXPECT_EQ(effectCalls(), c.afterConfirm);
+    EXPECT_FALSE(loop.callSync([&] { return pairing.showingCode(); })) << "the showing is used up";
+  }
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest, a_refused_device_gets_nothing_and_stays_refused_while_the_code_shows) {
+  effects.selectionEmpty = false;
+  for (const auto& [path, body] : {std::pair{std::string("/api/Zephrin/v2/connect_by_code"), codeBody()},
+                                   std::pair{std::string("/api/Zephrin/v2/register"), qrBody()}}) {
+    SCOPED_TRACE(path);
+    loop.callSync([&] {
+      ui.holdDialogs = true;
+      pairing.showCode();
+    });
+    ASSERT_EQ(call(HttpMethod::post, path, body).status, 200);
+    answerPairing(false);
+    ASSERT_TRUE(waitUntil([&] { return !loop.callSync([&] { return pairing.waiting().has_value(); }); }));
+    const Answer again = call(HttpMethod::post, path, body);
+    EXPECT_EQ(again.status, 403);
+    EXPECT_EQ(again.body["message"], "Pairing refused");
+    EXPECT_TRUE(effectCalls().empty());
+    EXPECT_TRUE(loop.callSync([&] { return pairing.showingCode(); }))
+        << "the code stays open for another device";
+  }
+  // Dismissing the question refuses as well.
+  loop.callSync([&] {
+    ui.holdDialogs = false;
+    pairing.showCode();
+  });
+  ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", codeBody()).status, 200);
+  ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return pairing.refused("127.0.0.1"); }); }));
+  EXPECT_TRUE(effectCalls().empty());
+}
+
+TEST_F(ReceiveDiscoveryRoutesTest,
+       a_second_device_asking_while_the_first_waits_is_refused_and_the_page_told) {
+  effects.selectionEmpty = false;
+  loop.callSync([&] {
+    ui.holdDialogs = true;
+    pairing.showCode();
+  });
+  ASSERT_EQ(call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", codeBody()).status, 200);
+  ASSERT_TRUE(waitUntil([&] { return loop.callSync([&] { return ui.held.size() == 1; }); }));
+
+  EXPECT_EQ(postFrom("127.0.0.7", "/api/Zephrin/v2/connect_by_code", codeBody()), 409);
+  EXPECT_EQ(postFrom("127.0.0.8", "/api/Zephrin/v2/register", qrBody()), 409);
+  const Answer same = call(HttpMethod::post, "/api/Zephrin/v2/connect_by_code", codeBody());
+  EXPECT_EQ(same.status, 409) << "the waiting device asking again";
+  EXPECT_EQ(same.body["message"], "Another device is waiting for confirmation");
+  EXPECT_EQ(loop.callSync([&] { return refusedEvents; }),
+            (std::vector<std::string>{"127.0.0.7", "127.0.0.8"}))
+      << "only other devices are reported to the page";
+  EXPECT_EQ(loop.callSync([&] { return ui.held.size(); }), 1u) << "one question at a time";
+
+  answerPairing(true);
+  ASSERT_TRUE(waitUntil([&] { return effectCalls().size() == 2; }));
+  EXPECT_EQ(effectCalls(), (std::vector<std::string>{"sendTab", "send:127.0.0.1"}))
+      << "only the first device";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "kestrow_instance.h"
 #include "support/namespace_pair.h"
 #include "support/run_on.h"
+#include "support/wait.h"
 
 namespace kestrow::e2e {
 namespace {
@@ -126,6 +127,7 @@ TEST_F(TwoInstancesPairing, a_scanned_qr_code_pairs_both_sides_once) {
        ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto shower = alice->loop.callSync([&] {
+    alice->ui.answers.push_back(true);  // Alice confirms the device that scanned her code
     auto made = alice->pairing().createQrShower(true);
     made->open();
     return made;
@@ -141,7 +143,9 @@ TEST_F(TwoInstancesPairing, a_scanned_qr_code_pairs_both_sides_once) {
   EXPECT_EQ(outcome, ScanOutcome::paired);
   EXPECT_TRUE(bob->pairedWith(addressA));
   EXPECT_TRUE(alice->comesToPairWith(addressB));
-  EXPECT_TRUE(alice->loop.callSync([&] { return shower->state()->paired; }));
+  EXPECT_TRUE(
+      testing::waitUntil([&] { return alice->loop.callSync([&] { return shower->state()->paired; }); }));
+  EXPECT_EQ(alice->ui.names("dialog"), (std::vector<std::string>{"PairingConfirmDialog"}));
   EXPECT_EQ(bob->ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
   const auto offeredTo = [&] {
     return alice->loop.callSync([&] {
@@ -162,6 +166,7 @@ TEST_F(TwoInstancesPairing, a_scanned_qr_code_pairs_both_sides_once) {
 
 TEST_F(TwoInstancesPairing, a_typed_password_code_pairs_both_sides) {
   auto sender = alice->loop.callSync([&] {
+    alice->ui.answers.push_back(true);  // Alice confirms the device that typed her code
     auto made = alice->pairing().createPasswordCode(PasswordCodeVm::Side::send);
     made->open();
     return made;
@@ -183,7 +188,8 @@ TEST_F(TwoInstancesPairing, a_typed_password_code_pairs_both_sides) {
   EXPECT_EQ(bob->ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
   EXPECT_TRUE(alice->pairedWith(addressB));
   EXPECT_TRUE(bob->comesToPairWith(addressA));
-  EXPECT_TRUE(alice->loop.callSync([&] { return sender->state()->paired; }));
+  EXPECT_TRUE(
+      testing::waitUntil([&] { return alice->loop.callSync([&] { return sender->state()->paired; }); }));
 
   // With the page closed the same code is refused.
   alice->loop.callSync([&] { sender->dispose(); });

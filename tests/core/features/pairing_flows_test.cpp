@@ -17,11 +17,13 @@
 #include "core/runtime/core_loop.h"
 #include "core/util/ip_compressor.h"
 #include "support/run_on.h"
+#include "support/wait.h"
 
 namespace kestrow {
 namespace {
 
 using testing::runOn;
+using testing::waitUntil;
 
 Device ownDevice() {
   Device d;
@@ -439,6 +441,30 @@ TEST_F(PasswordCodeTest, the_shown_code_follows_the_chosen_address) {
   EXPECT_EQ(state().currentIp, "10.0.0.3");
   loop.callSync([&] { network.setState(NetworkState{{}, true}); });
   EXPECT_EQ(state().code, "");
+}
+
+TEST(SendPasswordCodeTest, the_code_page_says_when_a_second_device_asked_while_one_waited) {
+  CoreLoop loop;
+  loop.start();
+  Notifier<NetworkState> network{NetworkState{{"192.168.1.20"}, true}};
+  PairingGate gate;
+  EventBusUtil bus;
+  auto page = loop.callSync([&] {
+    auto made =
+        std::make_shared<PasswordCodeVm>(PasswordCodeVm::Side::send, network, gate, bus, loop.executor(),
+                                         loop.context().get_executor(), PasswordCodePorts{});
+    made->open();
+    return made;
+  });
+  EXPECT_EQ(loop.callSync([&] { return page->state()->secondDevice; }), "");
+  bus.fire({events::pairingRefusedWhileWaiting, std::any(std::string("192.168.1.66"))});
+  EXPECT_TRUE(waitUntil(
+      [&] { return loop.callSync([&] { return page->state()->secondDevice; }) == "192.168.1.66"; }));
+  loop.callSync([&] {
+    page->dispose();
+    page.reset();
+  });
+  loop.stop();
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ const std::vector<std::string> kSections{"general",
                                          "receive_scan_code_page",
                                          "send_password_code_page",
                                          "send_qr_code_page",
-                                         "find_device_help"};
+                                         "find_device_help",
+                                         "pairing_confirm"};
 
 std::string topSection(const std::string& path) {
   return path.substr(0, path.find('.'));
@@ -175,6 +176,7 @@ TEST(TableValidation, english_has_every_section_with_its_key_counts) {
       {"send_password_code_page", 9},
       {"send_qr_code_page", 9},
       {"find_device_help", 9},
+      {"pairing_confirm", 7},
   };
   std::map<std::string, int> actual;
   std::vector<std::string> order;
@@ -201,7 +203,7 @@ TEST(TableValidation, each_locale_defines_the_sections_its_table_owns) {
     return std::set<std::string>(kSections.begin() + (first - 1), kSections.begin() + last);
   };
   const std::map<AppLocale, std::set<std::string>> exact{
-      {AppLocale::en, range(1, 34)},   {AppLocale::zhCn, range(1, 34)}, {AppLocale::zhTw, range(1, 27)},
+      {AppLocale::en, range(1, 35)},   {AppLocale::zhCn, range(1, 35)}, {AppLocale::zhTw, range(1, 27)},
       {AppLocale::zhHk, range(1, 27)}, {AppLocale::enAu, range(1, 22)}, {AppLocale::enCa, range(1, 22)},
       {AppLocale::enGb, range(1, 22)}, {AppLocale::enIn, range(1, 22)}, {AppLocale::enUs, range(1, 22)},
   };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "core/model/record_mapper.h"
 #include "core/model/typed_route.h"
 #include "core/runtime/route_id.h"
@@ -13,6 +16,18 @@ struct MyCodeDialogArgs {
   bool operator==(const MyCodeDialogArgs&) const = default;
 };
 KESTROW_RECORD(MyCodeDialogArgs, (hasFiles))
+
+// What the question before a pairing shows: which device it is, and what it is sent on Confirm.
+struct PairingConfirmArgs {
+  std::string alias;
+  std::string deviceModel;
+  std::string ip;
+  // The items of the send selection that go to the device once confirmed.
+  std::int64_t fileCount = 0;
+
+  bool operator==(const PairingConfirmArgs&) const = default;
+};
+KESTROW_RECORD(PairingConfirmArgs, (alias, deviceModel, ip, fileCount))
 
 }  // namespace kestrow
 
@@ -28,6 +43,9 @@ inline constexpr RouteId sendPasswordCodePage{"/SendPasswordCodePage"};
 inline constexpr RouteId receivePasswordCodePage{"/ReceivePasswordCodePage"};
 // The own QR code as a dialog of the message tab.
 inline constexpr TypedRoute<MyCodeDialogArgs> myCodeDialog{RouteId{"MyCodeDialog"}};
+// Asks whether the device that paired through the shown code may pair (and be sent the selection);
+// answers true on Confirm.
+inline constexpr TypedRoute<PairingConfirmArgs> confirmPairingDialog{RouteId{"PairingConfirmDialog"}};
 // Asks before a scanned web address is opened; answers true when the person opened it.
 inline constexpr RouteId openLinkDialog{"OpenScannedLinkDialog"};
 

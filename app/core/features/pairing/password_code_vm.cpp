@@ -59,8 +59,13 @@ void PasswordCodeVm::open() {
   _gate.showCode();
   _busSubscription = _bus.listener(_executor, [weak](const AnyEvent& event) {
     auto self = weak.lock();
-    if (!self || !self->_open || event.name != events::closeCodeSendPage) return;
-    self->update([](PasswordCodeState& s) { s.paired = true; });
+    if (!self || !self->_open) return;
+    if (event.name == events::closeCodeSendPage) {
+      self->update([](PasswordCodeState& s) { s.paired = true; });
+    } else if (event.name == events::pairingRefusedWhileWaiting) {
+      const auto* ip = std::any_cast<std::string>(&event.payload);
+      self->update([&](PasswordCodeState& s) { s.secondDevice = ip ? *ip : std::string(); });
+    }
   });
 }
 

@@ -24,6 +24,9 @@ struct PasswordCodeState {
   bool codeError = false;
   // Sending side: a peer connected by the code, the page closes.
   bool paired = false;
+  // Sending side: the address of a second device that asked while the first waited for the person's
+  // confirmation, and was refused; empty while none did.
+  std::string secondDevice;
 
   bool operator==(const PasswordCodeState&) const = default;
 };

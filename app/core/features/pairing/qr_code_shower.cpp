@@ -27,8 +27,13 @@ void QrCodeShower::open() {
   std::weak_ptr<QrCodeShower> weak = weak_from_this();
   _busSubscription = _deps.bus.listener(_deps.executor, [weak](const AnyEvent& event) {
     auto self = weak.lock();
-    if (!self || !self->_open || event.name != events::closeQrDialog) return;
-    self->update([](QrCodeState& s) { s.paired = true; });
+    if (!self || !self->_open) return;
+    if (event.name == events::closeQrDialog) {
+      self->update([](QrCodeState& s) { s.paired = true; });
+    } else if (event.name == events::pairingRefusedWhileWaiting) {
+      const auto* ip = std::any_cast<std::string>(&event.payload);
+      self->update([&](QrCodeState& s) { s.secondDevice = ip ? *ip : std::string(); });
+    }
   });
 }
 

@@ -26,6 +26,9 @@ struct QrCodeState {
   bool refreshing = false;
   // A peer paired through this code: the view closes.
   bool paired = false;
+  // The address of a second device that asked while the first waited for the person's confirmation,
+  // and was refused; empty while none did.
+  std::string secondDevice;
 
   bool operator==(const QrCodeState&) const = default;
 };

@@ -1,5 +1,8 @@
 #include "core/net/server/receive_controller_discovery.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -232,6 +235,16 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     KESTROW_AWAIT(respond(request, 412, std::nullopt, "Self-discovered"));
     co_return;
   }
+  // A device scanning the shown code is refused before it is called back when it may not pair now.
+  const bool qrPairing = scanTime > 0 && !pairingMode && _deps.pairing != nullptr &&
+                         (_deps.pairing->showingCode() || _deps.pairing->waiting());
+  if (qrPairing) {
+    if (const auto refusal = pairingRefusal(request.ip())) {
+      discoveryLogger().info("Pairing request of " + request.ip() + " refused: " + refusal->second);
+      KESTROW_AWAIT(respond(request, refusal->first, std::nullopt, refusal->second));
+      co_return;
+    }
+  }
   auto check = reachBack(*peer);
   const bool reachable = co_await std::move(check);
   if (!_attached) co_return;
@@ -244,31 +257,37 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     co_return;
   }
 
+  std::optional<Device> toConfirm;
   if (scanTime > 0) {
-    const bool allowed =
-        _deps.pairing != nullptr &&
-        (pairingMode ? _deps.pairing->consumePinRegister(request.ip()) : _deps.pairing->consumeShownCode());
-    if (!allowed) {
-      discoveryLogger().info("Pairing request of " + request.ip() + " ignored: no pairing is open");
-    } else {
-      Device paired = *peer;
-      try {
-        paired = fromJson<Device>(body);
-        paired.ip = request.ip();
-      } catch (const std::exception&) {
-        // The registration fields are enough to pair.
-      }
-      if (_deps.effects) {
-        _deps.effects->pairedByShownCode(paired.id);
-        KESTROW_AWAIT(_deps.effects->addChatDevice(paired));
-        if (!_attached) co_return;
-        if (pairingMode) {
-          _deps.effects->changeToSendTab();
-        } else {
-          KESTROW_AWAIT(_deps.effects->onDeviceTap(paired));
+    Device paired = *peer;
+    try {
+      paired = fromJson<Device>(body);
+      paired.ip = request.ip();
+    } catch (const std::exception&) {
+      // The registration fields are enough to pair.
+    }
+    if (pairingMode) {
+      // The person typed this peer's code here: it is the device they chose.
+      if (_deps.pairing != nullptr && _deps.pairing->consumePinRegister(request.ip())) {
+        if (_deps.effects) {
+          _deps.effects->pairedByShownCode(paired.id);
+          KESTROW_AWAIT(_deps.effects->addChatDevice(paired));
           if (!_attached) co_return;
+          _deps.effects->changeToSendTab();
         }
+      } else {
+        discoveryLogger().info("Pairing request of " + request.ip() + " ignored: no pairing is open");
       }
+    } else if (qrPairing) {
+      // Another device may have begun to pair while this one was called back.
+      if (const auto refusal = pairingRefusal(request.ip())) {
+        discoveryLogger().info("Pairing request of " + request.ip() + " refused: " + refusal->second);
+        KESTROW_AWAIT(respond(request, refusal->first, std::nullopt, refusal->second));
+        co_return;
+      }
+      toConfirm = paired;
+    } else {
+      discoveryLogger().info("Pairing request of " + request.ip() + " ignored: no pairing is open");
     }
   }
 
@@ -278,7 +297,77 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::registerPeer(HttpRequest& r
     _deps.discoveryLog->addLog("[DISCOVER/TCP] Received \"/register\" HTTP request: " + peer->alias + " (" +
                                request.ip() + ")");
   }
+  if (toConfirm) {
+    // The peer waits for this answer half a second at most, the person much longer: the question is
+    // asked apart from this request, and nothing is sent to the peer until the person confirms.
+    if (const auto refusal = pairingRefusal(request.ip());
+        refusal || !_deps.pairing->beginConfirmation(request.ip())) {
+      KESTROW_AWAIT(
+          respond(request, refusal ? refusal->first : 409, std::nullopt,
+                  refusal ? refusal->second : std::string("Another device is waiting for confirmation")));
+      co_return;
+    }
+    auto executor = co_await boost::asio::this_coro::executor;
+    confirmLater(std::move(*toConfirm), PairingWay::qrCode, std::move(executor));
+  }
   KESTROW_AWAIT(respond(request, 200, toJson(ownInfo(context))));
+}
+
+std::optional<std::pair<int, std::string>> ReceiveDiscoveryRoutes::pairingRefusal(const std::string& ip) {
+  if (_deps.pairing == nullptr) return std::make_pair(403, std::string("Pairing is not open"));
+  if (const auto& waiting = _deps.pairing->waiting()) {
+    // The device that waits asking again is no second device.
+    if (*waiting != ip && _deps.confirm) _deps.confirm->refusedWhileWaiting(ip);
+    return std::make_pair(409, std::string("Another device is waiting for confirmation"));
+  }
+  if (_deps.pairing->refused(ip)) return std::make_pair(403, std::string("Pairing refused"));
+  if (!_deps.pairing->mayAttempt(ip)) return std::make_pair(403, std::string("Pairing is not open"));
+  return std::nullopt;
+}
+
+void ReceiveDiscoveryRoutes::confirmLater(Device peer, PairingWay way,
+                                          boost::asio::any_io_executor executor) {
+  boost::asio::co_spawn(
+      std::move(executor),
+      [self = shared_from_this(), peer = std::move(peer), way]() mutable -> boost::asio::awaitable<void> {
+        try {
+          auto pairing = self->confirmAndPair(std::move(peer), way);
+          co_await std::move(pairing);
+        } catch (const std::exception& e) {
+          discoveryLogger().warning("Pairing after the confirmation failed", e.what());
+        }
+      },
+      boost::asio::detached);
+}
+
+boost::asio::awaitable<void> ReceiveDiscoveryRoutes::confirmAndPair(Device peer, PairingWay way) {
+  bool confirmed = false;
+  if (_deps.confirm) {
+    try {
+      auto asking = _deps.confirm->confirmPairing(peer, way);
+      confirmed = co_await std::move(asking);
+    } catch (const std::exception& e) {
+      discoveryLogger().warning("Asking to confirm a pairing failed", e.what());
+    }
+  }
+  if (!_attached) co_return;
+  if (_deps.pairing) _deps.pairing->endConfirmation(confirmed);
+  if (!confirmed) {
+    discoveryLogger().info("Pairing with " + peer.ip + " was not confirmed; nothing is sent to it");
+    co_return;
+  }
+  discoveryLogger().info("Pairing with " + peer.ip + " confirmed");
+  if (!_deps.effects) co_return;
+  if (way == PairingWay::qrCode) {
+    _deps.effects->pairedByShownCode(peer.id);
+    KESTROW_AWAIT(_deps.effects->addChatDevice(peer));
+    if (!_attached) co_return;
+    KESTROW_AWAIT(_deps.effects->onDeviceTap(peer));
+    co_return;
+  }
+  _deps.effects->pairedByPasswordCode();
+  _deps.effects->changeToSendTab();
+  if (!_deps.effects->sendSelectionEmpty()) KESTROW_AWAIT(_deps.effects->startSendSession(peer));
 }
 
 boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, ServerRouteContext context) {
@@ -328,8 +417,14 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::show(HttpRequest& request, 
   }
   KESTROW_AWAIT(respond(request, 200, Json::object()));
   if (empty || !_attached || !_deps.effects) co_return;
-  auto load = _deps.effects->loadSelectionFromArgs(std::move(args));
-  const bool loaded = co_await std::move(load);
+  // The second start was answered already: what goes wrong now can only be told in the log.
+  bool loaded = false;
+  try {
+    auto load = _deps.effects->loadSelectionFromArgs(std::move(args));
+    loaded = co_await std::move(load);
+  } catch (const std::exception& e) {
+    discoveryLogger().warning("Adding the files of a second start failed", e.what());
+  }
   if (loaded && _attached) _deps.effects->changeToSendTab();
 }
 
@@ -427,8 +522,8 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
     KESTROW_AWAIT(respond(request, 412, std::nullopt, "Self-discovered"));
     co_return;
   }
-  if (_deps.pairing == nullptr || !_deps.pairing->mayAttempt(request.ip())) {
-    KESTROW_AWAIT(respond(request, 403, std::nullopt, "Pairing is not open"));
+  if (const auto refusal = pairingRefusal(request.ip())) {
+    KESTROW_AWAIT(respond(request, refusal->first, std::nullopt, refusal->second));
     co_return;
   }
 
@@ -506,17 +601,16 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::connectByCode(HttpRequest& 
   }
   if (!registered)
     discoveryLogger().warning("The peer " + peer.ip + " did not take the pairing registration");
-  // Another peer may have completed its pairing while this one was called back.
-  if (!_deps.pairing->consumeShownCode()) {
-    KESTROW_AWAIT(respond(request, 403, std::nullopt, "Pairing is not open"));
+  // Another peer may have paired, or begun to, while this one was called back.
+  if (const auto refusal = pairingRefusal(request.ip())) {
+    KESTROW_AWAIT(respond(request, refusal->first, std::nullopt, refusal->second));
     co_return;
   }
-
-  if (_deps.effects) {
-    _deps.effects->pairedByPasswordCode();
-    _deps.effects->changeToSendTab();
-    if (!_deps.effects->sendSelectionEmpty()) KESTROW_AWAIT(_deps.effects->startSendSession(peer));
-  }
+  _deps.pairing->beginConfirmation(request.ip());
+  // The peer waits for this answer a second at most, the person much longer: the question is asked
+  // apart from this request, and nothing is sent to the peer until the person confirms.
+  auto executor = co_await boost::asio::this_coro::executor;
+  confirmLater(std::move(peer), PairingWay::passwordCode, std::move(executor));
   KESTROW_AWAIT(respond(request, 200, Json::object()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/i18n/translations.h"
@@ -14,6 +16,7 @@
 #include "core/model/device_info_result.h"
 #include "core/model/info_dto.h"
 #include "core/net/server/chat_text_budget.h"
+#include "core/net/server/pairing_confirm_port.h"
 #include "core/net/server/pairing_gate.h"
 #include "core/net/server/peer_route_flow_port.h"
 #include "core/net/server/pin_attempt_guard.h"
@@ -68,6 +71,9 @@ struct ReceiveDiscoveryDependencies {
   NearbyDevicesService* nearby = nullptr;
   DiscoveryLogger* discoveryLog = nullptr;
   PairingGate* pairing = nullptr;
+  // Asks the person before a device that paired through the shown code is sent anything; none: such a
+  // pairing is never confirmed, so it registers the device and sends it nothing.
+  PairingConfirmPort* confirm = nullptr;
   PeerRouteFlowPort* flow = nullptr;
   PeerRouteEffects* effects = nullptr;
   Notifier<Device>* ownDevice = nullptr;
@@ -117,6 +123,13 @@ class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscov
   boost::asio::awaitable<void> show(HttpRequest& request, ServerRouteContext context);
   boost::asio::awaitable<void> sendMessage(HttpRequest& request);
   boost::asio::awaitable<void> connectByCode(HttpRequest& request, ServerRouteContext context);
+  // Why the device at `ip` may not pair through the shown code now (status and message); none when
+  // it may. A device asking while another waits for the person is reported as such.
+  std::optional<std::pair<int, std::string>> pairingRefusal(const std::string& ip);
+  // After the peer was answered: asks the person, then pairs as the way of pairing does (closes the
+  // code, and sends the selection) or leaves the device refused. Runs apart from the request.
+  void confirmLater(Device peer, PairingWay way, boost::asio::any_io_executor executor);
+  boost::asio::awaitable<void> confirmAndPair(Device peer, PairingWay way);
   enum class Reach { reachable, refused, unreachable };
   // True when the peer answers its heartbeat, asked again while it refuses the connection.
   boost::asio::awaitable<bool> reachBack(Device peer);

@@ -53,6 +53,8 @@ void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
                          shared->loop, shared->qrShower ? shared->qrShower(false) : nullptr, nullptr,
                          QString(), args.hasFiles);
                    }));
+  routes.addDialog(id(pairingRoutes::confirmPairingDialog.id),
+                   RouteTable::resource("dialogs/pairing/PairingConfirmDialog.qml"));
   routes.addDialog(id(pairingRoutes::openLinkDialog),
                    RouteTable::resource("dialogs/pairing/OpenScannedLinkDialog.qml"));
   routes.addPage(id(pairingRoutes::receiveScanCodePage),

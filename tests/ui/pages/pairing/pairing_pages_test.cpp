@@ -9,6 +9,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <boost/asio/steady_timer.hpp>
 #include <filesystem>
@@ -327,6 +328,12 @@ TEST_F(PairingPagesTest, send_password_page_shows_the_code_of_the_current_addres
   EXPECT_TRUE(testing::waitWithEvents([&] { return text->property("text").toString() == "no net"; }));
   EXPECT_FALSE(static_cast<PasswordCodeViewModel*>(vm.get())->copyCode());
 
+  // A second device asked while the first waited for the person: the page says so.
+  EXPECT_FALSE(find("secondDeviceNotice")->isVisible());
+  core.bus.fire({events::pairingRefusedWhileWaiting, std::any(std::string("10.0.0.66"))});
+  ASSERT_TRUE(testing::waitWithEvents([&] { return find("secondDeviceNotice")->isVisible(); }));
+  EXPECT_NE(find("secondDeviceNotice")->property("text").toString().indexOf("10.0.0.66"), -1);
+
   page.reset();
   vm.reset();
   EXPECT_TRUE(
@@ -376,6 +383,38 @@ TEST_F(PairingPagesTest, code_dialog_hint_depends_on_the_selection) {
     EXPECT_EQ(label->property("text").toString(), QString::fromUtf8(hint));
     page.reset();
     vm.reset();
+  }
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+}
+
+TEST_F(PairingPagesTest, pairing_question_shows_which_device_and_answers_the_persons_choice) {
+  const struct {
+    const char* button;
+    bool confirmed;
+  } answers[] = {{"confirmPairingButton", true}, {"refusePairingButton", false}};
+  for (const auto& choice : answers) {
+    const char* button = choice.button;
+    const bool confirmed = choice.confirmed;
+    QQmlComponent component(&qml.engine, RouteTable::resource("dialogs/pairing/PairingConfirmDialog.qml"));
+    page.reset(
+        component.createWithInitialProperties({{"alias", "Bob <b>laptop</b>"},
+                                               {"deviceModel", "ThinkPad"},
+                                               {"ip", "192.168.1.77"},
+                                               {"fileCount", 3},
+                                               {"parent", QVariant::fromValue(window.contentItem())}}));
+    ASSERT_TRUE(page) << component.errorString().toStdString();
+    QSignalSpy answered(page.get(), SIGNAL(answered(QVariant)));
+    QMetaObject::invokeMethod(page.get(), "open");
+    ASSERT_TRUE(testing::waitWithEvents([&] { return find(button) && find(button)->isVisible(); }));
+    EXPECT_EQ(find("pairingAlias")->property("text").toString(), "Bob <b>laptop</b>")
+        << "shown as plain text";
+    EXPECT_EQ(find("pairingModel")->property("text").toString(), "ThinkPad");
+    EXPECT_EQ(find("pairingAddress")->property("text").toString(), "192.168.1.77");
+    EXPECT_NE(find("pairingFiles")->property("text").toString().indexOf("3"), -1);
+    QMetaObject::invokeMethod(find(button), "clicked");
+    ASSERT_EQ(answered.count(), 1) << button;
+    EXPECT_EQ(answered.at(0).at(0).toBool(), confirmed) << button;
+    page.reset();
   }
   EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
 }

@@ -16,6 +16,8 @@ class PasswordCodeViewModel : public QObject {
   Q_PROPERTY(QString code READ code NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(bool codeError READ codeError NOTIFY changed)
+  // A second device that asked while the first waited for confirmation (its address); empty: none.
+  Q_PROPERTY(QString secondDevice READ secondDevice NOTIFY changed)
   Q_PROPERTY(int maxLength READ maxLength CONSTANT)
 
  public:
@@ -26,6 +28,7 @@ class PasswordCodeViewModel : public QObject {
   QString code() const { return QString::fromStdString(_link.state().code); }
   bool busy() const { return _link.state().busy; }
   bool codeError() const { return _link.state().codeError; }
+  QString secondDevice() const { return QString::fromStdString(_link.state().secondDevice); }
   int maxLength() const { return PasswordCodeVm::maxCodeLength; }
 
   // The receive button or Enter.

@@ -94,6 +94,14 @@ Item {
             }
         }
 
+        SecondDeviceNotice {
+            address: page.vm.secondDevice
+            Layout.fillWidth: true
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            Layout.topMargin: 12
+        }
+
         Item { Layout.fillHeight: true }
     }
 }

@@ -16,6 +16,8 @@ class QrCodeViewModel : public QObject {
   Q_PROPERTY(QString code READ code NOTIFY changed)
   Q_PROPERTY(bool offline READ offline NOTIFY changed)
   Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+  // A second device that asked while the first waited for confirmation (its address); empty: none.
+  Q_PROPERTY(QString secondDevice READ secondDevice NOTIFY changed)
   Q_PROPERTY(bool hasFiles READ hasFiles CONSTANT)
 
  public:
@@ -28,6 +30,7 @@ class QrCodeViewModel : public QObject {
   QString code() const { return QString::fromStdString(_link.state().code); }
   bool offline() const { return _link.state().offline; }
   bool refreshing() const { return _link.state().refreshing; }
+  QString secondDevice() const { return QString::fromStdString(_link.state().secondDevice); }
   bool hasFiles() const { return _hasFiles; }
 
   Q_INVOKABLE void refresh();
