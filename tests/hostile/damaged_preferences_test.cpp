@@ -18,6 +18,7 @@ TEST_F(HostileTest, damaged_preference_file_keeps_quick_save) {
   const std::vector<Damage> damages{
       {"cut off after 40 bytes", [](const std::string& text) { return text.substr(0, 40); }},
       {"cut off at half", [](const std::string& text) { return text.substr(0, text.size() / 2); }},
+      {"emptied (0 bytes)", [](const std::string&) { return std::string(); }},
       {"a member deeper than the reader takes",
        [](const std::string& text) {
          return "{\"kestrow.deep\":" + std::string(100'000, '[') + std::string(100'000, ']') + "," +

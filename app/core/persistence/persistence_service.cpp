@@ -26,12 +26,24 @@ std::string prefixed(const char* key) {
   return std::string(Preferences::storePrefix) + key;
 }
 
-std::optional<std::int64_t> readVersion(PreferenceBackingStore& backing) {
+// The store's version; none for a store without one (a fresh store). A version entry that is not an
+// integer (edited by hand, or damaged) is logged and replaced by the current version: the settings
+// around it are still the user's, and the migrations only ever raise the number.
+std::optional<std::int64_t> readVersion(SharedPreferencesFile& backing) {
   const auto all = backing.getAll();
-  auto it = all.find(prefixed(Keys::version));
-  if (it == all.end()) return std::nullopt;
-  if (const auto* version = std::get_if<std::int64_t>(&it->second)) return *version;
-  throw std::runtime_error("The preference store's version entry is not an integer");
+  const auto it = all.find(prefixed(Keys::version));
+  if (it != all.end()) {
+    if (const auto* version = std::get_if<std::int64_t>(&it->second)) return *version;
+  } else if (!backing.hasMember(prefixed(Keys::version))) {
+    return std::nullopt;
+  }
+  persistenceServiceLogger().warning(
+      fmt::format("The preference file {} has a version entry that is not an integer ({}); it is set to {} "
+                  "and the other settings are kept.",
+                  backing.file().string(), backing.memberText(prefixed(Keys::version)).substr(0, 80),
+                  PersistenceService::storeVersion));
+  backing.setValue(prefixed(Keys::version), PersistenceService::storeVersion);
+  return PersistenceService::storeVersion;
 }
 
 // Older versions also switched the file manager's context-menu entry on here (unless portable);
@@ -69,6 +81,11 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
                                                 /*beautify=*/false, *options.clock);
   }
 
+  // Secrets moved out of the preference file stay out of its copies.
+  std::set<std::string> secretMembers;
+  for (const auto& key : Keys::secretKeys()) secretMembers.insert(prefixed(key.c_str()));
+  backing->keepOutOfCopies(std::move(secretMembers));
+
   // 2-3. Version and migrations, straight on the backing store.
   const auto version = readVersion(*backing);
   persistenceServiceLogger().info("Existing version: " +
@@ -84,8 +101,8 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
   // 4-5. The front-end, and secrets out of the preference store.
   auto credentials = options.credentials;
   if (!credentials) {
-    credentials =
-        std::make_shared<FileCredentialStore>(options.paths.dataDir / FileCredentialStore::fileName);
+    credentials = std::make_shared<FileCredentialStore>(options.paths.dataDir / FileCredentialStore::fileName,
+                                                        *options.clock);
   }
   auto prefs = std::make_shared<Preferences>(backing, credentials, Keys::secretKeys());
   prefs->open();

@@ -29,8 +29,8 @@ namespace kestrow {
 // What `PersistenceService::initialize` is given.
 struct PersistenceOptions {
   StoragePaths paths;
-  // The secrets' home; none opens the credential file in `paths.dataDir` (which throws when that
-  // file is damaged, so a broken identity is never silently replaced).
+  // The secrets' home; none opens the credential file in `paths.dataDir` (a damaged one is kept aside
+  // and recovered from its last good copy, so the identity is not silently replaced).
   std::shared_ptr<CredentialStore> credentials;
   std::shared_ptr<TextTablePort> texts;
   // True when the system colours could be read; without them `ColorMode::system` is not allowed.
@@ -56,8 +56,9 @@ class PersistenceService {
   static constexpr std::int64_t defaultDiscoveryTimeout = 500;
 
   // Opens the store (portable "settings.json" beside the executable when it exists), migrates it,
-  // moves secrets to the credential store and writes the first-start values. Throws when the store
-  // cannot be opened or its version entry is not an integer.
+  // moves secrets to the credential store and writes the first-start values. A damaged preference or
+  // credential file is kept aside and recovered, with a log line naming it and why; this throws only
+  // when a store cannot be opened at all.
   static std::shared_ptr<PersistenceService> initialize(PersistenceOptions options);
 
   bool isFreshStore() const { return _isFreshStore; }

@@ -48,7 +48,14 @@ void Preferences::moveSecretsToCredentialStore() {
   for (const auto& key : _secretKeys) {
     auto it = _entries.find(key);
     if (it == _entries.end()) continue;
-    if (const auto* text = std::get_if<std::string>(&it->second)) {
+    const auto* text = std::get_if<std::string>(&it->second);
+    if (text && _secrets.count(key)) {
+      // Moved already: the credential store holds the newer value, and this one came back with an
+      // older copy of the preference file.
+      Logger::named("PersistenceService")
+          .warning(
+              fmt::format("Dropped {} from the preference file: the credential store holds it already", key));
+    } else if (text) {
       _credentials->write(key, *text);
       _secrets[key] = *text;
     } else {

@@ -28,7 +28,8 @@ class Preferences {
   // message says that opening the preference store failed.
   void open();
 
-  // Moves secret values that an older store kept among the preferences into the credential store.
+  // Moves secret values that an older store kept among the preferences into the credential store. A
+  // secret the credential store holds already is only dropped from the preferences: it moved before.
   void moveSecretsToCredentialStore();
 
   bool containsKey(const std::string& key) const;

@@ -184,7 +184,10 @@ nlohmann::ordered_json SharedPreferencesFile::load() {
     write(nlohmann::ordered_json::object());
     return nlohmann::ordered_json::object();
   }
-  if (text->find_first_not_of(" \t\r\n") == std::string::npos) return nlohmann::ordered_json::object();
+  scrubGoodCopy();
+  // The store always writes at least "{}": an empty file is one whose content was lost (a crash
+  // between creating and filling it on a file system without ordered writes).
+  if (text->find_first_not_of(" \t\r\n") == std::string::npos) return recover(*text, "the file is empty");
   nlohmann::ordered_json json;
   try {
     json = readBoundedJson(*text);
@@ -206,13 +209,38 @@ std::filesystem::path SharedPreferencesFile::goodCopy() const {
 // most what changed since; a run that changes nothing writes nothing.
 void SharedPreferencesFile::keepGoodCopy() {
   if (!_goodText) return;
-  const std::string text = std::move(*_goodText);
+  const std::string text = withoutKeptOut(*_goodText);
   _goodText.reset();
   try {
     if (AtomicFile::read(goodCopy()) == text) return;
     AtomicFile::write(goodCopy(), text, 0600);
   } catch (const std::exception& e) {
     sharedPreferencesFileLogger().warning("Keeping a copy of the preference file failed", e.what());
+  }
+}
+
+std::string SharedPreferencesFile::withoutKeptOut(const std::string& text) const {
+  bool holds = false;
+  for (const auto& key : _keptOut) holds = holds || text.find("\"" + key + "\"") != std::string::npos;
+  if (!holds) return text;
+  auto json = tryReadBoundedJson(text);
+  if (!json || !json->is_object()) return text;
+  for (const auto& key : _keptOut) json->erase(key);
+  return _beautify ? json->dump(2) : json->dump();
+}
+
+void SharedPreferencesFile::scrubGoodCopy() {
+  if (_keptOut.empty()) return;
+  try {
+    const auto copy = AtomicFile::read(goodCopy());
+    if (!copy) return;
+    const std::string scrubbed = withoutKeptOut(*copy);
+    if (scrubbed == *copy) return;
+    AtomicFile::write(goodCopy(), scrubbed, 0600);
+    sharedPreferencesFileLogger().info("Removed values that moved to the credential store from " +
+                                       goodCopy().string());
+  } catch (const std::exception& e) {
+    sharedPreferencesFileLogger().warning("Cleaning the copy of the preference file failed", e.what());
   }
 }
 
@@ -224,6 +252,9 @@ nlohmann::ordered_json SharedPreferencesFile::recover(const std::optional<std::s
     if (const auto copy = AtomicFile::read(goodCopy())) {
       if (auto json = tryReadBoundedJson(*copy); json && json->is_object()) {
         kept = std::move(*json);
+        // A secret the copy still holds has moved to the credential store since: the copy's value
+        // is older than the one there.
+        for (const auto& key : _keptOut) kept.erase(key);
         fromCopy = kept.size();
       }
     }

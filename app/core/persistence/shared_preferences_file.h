@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "core/persistence/preference_backing_store.h"
@@ -37,11 +39,19 @@ class SharedPreferencesFile : public PreferenceBackingStore {
   SharedPreferencesFile(const SharedPreferencesFile&) = delete;
   SharedPreferencesFile& operator=(const SharedPreferencesFile&) = delete;
 
+  // Keys (as stored) whose values have moved out of this file: no copy of the file keeps them, and a
+  // recovery never brings them back. Set before the first read.
+  void keepOutOfCopies(std::set<std::string> keys) { _keptOut = std::move(keys); }
+
   const std::filesystem::path& file() const { return _file; }
   bool beautify() const { return _beautify; }
   bool exists() const;
 
   std::map<std::string, PreferenceValue> getAll() override;
+  // Whether the file has the member `key`, whatever its value; and that value as JSON text ("" when
+  // there is none).
+  bool hasMember(const std::string& key) { return cache().contains(key); }
+  std::string memberText(const std::string& key) { return hasMember(key) ? cache()[key].dump() : ""; }
   void setValue(const std::string& key, const PreferenceValue& value) override;
   void remove(const std::string& key) override;
   void storeChangesEvery(Scheduler scheduler, std::chrono::milliseconds delay) override;
@@ -63,6 +73,10 @@ class SharedPreferencesFile : public PreferenceBackingStore {
   nlohmann::ordered_json recover(const std::optional<std::string>& text, const std::string& reason);
   std::filesystem::path goodCopy() const;
   void keepGoodCopy();
+  // The text without the members kept out of copies (as it is when it holds none).
+  std::string withoutKeptOut(const std::string& text) const;
+  // A copy written before the members were kept out of it loses them now.
+  void scrubGoodCopy();
   std::filesystem::path moveAside(const std::string& reason);
   void write(const nlohmann::ordered_json& content);
 
@@ -73,6 +87,7 @@ class SharedPreferencesFile : public PreferenceBackingStore {
   std::optional<nlohmann::ordered_json> _cache;
   // The text read whole at the start, until the first change keeps it as the good copy.
   std::optional<std::string> _goodText;
+  std::set<std::string> _keptOut;
   Scheduler _scheduler;
   std::chrono::milliseconds _delay{0};
   bool _pending = false;

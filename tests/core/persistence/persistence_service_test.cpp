@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "core/persistence/file_credential_store.h"
 #include "core/persistence/preference_keys.h"
 #include "core/persistence/storage_manager.h"
+#include "core/runtime/logger.h"
 #include "support/persistence_fixture.h"
 
 namespace kestrow {
@@ -71,10 +75,107 @@ TEST(PersistenceService, older_store_versions_migrate_as_their_steps_say) {
   }
 }
 
-TEST(PersistenceService, a_version_that_is_not_a_number_stops_the_start) {
+// Every damaged file is kept aside and recovered, and the log names the file and why; the start goes
+// on with the user's settings, device id, consent, PIN and identity.
+TEST(PersistenceService, each_damaged_store_file_is_recovered_and_named_in_the_log) {
+  struct Case {
+    const char* name;
+    // Damages the files of an installation that has run twice.
+    std::function<void(PersistenceFixture&)> damage;
+    // A word of the warning line besides the file's name.
+    std::string reason;
+    std::string namedFile;
+  };
+  const std::vector<Case> cases{
+      {"preferences emptied (0 bytes)", [](PersistenceFixture& fx) { writeFile(fx.preferenceFile(), ""); },
+       "the file is empty", "preferences.json"},
+      {"version entry as text",
+       [](PersistenceFixture& fx) {
+         auto json = fileJson(fx.preferenceFile());
+         json["kestrow.ls_version"] = "four";
+         writeFile(fx.preferenceFile(), json.dump());
+       },
+       "not an integer", "preferences.json"},
+      {"credentials cut off",
+       [](PersistenceFixture& fx) {
+         const auto file = fx.paths.dataDir / FileCredentialStore::fileName;
+         const std::string whole = readFile(file);
+         writeFile(file, whole.substr(0, whole.size() / 3));
+       },
+       "not a JSON object", "credentials.json"},
+      {"credentials not an object",
+       [](PersistenceFixture& fx) { writeFile(fx.paths.dataDir / FileCredentialStore::fileName, "[]"); },
+       "not a JSON object", "credentials.json"},
+      {"credentials emptied",
+       [](PersistenceFixture& fx) { writeFile(fx.paths.dataDir / FileCredentialStore::fileName, ""); },
+       "the file is empty", "credentials.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PersistenceFixture fx;
+    fx.credentials = nullptr;  // the credential file itself
+    std::string deviceId;
+    {
+      auto first = fx.start();
+      first->setReceivePin("9999");
+      first->setQuickSave(true);
+      first->preferences()->setBool("isAgreePrivacy", true);
+      deviceId = StorageManager(first->preferences()).getStoredUUID();
+    }
+    fx.start()->setAlias("Mine");  // a second run that changes something keeps the good copies
+    c.damage(fx);
+
+    std::vector<std::string> warnings;
+    const int sink = LogRoot::addSink([&](const LogRecord& record) {
+      if (record.level >= LogLevel::warning) warnings.push_back(record.message);
+    });
+    std::shared_ptr<PersistenceService> service;
+    EXPECT_NO_THROW(service = fx.start());
+    LogRoot::removeSink(sink);
+    ASSERT_TRUE(service);
+    EXPECT_FALSE(service->isFreshStore());
+    EXPECT_EQ(StorageManager(service->preferences()).getStoredUUID(), deviceId);
+    EXPECT_EQ(service->preferences()->getBool("isAgreePrivacy"), true) << "consent is not asked again";
+    EXPECT_TRUE(service->isQuickSave());
+    EXPECT_EQ(service->getReceivePin(), "9999");
+    EXPECT_EQ(fx.identitiesGenerated, 1) << "the identity is kept";
+    const bool named = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
+      return line.find(c.namedFile) != std::string::npos && line.find(c.reason) != std::string::npos;
+    });
+    EXPECT_TRUE(named) << (warnings.empty() ? std::string("no warning") : warnings.front());
+  }
+}
+
+// A secret that moved to the credential store stays out of every copy of the preference file, and a
+// recovery from such a copy never sets it back.
+TEST(PersistenceService, a_recovered_preference_file_never_brings_back_a_moved_pin) {
   PersistenceFixture fx;
-  writeFile(fx.portableFile(), R"({"kestrow.ls_version": "4"})");
-  EXPECT_THROW(fx.start(), std::runtime_error);
+  fx.credentials = nullptr;
+  writeFile(fx.preferenceFile(),
+            Json{{"kestrow.ls_version", 4}, {"kestrow.ls_receive_pin", "4711"}, {"kestrow.ls_alias", "Mine"}}
+                .dump());
+  fx.start()->setReceivePin("9999");
+  const auto copy = fx.paths.configDir / "preferences.json.last-good";
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(readFile(copy).find("4711"), std::string::npos) << readFile(copy);
+  EXPECT_EQ(readFile(fx.preferenceFile()).find("4711"), std::string::npos);
+  struct stat info {};
+  ::stat(copy.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // An older build left the PIN in its copy: the copy loses it at the next start, and a damaged
+  // preference file recovered from it keeps the credential store's PIN.
+  writeFile(copy,
+            Json{{"kestrow.ls_version", 4}, {"kestrow.ls_receive_pin", "4711"}, {"kestrow.ls_alias", "Mine"}}
+                .dump());
+  writeFile(fx.preferenceFile(), "{\"kestrow.ls_version\": 4, \"kestrow.ls_al");
+  auto service = fx.start();
+  EXPECT_EQ(service->getReceivePin(), "9999");
+  EXPECT_EQ(service->getAlias(), "Mine");
+  for (const auto& entry : std::filesystem::directory_iterator(fx.paths.configDir)) {
+    if (entry.path().filename().string().find("corrupt") != std::string::npos) continue;
+    EXPECT_EQ(readFile(entry.path()).find("4711"), std::string::npos) << entry.path();
+  }
 }
 
 TEST(PersistenceService, a_damaged_store_is_kept_aside_and_the_start_goes_on_with_what_it_still_holds) {
@@ -296,14 +397,17 @@ TEST(PersistenceService, a_second_start_reads_what_the_first_one_wrote) {
   }
 }
 
-TEST(PersistenceService, a_damaged_credential_file_stops_the_start_instead_of_making_a_new_identity) {
+TEST(PersistenceService, a_damaged_credential_file_without_a_copy_is_kept_aside_and_the_start_goes_on) {
   PersistenceFixture fx;
   fx.credentials = nullptr;
   const auto credentialFile = fx.paths.dataDir / FileCredentialStore::fileName;
   writeFile(credentialFile, "{\"ls_show_token\": \"t\", ");
-  EXPECT_THROW(fx.start(), std::runtime_error);
-  EXPECT_EQ(readFile(credentialFile), "{\"ls_show_token\": \"t\", ");
-  EXPECT_EQ(fx.identitiesGenerated, 0);
+  auto service = fx.start();
+  EXPECT_EQ(readFile(fx.paths.dataDir / "credentials.json.corrupt-20231114T221320Z"),
+            "{\"ls_show_token\": \"t\", ")
+      << "the damaged secrets stay on disk for the user";
+  EXPECT_EQ(service->getShowToken(), "t") << "what the damaged file still holds is kept";
+  EXPECT_EQ(fx.identitiesGenerated, 1) << "a lost identity is made anew, with a warning";
 }
 
 TEST(PersistenceService, unknown_enumeration_names_read_as_their_defaults) {

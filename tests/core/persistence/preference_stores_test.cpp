@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "core/persistence/file_credential_store.h"
 #include "core/persistence/memory_credential_store.h"
 #include "core/persistence/preferences.h"
 #include "core/persistence/shared_preferences_file.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/logger.h"
 #include "support/temp_dir.h"
 
 namespace kestrow {
@@ -119,14 +123,105 @@ TEST(FileCredentialStore, secrets_are_written_readable_by_the_user_only_and_rere
   EXPECT_EQ(reopened.read("ls_receive_pin"), std::nullopt);
 }
 
-TEST(FileCredentialStore, a_damaged_file_stops_the_start_and_is_left_untouched) {
-  for (const std::string damaged : {"{\"ls_show_token\": ", "[]", "{\"ls_security_context\": 5}"}) {
+TEST(FileCredentialStore, a_damaged_file_is_kept_aside_private_and_recovered_from_its_copy_and_itself) {
+  struct Case {
+    std::string damaged;
+    std::map<std::string, std::optional<std::string>> expected;
+  };
+  const std::vector<Case> cases{
+      // What the damaged text still holds whole is newer than the copy.
+      {"{\"ls_show_token\": \"new\", \"ls_receive_pin\": \"99",
+       {{"ls_show_token", "new"}, {"ls_receive_pin", "1234"}, {"ls_security_context", "key"}}},
+      {"[]", {{"ls_show_token", "old"}, {"ls_receive_pin", "1234"}, {"ls_security_context", "key"}}},
+      {"{\"ls_security_context\": 5}",
+       {{"ls_show_token", "old"}, {"ls_receive_pin", "1234"}, {"ls_security_context", "key"}}},
+      {"", {{"ls_show_token", "old"}, {"ls_receive_pin", "1234"}, {"ls_security_context", "key"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damaged);
     TempDir dir;
-    const auto file = dir / FileCredentialStore::fileName;
-    writeFile(file, damaged);
-    EXPECT_THROW(FileCredentialStore{file}, std::runtime_error) << damaged;
-    EXPECT_EQ(readFile(file), damaged);
+    const auto file = dir / "data" / FileCredentialStore::fileName;
+    FakeClock clock;  // 2023-11-14 22:13:20 UTC
+    {
+      FileCredentialStore store(file, clock);
+      store.write("ls_show_token", "old");
+      store.write("ls_receive_pin", "1234");
+      store.write("ls_security_context", "key");
+    }
+    writeFile(file, c.damaged);
+    ::chmod(file.c_str(), 0644);
+
+    std::vector<std::string> warnings;
+    const int sink = LogRoot::addSink([&](const LogRecord& record) {
+      if (record.level >= LogLevel::warning) warnings.push_back(record.message);
+    });
+    FileCredentialStore recovered(file, clock);
+    LogRoot::removeSink(sink);
+    for (const auto& [key, value] : c.expected) EXPECT_EQ(recovered.read(key), value) << key;
+    const auto aside = dir / "data" / "credentials.json.corrupt-20231114T221320Z";
+    EXPECT_EQ(readFile(aside), c.damaged) << "the damaged secrets stay on disk";
+    for (const auto& secure : {file, aside, fs::path(file.string() + ".last-good")}) {
+      EXPECT_EQ(modeOf(secure), 0600u) << secure;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(file.string()), std::string::npos) << warnings[0];
+    EXPECT_EQ(FileCredentialStore(file, clock).read("ls_receive_pin"), c.expected.at("ls_receive_pin"))
+        << "the recovered items were stored";
   }
+}
+
+TEST(FileCredentialStore, a_damaged_file_that_cannot_be_moved_aside_stops_the_start) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root moves files in a read-only directory";
+  TempDir dir;
+  const auto file = dir / "ro" / FileCredentialStore::fileName;
+  writeFile(file, "{\"ls_show_token\": ");
+  ::chmod((dir / "ro").c_str(), 0500);
+  EXPECT_THROW(FileCredentialStore{file}, std::runtime_error);
+  ::chmod((dir / "ro").c_str(), 0700);
+  EXPECT_EQ(readFile(file), "{\"ls_show_token\": ");
+}
+
+TEST(SharedPreferencesFile, an_emptied_file_is_recovered_from_the_last_good_copy) {
+  TempDir dir;
+  const auto file = dir / "settings.json";
+  FakeClock clock;
+  writeFile(file, R"({"p.alias":"Mine","p.quick":true})");
+  {
+    SharedPreferencesFile store(file, false, clock);
+    store.setValue("p.port", std::int64_t{7826});  // the first change keeps the copy
+  }
+  writeFile(file, "");
+  SharedPreferencesFile store(file, false, clock);
+  const auto all = store.getAll();
+  EXPECT_EQ(std::get<std::string>(all.at("p.alias")), "Mine");
+  EXPECT_EQ(std::get<bool>(all.at("p.quick")), true);
+  EXPECT_EQ(readFile(dir / "settings.json.corrupt-20231114T221320Z"), "");
+}
+
+TEST(SharedPreferencesFile, values_kept_out_of_copies_never_reach_the_copy_or_come_back_from_it) {
+  TempDir dir;
+  const auto file = dir / "settings.json";
+  const auto copy = dir / "settings.json.last-good";
+  writeFile(file, R"({"p.pin":"4711","p.alias":"Mine"})");
+  {
+    SharedPreferencesFile store(file);
+    store.keepOutOfCopies({"p.pin"});
+    store.remove("p.pin");
+  }
+  EXPECT_EQ(nlohmann::json::parse(readFile(copy)), nlohmann::json::parse(R"({"p.alias":"Mine"})"));
+  EXPECT_EQ(modeOf(copy), 0600u);
+
+  // A copy an older build wrote with the value in it loses it at the next read, and a recovery from
+  // it does not bring it back.
+  writeFile(copy, R"({"p.pin":"4711","p.alias":"Mine"})");
+  writeFile(file, R"({"p.alias":"Mi)");
+  SharedPreferencesFile store(file);
+  store.keepOutOfCopies({"p.pin"});
+  const auto all = store.getAll();
+  EXPECT_EQ(all.count("p.pin"), 0u);
+  EXPECT_EQ(std::get<std::string>(all.at("p.alias")), "Mine");
+  EXPECT_EQ(readFile(copy).find("4711"), std::string::npos);
+  EXPECT_EQ(readFile(file).find("4711"), std::string::npos);
 }
 
 TEST(FileCredentialStore, a_file_readable_by_others_is_made_private) {
