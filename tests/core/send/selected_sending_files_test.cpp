@@ -6,8 +6,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 #include <future>
+#include <mutex>
 
 #include "core/net/send/progress_throttle.h"
+#include "core/runtime/logger.h"
 #include "test_receiver.h"
 
 namespace kestrow {
@@ -162,6 +164,31 @@ TEST_F(SelectionTest, start_arguments_add_files_and_folders_and_pass_over_option
                                    (dir.path() / "folder").string(), (dir.path() / "a.txt").string()}}));
   EXPECT_EQ(names(), (std::vector<std::string>{"c.txt", "b.txt", "a.txt"}));
   EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SelectionTest, a_loop_of_links_among_the_arguments_is_named_in_the_log_and_the_rest_still_added) {
+  TempDir dir;
+  testing::writeFile(dir.path() / "a.txt", "a");
+  testing::writeFile(dir.path() / "folder" / "b.txt", "b");
+  const auto loop = dir.path() / "loop";
+  std::filesystem::create_symlink(dir.path() / "loop-back", loop);
+  std::filesystem::create_symlink(loop, dir.path() / "loop-back");
+  std::vector<std::string> warnings;
+  std::mutex mutex;
+  const int sink = LogRoot::addSink([&](const LogRecord& record) {
+    std::lock_guard lock(mutex);
+    if (record.level >= LogLevel::warning) warnings.push_back(record.message);
+  });
+  const auto [result, added] = run(selection.dispatch(LoadSelectionFromArgsAction{
+      {loop.string(), (dir.path() / "a.txt").string(), (dir.path() / "folder").string()}}));
+  LogRoot::removeSink(sink);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(names(), (std::vector<std::string>{"b.txt", "a.txt"}))
+      << "the paths after the loop are added too";
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(loop.string()), std::string::npos) << warnings[0];
+  EXPECT_EQ(warnings[0].find("a.txt"), std::string::npos) << "only the path that could not be read";
 }
 
 TEST(ProgressThrottle, lets_a_value_through_only_after_the_interval) {

@@ -60,7 +60,9 @@ std::vector<CrossFile> SelectedSendingFilesNotifier::listFolder(const std::strin
       folder.filename().empty() ? folder.parent_path().filename().string() : folder.filename().string();
   std::vector<CrossFile> found;
   // Links are passed over: a link out of the folder would send files the user never chose.
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+  // A sub-folder that cannot be opened is passed over; the rest of the folder is still read.
+  for (const auto& entry :
+       fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
     const std::string baseName = entry.path().filename().string();
     if (baseName == ".DS_Store") continue;
@@ -157,24 +159,39 @@ SelectedSendingFilesNotifier::dispatch(LoadSelectionFromArgsAction action) {
   // the selection, not 10,000 copies of a growing list.
   std::vector<CrossFile> items;
   bool added = false;
+  // A name that cannot be read (a loop of links, no permission) is passed over and named in the log;
+  // every other one still joins the selection.
+  std::vector<std::string> unreadable;
   for (const auto& arg : action.args) {
     if (arg.starts_with("-")) continue;
-    std::error_code error;
-    const auto status = fs::status(arg, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-      // What was gathered before the unreadable name still joins the selection.
-      if (added) addOnce(std::move(items));
-      throw fs::filesystem_error("Cannot read", fs::path(arg), error);
+    std::string failure;
+    try {
+      std::error_code error;
+      const auto status = fs::status(arg, error);
+      if (error && error != std::errc::no_such_file_or_directory) {
+        failure = error.message();
+      } else if (fs::is_regular_file(status)) {
+        auto convert = _hooks.convertFile(arg);
+        items.push_back(co_await std::move(convert));
+        added = true;
+      } else if (fs::is_directory(status)) {
+        auto found = listFolder(arg);
+        items.insert(items.end(), std::make_move_iterator(found.begin()),
+                     std::make_move_iterator(found.end()));
+        added = true;
+      }
+    } catch (const fs::filesystem_error& e) {
+      failure = e.code().message();
+    } catch (const std::exception& e) {
+      failure = e.what();
     }
-    if (fs::is_regular_file(status)) {
-      auto convert = _hooks.convertFile(arg);
-      items.push_back(co_await std::move(convert));
-      added = true;
-    } else if (fs::is_directory(status)) {
-      auto found = listFolder(arg);
-      items.insert(items.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-      added = true;
-    }
+    if (!failure.empty()) unreadable.push_back(arg + " (" + failure + ")");
+  }
+  if (!unreadable.empty()) {
+    std::string names;
+    for (const auto& name : unreadable) names += (names.empty() ? "" : "; ") + name;
+    selectedSendingFilesNotifierLog().warning("Could not add " + std::to_string(unreadable.size()) + " of " +
+                                              std::to_string(action.args.size()) + " paths: " + names);
   }
   if (added) addOnce(std::move(items));
   co_return std::make_pair(*state(), added);

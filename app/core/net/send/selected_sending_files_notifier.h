@@ -52,7 +52,8 @@ struct RemoveSelectedFileAction {
 
 struct ClearSelectionAction {};
 
-// Start arguments and a second instance's hand-over: files and folders that exist are added.
+// Start arguments and a second instance's hand-over: files and folders that exist are added; a name
+// that cannot be read (a loop of links, no permission) is passed over and named in the log.
 struct LoadSelectionFromArgsAction {
   std::vector<std::string> args;
 };
