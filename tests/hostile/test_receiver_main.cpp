@@ -6,7 +6,7 @@
 // Usage: kestrow_test_receiver --dir DEST --home HOME [--port N] [--pin PIN] [--quick-save]
 //          [--head-timeout-ms N] [--io-timeout-ms N] [--body-timeout-ms N] [--session-stall-ms N]
 //          [--https] [--descriptor-limit N] [--stored-settings] [--web-share FILE] [--web-share-auto-accept]
-//          [--pairing-code-shown] [--peer-routes]
+//          [--pairing-code-shown] [--peer-routes] [--selected FILE]
 // The time-outs default to the app's own; tests shorten them to see hostile peers dropped quickly
 // (--session-stall-ms is both the idle time of a session and the window an upload's rate is taken over).
 // --descriptor-limit lowers the process's soft limit of open files first (a desktop's usual 1024), as
@@ -16,6 +16,7 @@
 // --pairing-code-shown opens pairing as the screen that shows the own password code does.
 // --peer-routes starts discovery first, as the app does after consent: the peer routes (info,
 // register, the chat's) come with it.
+// --selected puts FILE into the send selection, what a device that pairs would be sent.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/model/cross_file.h"
 #include "core/runtime/core_loop.h"
@@ -54,6 +56,7 @@ struct Arguments {
   bool pairingCodeShown = false;
   bool peerRoutes = false;
   std::optional<fs::path> webShare;
+  std::optional<fs::path> selected;
   std::optional<rlim_t> descriptorLimit;
   std::optional<Millis> headTimeout;
   std::optional<Millis> ioTimeout;
@@ -93,6 +96,8 @@ Arguments parse(int argc, char** argv) {
       out.ioTimeout = Millis(std::stoll(value));
     } else if (flag == "--body-timeout-ms") {
       out.bodyTimeout = Millis(std::stoll(value));
+    } else if (flag == "--selected") {
+      out.selected = value;
     } else if (flag == "--web-share") {
       out.webShare = value;
     } else if (flag == "--descriptor-limit") {
@@ -157,6 +162,13 @@ int run(const Arguments& args) {
     }
     return static_cast<int>(state->port);
   });
+  if (args.selected) {
+    loop.callSync([&] { app->features->addPathsToSelection({args.selected->string()}, false); });
+    for (int i = 0;
+         i < 500 && loop.callSync([&] { return app->features->transfer().sendSelection().state()->empty(); });
+         ++i)
+      std::this_thread::sleep_for(Millis(10));
+  }
   std::cout << "ready " << port << std::endl;
 
   for (std::string line; std::getline(std::cin, line);) {
