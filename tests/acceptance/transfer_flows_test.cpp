@@ -239,6 +239,7 @@ TEST_F(TwoDevices, pairing_by_password_code_sends_the_selection_to_the_device_th
   ASSERT_TRUE(alice->waitFor("confirmPairingButton")) << alice->shownNames();
   EXPECT_EQ(alice->text("pairingAlias"), "Bob");
   EXPECT_EQ(alice->text("pairingAddress"), "198.18.9.2");
+  alice->settle();
   alice->shot("confirm");
   std::this_thread::sleep_for(1s);
   EXPECT_FALSE(fs::exists(bob->documents() / "invite.pdf")) << "sent before the confirmation";

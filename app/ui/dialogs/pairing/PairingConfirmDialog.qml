@@ -16,8 +16,7 @@ SendDialog {
     heading: Tr.t("pairing_confirm.title")
     message: Tr.t("pairing_confirm.question")
     buttons: [{text: Tr.t("general.cancel"), answer: false, name: "refusePairingButton"},
-              {text: Tr.t("general.confirm"), answer: true, filled: true,
-               name: "confirmPairingButton"}]
+              {text: Tr.t("general.confirm"), answer: true, name: "confirmPairingButton"}]
 
     GridLayout {
         objectName: "pairingDevice"
