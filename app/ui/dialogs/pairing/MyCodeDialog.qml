@@ -4,6 +4,7 @@ import Kestrow.Pairing
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import "../../pages/pairing"
 
 // The own QR code in the message tab. Close closes it; while the server is stopped the code is
 // covered and Restart starts it again. A pairing through the code closes it.
@@ -63,6 +64,12 @@ AppDialog {
                     color: "#FFFFFF"
                 }
             }
+        }
+        SecondDeviceNotice {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 260
+            Layout.alignment: Qt.AlignHCenter
+            address: dialog.vm.secondDevice
         }
     }
 
