@@ -67,19 +67,25 @@ bool HostDelegate::openFile(const std::string& path) {
   return true;
 }
 
-void HostDelegate::openFiles(const std::vector<std::string>& paths) {
+std::vector<std::string> HostDelegate::openFiles(const std::vector<std::string>& paths) {
   ByteList bookmarks;
   bookmarks.reserve(paths.size());
+  std::vector<std::string> leftOut;
   for (const auto& path : paths) {
-    if (auto bookmark = createBookmarkForFile(path)) bookmarks.push_back(std::move(*bookmark));
+    if (auto bookmark = createBookmarkForFile(path)) {
+      bookmarks.push_back(std::move(*bookmark));
+    } else {
+      leftOut.push_back(path);
+    }
   }
-  if (bookmarks.empty()) return;
+  if (bookmarks.empty()) return leftOut;
   // One write for the whole batch: the queue file is read and replaced once, and a running instance
   // that watches it sees one change, however many files a file manager hands over.
   _defaults.update<ByteList>(PendingItems::files(), [&](ByteList& list) {
     list.insert(list.end(), std::make_move_iterator(bookmarks.begin()),
                 std::make_move_iterator(bookmarks.end()));
   });
+  return leftOut;
 }
 
 void HostDelegate::openContents(const std::optional<std::string>& text) {

@@ -48,9 +48,10 @@ class HostDelegate {
   void applicationDidFinishLaunching(channel::BinaryMessenger& messenger);
 
   // Files opened with the program: their bookmarks are appended to the queue with one write per call,
-  // however many there are. A file whose bookmark cannot be made is left out (its line is logged).
+  // however many there are. A file whose bookmark cannot be made (missing, a loop of links) is left
+  // out, its line printed; the paths left out are returned.
   bool openFile(const std::string& path);
-  void openFiles(const std::vector<std::string>& paths);
+  std::vector<std::string> openFiles(const std::vector<std::string>& paths);
   // A text handed over; none queues nothing.
   void openContents(const std::optional<std::string>& text);
 

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <utility>
 
+#include "core/runtime/log_util.h"
+#include "core/runtime/logger.h"
 #include "core/runtime/memory_arenas.h"
 #include "host_delegate.h"
 #include "main_host_window.h"
@@ -49,8 +51,9 @@ int main(int argc, char* argv[]) {
   // nothing, and a second start hands over only its flags; the running instance finds the files in
   // the queue.
   const auto requests = kestrow::openRequests(args);
+  std::vector<std::string> leftOut;
   try {
-    delegate.openFiles(requests.files);
+    leftOut = delegate.openFiles(requests.files);
     for (const auto& text : requests.texts) delegate.openContents(text);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "The files opened with Kestrow could not be queued: %s\n", e.what());
@@ -78,5 +81,16 @@ int main(int argc, char* argv[]) {
 
   QStringList appArguments;
   for (const auto& flag : kestrow::flagArguments(args)) appArguments << QString::fromStdString(flag);
-  return kestrow::App::run(appArguments, appMessenger);
+  const int exitCode = kestrow::App::run(appArguments, appMessenger);
+  // The log file is opened by the entry routine, after the files were queued: the paths that could
+  // not be are named there now. A second start returns as soon as it has handed over.
+  if (!leftOut.empty()) {
+    std::string names;
+    for (const auto& path : leftOut) names += (names.empty() ? "" : "; ") + path;
+    kestrow::Logger::named("Bookmarks")
+        .warning("Could not add " + std::to_string(leftOut.size()) + " of " +
+                 std::to_string(requests.files.size()) + " opened paths: " + names);
+    kestrow::LogUtil::flush();
+  }
+  return exitCode;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <sstream>
 #include <string>
 
 #include "two_devices.h"
@@ -11,6 +12,7 @@ namespace kestrow::acceptance {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::readFile;
 using testing::writeFile;
 
 TEST_F(TwoDevices, a_second_start_with_a_file_puts_it_into_the_running_windows_selection) {
@@ -22,6 +24,31 @@ TEST_F(TwoDevices, a_second_start_with_a_file_puts_it_into_the_running_windows_s
   EXPECT_TRUE(alice->waitFor("fileCount", "Files: 1")) << alice->shownNames();
   EXPECT_TRUE(alice->find("railItem1").found);
   alice->shot("selection");
+}
+
+TEST_F(TwoDevices, a_second_start_with_a_loop_of_links_adds_the_readable_files_and_names_the_loop) {
+  writeFile(outbox / "a.txt", "a");
+  writeFile(outbox / "b.txt", "b");
+  fs::create_symlink(outbox / "loop-back", outbox / "loop");
+  fs::create_symlink(outbox / "loop", outbox / "loop-back");
+  startAlice();
+
+  EXPECT_EQ(
+      alice->runAgain({(outbox / "a.txt").string(), (outbox / "loop").string(), (outbox / "b.txt").string()}),
+      0);
+  EXPECT_TRUE(alice->waitFor("fileCount", "Files: 2")) << alice->shownNames();
+  alice->shot("selection");
+  // One warning line names the path that could not be read, and only that one.
+  const auto namesTheLoop = [&] {
+    std::istringstream lines(readFile(alice->log()));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("Could not add 1 of") != std::string::npos &&
+          line.find((outbox / "loop").string()) != std::string::npos)
+        return line.find("a.txt") == std::string::npos && line.find("b.txt") == std::string::npos;
+    }
+    return false;
+  };
+  EXPECT_TRUE(alice->waitUntil(namesTheLoop)) << "the log names the path that could not be read";
 }
 
 TEST_F(TwoDevices, a_new_device_name_is_seen_by_the_other_side_after_the_server_restarts) {

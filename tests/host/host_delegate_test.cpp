@@ -112,7 +112,9 @@ TEST(HostDelegate, answers_the_interface_as_the_queue_says) {
       {"items queued before start go out once, in order, by the first getPendingFiles",
        [](Host& h) {
          const auto a = h.file("a.txt"), b = h.file("b.txt");
-         h.delegate->openFiles({a, (h.dir / "missing").string(), b});
+         const auto missing = (h.dir / "missing").string();
+         EXPECT_EQ(h.delegate->openFiles({a, missing, b}), std::vector<std::string>{missing})
+             << "the path left out is told, to be named in the log";
          h.listen();  // even a handler already in place hears nothing before the interface asks
          h.delegate->applicationDidFinishLaunching(h.host);
          EXPECT_TRUE(h.pushed.empty());
