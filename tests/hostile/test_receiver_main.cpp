@@ -6,7 +6,7 @@
 // Usage: kestrow_test_receiver --dir DEST --home HOME [--port N] [--pin PIN] [--quick-save]
 //          [--head-timeout-ms N] [--io-timeout-ms N] [--body-timeout-ms N] [--session-stall-ms N]
 //          [--https] [--descriptor-limit N] [--stored-settings] [--web-share FILE] [--web-share-auto-accept]
-//          [--pairing-code-shown] [--peer-routes] [--selected FILE]
+//          [--pairing-code-shown] [--peer-routes] [--selected FILE] [--web-share-session-idle-ms N]
 // The time-outs default to the app's own; tests shorten them to see hostile peers dropped quickly
 // (--session-stall-ms is both the idle time of a session and the window an upload's rate is taken over).
 // --descriptor-limit lowers the process's soft limit of open files first (a desktop's usual 1024), as
@@ -62,6 +62,7 @@ struct Arguments {
   std::optional<Millis> ioTimeout;
   std::optional<Millis> bodyTimeout;
   std::optional<Millis> sessionStall;
+  std::optional<Millis> webShareSessionIdle;
 };
 
 Arguments parse(int argc, char** argv) {
@@ -104,6 +105,8 @@ Arguments parse(int argc, char** argv) {
       out.descriptorLimit = static_cast<rlim_t>(std::stoull(value));
     } else if (flag == "--session-stall-ms") {
       out.sessionStall = Millis(std::stoll(value));
+    } else if (flag == "--web-share-session-idle-ms") {
+      out.webShareSessionIdle = Millis(std::stoll(value));
     } else {
       throw std::invalid_argument("unknown flag " + flag);
     }
@@ -138,6 +141,7 @@ int run(const Arguments& args) {
       options.transfer.receive.idleCheckInterval = std::max(Millis(50), *args.sessionStall / 4);
       options.transfer.receive.uploadRateWindow = *args.sessionStall;
     }
+    if (args.webShareSessionIdle) options.webShare.sessionIdleTimeout = *args.webShareSessionIdle;
     app = std::make_unique<testing::HeadlessApp>(loop, ui,
                                                  testing::HeadlessAppSetup{.home = args.home,
                                                                            .downloads = args.destination,

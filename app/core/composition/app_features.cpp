@@ -29,7 +29,8 @@ AppFeatures::AppFeatures(AppFeaturesDeps deps, AppFeaturesOptions options)
                                     .settings = *_deps.store.settings,
                                     .locales = _deps.locales,
                                     .selection = _transfer.sendSelection(),
-                                    .pool = _transfer.pool()}),
+                                    .pool = _transfer.pool(),
+                                    .options = options.webShare}),
       _peerFlow(_deps.ui),
       _pairingConfirm(
           _deps.ui, [this] { return _transfer.sendSelection().state()->size(); },

@@ -50,6 +50,8 @@ struct AppFeaturesDeps {
 struct AppFeaturesOptions {
   NetworkOptions network;
   TransferOptions transfer;
+  // The browsers' limits and time-outs of the web share.
+  SendControllerOptions webShare;
   SettingsOptions settings;
   MakerOptions maker;
   AccountOptions account;

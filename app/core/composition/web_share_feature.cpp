@@ -13,7 +13,7 @@ WebShareFeature::WebShareFeature(WebShareFeatureDeps deps)
       SendControllerPorts{.deviceInfo = [&network] { return *network.deviceInfo().state(); },
                           .deviceUuid = [&network] { return network.deviceUuid(); },
                           .translations = [&locales] { return locales.currentTranslations(); }},
-      _deps.pool));
+      _deps.pool, Clock::system(), _deps.options));
 }
 
 std::shared_ptr<WebSharePageVm> WebShareFeature::createPage(

@@ -10,6 +10,7 @@
 #include "core/i18n/locale_settings.h"
 #include "core/net/files/file_io_pool.h"
 #include "core/net/send/selected_sending_files_notifier.h"
+#include "core/net/server/send_controller.h"
 #include "core/runtime/core_loop.h"
 
 namespace kestrow {
@@ -22,6 +23,7 @@ struct WebShareFeatureDeps {
   // The send side's selection: a web share offers it as it is when the page opens.
   SelectedSendingFilesNotifier& selection;
   FileIoPool& pool;
+  SendControllerOptions options = {};
 };
 
 // The web share: the browser routes on the network feature's server (after the receive routes), and

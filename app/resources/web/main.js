@@ -106,6 +106,29 @@
     $("all-count").textContent = String(session.files.length);
     $("sender").textContent = answer.info && answer.info.alias ? answer.info.alias : "";
     show("files");
+    keepSession();
+  }
+
+  // The sharing device ends a session whose browser has gone quiet: while the list is shown the page
+  // says every 20 s that it is still there. A session that ended meanwhile (the computer slept, the
+  // share was renewed) is asked for anew, as a reload would.
+  var keeping = null;
+  function keepSession() {
+    if (keeping) return;
+    keeping = setInterval(function () {
+      if (!session.id) return;
+      fetch(API + "prepare-download?keep=1&sessionId=" + encodeURIComponent(session.id), {
+        method: "POST",
+        cache: "no-store",
+      }).then(function (response) {
+        if (response.status === 200 || response.status === 429) return;
+        clearInterval(keeping);
+        keeping = null;
+        session.id = null;
+        sessionStorage.removeItem("kestrow.sessionId");
+        requestSession();
+      }, function () {});
+    }, 20000);
   }
 
   // Every file, one after the other: a browser takes one download at a time more kindly.

@@ -184,5 +184,142 @@ TEST_F(StalledDownloadTest, a_download_whose_reader_stops_is_dropped_after_the_i
   EXPECT_LT(received, size / 4) << "the server went on sending after the reader stopped";
 }
 
+// A download read by a raw socket with a small receive buffer, so that what the reader takes is what
+// the server can send.
+class Reader {
+ public:
+  Reader(int port, const std::string& from, const std::string& fileId) {
+    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 64 * 1024;
+    ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval wait{0, 200'000};
+    ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (::bind(_fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        ::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ADD_FAILURE() << "cannot connect from " << from;
+      return;
+    }
+    const std::string request = "GET /api/Zephrin/v2/download?sessionId=" + from + "&fileId=" + fileId +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(_fd, request.data(), request.size(), MSG_NOSIGNAL);
+  }
+  ~Reader() { ::close(_fd); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // Takes up to `bytes` (what has arrived within a moment); false once the server closed.
+  bool take(std::size_t bytes) {
+    std::vector<char> buffer(bytes);
+    std::size_t got = 0;
+    while (got < bytes) {
+      const auto n = ::recv(_fd, buffer.data() + got, bytes - got, 0);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+      if (n < 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    received += got;
+    return true;
+  }
+  // Whether the server has closed the connection (what it queued before is read and dropped).
+  bool closedByServer() {
+    for (int i = 0; i < 200; ++i) {
+      if (!take(1 << 20)) return true;
+    }
+    return false;
+  }
+
+  std::uint64_t received = 0;
+
+ private:
+  int _fd = -1;
+};
+
+class SlotTest : public SendControllerTest {
+ protected:
+  SlotTest() {
+    controllerOptions.maxConcurrentDownloads = 4;
+    controllerOptions.maxDownloadsPerAddress = 2;
+  }
+
+  // A large shared file (sparse: nothing is written) with auto-accept, and sessions for `browsers`.
+  std::string shareLargeFile(const std::vector<std::string>& browsers) {
+    const fs::path big = dir.path() / "large.bin";
+    { std::ofstream(big, std::ios::binary).put('x'); }
+    fs::resize_file(big, 1ULL << 30);
+    CrossFile file;
+    file.name = "large.bin";
+    file.size = static_cast<std::int64_t>(1ULL << 30);
+    file.path = big.string();
+    share({file});
+    setAutoAccept(true);
+    for (const auto& browser : browsers) EXPECT_EQ(prepare("", browser).status, 200);
+    return fileIds().at(0);
+  }
+
+  // Waits until the downloads under way have started (each has taken some bytes).
+  void started(std::vector<std::unique_ptr<Reader>>& readers) {
+    for (auto& reader : readers) {
+      ASSERT_TRUE(waitUntil([&] {
+        reader->take(1);
+        return reader->received > 0;
+      })) << "a download never started";
+    }
+  }
+};
+
+TEST_F(SlotTest, a_download_nobody_reads_is_cut_but_a_slow_reader_is_not) {
+  const auto file = shareLargeFile({"127.0.0.1", "127.0.0.2"});
+  const auto stall = controllerOptions.downloadStallTimeout;
+  std::vector<std::unique_ptr<Reader>> readers;
+  readers.push_back(std::make_unique<Reader>(port, "127.0.0.1", file));  // reads a little now and then
+  readers.push_back(std::make_unique<Reader>(port, "127.0.0.2", file));  // stops reading
+  started(readers);
+  auto& slow = *readers[0];
+  auto& stalled = *readers[1];
+
+  // The slow reader takes 64 KiB every two thirds of the stall time, four times over.
+  for (int round = 0; round < 4; ++round) {
+    clock.advance(stall * 2 / 3);
+    ASSERT_TRUE(slow.take(64 * 1024)) << "a slow reader was cut in round " << round;
+  }
+  EXPECT_TRUE(stalled.closedByServer()) << "a download that took nothing for the stall time still runs";
+  clock.advance(stall * 2 / 3);
+  EXPECT_TRUE(slow.take(64 * 1024)) << "the slow reader was cut";
+}
+
+TEST_F(SlotTest, with_every_slot_held_by_stalled_downloads_a_new_browser_takes_one) {
+  const auto file = shareLargeFile({"127.0.0.1", "127.0.0.2", "127.0.0.3"});
+  std::vector<std::unique_ptr<Reader>> stalled;
+  for (const char* from : {"127.0.0.1", "127.0.0.1", "127.0.0.2", "127.0.0.2"})
+    stalled.push_back(std::make_unique<Reader>(port, from, file));
+  started(stalled);
+  // An address holds two slots at most.
+  const auto third = fetch("GET", "/api/Zephrin/v2/download?sessionId=127.0.0.1&fileId=" + file, "127.0.0.1");
+  EXPECT_EQ(third.status, 503);
+
+  // Every slot is taken by downloads that have only just stalled: a new one waits its turn.
+  const auto early = fetch("GET", "/api/Zephrin/v2/download?sessionId=127.0.0.3&fileId=" + file, "127.0.0.3");
+  EXPECT_EQ(early.status, 503);
+  EXPECT_EQ(early.message(), "Too many downloads at once.");
+
+  // Stalled a while, the one stalled longest gives way; the new browser reads its file.
+  clock.advance(controllerOptions.stalledSlotTakeover);
+  Reader fresh(port, "127.0.0.3", file);
+  ASSERT_TRUE(waitUntil([&] {
+    fresh.take(1 << 20);
+    return fresh.received > (1 << 20);
+  })) << "the new browser got no slot";
+  int cut = 0;
+  for (auto& reader : stalled) cut += reader->closedByServer() ? 1 : 0;
+  EXPECT_EQ(cut, 1);
+}
+
 }  // namespace
 }  // namespace kestrow::testing

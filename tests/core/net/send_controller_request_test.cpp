@@ -1,5 +1,9 @@
 // A browser's request for the shared files: the person's answer, the PIN, auto-accept, waiting limits.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "send_controller_fixture.h"
 
@@ -142,6 +146,66 @@ TEST_F(WaitingRequestTest, an_unanswered_request_ends_as_declined_and_only_so_ma
   EXPECT_EQ(answer.status, 403);
   EXPECT_EQ(answer.message(), "File transfer rejected.");
   EXPECT_TRUE(webShare()->sessions.empty()) << "the request left the person's screen";
+}
+
+// A browser whose page closed while it waited: it sent its request and closed the connection.
+int requestAndClose(int port, const std::string& from) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  const std::string request =
+      "POST /api/Zephrin/v2/prepare-download HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+  const auto sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  return sent == static_cast<ssize_t>(request.size()) ? fd : (::close(fd), -1);
+}
+
+TEST_F(WaitingRequestTest, a_browser_that_closed_while_waiting_leaves_the_list_and_frees_its_place) {
+  share({diskFile("one.txt", "1")});
+  const int fd = requestAndClose(port, "127.0.0.5");
+  ASSERT_GE(fd, 0);
+  waitForWaitingSession("127.0.0.5");
+  ::close(fd);
+
+  waitForShare([](const WebSendState& s) { return s.sessions.empty(); });
+  // Its place is free: the next browser waits for the person, rather than being turned away.
+  auto next = prepareLater("", "127.0.0.6");
+  waitForWaitingSession("127.0.0.6");
+  onLoop([&] { server->acceptWebSendRequest("127.0.0.6"); });
+  EXPECT_EQ(next.get().status, 200);
+}
+
+TEST_F(SendControllerTest, a_session_whose_browser_went_quiet_ends_and_one_kept_by_its_page_stays) {
+  share({diskFile("one.txt", "1")});
+  setAutoAccept(true);
+  ASSERT_EQ(prepare("", "127.0.0.1").status, 200);
+  ASSERT_EQ(prepare("", "127.0.0.2").status, 200);
+  const auto idle = controllerOptions.sessionIdleTimeout;
+
+  // The page of 127.0.0.2 stays open and says so every 20 s; 127.0.0.1 has gone.
+  for (auto passed = std::chrono::milliseconds(0); passed + std::chrono::seconds(20) < idle + idle;
+       passed += std::chrono::seconds(20)) {
+    clock.advance(std::chrono::seconds(20));
+    EXPECT_EQ(prepare("?keep=1&sessionId=127.0.0.2", "127.0.0.2").status, 200);
+  }
+  waitForShare([](const WebSendState& s) { return !s.sessions.contains("127.0.0.1"); });
+  EXPECT_TRUE(webShare()->sessions.contains("127.0.0.2"));
+
+  // A page whose session has ended hears so, and asking to keep it makes no new one.
+  const auto ended = prepare("?keep=1&sessionId=127.0.0.1", "127.0.0.1");
+  EXPECT_EQ(ended.status, 410);
+  EXPECT_FALSE(webShare()->sessions.contains("127.0.0.1"));
+  // A reload asks anew and is let in.
+  EXPECT_EQ(prepare("?sessionId=127.0.0.1", "127.0.0.1").status, 200);
 }
 
 }  // namespace

@@ -59,6 +59,10 @@ void HttpRequest::onPeerGone(std::function<void()> gone) {
   _channel->watchPeerGone(std::move(gone));
 }
 
+std::optional<std::uint64_t> HttpRequest::unacknowledgedBytes() const {
+  return _channel->unacknowledgedBytes();
+}
+
 bool HttpRequest::bodyComplete() const {
   return _channel->bodyComplete();
 }

@@ -96,6 +96,9 @@ class HttpRequest {
   // the answer has begun. Only once the body has been read; more bytes from the peer end the watch
   // (it is still there). Never called after the answer has begun or the server has stopped.
   void onPeerGone(std::function<void()> gone);
+  // Bytes of the answer written so far that the client has not acknowledged yet: when it stays put
+  // while bytes are queued, the client has stopped reading. None where the socket cannot tell.
+  std::optional<std::uint64_t> unacknowledgedBytes() const;
   // The whole body as UTF-8 text. Throws RequestBodyError when it exceeds `limit` bytes (checked on
   // the announced length before anything is read), when the server's memory for such bodies is
   // spent, or when it is not valid UTF-8. In the first two cases the request has already been

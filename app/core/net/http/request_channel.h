@@ -42,6 +42,9 @@ class RequestChannel {
   // Calls `gone` on the connection's executor if the peer closes the connection before this request
   // is answered (see HttpRequest::onPeerGone).
   virtual void watchPeerGone(std::function<void()> gone) = 0;
+  // Bytes written to the connection that the client has not acknowledged yet (the socket's send
+  // queue); none when the socket cannot tell.
+  virtual std::optional<std::uint64_t> unacknowledgedBytes() const = 0;
 
   bool responseClaimed = false;
   // The server itself answered a body it would not take; the handler's own answer is then dropped.

@@ -3,8 +3,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <linux/sockios.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <boost/asio/as_tuple.hpp>
@@ -350,6 +352,14 @@ class Connection final : public ConnectionBase,
   }
 
   void abort() override { forceClose(); }
+
+  std::optional<std::uint64_t> unacknowledgedBytes() const override {
+    int queued = 0;
+    auto& socket = const_cast<Stream&>(_stream).socket();
+    if (!socket.is_open() || ::ioctl(socket.native_handle(), SIOCOUTQ, &queued) != 0 || queued < 0)
+      return std::nullopt;
+    return static_cast<std::uint64_t>(queued);
+  }
 
   void watchPeerGone(std::function<void()> gone) override {
     if (responseClaimed || !bodyComplete() || _core->closed) return;

@@ -210,6 +210,71 @@ void SendController::onServerState() {
   });
 }
 
+void SendController::sessionSeen(const std::string& sessionId, const asio::any_io_executor& executor) {
+  _lastSeen[sessionId] = _clock.steadyNow();
+  if (_sweeping) return;
+  _sweeping = true;
+  asio::co_spawn(
+      executor,
+      [weak = weak_from_this(), &clock = _clock]() -> asio::awaitable<void> {
+        for (;;) {
+          std::chrono::milliseconds nap{};
+          {
+            // Held only between the naps: a controller that goes away meanwhile ends the sweep.
+            auto self = weak.lock();
+            if (!self) co_return;
+            const auto next = self->sweepQuietSessions();
+            if (!next) co_return;
+            nap = *next;
+          }
+          auto sleep = sleepFor(clock, nap);
+          co_await std::move(sleep);
+        }
+      },
+      asio::detached);
+}
+
+std::optional<std::chrono::milliseconds> SendController::sweepQuietSessions() {
+  const auto now = _clock.steadyNow();
+  const WebSendState* share = currentShare(_server);
+  std::vector<std::string> quiet;
+  auto due = now + _options.sessionIdleTimeout;
+  for (auto it = _lastSeen.begin(); it != _lastSeen.end();) {
+    const WebSendSession* session = share ? share->sessions.find(it->first) : nullptr;
+    if (!session || session->responseHandler) {
+      it = _lastSeen.erase(it);  // declined, replaced, or the share went away
+      continue;
+    }
+    if (downloadsFrom(session->ip)) it->second = now;
+    if (it->second + _options.sessionIdleTimeout <= now) {
+      quiet.push_back(it->first);
+      it = _lastSeen.erase(it);
+      continue;
+    }
+    due = std::min(due, it->second + _options.sessionIdleTimeout);
+    ++it;
+  }
+  if (!quiet.empty()) {
+    sendControllerLog().info("Web share: " + std::to_string(quiet.size()) +
+                             " session(s) ended, their browsers quiet for " +
+                             std::to_string(_options.sessionIdleTimeout.count() / 1000) + " s");
+    _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
+      if (!state || !state->webSendState) return state;
+      ServerState next = *state;
+      for (const auto& id : quiet) {
+        const WebSendSession* session = next.webSendState->sessions.find(id);
+        if (session && !session->responseHandler) next.webSendState->sessions.erase(id);
+      }
+      return std::optional<ServerState>(std::move(next));
+    });
+  }
+  if (_lastSeen.empty()) {
+    _sweeping = false;
+    return std::nullopt;
+  }
+  return std::chrono::ceil<std::chrono::milliseconds>(due - now);
+}
+
 asio::awaitable<void> SendController::servePage(HttpRequest& request, std::string asset,
                                                 std::string contentType) {
   const bool on = currentShare(_server) != nullptr;
@@ -272,11 +337,18 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
   // The files answered are those of the share as it was when the request came.
   const WebSendState share = *current;
   const std::string ip = request.ip();
+  const auto executor = co_await asio::this_coro::executor;
 
   if (const auto returning = request.queryParameter("sessionId")) {
     const WebSendSession* session = share.sessions.find(*returning);
     if (session && !session->responseHandler && session->ip == ip) {
+      sessionSeen(session->sessionId, executor);
       KESTROW_AWAIT(answerJson(request, 200, sessionAnswer(context, session->sessionId, share)));
+      co_return;
+    }
+    // The open page keeping its session: one that has ended is not asked for anew by this request.
+    if (request.queryParameter("keep")) {
+      KESTROW_AWAIT(answerMessage(request, 410, "Session ended."));
       co_return;
     }
   }
@@ -338,7 +410,6 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
     // Unanswered for the time-out (counted from now, on the controller's clock), the request is
     // refused as a decline is, and leaves the screen. An answer that came first makes the late decline
     // a no-op: the channel takes one outcome.
-    const auto executor = co_await asio::this_coro::executor;
     asio::co_spawn(
         executor,
         [&clock = _clock, until = _clock.steadyNow() + _options.waitingTimeout,
@@ -349,10 +420,16 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
           if (auto waiting = weak.lock()) waiting->send(WebSendResponseChannel::Outcome::declined);
         },
         asio::detached);
+    // A browser that gives up (its page closed) leaves the person's list and frees its place at once.
+    request.onPeerGone([weak = std::weak_ptr<WebSendResponseChannel>(channel)] {
+      if (auto waiting = weak.lock()) waiting->send(WebSendResponseChannel::Outcome::gone);
+    });
     auto receive = channel->receive();
     const auto outcome = co_await std::move(receive);
+    if (outcome == WebSendResponseChannel::Outcome::gone) request.abort();
     if (outcome != WebSendResponseChannel::Outcome::accepted) {
-      if (outcome == WebSendResponseChannel::Outcome::declined) {
+      if (outcome == WebSendResponseChannel::Outcome::declined ||
+          outcome == WebSendResponseChannel::Outcome::gone) {
         _server.serverUtils().updateState([&](const std::optional<ServerState>& state) {
           if (!state || !state->webSendState) return state;
           const WebSendSession* session = state->webSendState->sessions.find(ip);
@@ -382,6 +459,7 @@ asio::awaitable<void> SendController::prepareDownload(HttpRequest& request, Serv
     KESTROW_AWAIT(answerMessage(request, 403, "File transfer rejected."));
     co_return;
   }
+  sessionSeen(ip, executor);
   KESTROW_AWAIT(answerJson(request, 200, sessionAnswer(context, ip, share)));
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ namespace kestrow {
 
 class HttpRequest;
 class WebSendResponseChannel;
+struct RunningDownload;
 
 // What the web share reads of the rest of the system; every hook is called on the core loop.
 struct SendControllerPorts {
@@ -45,12 +47,24 @@ struct SendControllerOptions {
   // opens to one host at once: the page's "download all" never meets the limit.
   std::size_t maxConcurrentDownloads = 64;
   std::size_t maxDownloadsPerAddress = 6;
+  // A download whose browser has taken no byte for this long (on the controller's clock) is cut, and
+  // its slot freed. Taken means acknowledged: the socket's queue of unacknowledged bytes shrinks, or
+  // it had room for more, so a browser that reads however slowly is never cut.
+  std::chrono::milliseconds downloadStallTimeout{15'000};
+  // With every slot taken, a new download takes the slot of the download that has been stalled
+  // longest (for at least this long), from an address that holds at least as many slots as the new
+  // one's will: browsers that never read cannot keep others waiting until they are cut.
+  std::chrono::milliseconds stalledSlotTakeover{3'000};
   // A session request waits this long (on the controller's clock) for the person's answer, then is
   // refused as a decline is; at
   // most `maxWaitingRequests` wait at once (further ones are refused at once, 503), so browsers that
   // are never answered cannot hold the server's connections.
   std::chrono::milliseconds waitingTimeout{120'000};
   std::size_t maxWaitingRequests = 32;
+  // A session whose browser has asked nothing for this long, with no download under way, ends: it
+  // leaves the person's list and what it held goes. The page keeps its session while it is open by
+  // asking again every 20 s; a browser that comes back later asks anew.
+  std::chrono::milliseconds sessionIdleTimeout{60'000};
 };
 
 // The web share: lets a browser on the LAN download the shared items without the application. Serves
@@ -87,10 +101,18 @@ class SendController : public std::enable_shared_from_this<SendController> {
   boost::asio::awaitable<void> prepareDownload(HttpRequest& request, ServerRouteContext context);
   boost::asio::awaitable<void> download(HttpRequest& request);
   boost::asio::awaitable<void> streamFile(HttpRequest& request, WebSendFile file);
+  // Whether a download from `address` may start now; may cut a stalled one to make room.
+  bool admitDownload(const std::string& address);
+  bool downloadsFrom(const std::string& address) const;
 
   void answer(const std::string& sessionId, bool accepted);
   // Ends the waits that lost their session (declined elsewhere, replaced, or the share went away).
   void onServerState();
+  // The browser of this session was heard from now; starts the sweep of quiet sessions if none runs.
+  void sessionSeen(const std::string& sessionId, const boost::asio::any_io_executor& executor);
+  // Ends the sessions that have been quiet too long; the time until the next may be, or none when
+  // no session is left to watch.
+  std::optional<std::chrono::milliseconds> sweepQuietSessions();
   Json sessionAnswer(const ServerRouteContext& context, const std::string& sessionId,
                      const WebSendState& share) const;
 
@@ -102,8 +124,11 @@ class SendController : public std::enable_shared_from_this<SendController> {
   SendControllerOptions _options;
   PinAttemptGuard _pins;
   std::vector<std::shared_ptr<WebSendResponseChannel>> _waiting;
-  std::size_t _runningDownloads = 0;
-  std::map<std::string, std::size_t> _downloadsByAddress;
+  // The downloads under way, each holding one slot until it ends or is cut.
+  std::vector<std::shared_ptr<RunningDownload>> _downloads;
+  // When each accepted session's browser was last heard from, on the controller's clock.
+  std::map<std::string, std::chrono::steady_clock::time_point> _lastSeen;
+  bool _sweeping = false;
   Subscription _serverSubscription;
 };
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "core/net/http/http_request.h"
 #include "core/net/server/send_controller.h"
 #include "core/runtime/await.h"
+#include "core/runtime/clock_timer.h"
 #include "core/runtime/logger.h"
 
 namespace asio = boost::asio;
@@ -73,28 +76,87 @@ bool cached(const OpenFile& file, std::uint64_t offset) {
   return ::preadv2(file.fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT) == 1;
 }
 
-// Keeps the count of running downloads right however the download ends.
+// Piece size of the writes that carry no progress of their own: a browser reading at a few KB/s
+// still takes one within the stall time.
+constexpr std::size_t trackedPiece = 64 * 1024;
+
+}  // namespace
+
+// One download under way: its slot, and when its browser last took bytes.
+struct RunningDownload {
+  std::string address;
+  std::chrono::steady_clock::time_point lastProgress;
+  // Cut (for a stall, or for a newer download): its slot is free already.
+  bool cut = false;
+  // Ended: the request is gone, nothing may touch it.
+  bool ended = false;
+  HttpRequest* request = nullptr;
+  // Bytes handed to the connection, and what of them the client had not acknowledged, when last looked.
+  std::uint64_t handed = 0;
+  std::uint64_t handedSeen = 0;
+  std::optional<std::uint64_t> queuedSeen;
+  bool looked = false;
+
+  void cutOff() {
+    if (cut || ended) return;
+    cut = true;
+    request->abort();
+  }
+
+  // The browser took bytes since the last look: more were handed over (there was room), or fewer
+  // wait for its acknowledgement. What the socket's buffers took before the first look proves nothing.
+  void look(std::chrono::steady_clock::time_point now) {
+    const auto queued = request->unacknowledgedBytes();
+    const bool moved = handed != handedSeen || (queued && queuedSeen && *queued < *queuedSeen);
+    if (looked && moved) lastProgress = now;
+    looked = true;
+    handedSeen = handed;
+    queuedSeen = queued;
+  }
+};
+
+namespace {
+
+// Holds the download's slot however the download ends.
 class DownloadSlot {
  public:
-  DownloadSlot(std::size_t& running, std::map<std::string, std::size_t>& byAddress, std::string address)
-      : _running(running), _byAddress(byAddress), _address(std::move(address)) {
-    ++_running;
-    ++_byAddress[_address];
+  DownloadSlot(std::vector<std::shared_ptr<RunningDownload>>& downloads,
+               std::shared_ptr<RunningDownload> entry)
+      : _downloads(downloads), _entry(std::move(entry)) {
+    _downloads.push_back(_entry);
   }
   ~DownloadSlot() {
-    --_running;
-    if (const auto held = _byAddress.find(_address); held != _byAddress.end() && --held->second == 0) {
-      _byAddress.erase(held);
-    }
+    _entry->ended = true;
+    _entry->request = nullptr;
+    std::erase(_downloads, _entry);
   }
   DownloadSlot(const DownloadSlot&) = delete;
   DownloadSlot& operator=(const DownloadSlot&) = delete;
 
  private:
-  std::size_t& _running;
-  std::map<std::string, std::size_t>& _byAddress;
-  std::string _address;
+  std::vector<std::shared_ptr<RunningDownload>>& _downloads;
+  std::shared_ptr<RunningDownload> _entry;
 };
+
+// Looks at the download about once a second and cuts it once its browser has taken nothing for
+// `limit`; ends with the download.
+asio::awaitable<void> watchStall(std::shared_ptr<RunningDownload> download, const Clock& clock,
+                                 std::chrono::milliseconds limit) {
+  const auto period = std::clamp(limit / 4, std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+  for (;;) {
+    auto nap = sleepFor(clock, period);
+    co_await std::move(nap);
+    if (download->ended || download->cut) co_return;
+    const auto now = clock.steadyNow();
+    download->look(now);
+    if (now - download->lastProgress >= limit) {
+      sendControllerDownloadLog().info("A download to " + download->address + " took no byte for " +
+                                       std::to_string(limit.count() / 1000) + " s and was cut");
+      download->cutOff();
+      co_return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -121,18 +183,64 @@ asio::awaitable<void> SendController::download(HttpRequest& request) {
     KESTROW_AWAIT(refuse(request, 403, "Invalid fileId."));
     co_return;
   }
-  const auto fromAddress = _downloadsByAddress.find(request.ip());
-  if (_runningDownloads >= _options.maxConcurrentDownloads ||
-      (fromAddress != _downloadsByAddress.end() && fromAddress->second >= _options.maxDownloadsPerAddress)) {
+  if (!admitDownload(request.ip())) {
     KESTROW_AWAIT(refuse(request, 503, "Too many downloads at once."));
     co_return;
   }
+  sessionSeen(session->sessionId, co_await asio::this_coro::executor);
   // A copy: the share may be replaced while the file streams.
   KESTROW_AWAIT(streamFile(request, *file));
 }
 
+bool SendController::downloadsFrom(const std::string& address) const {
+  return std::any_of(_downloads.begin(), _downloads.end(),
+                     [&](const auto& download) { return !download->cut && download->address == address; });
+}
+
+bool SendController::admitDownload(const std::string& address) {
+  std::size_t running = 0;
+  std::map<std::string, std::size_t> held;
+  for (const auto& download : _downloads) {
+    if (download->cut) continue;
+    ++running;
+    ++held[download->address];
+  }
+  const std::size_t own = held[address];
+  if (own >= _options.maxDownloadsPerAddress) return false;
+  if (running < _options.maxConcurrentDownloads) return true;
+  // Every slot is taken: the one stalled longest gives way, when its address holds at least as many
+  // slots as this one will.
+  const auto now = _clock.steadyNow();
+  RunningDownload* stalled = nullptr;
+  for (const auto& download : _downloads) {
+    if (download->cut || held[download->address] < own + 1) continue;
+    if (now - download->lastProgress < _options.stalledSlotTakeover) continue;
+    if (!stalled || download->lastProgress < stalled->lastProgress) stalled = download.get();
+  }
+  if (!stalled) return false;
+  sendControllerDownloadLog().info("A stalled download to " + stalled->address +
+                                   " gave its slot to a download to " + address);
+  stalled->cutOff();
+  return true;
+}
+
 asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFile file) {
-  DownloadSlot slot(_runningDownloads, _downloadsByAddress, request.ip());
+  auto running = std::make_shared<RunningDownload>(
+      RunningDownload{.address = request.ip(), .lastProgress = _clock.steadyNow(), .request = &request});
+  DownloadSlot slot(_downloads, running);
+  auto executor = co_await asio::this_coro::executor;
+  asio::co_spawn(executor, watchStall(running, _clock, _options.downloadStallTimeout), asio::detached);
+  const auto progressed = [running](std::uint64_t bytes) { running->handed += bytes; };
+  // A write in pieces, each a sign of life of the browser.
+  const auto writeTracked = [&](const char* data, std::size_t size) -> asio::awaitable<void> {
+    for (std::size_t done = 0; done < size;) {
+      const std::size_t n = std::min(trackedPiece, size - done);
+      auto write = request.writeBody(data + done, n);
+      co_await std::move(write);
+      done += n;
+      progressed(n);
+    }
+  };
   const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file.file.size, 0));
   const HeaderList headers{{"Content-Disposition", contentDisposition(file.file.fileName)},
                            {"X-Content-Type-Options", "nosniff"}};
@@ -142,8 +250,7 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
     const auto& bytes = *file.bytes;
     const auto sent = std::min<std::uint64_t>(size, bytes.size());
     KESTROW_AWAIT(request.startResponse(200, "application/octet-stream", size, headers));
-    KESTROW_AWAIT(
-        request.writeBody(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(sent)));
+    KESTROW_AWAIT(writeTracked(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(sent)));
     if (sent < size) throw std::runtime_error("The shared text is shorter than announced");
     co_return;
   }
@@ -166,7 +273,6 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
   KESTROW_AWAIT(request.startResponse(200, "application/octet-stream", size, headers));
   if (size == 0) co_return;
 
-  auto executor = co_await asio::this_coro::executor;
   // A plain connection: the kernel copies the whole file to the socket in one send, while the pool
   // pulls the window after the one going out into the page cache, so the loop rarely waits for the
   // disk. Over TLS the send is refused and the pieces below carry the file. (With a send per window,
@@ -176,7 +282,10 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
     constexpr std::uint64_t window = 8 * 1024 * 1024;
     std::shared_ptr<FileIoPool::Job> ahead;
     std::uint64_t checkedUpTo = 0;  // the end of the windows already looked at
+    std::uint64_t handedBefore = 0;
     const auto lookAhead = [&](std::uint64_t sent) {
+      progressed(sent - handedBefore);
+      handedBefore = sent;
       const std::uint64_t next = std::min(size, (sent / window + 1) * window);  // the window after this one
       if (next >= size || next < checkedUpTo) return;
       const std::uint64_t count = std::min(window, size - next);
@@ -220,7 +329,7 @@ asio::awaitable<void> SendController::streamFile(HttpRequest& request, WebSendFi
     }
     // A connection that drops ends the download here; a read still on the pool owns its piece and
     // the open file, so nothing it touches goes away under it.
-    auto write = request.writeBody(pieces[current]->data.data(), pieces[current]->filled);
+    auto write = writeTracked(pieces[current]->data.data(), pieces[current]->filled);
     co_await std::move(write);
     if (!next) break;
     job = std::move(next);

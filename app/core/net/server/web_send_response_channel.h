@@ -19,6 +19,8 @@ class WebSendResponseChannel {
     replaced,
     // The web share or the server went away without an answer.
     closed,
+    // The browser closed its connection while it waited.
+    gone,
   };
 
   WebSendResponseChannel();
