@@ -182,6 +182,7 @@ TEST_F(TransferLayout, the_auto_accept_switch_stays_put_when_the_first_request_a
   QQmlComponent stub(&qml.engine);
   stub.setData(R"(
     import QtQml
+    import QtQml.Models
     QtObject {
       property string phase: "running"
       property string errorText: ""
@@ -190,9 +191,10 @@ TEST_F(TransferLayout, the_auto_accept_switch_stays_put_when_the_first_request_a
       property string pin: ""
       property var addresses: [{ip: "192.168.1.20", url: "http://192.168.1.20:7826",
                                 qrData: "http://192.168.1.20:7826", wifi: true}]
-      property var requests: []
-      property int pendingRequests: requests.length
-      property bool transferInProgress: requests.length > 0
+      property ListModel requests: ListModel {}
+      property int pendingRequests: requests.count
+      property bool transferInProgress: requests.count > 0
+      function addRequest(request) { requests.append(request) }
       function firstFrame() {}
       function back() {}
       function toggleAutoAccept() { autoAccept = !autoAccept }
@@ -210,11 +212,12 @@ TEST_F(TransferLayout, the_auto_accept_switch_stays_put_when_the_first_request_a
   const QRectF before = sceneRect(toggle);
   EXPECT_FALSE(findAnywhere("transferHint")->isVisible()) << "nobody asked: no transfer to interrupt";
 
-  vm->setProperty("requests", QVariantList{QVariantMap{{"sessionId", "b1"},
-                                                       {"deviceInfo", "Firefox (Linux)"},
-                                                       {"ip", "192.168.1.30"},
-                                                       {"waiting", true},
-                                                       {"picture", ""}}});
+  const QVariant request = QVariantMap{{"sessionId", "b1"},
+                                       {"deviceInfo", "Firefox (Linux)"},
+                                       {"ip", "192.168.1.30"},
+                                       {"waiting", true},
+                                       {"picture", ""}};
+  QMetaObject::invokeMethod(vm.get(), "addRequest", Q_ARG(QVariant, request));
   settle();
   EXPECT_TRUE(findAnywhere("transferHint")->isVisible());
   EXPECT_EQ(sceneRect(toggle), before) << "a click aimed at the switch must still hit it";

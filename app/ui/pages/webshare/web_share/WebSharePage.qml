@@ -237,7 +237,7 @@ Item {
                     // request replaces it.
                     Text {
                         objectName: "noRequests"
-                        visible: page.vm.requests.length === 0
+                        visible: page.vm.requests.count === 0
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.topMargin: 24
@@ -248,14 +248,19 @@ Item {
                     }
                     ListView {
                         objectName: "requestList"
-                        visible: page.vm.requests.length > 0
+                        visible: page.vm.requests.count > 0
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         clip: true
                         spacing: 8
                         model: page.vm.requests
                         delegate: Rectangle {
-                            required property var modelData
+                            id: request
+                            required property string sessionId
+                            required property string deviceInfo
+                            required property string ip
+                            required property bool waiting
+                            required property string picture
                             width: ListView.view.width
                             height: 64
                             radius: 10
@@ -266,44 +271,44 @@ Item {
                                 anchors.rightMargin: 8
                                 spacing: 10
                                 Image {
-                                    visible: modelData.picture !== ""
+                                    visible: request.picture !== ""
                                     Layout.preferredWidth: 36
                                     Layout.preferredHeight: 36
                                     sourceSize: Qt.size(72, 72)
-                                    source: modelData.picture !== "" ? "qrc:/kestrow/img/device_" + modelData.picture + ".svg" : ""
+                                    source: request.picture !== "" ? "qrc:/kestrow/img/device_" + request.picture + ".svg" : ""
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Text {
                                         Layout.fillWidth: true
-                                        text: modelData.deviceInfo
+                                        text: request.deviceInfo
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         font.bold: true
                                         color: AppTheme.onSurface
                                     }
                                     Text {
-                                        text: modelData.ip
+                                        text: request.ip
                                         textFormat: Text.PlainText
                                         color: AppTheme.onSurfaceVariant
                                     }
                                 }
                                 Button {
                                     objectName: "declineRequestButton"
-                                    visible: modelData.waiting
+                                    visible: request.waiting
                                     flat: true
                                     text: Tr.t("general.decline")
-                                    onClicked: page.vm.decline(modelData.sessionId)
+                                    onClicked: page.vm.decline(request.sessionId)
                                 }
                                 FilledButton {
                                     objectName: "acceptRequestButton"
-                                    visible: modelData.waiting
+                                    visible: request.waiting
                                     text: Tr.t("general.accept")
-                                    onClicked: page.vm.accept(modelData.sessionId)
+                                    onClicked: page.vm.accept(request.sessionId)
                                 }
                                 Text {
-                                    visible: !modelData.waiting
+                                    visible: !request.waiting
                                     text: Tr.t("general.accepted")
                                     color: "#3DB67A"
                                     font.bold: true

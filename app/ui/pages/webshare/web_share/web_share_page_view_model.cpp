@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <utility>
 
 #include "bridge/gui_executor.h"
 #include "bridge/navigator.h"
@@ -18,12 +19,10 @@ WebSharePageViewModel::WebSharePageViewModel(CoreLoop* loop, Navigator* navigato
       _vm(std::move(vm)),
       _state(std::make_shared<const WebSharePageState>()) {
   if (_loop && _vm) {
-    _mirror = std::make_unique<StateMirror<WebSharePageState>>(*_loop, *_vm);
-    _state = _mirror->state();
-    connect(_mirror.get(), &StateMirrorBase::changed, this, [this] {
-      _state = _mirror->state();
-      emit changed();
-    });
+    // Browsers may come by the hundred: the page takes the newest state once a frame.
+    _mirror = std::make_unique<StateMirror<WebSharePageState>>(*_loop, *_vm, Delivery::latest);
+    take(_mirror->state());
+    connect(_mirror.get(), &StateMirrorBase::changed, this, [this] { take(_mirror->state()); });
   }
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::applicationStateChanged, this, &WebSharePageViewModel::onApplicationState);
@@ -64,16 +63,18 @@ QVariantList WebSharePageViewModel::addresses() const {
   return out;
 }
 
-QVariantList WebSharePageViewModel::requests() const {
-  QVariantList out;
-  for (const auto& r : _state->requests) {
-    out << QVariantMap{{"sessionId", QString::fromStdString(r.sessionId)},
-                       {"deviceInfo", QString::fromStdString(r.deviceInfo)},
-                       {"ip", QString::fromStdString(r.ip)},
-                       {"waiting", r.waiting},
-                       {"picture", QString::fromStdString(r.devicePicture.value_or(""))}};
+void WebSharePageViewModel::take(std::shared_ptr<const WebSharePageState> next) {
+  if (!next) return;
+  const auto previous = std::exchange(_state, std::move(next));
+  const auto& now = *_state;
+  _requests.update(now.requests);
+  if (now.addresses != previous->addresses) emit addressesChanged();
+  if (now.phase != previous->phase || now.errorText != previous->errorText ||
+      now.hasShare != previous->hasShare || now.autoAccept != previous->autoAccept ||
+      now.pin != previous->pin || now.pendingRequests != previous->pendingRequests ||
+      now.transferInProgress != previous->transferInProgress) {
+    emit changed();
   }
-  return out;
 }
 
 void WebSharePageViewModel::post(std::function<void(WebSharePageVm&)> call) {
