@@ -10,6 +10,8 @@ ColumnLayout {
     property color textColor: AppTheme.onSurfaceVariant
     property color strongColor: AppTheme.onSurface
     spacing: 6
+    // The share link was tapped.
+    signal shareApp()
 
     function esc(text) {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
@@ -26,8 +28,11 @@ ColumnLayout {
         textFormat: Text.StyledText
         font.pixelSize: 14
         color: steps.textColor
+        linkColor: AppTheme.primary
         text: steps.esc(Tr.t(steps.section + ".tip_install"))
-              + steps.span(AppTheme.primary, Tr.t(steps.section + ".share_link"), false)
+              + "<a href=\"share\">" + steps.esc(Tr.t(steps.section + ".share_link")) + "</a>"
+        onLinkActivated: steps.shareApp()
+        HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
     }
     Text {
         objectName: "stepNetwork"

@@ -20,7 +20,8 @@ QString id(const RouteId& route) {
 }  // namespace
 
 void registerPairingPages(RouteTable& routes, const PageContext& context) {
-  PairingPagesDeps deps{.loop = context.loop, .navigator = context.navigator};
+  PairingPagesDeps deps{
+      .loop = context.loop, .navigator = context.navigator, .downloadPageUrl = context.downloadPageUrl};
   if (auto* features = context.features) {
     deps.qrShower = [features](bool isSend) { return features->pairing().createQrShower(isSend); };
     deps.passwordCode = [features](PasswordCodeVm::Side side) {
@@ -42,9 +43,11 @@ void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
   routes.addPage(id(pairingRoutes::sendQrCodePage),
                  RouteTable::resource("pages/pairing/send_qr_code/SendQrCodePage.qml"),
                  [shared](const QVariantMap&) -> std::unique_ptr<QObject> {
-                   return std::make_unique<QrCodeViewModel>(
+                   auto vm = std::make_unique<QrCodeViewModel>(
                        shared->loop, shared->qrShower ? shared->qrShower(true) : nullptr, shared->navigator,
                        id(pairingRoutes::sendQrCodePage));
+                   vm->setShareLink(shared->shareLink());
+                   return vm;
                  });
   routes.addDialog(id(pairingRoutes::myCodeDialog.id),
                    RouteTable::resource("dialogs/pairing/MyCodeDialog.qml"),
@@ -61,9 +64,11 @@ void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
                  RouteTable::resource("pages/pairing/receive_scan_code/ReceiveScanCodePage.qml"),
                  [shared](const QVariantMap&) -> std::unique_ptr<QObject> {
                    // The code reading module is loaded here, the first time the page opens.
-                   return std::make_unique<ScanCodeViewModel>(
+                   auto vm = std::make_unique<ScanCodeViewModel>(
                        shared->loop, shared->scanProcessor ? shared->scanProcessor() : nullptr,
                        CodeReaderModule::load(CodeReaderModule::defaultPath(), shared->camera));
+                   vm->setShareLink(shared->shareLink());
+                   return vm;
                  });
   for (const auto& [route, side, qml] :
        {std::tuple{pairingRoutes::sendPasswordCodePage, PasswordCodeVm::Side::send,
@@ -72,9 +77,11 @@ void registerPairingPages(RouteTable& routes, PairingPagesDeps deps) {
                    "pages/pairing/receive_password_code/ReceivePasswordCodePage.qml"}}) {
     routes.addPage(id(route), RouteTable::resource(QString::fromUtf8(qml)),
                    [shared, side = side, route = id(route)](const QVariantMap&) -> std::unique_ptr<QObject> {
-                     return std::make_unique<PasswordCodeViewModel>(
+                     auto vm = std::make_unique<PasswordCodeViewModel>(
                          shared->loop, shared->passwordCode ? shared->passwordCode(side) : nullptr,
                          shared->navigator, side == PasswordCodeVm::Side::send ? route : QString());
+                     vm->setShareLink(shared->shareLink());
+                     return vm;
                    });
   }
 }

@@ -8,6 +8,7 @@
 #include "core/features/pairing/password_code_vm.h"
 #include "core/features/pairing/qr_code_shower.h"
 #include "core/features/pairing/scan_result_processor.h"
+#include "dialogs/send/share_app_link.h"
 
 namespace kestrow {
 
@@ -25,6 +26,10 @@ struct PairingPagesDeps {
   std::function<std::shared_ptr<ScanResultProcessor>()> scanProcessor;
   // Whether the scan page may open the camera (tests read picture files only).
   bool camera = true;
+  // Put on the clipboard by the pages' share links.
+  QString downloadPageUrl;
+
+  ShareAppLink shareLink() const { return {navigator, downloadPageUrl}; }
 };
 
 // "/SendQrCodePage", "/ReceiveScanCodePage", "/SendPasswordCodePage", "/ReceivePasswordCodePage",

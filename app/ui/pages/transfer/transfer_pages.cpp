@@ -46,6 +46,7 @@ void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPag
 TransferPageDeps transferPageDeps(const PageContext& context) {
   TransferPageDeps deps{.loop = context.loop, .navigator = context.navigator, .keepAwake = context.keepAwake};
   deps.events = context.events;
+  deps.downloadPageUrl = context.downloadPageUrl;
   if (context.clock) deps.clock = context.clock;
   if (context.features && context.store && context.home) {
     auto& network = context.features->network();

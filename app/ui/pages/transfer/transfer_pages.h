@@ -38,6 +38,8 @@ struct TransferPageDeps {
   // hear from when their session's page is closed.
   EventBusUtil* events = nullptr;
   const Clock* clock = &Clock::system();
+  // Put on the clipboard by the share link of the receive steps.
+  QString downloadPageUrl;
 
   bool complete() const {
     return loop && navigator && transfer && server && settings && favorites && localIps && ownDevice &&

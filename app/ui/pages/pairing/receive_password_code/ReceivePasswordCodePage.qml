@@ -23,6 +23,7 @@ Item {
 
         PairingSteps {
             section: "receive_password_code_page"
+            onShareApp: page.vm.shareApp()
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32

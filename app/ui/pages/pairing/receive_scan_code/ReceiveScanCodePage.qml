@@ -55,6 +55,7 @@ Item {
                 }
                 PairingSteps {
                     section: "receive_scan_code_page"
+                    onShareApp: page.vm.shareApp()
                     textColor: "#C9C9D1"
                     strongColor: "#FFFFFF"
                     Layout.fillWidth: true

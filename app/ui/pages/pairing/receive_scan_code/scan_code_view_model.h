@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/features/pairing/scan_result_processor.h"
+#include "dialogs/send/share_app_link.h"
 #include "pages/pairing/receive_scan_code/code_reader_module.h"
 
 namespace kestrow {
@@ -43,6 +44,9 @@ class ScanCodeViewModel : public QObject {
   Q_INVOKABLE void decodeFile(const QUrl& file);
   // The first local file among dropped URLs.
   Q_INVOKABLE void decodeDropped(const QVariantList& urls);
+  // The "share it with them" link of the steps.
+  Q_INVOKABLE void shareApp() const { _shareLink(); }
+  void setShareLink(ShareAppLink link) { _shareLink = std::move(link); }
 
  signals:
   void handlingChanged();
@@ -61,6 +65,7 @@ class ScanCodeViewModel : public QObject {
   QString _unavailable;
   QPointer<QObject> _sink;
   bool _handling = false;
+  ShareAppLink _shareLink;
 };
 
 }  // namespace kestrow

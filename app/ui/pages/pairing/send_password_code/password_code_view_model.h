@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/features/pairing/password_code_vm.h"
+#include "dialogs/send/share_app_link.h"
 #include "pages/pairing/pairing_flow_link.h"
 
 namespace kestrow {
@@ -35,6 +36,9 @@ class PasswordCodeViewModel : public QObject {
   Q_INVOKABLE void attempt(const QString& typed);
   // Puts the own code on the clipboard; false when there is none.
   Q_INVOKABLE bool copyCode();
+  // The "share it with them" link of the steps.
+  Q_INVOKABLE void shareApp() const { _shareLink(); }
+  void setShareLink(ShareAppLink link) { _shareLink = std::move(link); }
 
  signals:
   void changed();
@@ -42,6 +46,7 @@ class PasswordCodeViewModel : public QObject {
 
  private:
   PairingFlowLink<PasswordCodeVm, PasswordCodeState> _link;
+  ShareAppLink _shareLink;
 };
 
 }  // namespace kestrow

@@ -24,6 +24,7 @@ Item {
 
         PairingSteps {
             section: "send_qr_code_page"
+            onShareApp: page.vm.shareApp()
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32

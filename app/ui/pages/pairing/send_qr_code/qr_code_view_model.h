@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/features/pairing/qr_code_shower.h"
+#include "dialogs/send/share_app_link.h"
 #include "pages/pairing/pairing_flow_link.h"
 
 namespace kestrow {
@@ -35,6 +36,9 @@ class QrCodeViewModel : public QObject {
 
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void restart();
+  // The "share it with them" link of the steps.
+  Q_INVOKABLE void shareApp() const { _shareLink(); }
+  void setShareLink(ShareAppLink link) { _shareLink = std::move(link); }
 
  signals:
   void changed();
@@ -42,6 +46,7 @@ class QrCodeViewModel : public QObject {
 
  private:
   bool _hasFiles;
+  ShareAppLink _shareLink;
   PairingFlowLink<QrCodeShower, QrCodeState> _link;
 };
 

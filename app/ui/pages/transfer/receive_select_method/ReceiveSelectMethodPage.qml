@@ -42,6 +42,7 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 40
             Layout.rightMargin: 40
+            onShareApp: page.vm.shareApp()
         }
 
         ReceiveNickname {

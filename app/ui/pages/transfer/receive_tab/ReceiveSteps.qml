@@ -7,16 +7,23 @@ import QtQuick.Layouts
 // The three steps of being found, one line each, aligned to the start of the page's lines (right on a
 // mirrored page, also for a phrase that the language lacks and that reads in English).
 ColumnLayout {
+    id: steps
     spacing: 8
     readonly property color highlight: AppTheme.primary
+    // The share link was tapped.
+    signal shareApp()
 
     Label {
+        objectName: "shareLink"
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
+        linkColor: steps.highlight
         text: Tr.t("receive_select_method_page.tip_install")
-              + "<font color=\"" + parent.highlight + "\">" + Tr.t("receive_select_method_page.share_link") + "</font>"
+              + "<a href=\"share\">" + Tr.t("receive_select_method_page.share_link") + "</a>"
+        onLinkActivated: steps.shareApp()
+        HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
     }
     Label {
         Layout.fillWidth: true

@@ -50,7 +50,10 @@ Item {
         anchors.bottomMargin: 24
         spacing: 12
 
-        ReceiveSteps { Layout.fillWidth: true }
+        ReceiveSteps {
+            Layout.fillWidth: true
+            onShareApp: tab.vm.shareApp()
+        }
 
         Item { Layout.fillHeight: true }
 

@@ -8,6 +8,7 @@
 #include "core/net/server/server_service.h"
 #include "core/persistence/settings_service.h"
 #include "core/runtime/core_loop.h"
+#include "dialogs/send/share_app_link.h"
 
 namespace kestrow {
 
@@ -67,6 +68,10 @@ void ReceiveTabViewModel::setQuickSave(bool enabled) {
 
 void ReceiveTabViewModel::openPasswordCode() {
   if (_deps.navigator) _deps.navigator->push(QStringLiteral("/ReceivePasswordCodePage"));
+}
+
+void ReceiveTabViewModel::shareApp() {
+  shareAppLink(_deps.navigator, _deps.downloadPageUrl);
 }
 
 void ReceiveTabViewModel::openReceiveMethods() {

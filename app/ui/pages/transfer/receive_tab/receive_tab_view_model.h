@@ -44,6 +44,9 @@ class ReceiveTabViewModel : public QObject {
   Q_INVOKABLE void setQuickSave(bool enabled);
   Q_INVOKABLE void openPasswordCode();
   Q_INVOKABLE void openReceiveMethods();
+  // The "share it with them" link of the steps: the product's download page to the clipboard, and
+  // the share dialog that says so.
+  Q_INVOKABLE void shareApp();
 
  signals:
   void changed();
