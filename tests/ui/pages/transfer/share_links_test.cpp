@@ -9,6 +9,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <cctype>
+#include <string>
 
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
@@ -104,7 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinkPage{"/SendPasswordCodePage", "pages/pairing/send_password_code/SendPasswordCodePage.qml",
                  "stepInstall"},
         LinkPage{"/ReceivePasswordCodePage",
-                 "pages/pairing/receive_password_code/ReceivePasswordCodePage.qml", "stepInstall"}));
+                 "pages/pairing/receive_password_code/ReceivePasswordCodePage.qml", "stepInstall"}),
+    [](const ::testing::TestParamInfo<LinkPage>& info) {
+      std::string name;
+      for (const char* c = info.param.route; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
 
 }  // namespace
 }  // namespace kestrow
