@@ -7,7 +7,7 @@
 // long the sessions stayed on the page after their browsers went quiet.
 // Run it inside a loopback-only network namespace: bench/webshare/run_sessions.sh.
 //
-//   kestrow_bench_webshare_sessions [sessions, default 300]
+//   kestrow_bench_webshare_sessions [sessions, default 300] [longest wait for their end in s, default 300]
 
 #include <arpa/inet.h>
 #include <fmt/format.h>
@@ -80,6 +80,7 @@ int askForSession(const std::string& source) {
 
 int main(int argc, char** argv) {
   const int sessions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+  const auto patience = std::chrono::seconds(argc > 2 ? std::max(1, std::atoi(argv[2])) : 300);
   testing::TempDir files{"kestrow-webshare-sessions"};
   const auto shared = files.path() / "shared.bin";
   std::ofstream(shared, std::ios::binary) << std::string(1 << 20, 's');
@@ -127,7 +128,16 @@ int main(int argc, char** argv) {
   const double afterAnswers = residentMiB(window.pid());
   // The browsers are gone: their sessions end once they have been quiet long enough.
   const auto quiet = std::chrono::steady_clock::now();
-  const bool ended = window.waitUntil([&] { return window.shows("noRequests"); }, 300s);
+  const bool ended = window.waitUntil(
+      [&] {
+        // A window too busy to answer the driver in time is not done yet either.
+        try {
+          return window.shows("noRequests");
+        } catch (const std::exception&) {
+          return false;
+        }
+      },
+      patience);
   const double endedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - quiet).count();
   std::this_thread::sleep_for(3s);
   const double afterEnd = residentMiB(window.pid());

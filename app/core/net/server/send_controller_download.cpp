@@ -104,10 +104,12 @@ struct RunningDownload {
   }
 
   // The browser took bytes since the last look: more were handed over (there was room), or fewer
-  // wait for its acknowledgement. What the socket's buffers took before the first look proves nothing.
+  // wait for its acknowledgement, or none (it has all it was given: a wait for the disk is no stall of
+  // its). What the socket's buffers took before the first look proves nothing.
   void look(std::chrono::steady_clock::time_point now) {
     const auto queued = request->unacknowledgedBytes();
-    const bool moved = handed != handedSeen || (queued && queuedSeen && *queued < *queuedSeen);
+    const bool moved =
+        handed != handedSeen || (queued && (*queued == 0 || (queuedSeen && *queued < *queuedSeen)));
     if (looked && moved) lastProgress = now;
     looked = true;
     handedSeen = handed;
