@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "bridge/navigator.h"
@@ -29,6 +30,10 @@ struct LinkPage {
   const char* qml;
   const char* link;  // the text item that carries the link
 };
+
+void PrintTo(const LinkPage& page, std::ostream* out) {
+  *out << page.route;
+}
 
 class ShareLinks : public ::testing::TestWithParam<LinkPage> {
  protected:
