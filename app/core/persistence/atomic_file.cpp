@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <ostream>
 #include <streambuf>
@@ -178,6 +179,23 @@ void AtomicFile::write(const std::filesystem::path& path, const std::function<vo
     if (auto error = buffer.error()) throw *error;
     if (!out) throw std::system_error(std::make_error_code(std::errc::io_error), "Cannot write " + tempPath);
   });
+}
+
+std::filesystem::path AtomicFile::moveAside(const std::filesystem::path& path,
+                                            std::chrono::system_clock::time_point now, std::error_code& ec) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  auto aside = path;
+  aside += std::string(".corrupt-") + stamp;
+  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+    aside = path;
+    aside += std::string(".corrupt-") + stamp + "-" + std::to_string(n);
+  }
+  std::filesystem::rename(path, aside, ec);
+  return aside;
 }
 
 }  // namespace kestrow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -27,6 +28,12 @@ class AtomicFile {
   // large content is never held whole as text. What `produce` throws leaves the old file as well.
   static void write(const std::filesystem::path& path, const std::function<void(std::ostream&)>& produce,
                     mode_t mode, bool privateDir = false);
+
+  // Renames a damaged file aside to "<file>.corrupt-<UTC stamp>" (with "-2", "-3", ... when that name
+  // is taken) so that it is kept, never overwritten. Returns the new path, or sets `ec` and leaves the
+  // file where it was.
+  static std::filesystem::path moveAside(const std::filesystem::path& path,
+                                         std::chrono::system_clock::time_point now, std::error_code& ec);
 };
 
 }  // namespace kestrow

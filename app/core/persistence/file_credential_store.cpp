@@ -21,15 +21,6 @@ const Logger& credentialLog() {
   return Logger::named("PersistenceService");
 }
 
-std::string fileStamp(std::chrono::system_clock::time_point time) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(time);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &utc);
-  return buffer;
-}
-
 std::string encode(const std::map<std::string, std::string>& items) {
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [key, value] : items) json[key] = value;
@@ -142,14 +133,8 @@ void FileCredentialStore::recover(const std::optional<std::string>& text, const 
 
   // The damaged file is kept for the user (or support) to recover more from; it holds secrets, so it
   // stays readable by the user only.
-  auto aside = _file;
-  aside += ".corrupt-" + fileStamp(_clock.now());
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
-    aside = _file;
-    aside += fmt::format(".corrupt-{}-{}", fileStamp(_clock.now()), n);
-  }
-  std::filesystem::rename(_file, aside, ec);
+  const auto aside = AtomicFile::moveAside(_file, _clock.now(), ec);
   if (ec) {
     throw std::runtime_error(fmt::format(
         "The credential store {} cannot be read ({}) and cannot be moved aside ({}). It holds this "

@@ -21,15 +21,6 @@ const Logger& sharedPreferencesFileLogger() {
   return Logger::named("PersistenceService");
 }
 
-std::string fileStamp(std::chrono::system_clock::time_point time) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(time);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &utc);
-  return buffer;
-}
-
 }  // namespace
 
 SharedPreferencesFile::SharedPreferencesFile(std::filesystem::path file, bool beautify, const Clock& clock,
@@ -296,14 +287,8 @@ nlohmann::ordered_json SharedPreferencesFile::recover(const std::optional<std::s
 // A damaged store is never overwritten: it holds every setting, favourite and history entry of the
 // user, so it is kept beside the recovered one for the user (or support) to recover more from.
 std::filesystem::path SharedPreferencesFile::moveAside(const std::string& reason) {
-  auto aside = _file;
-  aside += ".corrupt-" + fileStamp(_clock.now());
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
-    aside = _file;
-    aside += fmt::format(".corrupt-{}-{}", fileStamp(_clock.now()), n);
-  }
-  std::filesystem::rename(_file, aside, ec);
+  const auto aside = AtomicFile::moveAside(_file, _clock.now(), ec);
   if (ec) {
     throw std::runtime_error(
         fmt::format("The preference file {} cannot be read ({}) and cannot be moved aside: {}",
