@@ -2,6 +2,7 @@
 // the start configuration carries, and the rail's tab changes arriving as analytics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -80,6 +81,58 @@ TEST(MakerServices, the_update_notice_shows_and_the_rails_tab_changes_reach_the_
 
   for (const auto& request : service.requests())
     EXPECT_EQ(request.body.find("accessToken"), std::string::npos) << request.path;
+}
+
+// The controls that report what a person does, pressed in the real window: each press reaches the
+// service as its (page, click), the code confirmation also for an empty field.
+TEST(MakerServices, the_screens_buttons_reach_the_service_as_clicks) {
+  standin::MakerStandin service;
+  service.script(makerRoutes::startConfig, {standin::Reply::envelope(Json{{"messageInfos", Json::array()}})});
+  MakerConfigOverride config(service.baseUrl());
+  KestrowWindow window({.name = "Mia"});
+  window.start();
+  const auto back = [&] {
+    window.click("backButton");
+    ASSERT_TRUE(window.waitFor("railItem0")) << window.shownNames();
+  };
+
+  // The receive tab's password code, and its page's receive button with nothing typed.
+  window.click("passwordCodeOption");
+  ASSERT_TRUE(window.waitFor("receiveButton")) << window.shownNames();
+  window.click("receiveButton");
+  back();
+  // The send tab without a device: both ways of its empty state, the code copied, the more menu.
+  window.click("railItem1");
+  ASSERT_TRUE(window.waitFor("emptyState/qrCodeButton", "", 20s)) << window.shownNames();
+  window.click("emptyState/qrCodeButton");
+  back();
+  window.click("emptyState/passwordCodeButton");
+  ASSERT_TRUE(window.waitFor("copyButton")) << window.shownNames();
+  window.click("copyButton");
+  back();
+  window.click("moreButton");
+  ASSERT_TRUE(window.waitFor("qrCodeItem")) << window.shownNames();
+  window.click("qrCodeItem");
+  back();
+
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"首页", "口令码接收"},         {"口令码接收页", "接收"},       {"接收_tab", "口令确认"},
+      {"发送页", "缺省页二维码发送"}, {"发送页", "缺省页口令码发送"}, {"发送_tab", "口令码"},
+      {"发送页", "二维码发送"}};
+  const auto missing = [&] {
+    const auto got = delivered(service);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& event : expected)
+      if (std::find(got.begin(), got.end(), event) == got.end()) out.push_back(event);
+    return out;
+  };
+  // Batches go ten events at a time: tab changes (two events each) push the last ones out.
+  for (int round = 0; round < 6 && !missing().empty(); ++round) {
+    window.click("railItem3");
+    window.click("railItem1");
+    service.waitForRequests(makerRoutes::actionHandle, service.count(makerRoutes::actionHandle) + 1, 3s);
+  }
+  for (const auto& [page, click] : missing()) ADD_FAILURE() << "never reported: " << page << " / " << click;
 }
 
 // The window still answers: every look at it for a while comes back at once, and a tab change

@@ -74,7 +74,11 @@ std::shared_ptr<PasswordCodeVm> PairingFeature::createPasswordCode(PasswordCodeV
       PasswordCodePorts{
           .connect = [&network](std::string code) { return network.server().connectByPin(std::move(code)); },
           .notice = [this](std::string key, int) { _deps.ui.showToast(text(key)); },
-          .backToHome = [this] { _deps.ui.popUntil(homeRoutes::homePage); }});
+          .backToHome = [this] { _deps.ui.popUntil(homeRoutes::homePage); },
+          .attempted =
+              [this, side] {
+                if (side == PasswordCodeVm::Side::receive) _deps.analytics.addClick("接收_tab", "口令确认");
+              }});
 }
 
 std::shared_ptr<ScanResultProcessor> PairingFeature::createScanProcessor(

@@ -13,6 +13,7 @@
 #include "core/features/pairing/qr_code_shower.h"
 #include "core/features/pairing/scan_result_processor.h"
 #include "core/i18n/locale_settings.h"
+#include "core/maker/analytics_recorder.h"
 #include "core/net/send/selected_sending_files_notifier.h"
 #include "core/runtime/core_loop.h"
 #include "core/runtime/ui_port.h"
@@ -30,6 +31,8 @@ struct PairingFeatureDeps {
   // The chat list that a paired device joins.
   PeerRouteEffects& effects;
   SelectedSendingFilesNotifier& selection;
+  // Where the pages' usage events go.
+  AnalyticsRecorder& analytics;
 };
 
 // Pairing by QR code and by password code: the flows of the four pages and the code dialog over the

@@ -216,6 +216,12 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   // The whole interface follows the colour mode of the settings.
   StateMirror<SettingsState> settingsMirror(coreLoop, *core->store().settings);
   shell.followSettings(settingsMirror);
+  // The screens' clicks reach the recorder that the tabs and the core's flows report to.
+  shell.analytics().setSink([&coreLoop, &home = core->home()](std::string pageName, std::string clickName) {
+    coreLoop.post([&home, pageName = std::move(pageName), clickName = std::move(clickName)] {
+      home.analytics().addClick(pageName, clickName);
+    });
+  });
   QObject::connect(&shell.native(), &NativeHelpers::toastRequested, &navigator,
                    [&navigator](const QString& text, int, bool) { navigator.toast(text); });
 

@@ -15,6 +15,7 @@ namespace {
 QPointer<AppTheme> gTheme;
 QPointer<NativeHelpers> gNative;
 QPointer<WidgetsHelper> gWidgets;
+QPointer<ScreenAnalytics> gAnalytics;
 
 template <class T>
 void registerSingleton(const char* name, QPointer<T>& slot) {
@@ -56,10 +57,12 @@ void ShellKit::registerShellTypes(QQmlEngine& engine) {
   gTheme = &_theme;
   gNative = &_native;
   gWidgets = &_widgets;
+  gAnalytics = &_analytics;
   static const bool registered = [] {
     registerSingleton<AppTheme>("AppTheme", gTheme);
     registerSingleton<NativeHelpers>("NativeHelpers", gNative);
     registerSingleton<WidgetsHelper>("Widgets", gWidgets);
+    registerSingleton<ScreenAnalytics>("Analytics", gAnalytics);
     // The type names stay alive for the life of the process, whatever the registry keeps of them.
     static std::vector<QByteArray> names;
     const QDir widgets(QStringLiteral(":/kestrow/widgets"));

@@ -15,6 +15,7 @@
 #include "shell/native/native_window_port.h"
 #include "shell/native/tray_helper.h"
 #include "shell/native/window_helper.h"
+#include "shell/screen_analytics.h"
 #include "shell/theme/app_theme.h"
 #include "widgets/widgets_helper.h"
 
@@ -53,7 +54,7 @@ class ShellKit : public QObject {
   explicit ShellKit(Options options, QObject* parent = nullptr);
   ~ShellKit() override;
 
-  // Registers the singletons `AppTheme`, `NativeHelpers` and `Widgets` and every component of
+  // Registers the singletons `AppTheme`, `NativeHelpers`, `Widgets` and `Analytics` and every component of
   // qrc:/kestrow/widgets/ under the module "Kestrow" 1.0.
   void registerShellTypes(QQmlEngine& engine);
 
@@ -73,6 +74,7 @@ class ShellKit : public QObject {
   FileOpener& files() { return _files; }
   AutoStartHelper& autoStart() { return _autoStart; }
   NativeHelpers& native() { return _native; }
+  ScreenAnalytics& analytics() { return _analytics; }
 
  private:
   QString text(const QString& key, const QString& fallback) const;
@@ -87,6 +89,7 @@ class ShellKit : public QObject {
   WindowHelper _window;
   NativeHelpers _native;
   WidgetsHelper _widgets;
+  ScreenAnalytics _analytics;
 };
 
 }  // namespace kestrow

@@ -343,7 +343,8 @@ class PasswordCodeTest : public ::testing::Test {
                 co_return connectAnswer;
               },
               .notice = [this](std::string key, int s) { notices.push_back(key + " " + std::to_string(s)); },
-              .backToHome = [this] { ++home; }});
+              .backToHome = [this] { ++home; },
+              .attempted = [this] { ++attempts; }});
       made->open();
       return made;
     });
@@ -376,6 +377,7 @@ class PasswordCodeTest : public ::testing::Test {
   std::vector<std::string> connects;
   std::vector<std::string> notices;
   int home = 0;
+  int attempts = 0;  // reported to the analytics
 };
 
 TEST_F(PasswordCodeTest, typed_codes_connect_or_are_refused_before_any_request) {
@@ -411,6 +413,8 @@ TEST_F(PasswordCodeTest, typed_codes_connect_or_are_refused_before_any_request) 
     EXPECT_FALSE(state().busy) << c.typed;
     EXPECT_EQ(home, c.home) << c.typed;
   }
+  // Every attempt is reported, the empty field's too.
+  EXPECT_EQ(attempts, static_cast<int>(cases.size()));
   // The failed attempt withdrew its expectation; the successful one left it for the peer's answer,
   // which this fake never sends.
   EXPECT_TRUE(loop.callSync([&] { return gate.consumePinRegister("192.168.1.77"); }));
@@ -432,6 +436,7 @@ TEST_F(PasswordCodeTest, a_second_attempt_while_one_runs_is_ignored) {
   for (int i = 0; i < 200 && state().busy; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(connects, (Lines{peer}));
   EXPECT_EQ(home, 1);
+  EXPECT_EQ(attempts, 1);
 }
 
 TEST_F(PasswordCodeTest, the_shown_code_follows_the_chosen_address) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <thread>
 
 #include "core/features/settings/about_page_log.h"
 #include "core/features/settings/language_choice.h"
@@ -18,6 +20,16 @@ namespace {
 
 using testing::FakeUiPort;
 using testing::HeadlessApp;
+
+// Whether a listener could take this port on 127.0.0.1 now.
+bool portFree(std::int64_t port) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor probe(io);
+  boost::system::error_code ec;
+  probe.open(boost::asio::ip::tcp::v4(), ec);
+  if (!ec) probe.bind({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)}, ec);
+  return !ec;
+}
 
 class FakeSettingsDesktop final : public SettingsPlatform {
  public:
@@ -104,6 +116,11 @@ TEST_F(SettingsTabControllerTest, restart_stores_the_alias_and_port_the_server_r
       settings().setAlias(c.alias);
       settings().setPort(c.port);
       controller->restartServer();
+      // Tests running beside this one start programs on the default port: wait for it to be given up.
+      for (int i = 0; i < 100 && !vm().serverState && !portFree(7826); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        controller->restartServer();
+      }
       ASSERT_TRUE(vm().serverState) << c.alias << " " << c.port;
       const auto used = *vm().serverState;
       if (c.usedPort != 0) {

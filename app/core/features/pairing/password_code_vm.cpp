@@ -85,6 +85,7 @@ boost::asio::awaitable<void> PasswordCodeVm::runAttempt(std::string typed) {
   if (state()->busy) co_return;
   auto keep = shared_from_this();
   update([](PasswordCodeState& s) { s.busy = true; });
+  if (_ports.attempted) _ports.attempted();
   auto done = [this](bool failed) {
     update([&](PasswordCodeState& s) {
       s.busy = false;

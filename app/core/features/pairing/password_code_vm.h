@@ -39,6 +39,8 @@ struct PasswordCodePorts {
   std::function<void(std::string key, int seconds)> notice;
   // Back to the home page after a pairing.
   std::function<void()> backToHome;
+  // Reports an attempt that was let through (not one ignored while another runs); none: not reported.
+  std::function<void()> attempted;
 };
 
 // The password-code pages, both sides. The code follows the chosen local address (the first of the

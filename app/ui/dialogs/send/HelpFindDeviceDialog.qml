@@ -24,8 +24,17 @@ SendDialog {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 26
         Layout.bottomMargin: 40
-        onShareApp: dialog.vm.shareApp()
-        onQrCode: dialog.vm.pushQrCode()
-        onPasswordCode: dialog.vm.pushPasswordCode()
+        onShareApp: {
+            Analytics.click("分享应用", "没找到设备弹窗")
+            dialog.vm.shareApp()
+        }
+        onQrCode: {
+            Analytics.click("二维码发送", "没找到设备弹窗")
+            dialog.vm.pushQrCode()
+        }
+        onPasswordCode: {
+            Analytics.click("口令码发送", "没找到设备弹窗")
+            dialog.vm.pushPasswordCode()
+        }
     }
 }

@@ -1,5 +1,6 @@
 // "share it with them >" under the steps of the receive tab, the receive-method page and the four
-// pairing pages: a tap puts the product's download page on the clipboard and opens the share dialog.
+// pairing pages: a tap is reported as a click on its page, puts the product's download page on the
+// clipboard and opens the share dialog.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
@@ -28,7 +30,8 @@ const QString downloadPage = QStringLiteral("https://download.example/kestrow");
 struct LinkPage {
   const char* route;
   const char* qml;
-  const char* link;  // the text item that carries the link
+  const char* link;           // the text item that carries the link
+  const char* analyticsPage;  // where the tap is reported
 };
 
 void PrintTo(const LinkPage& page, std::ostream* out) {
@@ -51,8 +54,12 @@ class ShareLinks : public ::testing::TestWithParam<LinkPage> {
     window.resize(1080, 740);
     window.show();
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    qml.shell.analytics().setSink([this](std::string pageName, std::string clickName) {
+      clicks.push_back(pageName + " / " + clickName);
+    });
   }
   void TearDown() override {
+    qml.shell.analytics().setSink({});
     page.reset();
     vm.reset();
   }
@@ -75,6 +82,7 @@ class ShareLinks : public ::testing::TestWithParam<LinkPage> {
   QQuickWindow window;
   std::unique_ptr<QObject> vm;
   std::unique_ptr<QObject> page;
+  std::vector<std::string> clicks;
 };
 
 TEST_P(ShareLinks, the_share_link_copies_the_download_page_and_opens_the_share_dialog) {
@@ -97,21 +105,25 @@ TEST_P(ShareLinks, the_share_link_copies_the_download_page_and_opens_the_share_d
   QMetaObject::invokeMethod(link, "linkActivated", Q_ARG(QString, QStringLiteral("share")));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), downloadPage);
   EXPECT_EQ(dialogs.size(), 2);
+  EXPECT_EQ(clicks, std::vector<std::string>{std::string(GetParam().analyticsPage) + " / 分享应用"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryPage, ShareLinks,
     ::testing::Values(
-        LinkPage{"ReceiveTab", "pages/transfer/receive_tab/ReceiveTab.qml", "shareLink"},
+        LinkPage{"ReceiveTab", "pages/transfer/receive_tab/ReceiveTab.qml", "shareLink", "接收文件页"},
         LinkPage{"/ReceiveSelectMethodPage",
-                 "pages/transfer/receive_select_method/ReceiveSelectMethodPage.qml", "shareLink"},
-        LinkPage{"/SendQrCodePage", "pages/pairing/send_qr_code/SendQrCodePage.qml", "stepInstall"},
+                 "pages/transfer/receive_select_method/ReceiveSelectMethodPage.qml", "shareLink",
+                 "接收文件页"},
+        LinkPage{"/SendQrCodePage", "pages/pairing/send_qr_code/SendQrCodePage.qml", "stepInstall",
+                 "二维码发送"},
         LinkPage{"/ReceiveScanCodePage", "pages/pairing/receive_scan_code/ReceiveScanCodePage.qml",
-                 "stepInstall"},
+                 "stepInstall", "扫码接收页"},
         LinkPage{"/SendPasswordCodePage", "pages/pairing/send_password_code/SendPasswordCodePage.qml",
-                 "stepInstall"},
+                 "stepInstall", "口令码发送"},
         LinkPage{"/ReceivePasswordCodePage",
-                 "pages/pairing/receive_password_code/ReceivePasswordCodePage.qml", "stepInstall"}),
+                 "pages/pairing/receive_password_code/ReceivePasswordCodePage.qml", "stepInstall",
+                 "口令码接收页"}),
     [](const ::testing::TestParamInfo<LinkPage>& info) {
       std::string name;
       for (const char* c = info.param.route; *c; ++c)

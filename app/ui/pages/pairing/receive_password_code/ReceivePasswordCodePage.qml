@@ -23,7 +23,10 @@ Item {
 
         PairingSteps {
             section: "receive_password_code_page"
-            onShareApp: page.vm.shareApp()
+            onShareApp: {
+                Analytics.click("分享应用", "口令码接收页")
+                page.vm.shareApp()
+            }
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32
@@ -84,7 +87,10 @@ Item {
             Layout.preferredWidth: 200
             enabled: !page.vm.busy
             text: Tr.t("receiveTab.title")
-            onClicked: page.vm.attempt(field.text)
+            onClicked: {
+                Analytics.click("接收", "口令码接收页")
+                page.vm.attempt(field.text)
+            }
         }
 
         Item { Layout.fillHeight: true }

@@ -55,7 +55,10 @@ Item {
                 }
                 PairingSteps {
                     section: "receive_scan_code_page"
-                    onShareApp: page.vm.shareApp()
+                    onShareApp: {
+                        Analytics.click("分享应用", "扫码接收页")
+                        page.vm.shareApp()
+                    }
                     textColor: "#C9C9D1"
                     strongColor: "#FFFFFF"
                     Layout.fillWidth: true
@@ -122,6 +125,7 @@ Item {
         }
 
         Text {
+            id: howToView
             objectName: "howToView"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 20
@@ -129,6 +133,19 @@ Item {
             font.pixelSize: 14
             font.underline: true
             color: "#C9C9D1"
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: {
+                    Analytics.click("如何查看二维码", "扫码接收页")
+                    navigator.push("/ViewHelpPage", {
+                        "title": howToView.text,
+                        "image": "assets/img/" + Tr.language + "/help_send_qr_code.png"
+                    })
+                }
+            }
         }
 
         Item { Layout.fillHeight: true }

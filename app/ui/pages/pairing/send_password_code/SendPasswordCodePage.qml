@@ -23,7 +23,10 @@ Item {
 
         PairingSteps {
             section: "send_password_code_page"
-            onShareApp: page.vm.shareApp()
+            onShareApp: {
+                Analytics.click("分享应用", "口令码发送")
+                page.vm.shareApp()
+            }
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32
@@ -77,6 +80,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     text: Tr.t("general.copy")
                     onClicked: {
+                        Analytics.click("口令码", "发送_tab")
                         if (page.vm.copyCode())
                             navigator.toast(Tr.t("general.copiedToClipboard") + ":" + page.vm.code)
                     }

@@ -24,7 +24,10 @@ Item {
 
         PairingSteps {
             section: "send_qr_code_page"
-            onShareApp: page.vm.shareApp()
+            onShareApp: {
+                Analytics.click("分享应用", "二维码发送")
+                page.vm.shareApp()
+            }
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32

@@ -119,12 +119,18 @@ Item {
                         MenuItem {
                             objectName: "qrCodeItem"
                             text: Tr.t("find_device_help.send_qr_code")
-                            onTriggered: tab.vm.pushQrCode()
+                            onTriggered: {
+                                Analytics.click("二维码发送", "发送页")
+                                tab.vm.pushQrCode()
+                            }
                         }
                         MenuItem {
                             objectName: "passwordCodeItem"
                             text: Tr.t("find_device_help.send_password")
-                            onTriggered: tab.vm.pushPasswordCode()
+                            onTriggered: {
+                                Analytics.click("口令码发送", "发送页")
+                                tab.vm.pushPasswordCode()
+                            }
                         }
                     }
                 }
@@ -186,7 +192,10 @@ Item {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: tab.vm.openHelp()
+                            onClicked: {
+                                Analytics.click("点我帮你找", "发送页")
+                                tab.vm.openHelp()
+                            }
                         }
                     }
                 }
@@ -196,9 +205,18 @@ Item {
                 objectName: "emptyState"
                 visible: !tab.vm.showDeviceArea
                 Layout.alignment: Qt.AlignHCenter
-                onShareApp: tab.vm.shareApp()
-                onQrCode: tab.vm.pushQrCode()
-                onPasswordCode: tab.vm.pushPasswordCode()
+                onShareApp: {
+                    Analytics.click("分享应用", "发送页")
+                    tab.vm.shareApp()
+                }
+                onQrCode: {
+                    Analytics.click("缺省页二维码发送", "发送页")
+                    tab.vm.pushQrCode()
+                }
+                onPasswordCode: {
+                    Analytics.click("缺省页口令码发送", "发送页")
+                    tab.vm.pushPasswordCode()
+                }
             }
         }
     }

@@ -45,7 +45,7 @@ Item {
                     font.bold: true
                     color: AppTheme.onSurface
                 }
-                OtherCard { Layout.fillWidth: true; vm: page.vm }
+                OtherCard { Layout.fillWidth: true; vm: page.vm; analyticsPage: "更多设置页" }
                 AccountArea { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 12; vm: page.vm.account }
             }
         }

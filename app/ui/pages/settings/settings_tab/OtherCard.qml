@@ -7,6 +7,8 @@ import Kestrow
 SettingsCard {
     id: card
     required property QtObject vm
+    // The page the feedback click is reported on.
+    property string analyticsPage: "设置页"
 
     SettingsRow {
         objectName: "aboutRow"
@@ -30,7 +32,10 @@ SettingsCard {
         objectName: "feedbackRow"
         text: Tr.t("settingsTab.other.feedback")
         arrow: true
-        onTapped: NativeHelpers.feedbackSuggestion()
+        onTapped: {
+            Analytics.click("反馈建议", card.analyticsPage)
+            NativeHelpers.feedbackSuggestion()
+        }
     }
     SettingsRow {
         objectName: "privacyRow"

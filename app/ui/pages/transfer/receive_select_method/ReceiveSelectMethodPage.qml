@@ -42,7 +42,10 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 40
             Layout.rightMargin: 40
-            onShareApp: page.vm.shareApp()
+            onShareApp: {
+                Analytics.click("分享应用", "接收文件页")
+                page.vm.shareApp()
+            }
         }
 
         ReceiveNickname {
@@ -67,13 +70,19 @@ Item {
                 objectName: "scanCodeOption"
                 flat: true
                 text: Tr.t("receive_select_method_page.scan_code")
-                onClicked: navigator.push("/ReceiveScanCodePage")
+                onClicked: {
+                    Analytics.click("扫码接收", "接收文件页")
+                    navigator.push("/ReceiveScanCodePage")
+                }
             }
             TransferButton {
                 objectName: "passwordCodeOption"
                 flat: true
                 text: Tr.t("receive_select_method_page.password_code")
-                onClicked: page.vm.openPasswordCode()
+                onClicked: {
+                    Analytics.click("口令码接收", "接收文件页")
+                    page.vm.openPasswordCode()
+                }
             }
         }
 

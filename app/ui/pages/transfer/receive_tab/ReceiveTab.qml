@@ -52,7 +52,10 @@ Item {
 
         ReceiveSteps {
             Layout.fillWidth: true
-            onShareApp: tab.vm.shareApp()
+            onShareApp: {
+                Analytics.click("分享应用", "接收文件页")
+                tab.vm.shareApp()
+            }
         }
 
         Item { Layout.fillHeight: true }
@@ -89,7 +92,10 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 101
             implicitHeight: 110
-            onClicked: tab.vm.openPasswordCode()
+            onClicked: {
+                Analytics.click("口令码接收", "首页")
+                tab.vm.openPasswordCode()
+            }
             contentItem: Column {
                 spacing: 8
                 Rectangle {
@@ -122,7 +128,10 @@ Item {
             font.pixelSize: 20
             ToolTip.visible: hovered
             ToolTip.text: Tr.t("settingsTab.other.feedback")
-            onClicked: NativeHelpers.feedbackSuggestion()
+            onClicked: {
+                Analytics.click("反馈建议", "首页")
+                NativeHelpers.feedbackSuggestion()
+            }
         }
         ToolButton {
             objectName: "infoButton"
