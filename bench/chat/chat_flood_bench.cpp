@@ -31,9 +31,12 @@
 #include "support/process_stats.h"
 #include "support/run_on.h"
 #include "support/silent_ui.h"
+#include "support/source_socket.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
+using testing::connectFrom;
+using testing::sendAll;
 using Steady = std::chrono::steady_clock;
 
 namespace {
@@ -43,35 +46,6 @@ const std::string honest = "127.0.0.3";
 
 double ms(Steady::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
-}
-
-int connectFrom(const std::string& source, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-  timeval limit{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  sockaddr_in from{}, to{};
-  from.sin_family = to.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool sendAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    at += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // One answer on a kept-alive connection: its status, 0 when the connection ended first. `closes`
@@ -168,7 +142,7 @@ void routeFlood(int texts, const fs::path& work) {
     const std::string info = "GET /api/Zephrin/v2/info HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     while (flooding) {
       const auto start = Steady::now();
-      const int fd = connectFrom(honest, port);
+      const int fd = connectFrom(honest, port, std::chrono::seconds(10));
       bool closes = false;
       if (fd >= 0 && sendAll(fd, info) && readAnswer(fd, closes) == 200)
         honestTimes.push_back(ms(Steady::now() - start));
@@ -182,7 +156,7 @@ void routeFlood(int texts, const fs::path& work) {
     connections.emplace_back([&] {
       int fd = -1;
       for (int i; (i = next++) < texts;) {
-        if (fd < 0) fd = connectFrom(flooder, port);
+        if (fd < 0) fd = connectFrom(flooder, port, std::chrono::seconds(10));
         const std::string body = text(i);
         const std::string request = fmt::format(
             "POST /api/Zephrin/v2/send-message HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"

@@ -32,9 +32,12 @@
 #include "core/runtime/logger.h"
 #include "support/headless_app.h"
 #include "support/silent_ui.h"
+#include "support/source_socket.h"
 
 namespace fs = std::filesystem;
 using namespace kestrow;
+using testing::connectFrom;
+using testing::sendAll;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -46,35 +49,6 @@ const std::string offerPath = "/api/Zephrin/v2/prepare-upload";
 
 std::string attacker(int i) {
   return fmt::format("127.0.{}.{}", 16 + i / 256, i % 256);
-}
-
-// A socket connected from `source` to the receiver; -1 when refused.
-int connectFrom(const std::string& source, int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-  timeval limit{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  sockaddr_in from{}, to{};
-  from.sin_family = to.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void sendAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    at += static_cast<std::size_t>(n);
-  }
 }
 
 // Reads until the peer closes (or 5 s pass); the status line's code, 0 for none.
@@ -108,7 +82,7 @@ Timed timed(const std::function<int()>& exchange) {
 
 // The body of the answer to `text` sent from `source`.
 std::string answerBody(const std::string& source, int port, const std::string& text) {
-  const int fd = connectFrom(source, port);
+  const int fd = connectFrom(source, port, std::chrono::seconds(5));
   if (fd < 0) return {};
   sendAll(fd, text);
   std::string data;
@@ -122,7 +96,7 @@ std::string answerBody(const std::string& source, int port, const std::string& t
 
 int plainExchange(int port, const std::string& text, std::size_t headOnly = 0,
                   const std::string& source = honest) {
-  const int fd = connectFrom(source, port);
+  const int fd = connectFrom(source, port, std::chrono::seconds(5));
   if (fd < 0) return 0;
   sendAll(fd, text);
   const int status = readStatus(fd, headOnly);
@@ -131,7 +105,7 @@ int plainExchange(int port, const std::string& text, std::size_t headOnly = 0,
 }
 
 int tlsExchange(int port, const std::string& text) {
-  const int fd = connectFrom(honest, port);
+  const int fd = connectFrom(honest, port, std::chrono::seconds(5));
   if (fd < 0) return 0;
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   SSL* tls = SSL_new(context);
@@ -166,7 +140,7 @@ struct Held {
     for (int fd : fds) ::close(fd);
   }
   void open(const std::string& from, int port, const std::string& opening, bool readAnswer = false) {
-    const int fd = connectFrom(from, port);
+    const int fd = connectFrom(from, port, std::chrono::seconds(5));
     if (fd < 0) return;
     sendAll(fd, opening);
     if (readAnswer) readStatus(fd, 1);
