@@ -37,6 +37,7 @@
 #include "kestrow_window.h"
 #include "support/announcement_flood.h"
 #include "support/namespace_pair.h"
+#include "support/process_stats.h"
 
 namespace {
 
@@ -44,32 +45,6 @@ using namespace kestrow;
 using namespace kestrow::acceptance;
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
-
-double cpuSeconds(pid_t pid, bool wholeProcess) {
-  const auto path =
-      wholeProcess ? fmt::format("/proc/{}/stat", pid) : fmt::format("/proc/{}/task/{}/stat", pid, pid);
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; fields >> field && i <= 15; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
-  }
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// Resident memory in MB.
-double rssMb(pid_t pid) {
-  std::ifstream in(fmt::format("/proc/{}/status", pid));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
 
 struct Options {
   int devices = 1500;
@@ -117,17 +92,17 @@ int run(const Options& options) {
   alice.settle();
   std::this_thread::sleep_for(2s);
 
-  const double before = rssMb(alice.pid());
+  const double before = kestrow::testing::residentMiB(alice.pid());
   double peak = before;
-  const double guiBefore = cpuSeconds(alice.pid(), false);
-  const double processBefore = cpuSeconds(alice.pid(), true);
+  const double guiBefore = kestrow::testing::cpuSeconds(alice.pid(), false);
+  const double processBefore = kestrow::testing::cpuSeconds(alice.pid(), true);
   const auto start = SteadyClock::now();
   int sent = 0;
   std::thread flooding([&] { sent = testing::AnnouncementFlood::send(flood); });
   std::atomic<bool> sampling = true;
   std::thread sampler([&] {
     while (sampling) {
-      peak = std::max(peak, rssMb(alice.pid()));
+      peak = std::max(peak, kestrow::testing::residentMiB(alice.pid()));
       std::this_thread::sleep_for(20ms);
     }
   });
@@ -142,8 +117,8 @@ int run(const Options& options) {
   // queued. Nothing polls the window meanwhile (each look at it walks the tiles).
   std::this_thread::sleep_for(std::chrono::seconds(options.settleSeconds));
   const double took = std::chrono::duration<double>(SteadyClock::now() - start).count();
-  const double guiBusy = cpuSeconds(alice.pid(), false) - guiBefore;
-  const double processBusy = cpuSeconds(alice.pid(), true) - processBefore;
+  const double guiBusy = kestrow::testing::cpuSeconds(alice.pid(), false) - guiBefore;
+  const double processBusy = kestrow::testing::cpuSeconds(alice.pid(), true) - processBefore;
   // How many tiles there are (as many devices as the receive buffer let through, at most the cap).
   int low = 0, high = 4096;
   while (low + 1 < high) {
@@ -154,7 +129,7 @@ int run(const Options& options) {
   std::this_thread::sleep_for(7s);
   sampling = false;
   sampler.join();
-  const double after = rssMb(alice.pid());
+  const double after = kestrow::testing::residentMiB(alice.pid());
 
   fmt::print("device_flood_devices_sent: {} of {} at {}/s, alias {} bytes\n", sent, options.devices,
              options.rate, options.aliasBytes);

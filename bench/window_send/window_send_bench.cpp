@@ -32,6 +32,7 @@
 #include "kestrow_window.h"
 #include "support/byte_pattern.h"
 #include "support/namespace_pair.h"
+#include "support/process_stats.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -57,24 +58,6 @@ double seconds(SteadyClock::duration d) {
 
 std::string pattern(std::size_t size, unsigned seed) {
   return kestrow::testing::bytePattern(size, seed);
-}
-
-// CPU seconds of one thread (the GUI thread's id is the process id) or of the whole process.
-double cpuSeconds(pid_t pid, bool wholeProcess) {
-  const auto path =
-      wholeProcess ? fmt::format("/proc/{}/stat", pid) : fmt::format("/proc/{}/task/{}/stat", pid, pid);
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The fields after the command's name (which may hold spaces) end with ')'.
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; fields >> field && i <= 15; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
-  }
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 std::string loadAverage() {
@@ -181,8 +164,10 @@ WindowRound sendThroughWindow(const Options& options, int number, const fs::path
                                       : fmt::format("{}/{}-round{}.data", options.perfFolder, name, number);
   };
   const PerfRecord alicePerf(alice.pid(), perfFile("alice")), bobPerf(bob.pid(), perfFile("bob"));
-  const double guiBefore = cpuSeconds(alice.pid(), false), processBefore = cpuSeconds(alice.pid(), true);
-  const double bobGuiBefore = cpuSeconds(bob.pid(), false), bobBefore = cpuSeconds(bob.pid(), true);
+  const double guiBefore = kestrow::testing::cpuSeconds(alice.pid(), false),
+               processBefore = kestrow::testing::cpuSeconds(alice.pid(), true);
+  const double bobGuiBefore = kestrow::testing::cpuSeconds(bob.pid(), false),
+               bobBefore = kestrow::testing::cpuSeconds(bob.pid(), true);
   const auto tap = SteadyClock::now();
   const auto tapWall = std::chrono::system_clock::now();
   alice.click(tile);
@@ -195,10 +180,10 @@ WindowRound sendThroughWindow(const Options& options, int number, const fs::path
   if (!poll([&] { return alice.text("sessionLabel") == "Finished"; }, 25ms, 600s))
     throw std::runtime_error("Alice's progress page never read Finished: " + alice.text("sessionLabel"));
   const double took = seconds(SteadyClock::now() - tap);
-  round.guiBusy = (cpuSeconds(alice.pid(), false) - guiBefore) / took;
-  round.processBusy = (cpuSeconds(alice.pid(), true) - processBefore) / took;
-  round.receiverGuiBusy = (cpuSeconds(bob.pid(), false) - bobGuiBefore) / took;
-  round.receiverBusy = (cpuSeconds(bob.pid(), true) - bobBefore) / took;
+  round.guiBusy = (kestrow::testing::cpuSeconds(alice.pid(), false) - guiBefore) / took;
+  round.processBusy = (kestrow::testing::cpuSeconds(alice.pid(), true) - processBefore) / took;
+  round.receiverGuiBusy = (kestrow::testing::cpuSeconds(bob.pid(), false) - bobGuiBefore) / took;
+  round.receiverBusy = (kestrow::testing::cpuSeconds(bob.pid(), true) - bobBefore) / took;
   round.perSecond = options.files / took;
 
   if (!options.logFolder.empty()) {
