@@ -12,6 +12,7 @@
 #include "core/net/discovery/nearby_devices_service.h"
 #include "pages/send/send_tab/device_list_model.h"
 #include "pages/send/send_tab/send_tab_view_model.h"
+#include "send_tab_window.h"
 #include "shell/app_qml.h"
 #include "support/quick_items.h"
 #include "support/run_on.h"
@@ -106,7 +107,6 @@ Device tileDevice(const std::string& ip, const std::string& alias, const std::st
 // announced, and two devices that show one name are told apart by their addresses.
 TEST(DeviceTiles, tiles_shown_stay_while_devices_are_announced_and_twins_show_their_addresses) {
   testing::ensureGuiApplication();
-  AppQml& qml = appQml();
   e2e::KestrowInstance sender("Sender", 0);
   startTileDiscovery(sender);
   auto* nearby = sender.app->features->discovery().nearby();
@@ -114,20 +114,10 @@ TEST(DeviceTiles, tiles_shown_stay_while_devices_are_announced_and_twins_show_th
     testing::runOn(sender.loop, nearby->dispatch(RegisterDeviceAction{std::move(device)}));
   };
 
-  RouteTable routes;
-  Navigator navigator(routes);
-  SendTabViewModel vm(
-      {.loop = &sender.loop, .navigator = &navigator, .feature = &sender.app->features->send()});
-  QQuickWindow window;
-  window.resize(1080, 740);
-  QQmlComponent component(&qml.engine, QUrl("qrc:/kestrow/pages/send/send_tab/SendTab.qml"));
-  std::unique_ptr<QObject> view(
-      component.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
-                                             {"parent", QVariant::fromValue(window.contentItem())}}));
-  ASSERT_TRUE(view) << component.errorString().toStdString();
-  auto* tab = qobject_cast<QQuickItem*>(view.get());
-  tab->setSize(QSizeF(912, 740));
-  window.show();
+  testing::SendTabWindow shown(sender);
+  ASSERT_EQ(shown.open(), "");
+  auto& vm = shown.vm;
+  auto* tab = shown.tab;
 
   announce(tileDevice("10.0.0.2", "Bob", "REAL"));
   QQuickItem* first = nullptr;
@@ -152,7 +142,7 @@ TEST(DeviceTiles, tiles_shown_stay_while_devices_are_announced_and_twins_show_th
   EXPECT_EQ(testing::findItem(stranger, "deviceModel")->property("text").toString(), "10.0.0.66");
   EXPECT_TRUE(testing::findItem(stranger, "deviceModel")->isVisible());
   EXPECT_EQ(testing::findItem(first, "deviceModel")->property("text").toString(), "10.0.0.2");
-  view.reset();
+  shown.view.reset();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "bridge/navigator.h"
 #include "core/e2e/kestrow_instance.h"
 #include "pages/send/send_tab/send_tab_view_model.h"
+#include "send_tab_window.h"
 #include "shell/app_qml.h"
 #include "support/quick_items.h"
 #include "support/run_on.h"
@@ -43,20 +44,11 @@ TEST(SendTabScreen, tapping_a_found_device_sends_the_selection_to_it) {
   std::ofstream(file) << "hello from the send tab";
   ASSERT_EQ(sender.select({file}).size(), 1u);
 
-  RouteTable routes;
-  Navigator navigator(routes);
-  SendTabViewModel vm(
-      {.loop = &sender.loop, .navigator = &navigator, .feature = &sender.app->features->send()});
-  QQuickWindow window;
-  window.resize(1080, 740);
-  QQmlComponent component(&qml.engine, QUrl("qrc:/kestrow/pages/send/send_tab/SendTab.qml"));
-  std::unique_ptr<QObject> view(
-      component.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
-                                             {"parent", QVariant::fromValue(window.contentItem())}}));
-  ASSERT_TRUE(view) << component.errorString().toStdString();
-  auto* tab = qobject_cast<QQuickItem*>(view.get());
-  tab->setSize(QSizeF(912, 740));
-  window.show();
+  testing::SendTabWindow shown(sender);
+  ASSERT_EQ(shown.open(), "");
+  auto& vm = shown.vm;
+  auto& window = shown.window;
+  auto* tab = shown.tab;
 
   // The selection shows in place of the picker tiles.
   ASSERT_TRUE(testing::waitWithEvents([&] { return vm.hasSelection(); }));
@@ -86,7 +78,7 @@ TEST(SendTabScreen, tapping_a_found_device_sends_the_selection_to_it) {
     return !s.empty() && s.begin()->second.status == SessionStatus::finished;
   }));
   EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
-  view.reset();
+  shown.view.reset();
 }
 
 // The selection box: the "all" cell opens the whole list, and a cell's cross asks before the item
@@ -102,25 +94,16 @@ TEST(SendTabScreen, the_all_cell_opens_the_whole_selection_and_a_cross_asks_befo
   }
   ASSERT_EQ(sender.select(files).size(), 6u);
 
-  RouteTable routes;
-  routes.addPage("/SelectedFilesPage",
-                 RouteTable::resource("pages/send/selected_files/SelectedFilesPage.qml"));
-  Navigator navigator(routes);
+  testing::SendTabWindow shown(sender);
+  shown.routes.addPage("/SelectedFilesPage",
+                       RouteTable::resource("pages/send/selected_files/SelectedFilesPage.qml"));
   QStringList pushed;
-  QObject::connect(&navigator, &Navigator::pushRequested,
+  QObject::connect(&shown.navigator, &Navigator::pushRequested,
                    [&](const QUrl&, const QString& name, const QVariantMap&) { pushed << name; });
-  SendTabViewModel vm(
-      {.loop = &sender.loop, .navigator = &navigator, .feature = &sender.app->features->send()});
-  QQuickWindow window;
-  window.resize(1080, 740);
-  QQmlComponent component(&qml.engine, QUrl("qrc:/kestrow/pages/send/send_tab/SendTab.qml"));
-  std::unique_ptr<QObject> view(
-      component.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
-                                             {"parent", QVariant::fromValue(window.contentItem())}}));
-  ASSERT_TRUE(view) << component.errorString().toStdString();
-  auto* tab = qobject_cast<QQuickItem*>(view.get());
-  tab->setSize(QSizeF(912, 740));
-  window.show();
+  ASSERT_EQ(shown.open(), "");
+  auto& vm = shown.vm;
+  auto& window = shown.window;
+  auto* tab = shown.tab;
   QQuickItem* all = nullptr;
   ASSERT_TRUE(testing::waitWithEvents([&] {
     all = testing::findItem(tab, "allCell");
@@ -141,7 +124,7 @@ TEST(SendTabScreen, the_all_cell_opens_the_whole_selection_and_a_cross_asks_befo
   EXPECT_TRUE(testing::waitWithEvents([&] { return vm.property("fileCount").toInt() == 5; }))
       << "the item the person agreed to remove left the selection";
   EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
-  view.reset();
+  shown.view.reset();
 }
 
 }  // namespace
