@@ -5,22 +5,30 @@ import QtQuick.Layouts
 
 // What to try when the receiving device does not show up, with the two ways of sending without
 // discovery.
-ColumnLayout {
+// A column of items placed by anchors, not layouts within a layout: an inner layout measured each
+// wrapped text once and kept that height when the text wrapped to more lines later (the style's font
+// arrives after the first measure, or the language changes), so a step of two lines was given the
+// room of one and the next step was drawn over it. Here every part is as tall as its text at its
+// width, and the column places the next part under it whenever that changes.
+Column {
     id: steps
     signal shareApp()
     signal qrCode()
     signal passwordCode()
-    width: 260
+    // As wide as the page or dialog gives it; never narrower than this.
+    Layout.fillWidth: true
     Layout.preferredWidth: 260
     spacing: 14
 
-    component Step: RowLayout {
+    component Step: Item {
         property int number
         property alias text: label.text
-        Layout.fillWidth: true
-        spacing: 8
+        width: steps.width
+        implicitHeight: Math.max(badge.height, label.implicitHeight)
         Rectangle {
-            Layout.alignment: Qt.AlignTop
+            id: badge
+            anchors.left: parent.left
+            anchors.top: parent.top
             width: 22
             height: 22
             radius: 11
@@ -28,11 +36,14 @@ ColumnLayout {
             Label { anchors.centerIn: parent; text: number; color: "white"; font.bold: true }
         }
         // Aligned to the start of the page's lines: right on a mirrored page, even for a phrase
-        // that the language lacks and that reads in English. As tall as its wrapped lines.
+        // that the language lacks and that reads in English.
         Label {
             id: label
-            Layout.fillWidth: true
-            Layout.preferredHeight: contentHeight
+            objectName: "stepText"
+            anchors.left: badge.right
+            anchors.leftMargin: 8
+            anchors.right: parent.right
+            anchors.top: parent.top
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
         }
@@ -42,14 +53,15 @@ ColumnLayout {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
     }
 
-    Step { number: 1; text: Tr.t("find_device_help.ensure_installed") }
-    // One wrapped label under the first step: the question in grey and its answer as a link. (Two
-    // labels in a positioner were drawn over the next step.)
+    Step { objectName: "step1"; number: 1; text: Tr.t("find_device_help.ensure_installed") }
+    // One wrapped label under the first step: the question in grey and its answer as a link. It
+    // takes 8 of the spacing above it (drawn from its bottom up), to sit closer to its step.
     Label {
         objectName: "shareLink"
-        Layout.fillWidth: true
-        Layout.leftMargin: 30
-        Layout.topMargin: -8
+        x: LayoutMirroring.enabled ? 0 : 30
+        width: steps.width - 30
+        height: implicitHeight - 8
+        verticalAlignment: Text.AlignBottom
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
@@ -60,14 +72,15 @@ ColumnLayout {
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
     }
-    Step { number: 2; text: Tr.t("find_device_help.ensure_same_wifi") }
-    Step { number: 3; text: Tr.t("find_device_help.still_not_found") }
+    Step { objectName: "step2"; number: 2; text: Tr.t("find_device_help.ensure_same_wifi") }
+    Step { objectName: "step3"; number: 3; text: Tr.t("find_device_help.still_not_found") }
 
     // The application's raised buttons rather than the style's: the style draws its shadow through a
     // layer, an offscreen picture of each button that the software renderer keeps (about 2 MB for the
     // two) but cannot show.
     RowLayout {
-        Layout.fillWidth: true
+        objectName: "sendWays"
+        width: steps.width
         spacing: 12
         ElevatedButton {
             objectName: "qrCodeButton"
