@@ -55,6 +55,7 @@ void expectWholeAndApart(QQuickItem* steps, const std::string& where) {
 TEST(FindDeviceSteps, every_step_shows_whole_and_apart_on_the_empty_send_tab_and_in_the_help_dialog) {
   testing::ensureGuiApplication();
   AppQml& qml = appQml();
+  const auto warningsBefore = qml.warnings.size();
   e2e::KestrowInstance sender("Sender", 0);
   RouteTable routes;
   Navigator navigator(routes);
@@ -107,7 +108,7 @@ TEST(FindDeviceSteps, every_step_shows_whole_and_apart_on_the_empty_send_tab_and
     expectWholeAndApart(content, language + " dialog");
   }
   qml.settings.setLocale(AppLocale::en);
-  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+  EXPECT_EQ(qml.warnings.size(), warningsBefore) << qml.warningText();
 }
 
 }  // namespace

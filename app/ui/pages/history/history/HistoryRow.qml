@@ -78,6 +78,7 @@ Rectangle {
                 maximumLineCount: 1
                 font.pixelSize: 15
                 color: AppTheme.onSurface
+                FullTextTip {}
             }
             Text {
                 Layout.fillWidth: true

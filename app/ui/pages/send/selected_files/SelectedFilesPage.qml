@@ -47,6 +47,7 @@ Page {
             required property int index
             width: list.width
             height: 64
+            Accessible.name: row.item.name
             background: Rectangle { radius: 10; color: AppTheme.dark ? "#2A2A30" : "white" }
             onClicked: if (row.item.path) NativeHelpers.openFile(row.item.path)
             contentItem: RowLayout {
@@ -60,12 +61,14 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
+                    // Cut in the middle: the end of a long name tells the items apart.
                     Label {
                         Layout.fillWidth: true
                         text: row.item.name
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        elide: Text.ElideMiddle
                         maximumLineCount: 1
+                        FullTextTip {}
                     }
                     Label { text: row.item.size; color: "#939393"; font.pixelSize: 12 }
                 }

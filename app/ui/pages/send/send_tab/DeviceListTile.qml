@@ -8,11 +8,14 @@ import QtQuick.Layouts
 ItemDelegate {
     id: tile
     property string name
+    // The name before it was shortened to `name`: said by screen readers, shown on hover.
+    property string fullName: name
     property string model
     property string address
     property string iconSource
     property color cardColor: "white"
     signal tapped()
+    Accessible.name: tile.fullName
 
     background: Rectangle { radius: 12; color: tile.cardColor }
     contentItem: ColumnLayout {
@@ -33,6 +36,7 @@ ItemDelegate {
             font.bold: true
             elide: Text.ElideRight
             maximumLineCount: 1
+            FullTextTip { text: tile.fullName; cut: tile.fullName !== tile.name || parent.truncated }
         }
         // The model, and the address before it when another tile shows the same name (first, so that
         // eliding a long model never hides it).

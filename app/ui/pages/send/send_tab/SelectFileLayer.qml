@@ -70,13 +70,16 @@ Item {
                                 thumbnail: cell.modelData.thumbnail || ""
                                 icon: cell.modelData.icon || ""
                             }
+                            // Cut in the middle, as the history cuts: the end of a long name (its
+                            // number, its extension) tells the items apart.
                             Label {
                                 Layout.fillWidth: true
                                 text: cell.modelData.name || ""
                                 textFormat: Text.PlainText
-                                elide: Text.ElideRight
+                                elide: Text.ElideMiddle
                                 maximumLineCount: 1
                                 font.pixelSize: 14
+                                FullTextTip {}
                             }
                             ToolButton {
                                 objectName: "removeButton"

@@ -159,10 +159,12 @@ Item {
                             required property string tileModel
                             required property string tileIcon
                             required property string tileAddress
+                            required property string tileFullName
                             objectName: "deviceTile" + index
                             Layout.preferredWidth: (body.width - (deviceGrid.columns - 1) * 20) / deviceGrid.columns
                             Layout.preferredHeight: 130
                             name: tileName
+                            fullName: tileFullName
                             model: tileModel
                             address: tileAddress
                             iconSource: tileIcon

@@ -22,6 +22,8 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const {
       return row.icon;
     case AddressRole:
       return row.address;
+    case FullNameRole:
+      return row.fullName;
     default:
       return {};
   }
@@ -31,7 +33,8 @@ QHash<int, QByteArray> DeviceListModel::roleNames() const {
   return {{NameRole, "tileName"},
           {DeviceModelRole, "tileModel"},
           {IconRole, "tileIcon"},
-          {AddressRole, "tileAddress"}};
+          {AddressRole, "tileAddress"},
+          {FullNameRole, "tileFullName"}};
 }
 
 const Device* DeviceListModel::deviceAt(int row) const {

@@ -18,12 +18,14 @@ class DeviceListModel : public QAbstractListModel {
   Q_PROPERTY(int count READ count NOTIFY countChanged)
 
  public:
-  enum Role { NameRole = Qt::UserRole + 1, DeviceModelRole, IconRole, AddressRole };
+  enum Role { NameRole = Qt::UserRole + 1, DeviceModelRole, IconRole, AddressRole, FullNameRole };
 
   // What one tile shows, and the device a tap on it sends to.
   struct Row {
     Device device;
     QString name;
+    // The name before it was shortened for the tile: its tooltip and its spoken name.
+    QString fullName;
     QString deviceModel;
     QString icon;
     // The device's address, shown when another tile shows the same name; empty otherwise.

@@ -33,10 +33,12 @@ std::vector<DeviceListModel::Row> tileRows(const SendTabState& state) {
   for (auto& device : unique) {
     const FavoriteDevice* favourite = findDevice(state.favourites, device);
     // Names from older stores are cleaned here too; a name read from the network is clean already.
-    const std::string name = shortDeviceName(peer_text::name(favourite ? favourite->alias : device.alias));
+    const std::string fullName = peer_text::name(favourite ? favourite->alias : device.alias);
+    const std::string name = shortDeviceName(fullName);
     ++shown[name];
     DeviceListModel::Row row;
     row.name = QString::fromStdString(name);
+    row.fullName = QString::fromStdString(fullName);
     row.deviceModel = QString::fromStdString(peer_text::name(device.deviceModel.value_or("")));
     row.icon = "qrc:/kestrow/img/" + QString::fromStdString(deviceTileIcon(device)) + ".svg";
     row.device = std::move(device);

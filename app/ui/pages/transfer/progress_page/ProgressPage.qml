@@ -247,6 +247,7 @@ Item {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
+                                FullTextTip {}
                             }
                             Label {
                                 objectName: "fileSize"

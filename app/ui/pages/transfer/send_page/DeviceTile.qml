@@ -39,6 +39,7 @@ Rectangle {
                 elide: Text.ElideRight
                 font.pixelSize: 16
                 font.bold: true
+                FullTextTip {}
             }
             Label {
                 Layout.fillWidth: true
