@@ -61,11 +61,13 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    // Cut in the middle: the end of a long name tells the items apart.
+                    // Cut in the middle: the end of a long name tells the items apart. Beside its
+                    // icon whatever the script of the name: at the right on a mirrored page.
                     Label {
                         Layout.fillWidth: true
                         text: row.item.name
                         textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                         FullTextTip {}

@@ -71,11 +71,13 @@ Item {
                                 icon: cell.modelData.icon || ""
                             }
                             // Cut in the middle, as the history cuts: the end of a long name (its
-                            // number, its extension) tells the items apart.
+                            // number, its extension) tells the items apart. Beside its icon whatever
+                            // the script of the name: at the right on a mirrored page.
                             Label {
                                 Layout.fillWidth: true
                                 text: cell.modelData.name || ""
                                 textFormat: Text.PlainText
+                                horizontalAlignment: Text.AlignLeft
                                 elide: Text.ElideMiddle
                                 maximumLineCount: 1
                                 font.pixelSize: 14
