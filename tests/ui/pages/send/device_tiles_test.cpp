@@ -151,23 +151,11 @@ TEST(DeviceTiles, tiles_shown_stay_while_devices_are_announced_and_twins_show_th
 // spoken name and shows while the pointer rests on the name.
 TEST(DeviceTiles, a_long_device_name_is_shortened_on_its_tile_and_whole_when_spoken_or_hovered) {
   testing::ensureGuiApplication();
-  AppQml& qml = appQml();
   e2e::KestrowInstance sender("Sender", 0);
   startTileDiscovery(sender);
-  RouteTable routes;
-  Navigator navigator(routes);
-  SendTabViewModel vm(
-      {.loop = &sender.loop, .navigator = &navigator, .feature = &sender.app->features->send()});
-  QQuickWindow window;
-  window.resize(1080, 740);
-  QQmlComponent component(&qml.engine, QUrl("qrc:/kestrow/pages/send/send_tab/SendTab.qml"));
-  std::unique_ptr<QObject> view(
-      component.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
-                                             {"parent", QVariant::fromValue(window.contentItem())}}));
-  ASSERT_TRUE(view) << component.errorString().toStdString();
-  auto* tab = qobject_cast<QQuickItem*>(view.get());
-  tab->setSize(QSizeF(912, 740));
-  window.show();
+  testing::SendTabWindow shown(sender);
+  ASSERT_EQ(shown.open(), "");
+  auto* tab = shown.tab;
 
   const QString longName =
       QString::fromUtf8("张伟的办公室台式电脑 Zhang Wei's Office Desktop Workstation 七楼东区");
@@ -184,11 +172,11 @@ TEST(DeviceTiles, a_long_device_name_is_shortened_on_its_tile_and_whole_when_spo
 
   auto* tip = testing::findItem(name, "fullTextTip");
   ASSERT_NE(tip, nullptr);
-  QTest::mouseMove(&window, tip->mapToScene(QPointF(tip->width() / 2, tip->height() / 2)).toPoint());
+  QTest::mouseMove(&shown.window, tip->mapToScene(QPointF(tip->width() / 2, tip->height() / 2)).toPoint());
   EXPECT_TRUE(testing::waitWithEvents(
       [&] { return QQmlProperty(tip, "ToolTip.visible", qmlContext(tip)).read().toBool(); }, 5000));
   EXPECT_EQ(QQmlProperty(tip, "ToolTip.text", qmlContext(tip)).read().toString(), longName);
-  view.reset();
+  shown.view.reset();
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include "bridge/navigator.h"
 #include "bridge/route_table.h"
 #include "core/e2e/kestrow_instance.h"
-#include "pages/send/send_tab/send_tab_view_model.h"
+#include "send_tab_window.h"
 #include "shell/app_qml.h"
 #include "support/quick_items.h"
 
@@ -57,10 +56,6 @@ TEST(FindDeviceSteps, every_step_shows_whole_and_apart_on_the_empty_send_tab_and
   AppQml& qml = appQml();
   const auto warningsBefore = qml.warnings.size();
   e2e::KestrowInstance sender("Sender", 0);
-  RouteTable routes;
-  Navigator navigator(routes);
-  SendTabViewModel vm(
-      {.loop = &sender.loop, .navigator = &navigator, .feature = &sender.app->features->send()});
   QQmlComponent stub(&qml.engine);
   stub.setData(
       "import QtQml\nQtObject { signal paired(); function shareApp() {} "
@@ -72,21 +67,14 @@ TEST(FindDeviceSteps, every_step_shows_whole_and_apart_on_the_empty_send_tab_and
   for (const AppLocale locale : {AppLocale::en, AppLocale::zhCn, AppLocale::ar, AppLocale::de}) {
     qml.settings.setLocale(locale);
     const std::string language = qml.tr.property("language").toString().toStdString();
-    QQuickWindow window;
-    window.resize(1080, 740);
+    // The tab beside the rail, as the home page places it, mirrored and styled as the root window.
+    testing::SendTabWindow shown(sender);
+    QQuickWindow& window = shown.window;
     QString error;
     auto frame = testing::themedFrame(qml.engine, window, &error);
     ASSERT_NE(frame, nullptr) << error.toStdString();
-    window.show();
-
-    // The tab beside the rail, as the home page places it.
-    QQmlComponent tabComponent(&qml.engine, RouteTable::resource("pages/send/send_tab/SendTab.qml"));
-    std::unique_ptr<QObject> view(
-        tabComponent.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
-                                                  {"parent", QVariant::fromValue(frame.get())}}));
-    ASSERT_TRUE(view) << tabComponent.errorString().toStdString();
-    auto* tab = qobject_cast<QQuickItem*>(view.get());
-    tab->setSize(QSizeF(912, 740));
+    ASSERT_EQ(shown.open(frame.get()), "");
+    auto* tab = shown.tab;
     QQuickItem* empty = nullptr;
     ASSERT_TRUE(testing::waitWithEvents([&] {
       empty = testing::findItem(tab, "emptyState");
@@ -94,7 +82,7 @@ TEST(FindDeviceSteps, every_step_shows_whole_and_apart_on_the_empty_send_tab_and
     }));
     ASSERT_FALSE(testing::stillPicture(window).isNull());
     expectWholeAndApart(empty, language + " send tab");
-    view.reset();
+    shown.view.reset();
 
     QQmlComponent dialogComponent(&qml.engine, RouteTable::resource("dialogs/send/HelpFindDeviceDialog.qml"));
     std::unique_ptr<QObject> dialog(dialogComponent.createWithInitialProperties(

@@ -23,12 +23,13 @@ struct SendTabWindow {
     window.resize(1080, 740);
   }
 
-  // Builds and shows the tab; the component's error text when it cannot.
-  std::string open() {
+  // Builds and shows the tab, on `parent` when given (a themed frame) or else on the window; the
+  // component's error text when it cannot.
+  std::string open(QQuickItem* parent = nullptr) {
     QQmlComponent component(&appQml().engine, QUrl("qrc:/kestrow/pages/send/send_tab/SendTab.qml"));
-    view.reset(
-        component.createWithInitialProperties({{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
-                                               {"parent", QVariant::fromValue(window.contentItem())}}));
+    view.reset(component.createWithInitialProperties(
+        {{"vm", QVariant::fromValue(static_cast<QObject*>(&vm))},
+         {"parent", QVariant::fromValue(parent ? parent : window.contentItem())}}));
     if (!view) return component.errorString().toStdString();
     tab = qobject_cast<QQuickItem*>(view.get());
     tab->setSize(QSizeF(912, 740));
