@@ -179,6 +179,8 @@ Item {
                 Row {
                     objectName: "helpLine"
                     Layout.alignment: Qt.AlignHCenter
+                    // A word space between the question and its link, which the texts do not carry.
+                    spacing: 4
                     LayoutMirroring.enabled: Widgets.isRightToLeft(helpTitle.text)
                     LayoutMirroring.childrenInherit: true
                     Label {
