@@ -46,6 +46,13 @@ class Account : public ::testing::Test {
     window->reveal("settingsList", control);
   }
 
+  // From the log-in page's other ways, the WeChat log-in.
+  void tapWechat() {
+    window->click("otherLoginLink");
+    ASSERT_TRUE(window->waitFor("wechatButton")) << window->shownNames();
+    window->click("wechatButton");
+  }
+
   std::string preferences() { return testing::readFile(window->home() / ".config/kestrow/preferences.json"); }
   std::string credentials() {
     const auto file = window->home() / ".local/share/kestrow/credentials.json";
@@ -132,9 +139,7 @@ TEST_F(
   openAccountArea("loginButton");
   window->click("loginButton");
   ASSERT_TRUE(window->waitFor("otherLoginLink")) << window->shownNames();
-  window->click("otherLoginLink");
-  ASSERT_TRUE(window->waitFor("wechatButton")) << window->shownNames();
-  window->click("wechatButton");
+  ASSERT_NO_FATAL_FAILURE(tapWechat());
   ASSERT_TRUE(window->waitFor("confirmButton")) << window->shownNames();
   window->settle();
   window->click("userAgreementLink");
@@ -157,9 +162,7 @@ TEST_F(Account, the_makers_web_log_in_page_signs_in_in_the_real_web_view) {
   openAccountArea("loginButton");
   window->click("loginButton");
   ASSERT_TRUE(window->waitFor("otherLoginLink")) << window->shownNames();
-  window->click("otherLoginLink");
-  ASSERT_TRUE(window->waitFor("wechatButton")) << window->shownNames();
-  window->click("wechatButton");
+  ASSERT_NO_FATAL_FAILURE(tapWechat());
   // Without the box ticked the consent sheet asks first.
   ASSERT_TRUE(window->waitUntil([&] { return window->shows("webView") || window->shows("confirmButton"); }))
       << window->shownNames();
@@ -218,9 +221,7 @@ TEST_F(Account, with_the_service_unreachable_sending_a_code_and_the_wechat_log_i
   EXPECT_EQ(window->text("sendCodeButton").find("59"), std::string::npos) << "no count-down";
   ASSERT_TRUE(window->waitUntil([&] { return !window->shows("toastText"); })) << window->shownNames();
 
-  window->click("otherLoginLink");
-  ASSERT_TRUE(window->waitFor("wechatButton")) << window->shownNames();
-  window->click("wechatButton");
+  ASSERT_NO_FATAL_FAILURE(tapWechat());
   ASSERT_TRUE(window->waitFor("confirmButton")) << window->shownNames();
   window->settle();
   window->click("confirmButton");

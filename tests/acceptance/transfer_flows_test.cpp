@@ -28,6 +28,31 @@ bool finishesSending(KestrowWindow& sender) {
   return sender.text("sessionLabel") == "Finished";
 }
 
+// From the send tab, the sender shows her password code; the receiver types it on his receive tab and
+// presses receive. The code, or empty when a step never showed.
+std::string typeTheCode(KestrowWindow& sender, KestrowWindow& receiver) {
+  sender.click("moreButton");
+  if (!sender.waitFor("passwordCodeItem")) return {};
+  sender.click("passwordCodeItem");
+  std::string code;
+  const bool shown = sender.waitUntil([&] {
+    code = sender.text("codeText");
+    // The code, not the text shown while there is no network.
+    return code.size() >= 4 && std::all_of(code.begin(), code.end(), [](char c) {
+             return std::isalnum(static_cast<unsigned char>(c));
+           });
+  });
+  if (!shown) return {};
+  sender.shot("code");
+  receiver.click("passwordCodeOption");
+  if (!receiver.waitFor("codeField")) return {};
+  receiver.click("codeField");
+  receiver.type(code);
+  receiver.shot("code-typed");
+  receiver.click("receiveButton");
+  return code;
+}
+
 TEST_F(TwoDevices, a_file_accepted_by_the_receiver_arrives_byte_for_byte_and_both_histories_list_it) {
   const auto bytes = pattern(3 * 1024 * 1024 + 17, 1);
   writeFile(outbox / "report.pdf", bytes);
@@ -216,24 +241,7 @@ TEST_F(TwoDevices, pairing_by_password_code_sends_the_selection_to_the_device_th
 
   // Alice shows a code; Bob types it on his receive tab.
   openRail(*alice, Rail::send);
-  alice->click("moreButton");
-  ASSERT_TRUE(alice->waitFor("passwordCodeItem")) << alice->shownNames();
-  alice->click("passwordCodeItem");
-  std::string code;
-  ASSERT_TRUE(alice->waitUntil([&] {
-    code = alice->text("codeText");
-    // The code, not the text shown while there is no network.
-    return code.size() >= 4 && std::all_of(code.begin(), code.end(), [](char c) {
-             return std::isalnum(static_cast<unsigned char>(c));
-           });
-  })) << alice->shownNames();
-  alice->shot("code");
-  bob->click("passwordCodeOption");
-  ASSERT_TRUE(bob->waitFor("codeField")) << bob->shownNames();
-  bob->click("codeField");
-  bob->type(code);
-  bob->shot("code-typed");
-  bob->click("receiveButton");
+  ASSERT_FALSE(typeTheCode(*alice, *bob).empty()) << alice->shownNames() << "\n" << bob->shownNames();
 
   // Alice sees which device typed her code; nothing goes to it before she confirms.
   ASSERT_TRUE(alice->waitFor("confirmPairingButton")) << alice->shownNames();
@@ -255,21 +263,7 @@ TEST_F(TwoDevices, a_device_refused_after_typing_the_code_is_sent_nothing_and_th
   writeFile(outbox / "private.pdf", pattern(20'000, 6));
   start({(outbox / "private.pdf").string()}, {{"kestrow.ls_quick_save", true}});
   openRail(*alice, Rail::send);
-  alice->click("moreButton");
-  ASSERT_TRUE(alice->waitFor("passwordCodeItem")) << alice->shownNames();
-  alice->click("passwordCodeItem");
-  std::string code;
-  ASSERT_TRUE(alice->waitUntil([&] {
-    code = alice->text("codeText");
-    return code.size() >= 4 && std::all_of(code.begin(), code.end(), [](char c) {
-             return std::isalnum(static_cast<unsigned char>(c));
-           });
-  })) << alice->shownNames();
-  bob->click("passwordCodeOption");
-  ASSERT_TRUE(bob->waitFor("codeField")) << bob->shownNames();
-  bob->click("codeField");
-  bob->type(code);
-  bob->click("receiveButton");
+  ASSERT_FALSE(typeTheCode(*alice, *bob).empty()) << alice->shownNames() << "\n" << bob->shownNames();
 
   ASSERT_TRUE(alice->waitFor("refusePairingButton")) << alice->shownNames();
   alice->click("refusePairingButton");

@@ -4,39 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/util/utf8.h"
+
 namespace kestrow::peer_text {
 namespace {
-
-struct Decoded {
-  char32_t code;
-  std::size_t length;
-};
-
-// The code point at `at`, or none for a byte that does not start a valid sequence.
-std::optional<Decoded> decodeAt(std::string_view text, std::size_t at) {
-  const auto c = static_cast<std::uint8_t>(text[at]);
-  if (c < 0x80) return Decoded{c, 1};
-  std::size_t extra = 0;
-  char32_t code = 0;
-  char32_t minimum = 0;
-  if ((c & 0xE0) == 0xC0) {
-    extra = 1, code = c & 0x1F, minimum = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    extra = 2, code = c & 0x0F, minimum = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    extra = 3, code = c & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - at <= extra) return std::nullopt;
-  for (std::size_t i = 1; i <= extra; ++i) {
-    const auto next = static_cast<std::uint8_t>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-  return Decoded{code, extra + 1};
-}
 
 bool isControl(char32_t code) {
   return code < 0x20 || (code >= 0x7F && code < 0xA0);
@@ -82,7 +53,7 @@ std::string name(std::string_view text, std::size_t maxChars) {
   // The end of `out` without the blanks that trail it.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const auto decoded = decodeAt(text, i);
+    const auto decoded = decodeUtf8At(text, i);
     if (!decoded) {
       ++i;
       continue;
@@ -105,7 +76,7 @@ std::string token(std::string_view text, std::size_t maxBytes) {
   std::string out;
   out.reserve(std::min(text.size(), maxBytes));
   for (std::size_t i = 0; i < text.size();) {
-    const auto decoded = decodeAt(text, i);
+    const auto decoded = decodeUtf8At(text, i);
     if (!decoded) {
       ++i;
       continue;

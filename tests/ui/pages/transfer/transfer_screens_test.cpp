@@ -449,11 +449,7 @@ TEST_F(ReceiveTabScreen, shows_the_running_nickname_and_the_details_behind_the_i
   auto model = std::make_unique<ReceiveTabViewModel>(deps);
   auto* tab = model.get();
   vm = std::move(model);
-  QQmlComponent component(&qml.engine, RouteTable::resource("pages/transfer/receive_tab/ReceiveTab.qml"));
-  view.reset(component.createWithInitialProperties(
-      {{"vm", QVariant::fromValue(tab)}, {"parent", QVariant::fromValue(window.contentItem())}}));
-  ASSERT_TRUE(view) << component.errorString().toStdString();
-  qobject_cast<QQuickItem*>(view.get())->setSize(QSizeF(1080, 740));
+  ASSERT_NE(load("pages/transfer/receive_tab/ReceiveTab.qml", tab), nullptr);
   ASSERT_TRUE(waitWithEvents([&] { return tab->detailPort() != "-"; }));
   settle();
   EXPECT_EQ(textOf("nickname"), "Desk");
@@ -471,11 +467,7 @@ TEST_F(ReceiveTabScreen, says_that_someone_guesses_the_pin_while_strangers_are_r
   auto model = std::make_unique<ReceiveTabViewModel>(deps);
   auto* tab = model.get();
   vm = std::move(model);
-  QQmlComponent component(&qml.engine, RouteTable::resource("pages/transfer/receive_tab/ReceiveTab.qml"));
-  view.reset(component.createWithInitialProperties(
-      {{"vm", QVariant::fromValue(tab)}, {"parent", QVariant::fromValue(window.contentItem())}}));
-  ASSERT_TRUE(view) << component.errorString().toStdString();
-  qobject_cast<QQuickItem*>(view.get())->setSize(QSizeF(1080, 740));
+  ASSERT_NE(load("pages/transfer/receive_tab/ReceiveTab.qml", tab), nullptr);
   const auto guessers = [&](std::int64_t count) {
     core.loop.callSync([&] {
       ServerState server = **core.server->state();
