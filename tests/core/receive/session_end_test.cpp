@@ -78,7 +78,9 @@ TEST_F(ReceiveSessionTest, a_quick_save_cut_off_by_its_sender_says_so_and_keeps_
       fd = startUploadV2(sessionId, "big", answer["files"]["big"], pattern(size), size / 4);
     });
     ASSERT_GE(fd, 0);
-    if (c.notice) EXPECT_EQ(post("/api/Zephrin/v2/cancel?sessionId=" + sessionId).status, 200);
+    if (c.notice) {
+      EXPECT_EQ(post("/api/Zephrin/v2/cancel?sessionId=" + sessionId).status, 200);
+    }
     ::close(fd);
     waitUntil([&] {
       const auto& s = (*server->state())->session;
