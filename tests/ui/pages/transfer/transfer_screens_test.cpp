@@ -225,8 +225,9 @@ TEST_F(SendScreen, waiting_shows_the_hint_and_cancel_and_only_its_own_close_even
   EXPECT_TRUE(
       waitWithEvents([&] { return core.loop.callSync([&] { return core.sender->state()->empty(); }); }));
   settle();
+  // The hint and its button go with the session; the page may take a frame or two to hear of it.
+  EXPECT_TRUE(waitWithEvents([&] { return !findAnywhere("lowerPart")->isVisible(); }));
   EXPECT_TRUE(findAnywhere("targetTile")->isVisible()) << "the device row stays until the page goes";
-  EXPECT_FALSE(findAnywhere("lowerPart")->isVisible());
 }
 
 TEST_F(SendScreen, a_refusal_turns_the_line_and_the_button) {
