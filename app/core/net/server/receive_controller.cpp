@@ -245,6 +245,10 @@ void ReceiveController::declineFileRequest() {
 }
 
 void ReceiveController::closeSession() {
+  removeSession(true);
+}
+
+void ReceiveController::removeSession(bool cutUploadsNow) {
   const ReceiveSessionState* current = session();
   if (!current) return;
   const std::string sessionId = current->sessionId;
@@ -252,7 +256,7 @@ void ReceiveController::closeSession() {
   _quickSaveSession.reset();
   _withdrawnOffer.reset();
   if (current->responseHandler) current->responseHandler->close();
-  cutUploads(sessionId, "its session was closed");
+  if (cutUploadsNow) cutUploads(sessionId, "its session was closed");
   _server.serverUtils().updateState([](const std::optional<ServerState>& state) {
     if (!state) return state;
     ServerState next = *state;
@@ -265,17 +269,34 @@ void ReceiveController::closeSession() {
 void ReceiveController::cancelSession() {
   const ReceiveSessionState* current = session();
   if (!current) return;
+  const std::string sessionId = current->sessionId;
+  logSessionEnd(sessionId, SessionStatus::canceledByReceiver, "canceled by the receiver");
   auto client = _ports.discoveryClient();
-  if (client) {
-    const Device& sender = current->sender;
-    const std::string url =
-        target(ApiRoute::cancel, sender, QueryParameters{{"sessionId", current->sessionId}});
-    std::optional<std::string> fingerprint;
-    if (sender.https && !sender.fingerprint.empty()) fingerprint = sender.fingerprint;
-    asio::co_spawn(_executor, notifySender(std::move(client), url, fingerprint), asio::detached);
+  if (!client) {
+    closeSession();
+    return;
   }
-  logSessionEnd(current->sessionId, SessionStatus::canceledByReceiver, "canceled by the receiver");
-  closeSession();
+  const Device& sender = current->sender;
+  const std::string url = target(ApiRoute::cancel, sender, QueryParameters{{"sessionId", sessionId}});
+  std::optional<std::string> fingerprint;
+  if (sender.https && !sender.fingerprint.empty()) fingerprint = sender.fingerprint;
+  // The sender hears of the cancel before its upload breaks: it then tells its person that the
+  // receiver canceled, and sends none of its other files. Its uploads are cut once it has heard (or
+  // could not be told); a file that is complete meanwhile gives its name back.
+  removeSession(false);
+  asio::co_spawn(_executor,
+                 tellSenderThenCut(weak_from_this(), std::move(client), url, fingerprint, sessionId),
+                 asio::detached);
+}
+
+asio::awaitable<void> ReceiveController::tellSenderThenCut(std::weak_ptr<ReceiveController> weak,
+                                                           std::shared_ptr<const HttpClient> client,
+                                                           std::string url,
+                                                           std::optional<std::string> fingerprint,
+                                                           std::string sessionId) {
+  auto notice = notifySender(std::move(client), std::move(url), std::move(fingerprint));
+  co_await std::move(notice);
+  if (auto self = weak.lock()) self->cutUploads(sessionId, "its session was canceled by the receiver");
 }
 
 void ReceiveController::logSessionEnd(const std::string& sessionId, SessionStatus status,

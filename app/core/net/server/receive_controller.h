@@ -128,6 +128,15 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   boost::asio::awaitable<void> upload(HttpRequest& request, int version);
   boost::asio::awaitable<void> cancel(HttpRequest& request, int version);
   void quickSaveFinish(const std::string& sessionId, bool chat, OrderedMap<ReceivingFile> files);
+  // Removes the session; its running uploads are cut at once or, without `cutUploadsNow`, left to
+  // the caller.
+  void removeSession(bool cutUploadsNow);
+  // Tells the sender that the receiver canceled `sessionId`, then cuts the session's uploads.
+  static boost::asio::awaitable<void> tellSenderThenCut(std::weak_ptr<ReceiveController> weak,
+                                                        std::shared_ptr<const HttpClient> client,
+                                                        std::string url,
+                                                        std::optional<std::string> fingerprint,
+                                                        std::string sessionId);
 
   // Session changes: each reads the current state and publishes its replacement at once.
   const ReceiveSessionState* session() const;
