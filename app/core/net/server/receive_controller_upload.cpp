@@ -263,7 +263,7 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
       // gives its name back, as one cut a moment earlier never took one.
       auto withdraw = _saver.withdraw(saved.path);
       co_await std::move(withdraw);
-      failure = "Its session ended before the file was complete";
+      failure = "Its session ended before the file was saved";
     } else {
       savedPath = std::move(saved.path);
     }
