@@ -42,7 +42,7 @@ constexpr int bookmarkVersion = 1;
 
 }  // namespace
 
-std::optional<BookmarkData> createBookmarkForFile(const std::string& path) {
+std::optional<BookmarkData> createBookmarkForFile(const std::string& path, std::string* whyNot) {
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec).lexically_normal();
   const auto canonical = ec ? absolute : std::filesystem::canonical(absolute, ec);
@@ -57,6 +57,7 @@ std::optional<BookmarkData> createBookmarkForFile(const std::string& path) {
   }
   if (!error.empty()) {
     failureLine("Failed to create security-scoped bookmark for " + fileUrl(absolute.string()) + ": " + error);
+    if (whyNot) *whyNot = std::move(error);
     return std::nullopt;
   }
   const auto id = identityOf(st);

@@ -17,8 +17,9 @@ using BookmarkData = std::vector<std::uint8_t>;
 //
 // Makes the bookmark of the file at `path` (made absolute against the current directory; symlinks
 // are followed to the file itself), or none: then the line "Failed to create security-scoped
-// bookmark for file://<path>: <error>" goes to standard output and the log.
-std::optional<BookmarkData> createBookmarkForFile(const std::string& path);
+// bookmark for file://<path>: <error>" goes to standard output and the log, and `error`, when given,
+// is set to the error's text (the log may not be open yet when the command line's files are read).
+std::optional<BookmarkData> createBookmarkForFile(const std::string& path, std::string* error = nullptr);
 
 // Turns bookmarks back into paths and keeps the ones it handed out. One instance per process.
 class SecurityScopedResourceManager {

@@ -72,10 +72,11 @@ std::vector<std::string> HostDelegate::openFiles(const std::vector<std::string>&
   bookmarks.reserve(paths.size());
   std::vector<std::string> leftOut;
   for (const auto& path : paths) {
-    if (auto bookmark = createBookmarkForFile(path)) {
+    std::string error;
+    if (auto bookmark = createBookmarkForFile(path, &error)) {
       bookmarks.push_back(std::move(*bookmark));
     } else {
-      leftOut.push_back(path);
+      leftOut.push_back(path + " (" + error + ")");
     }
   }
   if (bookmarks.empty()) return leftOut;

@@ -49,7 +49,7 @@ class HostDelegate {
 
   // Files opened with the program: their bookmarks are appended to the queue with one write per call,
   // however many there are. A file whose bookmark cannot be made (missing, a loop of links) is left
-  // out, its line printed; the paths left out are returned.
+  // out, its line printed; the paths left out are returned, each with its reason ("<path> (<error>)").
   bool openFile(const std::string& path);
   std::vector<std::string> openFiles(const std::vector<std::string>& paths);
   // A text handed over; none queues nothing.

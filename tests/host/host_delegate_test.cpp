@@ -113,8 +113,12 @@ TEST(HostDelegate, answers_the_interface_as_the_queue_says) {
        [](Host& h) {
          const auto a = h.file("a.txt"), b = h.file("b.txt");
          const auto missing = (h.dir / "missing").string();
-         EXPECT_EQ(h.delegate->openFiles({a, missing, b}), std::vector<std::string>{missing})
-             << "the path left out is told, to be named in the log";
+         const auto loop = (h.dir / "loop").string();
+         std::filesystem::create_symlink(loop, loop);
+         EXPECT_EQ(h.delegate->openFiles({a, missing, loop, b}),
+                   (std::vector<std::string>{missing + " (No such file or directory)",
+                                             loop + " (Too many levels of symbolic links)"}))
+             << "the paths left out are told with their reasons, to be named in the log";
          h.listen();  // even a handler already in place hears nothing before the interface asks
          h.delegate->applicationDidFinishLaunching(h.host);
          EXPECT_TRUE(h.pushed.empty());

@@ -7,6 +7,7 @@
 
 #include "core/chat/chat_order.h"
 #include "core/chat/sqlite_connection.h"
+#include "core/runtime/log_throttle.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -128,9 +129,10 @@ void checkIntact(SqliteConnection& db) {
 
 // Steps through `sql` (which selects the rowid first and takes the rowid to start after as its one
 // parameter, in rowid order), calling `row` for each. In salvage a damaged part is stepped over by
-// starting again further on, each time twice as far, so rows beyond the damage are still reached.
+// starting again further on, each time twice as far, so rows beyond the damage are still reached;
+// each step over is told to `damageLog`.
 template <class Row>
-void scan(SqliteConnection& db, const std::string& sql, bool salvage, Row row) {
+void scan(SqliteConnection& db, const std::string& sql, bool salvage, LogThrottle& damageLog, Row row) {
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
   std::int64_t jump = 1;
   for (int failures = 0;; ++failures) {
@@ -145,7 +147,7 @@ void scan(SqliteConnection& db, const std::string& sql, bool salvage, Row row) {
       return;
     } catch (const SqliteError& e) {
       if (!salvage || failures >= 48) throw;
-      logger().warning("Stepping over a damaged part of the chat store", e.what());
+      damageLog.log("the chat store", "Stepping over a damaged part of the chat store", e.what());
       if (after == std::numeric_limits<std::int64_t>::min()) after = 0;
       after += jump;
       jump *= 2;
@@ -270,10 +272,17 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
   std::vector<ChatModel> chats;
   std::map<std::string, std::size_t, std::less<>> positions;
   constexpr int msgListsColumn = 10;
+  // A store damaged at its root fails each step over alike, dozens of times: the first ones are
+  // written, and one line says how many more there were.
+  LogThrottle damageLog(logger(), LogLevel::warning, LogThrottle::Limits{.perSource = 3, .perMinute = 3});
+  struct Summary {
+    LogThrottle& log;
+    ~Summary() { log.flush(); }
+  } summary{damageLog};
   // The table itself, never an index: a damaged index hides no row.
   scan(*_db,
        std::string("SELECT rowid, ") + columnNames + " FROM chats NOT INDEXED WHERE rowid > ? ORDER BY rowid",
-       salvage, [&](const SqliteConnection::Statement& query) {
+       salvage, damageLog, [&](const SqliteConnection::Statement& query) {
          if (query.isNull(1) || query.textView(1).empty()) return;
          // The messages' text, nearly all of the row, is read where SQLite holds it.
          const bool messagesAsText = query.isText(1 + msgListsColumn);
@@ -294,7 +303,7 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
   // Messages added since the rows were last written whole, oldest first.
   std::map<std::string, bool> appended;
   if (tableExists(*_db, "msg_appends")) {
-    scan(*_db, "SELECT seq, uuid, msg FROM msg_appends WHERE seq > ? ORDER BY seq", salvage,
+    scan(*_db, "SELECT seq, uuid, msg FROM msg_appends WHERE seq > ? ORDER BY seq", salvage, damageLog,
          [&](const SqliteConnection::Statement& query) {
            const auto at = positions.find(query.textView(1));
            if (at == positions.end()) return;

@@ -91,6 +91,7 @@ FileDto JsonCodec<FileDto>::decode(const Json& json) {
     throw DecodeError("size", "must be a whole number");
   }
   if (file.size < 0) throw DecodeError("size", "must not be negative");
+  if (file.size > FileDto::maxSize) throw DecodeError("size", "is larger than any file can be");
   file.hash = optionalText(json, "hash");
   file.preview = optionalText(json, "preview");
   const auto metadata = json.find("metadata");

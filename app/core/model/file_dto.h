@@ -15,6 +15,11 @@ namespace kestrow {
 // One offered file. On the wire "fileType" is a MIME type, or the FileType name for version-1 peers
 // (`legacy`). Equality and hash leave `metadata` out.
 struct FileDto {
+  // The largest size read from a peer: 8 PiB, more than any disk of a device on a network holds, and
+  // the largest whole number the JSON of browsers and many other readers keeps exact. A larger size
+  // is no file's, and sums and offsets of sizes below it stay far from overflowing 64 bits.
+  static constexpr std::int64_t maxSize = (std::int64_t{1} << 53) - 1;
+
   std::string id;
   std::string fileName;
   std::int64_t size = 0;

@@ -10,6 +10,7 @@
 #include "core/persistence/file_credential_store.h"
 #include "core/persistence/preference_keys.h"
 #include "core/persistence/shared_preferences_file.h"
+#include "core/persistence/storage_manager.h"
 #include "core/runtime/logger.h"
 #include "core/util/uuid.h"
 
@@ -117,7 +118,8 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
     options.texts->useDeviceLocale();
   }
 
-  // 7-9. First-start values.
+  // 7-9. First-start values, the device's id among them.
+  StorageManager(prefs).getStoredUUID();
   if (!prefs->containsKey(Keys::showToken)) prefs->setString(Keys::showToken, Uuid::v4());
   if (!prefs->containsKey(Keys::alias)) prefs->setString(Keys::alias, service->generateRandomAlias());
   if (!prefs->containsKey(Keys::securityContext)) {
@@ -146,6 +148,10 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
     if (options.enableAutoStart) options.enableAutoStart(hidden);
     prefs->remove(Keys::autoStartLaunchMinimized);
   }
+
+  // What this start wrote (above all the device's id, which peers and the backend know this device
+  // by) is in the copy a damaged file is recovered from, not only what it read.
+  backing->keepCurrentAsGoodCopy();
   return service;
 }
 

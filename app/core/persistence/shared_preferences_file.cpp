@@ -210,6 +210,20 @@ void SharedPreferencesFile::keepGoodCopy() {
   }
 }
 
+void SharedPreferencesFile::keepCurrentAsGoodCopy() {
+  // The text read at the start is older than this content: it never replaces it as the copy.
+  _goodText.reset();
+  try {
+    auto content = cache();
+    for (const auto& key : _keptOut) content.erase(key);
+    const std::string text = _beautify ? content.dump(2) : content.dump();
+    if (AtomicFile::read(goodCopy()) == text) return;
+    AtomicFile::write(goodCopy(), text, 0600);
+  } catch (const std::exception& e) {
+    sharedPreferencesFileLogger().warning("Keeping a copy of the preference file failed", e.what());
+  }
+}
+
 std::string SharedPreferencesFile::withoutKeptOut(const std::string& text) const {
   bool holds = false;
   for (const auto& key : _keptOut) holds = holds || text.find("\"" + key + "\"") != std::string::npos;

@@ -17,9 +17,9 @@ namespace kestrow {
 // A backing store on one JSON object file, kept whole in memory and rewritten atomically (with
 // fsyncs) after every change, or, once `storeChangesEvery` is set, once per burst of changes. A copy
 // of the file as read whole at the start is kept beside it (".last-good") before the run's first
-// change: a file damaged later
-// gives back what it still holds and the copy the rest, so that consent, quick save and the other
-// settings are not lost with it. Members
+// change, or of the content once the start's own writes are done (keepCurrentAsGoodCopy): a file
+// damaged later gives back what it still holds and the copy the rest, so that the device's id,
+// consent, quick save and the other settings are not lost with it. Members
 // that are not preference values (written by hand, or by a newer version) are kept as they are.
 // A burst's write runs on a thread of the store's own: the file holds the histories, and writing it
 // (hundreds of kilobytes, two fsyncs) took the loop 5 to 20 ms every period of a busy transfer.
@@ -58,6 +58,10 @@ class SharedPreferencesFile : public PreferenceBackingStore {
   void flush() override;
   // Waits until the writer thread has written everything handed to it.
   void waitForWrites();
+  // Makes the content as it is now the last good copy (when it differs): called once the writes of a
+  // start are done, so that what the start wrote (the device's id, at the first start) survives a
+  // file damaged later, even in a run that changes nothing more. The run's next change keeps this copy.
+  void keepCurrentAsGoodCopy();
 
  private:
   void storeLater();

@@ -163,5 +163,45 @@ TEST(ChatStoreRecovery, a_damaged_store_is_moved_aside_and_every_chat_still_read
   }
 }
 
+// A store damaged where every read of it begins fails each step over alike: the log says so in a few
+// lines and one that counts the rest, not in dozens of the same line per start.
+TEST(ChatStoreRecovery, a_store_damaged_at_its_root_is_told_in_a_few_lines) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  {
+    std::vector<ChatModel> chats;
+    for (int n = 0; n < 40; ++n) chats.push_back(chatNumber(n));
+    ChatDatabase db(file);
+    db.updateChats(chats);
+  }
+  std::int64_t root = 0;
+  {
+    SqliteConnection raw(file, SqliteConnection::Mode::existingOnly);
+    auto q = raw.prepare("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'chats'");
+    ASSERT_TRUE(q.step());
+    root = q.integer(0);
+  }
+  ASSERT_GT(root, 1);
+  damagePage(file, root);
+
+  Capture log;
+  CoreLoop loop;
+  loop.start();
+  {
+    ChatStoreWorker worker(file);
+    testing::runOn(loop, worker.load());
+  }
+  loop.stop();
+  const auto lines = log.all();
+  const auto count = [&](const std::string& part) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  };
+  EXPECT_GE(count("Stepping over a damaged part of the chat store"), 1);
+  EXPECT_LE(count("Stepping over a damaged part of the chat store"), 3);
+  EXPECT_EQ(count("more like this from the chat store"), 1);
+  EXPECT_LE(lines.size(), 8u) << lines.size() << " warnings";
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -50,6 +50,10 @@ TEST(FileDtoDecoding, wrong_kinds_fail_while_a_bad_metadata_is_dropped) {
       {"size", Json::parse("5e0")},
       {"size", "5"},
       {"size", -1},
+      {"size", Json::parse("1e30")},
+      {"size", Json::parse("18446744073709551616")},  // 2^64, past any integer: read as a double
+      {"size", Json::parse("9223372036854775807")},   // 2^63 - 1: no file is this large
+      {"size", FileDto::maxSize + 1},
       {"id", 7},
       {"fileName", nullptr},
       {"fileType", 3},
@@ -73,6 +77,11 @@ TEST(FileDtoDecoding, wrong_kinds_fail_while_a_bad_metadata_is_dropped) {
     const FileDto file = fromJson<FileDto>(json);
     EXPECT_EQ(file.metadata, std::nullopt) << metadata.dump();
   }
+  EXPECT_EQ(
+      fromJson<FileDto>(Json::parse(R"({"id":"1","fileName":"a","size":9007199254740991,"fileType":"x"})"))
+          .size,
+      FileDto::maxSize)
+      << "the largest size that can be a file's is taken";
   Json json = good;
   json["hash"] = nullptr;
   json["metadata"] = Json{{"modified", 0}};

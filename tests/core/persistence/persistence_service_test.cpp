@@ -36,8 +36,9 @@ TEST(PersistenceService, an_empty_portable_file_becomes_a_fresh_store_without_se
   const auto text = readFile(fx.portableFile());
   const auto json = Json::parse(text);
   EXPECT_EQ(text.substr(0, 4), "{\n  ") << "the portable file is indented by two spaces";
-  EXPECT_EQ(json.size(), 3u) << text;
+  EXPECT_EQ(json.size(), 4u) << text;
   EXPECT_EQ(json["kestrow.ls_version"], 4);
+  EXPECT_TRUE(testing::isUuidV4(json["kestrow.uuid_key"].get<std::string>())) << text;
   EXPECT_TRUE(testing::isAlias(json["kestrow.ls_alias"].get<std::string>())) << text;
   EXPECT_EQ(json["kestrow.ls_color"], "drovik");
 
@@ -143,6 +144,38 @@ TEST(PersistenceService, each_damaged_store_file_is_recovered_and_named_in_the_l
       return line.find(c.namedFile) != std::string::npos && line.find(c.reason) != std::string::npos;
     });
     EXPECT_TRUE(named) << (warnings.empty() ? std::string("no warning") : warnings.front());
+  }
+}
+
+// The copy a damaged file is recovered from holds what the start wrote, not only what it read: the
+// device's id, written at the first start, survives a file damaged before anything else changed.
+TEST(PersistenceService, a_preference_file_damaged_after_one_start_never_changes_the_device_id) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& whole)> damage;
+  };
+  const std::vector<Case> cases{
+      {"emptied (0 bytes)", [](const std::string&) { return std::string(); }},
+      {"cut off after its first member", [](const std::string& whole) { return whole.substr(0, 25); }},
+      {"not an object", [](const std::string&) { return std::string("[]"); }},
+      {"overwritten with junk", [](const std::string& whole) { return std::string(whole.size(), '\xA5'); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PersistenceFixture fx;
+    std::string deviceId, alias;
+    {
+      // The start as the program makes it, and nothing more.
+      auto first = fx.start();
+      deviceId = StorageManager(first->preferences()).getStoredUUID();
+      alias = first->getAlias();
+    }
+    writeFile(fx.preferenceFile(), c.damage(readFile(fx.preferenceFile())));
+
+    auto service = fx.start();
+    EXPECT_FALSE(service->isFreshStore());
+    EXPECT_EQ(StorageManager(service->preferences()).getStoredUUID(), deviceId);
+    EXPECT_EQ(service->getAlias(), alias);
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/net/files/file_path_string_ext.h"
+#include "core/runtime/clock_timer.h"
 #include "receive_test_support.h"
 
 namespace kestrow {
@@ -278,6 +281,35 @@ TEST_F(FileSaverTest, folders_deleted_between_two_files_are_made_again_for_the_s
     EXPECT_EQ(receiveInto("a/three.txt"), (destination.path() / "a" / "three.txt").string());
     EXPECT_EQ(fs::file_size(destination.path() / "a" / "three.txt"), 10u);
   }
+}
+
+// The descriptors this process holds on `root` or anything below it, deleted ones too.
+std::size_t descriptorsUnder(const fs::path& root) {
+  std::size_t held = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with(root.string())) ++held;
+  }
+  return held;
+}
+
+TEST_F(FileSaverTest, the_folders_of_a_batch_are_let_go_a_moment_after_its_last_file) {
+  for (int i = 0; i < 60; ++i) receive("folder-" + std::to_string(i) + "/a.txt");
+  EXPECT_GE(descriptorsUnder(dir.path()), 60u) << "kept open for the files that follow";
+  // Half of them are deleted meanwhile: those must not stay held either.
+  for (int i = 0; i < 30; ++i) fs::remove_all(dir / ("folder-" + std::to_string(i)));
+
+  // No other file comes.
+  clock.advance(std::chrono::milliseconds(999));
+  runOn(loop, sleepFor(clock, std::chrono::milliseconds(0)));  // whatever is due has run
+  EXPECT_GE(descriptorsUnder(dir.path()), 60u) << "let go before their moment is over";
+  clock.advance(std::chrono::milliseconds(2));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (descriptorsUnder(dir.path()) > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(descriptorsUnder(dir.path()), 0u);
 }
 
 TEST_F(FileSaverTest, a_name_taken_while_the_file_arrives_is_never_overwritten) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/composition/transfer_feature.h"
@@ -26,6 +27,40 @@
 #include "support/tab_recorder.h"
 
 namespace kestrow::receivetest {
+
+// The records logged while it lives, at every level.
+class LogCapture {
+ public:
+  LogCapture() : _threshold(LogRoot::threshold()) {
+    LogRoot::setThreshold(LogLevel::fine);
+    _sink = LogRoot::addSink([this](const LogRecord& record) {
+      std::lock_guard lock(_mutex);
+      _records.push_back(record);
+    });
+  }
+  ~LogCapture() {
+    LogRoot::removeSink(_sink);
+    LogRoot::setThreshold(_threshold);
+  }
+  std::vector<LogRecord> records() const {
+    std::lock_guard lock(_mutex);
+    return _records;
+  }
+  // The records of `level` whose message starts with `start`.
+  std::vector<LogRecord> find(LogLevel level, const std::string& start) const {
+    std::vector<LogRecord> out;
+    for (const auto& record : records()) {
+      if (record.level == level && record.message.rfind(start, 0) == 0) out.push_back(record);
+    }
+    return out;
+  }
+
+ private:
+  LogLevel _threshold;
+  int _sink = 0;
+  mutable std::mutex _mutex;
+  std::vector<LogRecord> _records;
+};
 
 struct HttpAnswer {
   int status = 0;
@@ -62,9 +97,6 @@ class ReceiveSessionTest : public ::testing::Test {
     deps.bindAddress = "127.0.0.1";
     server = std::make_unique<ServerService>(std::move(deps));
 
-    // Idle sessions are looked at often; whether one is idle is up to the fake clock.
-    ReceiveOptions options;
-    options.idleCheckInterval = std::chrono::milliseconds(10);
     receive = std::make_unique<ReceiveFeature>(
         ReceiveFeatureDeps{.executor = loop.context().get_executor(),
                            .server = *server,
@@ -265,6 +297,9 @@ class ReceiveSessionTest : public ::testing::Test {
     ReceiveSessionTest& _test;
   };
 
+  // Idle sessions are looked at often; whether one is idle is up to the fake clock. A fixture of its
+  // own may change the options in its constructor.
+  ReceiveOptions options{.idleCheckInterval = std::chrono::milliseconds(10)};
   CoreLoop loop;
   FileIoPool pool{2};
   FakeClock clock;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "receive_session_fixture.h"
 #include "support/test_identity.h"
 
@@ -347,15 +349,22 @@ TEST_F(ReceiveSessionTest, a_quick_save_sender_that_cancels_or_never_uploads_doe
   EXPECT_EQ(session()->status, SessionStatus::canceledBySender);
   EXPECT_TRUE(ui.names("close").empty());
 
+  LogCapture logs;
   const Json second = post("/api/Zephrin/v2/prepare-upload", body).json();
   ASSERT_TRUE(second.contains("sessionId"));
   EXPECT_EQ(ui.names("close"), (std::vector<std::string>{"/ProgressPage"}));
-  // The sender never uploads: the session blocks others only for the idle time.
-  clock.advance(std::chrono::seconds(179));
+  // The sender never uploads: the session blocks others only until its first upload is overdue, not
+  // for the whole idle time of a session under way.
+  clock.advance(std::chrono::seconds(29));
   EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", body).status, 409);
   clock.advance(std::chrono::seconds(2));
   waitUntil([&] { return (*server->state())->session->status == SessionStatus::finishedWithErrors; });
-  EXPECT_EQ(session()->files.at("a").errorMessage, "Nothing received for 3 minutes");
+  const std::string reason = "No upload began within 30 s of the answer to the offer";
+  EXPECT_EQ(session()->files.at("a").errorMessage, reason);
+  const auto ended =
+      logs.find(LogLevel::warning, "Receive session " + second["sessionId"].get<std::string>() + " ended");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].error, reason);
   EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", body).status, 200);
   EXPECT_TRUE(listTree(destination.path()).empty());
 }
@@ -417,6 +426,9 @@ TEST_F(ReceiveSessionTest, offers_that_are_not_offers_create_no_session) {
       {"[1,2]", "Request body malformed"},
       {R"({"files":{}})", "Request body malformed"},
       {R"({"info":{"alias":"x"},"files":{}})", "Request must contain at least one file"},
+      // A size no file has is bad input like a negative one, not a question of free space.
+      {offer({{"f", "huge.bin", std::numeric_limits<std::int64_t>::max()}}), "Request body malformed"},
+      {offer({{"f", "huge.bin", FileDto::maxSize + 1}}), "Request body malformed"},
   };
   for (const auto& [body, message] : cases) {
     const auto result = post("/api/Zephrin/v2/prepare-upload", body);

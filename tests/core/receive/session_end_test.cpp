@@ -2,48 +2,12 @@
 // log are told; and how guessing the receive PIN shows.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "receive_session_fixture.h"
 
 namespace kestrow {
 namespace {
 
 using namespace receivetest;
-
-// The records logged while it lives, at every level.
-class LogCapture {
- public:
-  LogCapture() : _threshold(LogRoot::threshold()) {
-    LogRoot::setThreshold(LogLevel::fine);
-    _sink = LogRoot::addSink([this](const LogRecord& record) {
-      std::lock_guard lock(_mutex);
-      _records.push_back(record);
-    });
-  }
-  ~LogCapture() {
-    LogRoot::removeSink(_sink);
-    LogRoot::setThreshold(_threshold);
-  }
-  std::vector<LogRecord> records() const {
-    std::lock_guard lock(_mutex);
-    return _records;
-  }
-  // The records of `level` whose message starts with `start`.
-  std::vector<LogRecord> find(LogLevel level, const std::string& start) const {
-    std::vector<LogRecord> out;
-    for (const auto& record : records()) {
-      if (record.level == level && record.message.rfind(start, 0) == 0) out.push_back(record);
-    }
-    return out;
-  }
-
- private:
-  LogLevel _threshold;
-  int _sink = 0;
-  mutable std::mutex _mutex;
-  std::vector<LogRecord> _records;
-};
 
 // Reads what the server sends until it answers or closes; empty when it closed without an answer.
 std::string readReply(int fd) {
@@ -113,6 +77,63 @@ TEST_F(ReceiveSessionTest, a_quick_save_cut_off_by_its_sender_says_so_and_keeps_
     ui.calls.clear();
   }
 }
+
+// Whichever side ends a session, an upload of it that still streams (a slow sender's data in flight,
+// or a sender that goes on) is cut at once: nothing more of it is written, and no file of it stands in
+// the destination, under its name or a partial one. Run with files written unnamed and named.
+class SessionEndMidUploadTest : public ReceiveSessionTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  SessionEndMidUploadTest() { options.saver.unnamedPartialFiles = GetParam(); }
+};
+
+TEST_P(SessionEndMidUploadTest, a_session_ended_while_its_upload_streams_leaves_no_file_behind) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& sessionId)> end;
+  };
+  const std::vector<Case> cases = {
+      {"the sender cancels",
+       [&](const std::string& id) { EXPECT_EQ(post("/api/Zephrin/v2/cancel?sessionId=" + id).status, 200); }},
+      {"the receiver cancels", [&](const std::string&) { onLoop([&] { controller->cancelSession(); }); }},
+  };
+  setSettings([](SettingsState& s) { s.quickSave = true; });
+  constexpr std::size_t size = 8'000'000;
+  const std::string content = pattern(size);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture logs;
+    const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"big", "big.iso", size}}));
+    ASSERT_EQ(offered.status, 200) << offered.body;
+    const Json answer = offered.json();
+    const std::string sessionId = answer["sessionId"];
+    std::size_t sent = size * 45 / 100;
+    int fd = -1;
+    whenSaving("big.iso",
+               [&] { fd = startUploadV2(sessionId, "big", answer["files"]["big"], content, sent); });
+    ASSERT_GE(fd, 0);
+    c.end(sessionId);
+    // The sender goes on with the rest of the file.
+    while (sent < size) {
+      const ssize_t n =
+          ::send(fd, content.data() + sent, std::min<std::size_t>(size - sent, 64 * 1024), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    waitUntil([&] { return !logs.find(LogLevel::severe, "Failed to save file big.iso").empty(); });
+    EXPECT_EQ(readReply(fd).find("HTTP/1.1 200"), std::string::npos);
+    ::close(fd);
+
+    EXPECT_TRUE(listTree(destination.path()).empty());
+    EXPECT_TRUE(history.empty());
+    EXPECT_TRUE(logs.find(LogLevel::info, "Received all files.").empty());
+    // The next device gets in.
+    EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}})).status, 200);
+    onLoop([&] { controller->closeSession(); });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PartialFiles, SessionEndMidUploadTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "unnamed" : "named"; });
 
 // 200 MB at 5 KiB/s would hold the one session for eleven hours.
 TEST_F(ReceiveSessionTest, an_upload_trickling_below_what_a_lan_link_sends_is_cut_and_frees_the_session) {

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/net/files/file_path_string_ext.h"
+#include "core/net/files/folder_cache.h"
 #include "core/runtime/logger.h"
 #include "core/util/uuid.h"
 
@@ -160,64 +161,7 @@ void sweepPartialFiles(int dirFd, const std::string& folder) {
   }
 }
 
-// A destination folder and the folder inside it that a file goes to, held open.
-struct OpenFolder {
-  int rootFd = -1;
-  int folderFd = -1;
-  std::string path;
-
-  OpenFolder() = default;
-  OpenFolder(const OpenFolder&) = delete;
-  OpenFolder& operator=(const OpenFolder&) = delete;
-  ~OpenFolder() {
-    if (folderFd != rootFd) closeQuietly(folderFd);
-    closeQuietly(rootFd);
-  }
-};
-
 }  // namespace
-
-// The folders of the last files, kept open for a moment: the files of a session nearly always go to
-// the same few folders, and opening each one again per file cost two system calls of the eleven a
-// small file takes. A folder is opened afresh once its moment is over, so a destination that is moved
-// or replaced is followed again soon; one that is deleted is opened afresh at once.
-class FolderCache {
- public:
-  FolderCache(const Clock& clock, std::chrono::milliseconds keep) : _clock(clock), _keep(keep) {}
-
-  std::shared_ptr<const OpenFolder> find(const std::string& key) {
-    const auto now = _clock.steadyNow();
-    std::lock_guard lock(_mutex);
-    std::erase_if(_folders, [&](const auto& entry) { return now - entry.second.opened >= _keep; });
-    const auto it = _folders.find(key);
-    return it == _folders.end() ? nullptr : it->second.folder;
-  }
-
-  void keep(const std::string& key, std::shared_ptr<const OpenFolder> folder) {
-    if (_keep <= std::chrono::milliseconds::zero()) return;
-    const auto now = _clock.steadyNow();
-    std::lock_guard lock(_mutex);
-    if (_folders.size() >= maxFolders) _folders.clear();
-    _folders.insert_or_assign(key, Entry{std::move(folder), now});
-  }
-
-  void forget(const std::string& key) {
-    std::lock_guard lock(_mutex);
-    _folders.erase(key);
-  }
-
- private:
-  static constexpr std::size_t maxFolders = 64;
-  struct Entry {
-    std::shared_ptr<const OpenFolder> folder;
-    std::chrono::steady_clock::time_point opened;
-  };
-
-  const Clock& _clock;
-  const std::chrono::milliseconds _keep;
-  std::mutex _mutex;
-  std::map<std::string, Entry> _folders;
-};
 
 // The buffers of the last save, kept for the next one. A small file's pair then costs no allocation:
 // two fresh 4 KiB buffers per file made the allocator sort its lists of small free blocks each time.
@@ -579,6 +523,8 @@ asio::awaitable<SaveTarget> FileSaver::digestFilePathAndPrepareDirectory(const s
   // Jobs are built outside the coroutine: g++ 12 destroys lambdas made inside one twice.
   const auto prepareJob = makePrepareJob(reservation, std::move(request), _folders);
   co_await _pool.run(prepareJob);
+  const auto executor = co_await asio::this_coro::executor;
+  _folders->releaseWhenDue(executor);
   SaveTarget target;
   target.path = reservation->path();
   target.fileName = reservation->name();
@@ -652,6 +598,12 @@ struct WriteState {
     if (reservation) reservation->discard();
   }
 };
+
+std::function<void()> unlinkJob(std::string path) {
+  return [path = std::move(path)] {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw systemError("Could not remove " + path);
+  };
+}
 
 std::function<void()> job(std::shared_ptr<WriteState> state, void (WriteState::*step)()) {
   return [state, step] { ((*state).*step)(); };
@@ -739,11 +691,22 @@ asio::awaitable<SaveStats> FileSaver::saveFile(SaveTarget target, ByteStream& st
     }
     const auto discardJob = job(state, &WriteState::discard);
     co_await _pool.run(discardJob);
+    _folders->releaseWhenDue(executor);
     std::rethrow_exception(failure);
   }
+  _folders->releaseWhenDue(executor);
   if (onProgress) onProgress(stats.bytes);
   stats.path = state->finalPath;
   co_return stats;
+}
+
+asio::awaitable<void> FileSaver::withdraw(std::string path) {
+  const auto removeJob = unlinkJob(std::move(path));
+  try {
+    co_await _pool.run(removeJob);
+  } catch (const std::exception& e) {
+    log().warning("Could not remove a received file", e.what());
+  }
 }
 
 }  // namespace kestrow

@@ -58,7 +58,8 @@ struct FileSaverOptions {
   // Files on their way have no name at all where the filesystem allows it (see FileSaver); off, they
   // always take the hidden partial name.
   bool unnamedPartialFiles = true;
-  // How long the folders of a file stay open for the files after it (zero: opened for each file).
+  // How long the folders of a file stay open for the files after it (zero: opened for each file);
+  // they are let go when it is over, whether another file comes or not.
   std::chrono::milliseconds keepFoldersOpen{1000};
 };
 
@@ -95,6 +96,10 @@ class FileSaver {
   // removed and the failure is rethrown.
   boost::asio::awaitable<SaveStats> saveFile(SaveTarget target, ByteStream& stream,
                                              std::function<void(std::uint64_t written)> onProgress);
+
+  // Takes the file that saveFile just completed at `path` away again, for one whose transfer ended
+  // while it took its name. Never throws: a file that cannot be removed is named in the log.
+  boost::asio::awaitable<void> withdraw(std::string path);
 
   // A single name made legal: control characters, "/" and ":" become "_"; empty, "." and ".." become
   // "untitled"; at most maxNameBytes bytes, cut on a character boundary; a name of the partial files

@@ -245,6 +245,10 @@ void ReceiveController::declineFileRequest() {
 }
 
 void ReceiveController::closeSession() {
+  removeSession(true);
+}
+
+void ReceiveController::removeSession(bool cutUploadsNow) {
   const ReceiveSessionState* current = session();
   if (!current) return;
   const std::string sessionId = current->sessionId;
@@ -252,6 +256,7 @@ void ReceiveController::closeSession() {
   _quickSaveSession.reset();
   _withdrawnOffer.reset();
   if (current->responseHandler) current->responseHandler->close();
+  if (cutUploadsNow) cutUploads(sessionId, "its session was closed");
   _server.serverUtils().updateState([](const std::optional<ServerState>& state) {
     if (!state) return state;
     ServerState next = *state;
@@ -264,17 +269,34 @@ void ReceiveController::closeSession() {
 void ReceiveController::cancelSession() {
   const ReceiveSessionState* current = session();
   if (!current) return;
+  const std::string sessionId = current->sessionId;
+  logSessionEnd(sessionId, SessionStatus::canceledByReceiver, "canceled by the receiver");
   auto client = _ports.discoveryClient();
-  if (client) {
-    const Device& sender = current->sender;
-    const std::string url =
-        target(ApiRoute::cancel, sender, QueryParameters{{"sessionId", current->sessionId}});
-    std::optional<std::string> fingerprint;
-    if (sender.https && !sender.fingerprint.empty()) fingerprint = sender.fingerprint;
-    asio::co_spawn(_executor, notifySender(std::move(client), url, fingerprint), asio::detached);
+  if (!client) {
+    closeSession();
+    return;
   }
-  logSessionEnd(current->sessionId, SessionStatus::canceledByReceiver, "canceled by the receiver");
-  closeSession();
+  const Device& sender = current->sender;
+  const std::string url = target(ApiRoute::cancel, sender, QueryParameters{{"sessionId", sessionId}});
+  std::optional<std::string> fingerprint;
+  if (sender.https && !sender.fingerprint.empty()) fingerprint = sender.fingerprint;
+  // The sender hears of the cancel before its upload breaks: it then tells its person that the
+  // receiver canceled, and sends none of its other files. Its uploads are cut once it has heard (or
+  // could not be told); a file that is complete meanwhile gives its name back.
+  removeSession(false);
+  asio::co_spawn(_executor,
+                 tellSenderThenCut(weak_from_this(), std::move(client), url, fingerprint, sessionId),
+                 asio::detached);
+}
+
+asio::awaitable<void> ReceiveController::tellSenderThenCut(std::weak_ptr<ReceiveController> weak,
+                                                           std::shared_ptr<const HttpClient> client,
+                                                           std::string url,
+                                                           std::optional<std::string> fingerprint,
+                                                           std::string sessionId) {
+  auto notice = notifySender(std::move(client), std::move(url), std::move(fingerprint));
+  co_await std::move(notice);
+  if (auto self = weak.lock()) self->cutUploads(sessionId, "its session was canceled by the receiver");
 }
 
 void ReceiveController::logSessionEnd(const std::string& sessionId, SessionStatus status,
@@ -292,9 +314,10 @@ void ReceiveController::cancelBySender(const std::string& how) {
   const ReceiveSessionState* current = session();
   if (!current) return;
   const bool waiting = current->status == SessionStatus::waiting;
-  logSessionEnd(current->sessionId, SessionStatus::canceledBySender, how);
+  const std::string sessionId = current->sessionId;
+  logSessionEnd(sessionId, SessionStatus::canceledBySender, how);
   if (waiting) {
-    _withdrawnOffer = current->sessionId;
+    _withdrawnOffer = sessionId;
     _flow.senderCancelledWhileWaiting();
   }
   const std::int64_t now = _clock.nowMillis();
@@ -302,6 +325,8 @@ void ReceiveController::cancelBySender(const std::string& how) {
     s.status = SessionStatus::canceledBySender;
     s.endTime = now;
   });
+  // A sender may go on sending what it had under way, or never stop: nothing of it is written more.
+  cutUploads(sessionId, "its sender canceled the session");
   closeIfEndedAndUnshown();
 }
 
@@ -324,10 +349,15 @@ bool ReceiveController::closeIfEndedAndUnshown(bool newOffer) {
 
 void ReceiveController::failIfIdle(const std::string& sessionId) {
   const ReceiveSessionState* current = session();
-  if (!current || current->sessionId != sessionId || current->status != SessionStatus::sending ||
-      _clock.steadyNow() - _lastActivity < _options.idleTimeout) {
+  if (!current || current->sessionId != sessionId || current->status != SessionStatus::sending) return;
+  const auto quiet = _clock.steadyNow() - _lastActivity;
+  // Until its first upload begins, the session's last activity is the answer to its offer.
+  if (!current->startTime && quiet >= _options.firstUploadTimeout) {
+    const auto seconds = std::chrono::duration<double>(_options.firstUploadTimeout).count();
+    failSession(sessionId, fmt::format("No upload began within {:g} s of the answer to the offer", seconds));
     return;
   }
+  if (quiet < _options.idleTimeout) return;
   const auto minutes = std::chrono::duration<double, std::ratio<60>>(_options.idleTimeout).count();
   failSession(sessionId, fmt::format("Nothing received for {:g} minutes", minutes));
 }
@@ -379,6 +409,18 @@ std::optional<std::string> ReceiveController::tooSlow(RunningUpload& upload,
                      brought, std::chrono::duration<double>(now - samples.front().first).count(), needed);
 }
 
+void ReceiveController::cutUploads(const std::string& sessionId, const std::string& reason) {
+  for (auto& [key, upload] : _uploadsRunning) {
+    if (upload.sessionId != sessionId || upload.dropped) continue;
+    if (!upload.cutFor) upload.cutFor = reason;
+    upload.dropped = true;
+    logger().warning(
+        fmt::format("Dropped the upload of {} from {}: {}", upload.fileId, upload.request->ip(), reason));
+    // The read under way fails once the loop gets to it; the handler then takes the entry out.
+    upload.request->abort();
+  }
+}
+
 void ReceiveController::dropUnwantedUploads() {
   const auto now = _clock.steadyNow();
   const ReceiveSessionState* current = session();
@@ -390,8 +432,11 @@ void ReceiveController::dropUnwantedUploads() {
         current && current->sessionId == upload.sessionId ? current->files.find(upload.fileId) : nullptr;
     const bool wanted = file && (file->status == FileStatus::queue || file->status == FileStatus::sending);
     if (!wanted) {
-      logger().warning(fmt::format("Dropped the upload of {} from {}: its session ended", upload.fileId,
-                                   upload.request->ip()));
+      if (!upload.dropped) {
+        logger().warning(fmt::format("Dropped the upload of {} from {}: its session ended", upload.fileId,
+                                     upload.request->ip()));
+      }
+      upload.dropped = true;
       unwanted.push_back(upload.request);
       continue;
     }

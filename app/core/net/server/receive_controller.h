@@ -80,6 +80,10 @@ struct ReceiveOptions {
   // uploads with it: bytes written count, not bytes read, so neither a sender that never uploads nor
   // one that trickles a huge file holds off every later offer.
   std::chrono::milliseconds idleTimeout{180'000};
+  // An accepted session whose first upload has not begun this long after the answer ends as failed:
+  // a sender begins at once, and one that never does would otherwise hold the one session for the
+  // whole idle time, each time it offers again. The same time as the rate window of a running upload.
+  std::chrono::milliseconds firstUploadTimeout{30'000};
   // An upload that brings fewer than `minUploadBytesPerSecond` times `uploadRateWindow` bytes within
   // the last `uploadRateWindow` (on the injected clock, looked at every `idleCheckInterval`) is cut
   // and ends its session: a trickle no LAN link sends would otherwise hold the one session for hours
@@ -124,6 +128,15 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   boost::asio::awaitable<void> upload(HttpRequest& request, int version);
   boost::asio::awaitable<void> cancel(HttpRequest& request, int version);
   void quickSaveFinish(const std::string& sessionId, bool chat, OrderedMap<ReceivingFile> files);
+  // Removes the session; its running uploads are cut at once or, without `cutUploadsNow`, left to
+  // the caller.
+  void removeSession(bool cutUploadsNow);
+  // Tells the sender that the receiver canceled `sessionId`, then cuts the session's uploads.
+  static boost::asio::awaitable<void> tellSenderThenCut(std::weak_ptr<ReceiveController> weak,
+                                                        std::shared_ptr<const HttpClient> client,
+                                                        std::string url,
+                                                        std::optional<std::string> fingerprint,
+                                                        std::string sessionId);
 
   // Session changes: each reads the current state and publishes its replacement at once.
   const ReceiveSessionState* session() const;
@@ -158,7 +171,8 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // Logs how the session ended: at warning level, with the reason, when it failed or its sender
   // cancelled it; else as information.
   void logSessionEnd(const std::string& sessionId, SessionStatus status, const std::string& how) const;
-  // Ends the accepted session as failed when nothing happened in it for the idle time-out.
+  // Ends the accepted session as failed when no upload began in it within the first-upload time-out,
+  // or nothing happened in it for the idle time-out.
   void failIfIdle(const std::string& sessionId);
   // Ends the accepted session with its open files failed for `reason`, and cuts its running uploads.
   void failSession(const std::string& sessionId, const std::string& reason);
@@ -192,11 +206,16 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
     // Why the controller ended the upload's session while it ran: the file fails for that, not for
     // the broken read that follows.
     std::optional<std::string> cutFor;
+    // Aborted already (and said so in the log).
+    bool dropped = false;
   };
   std::unordered_map<std::string, RunningUpload> _uploadsRunning;
   // Cuts the running uploads that their session no longer wants; one that brought too little within
   // the rate window ends its session.
   void dropUnwantedUploads();
+  // Cuts the running uploads of a session that ended (by either side), at once: each fails for
+  // `reason`, and none of them goes on writing or names its file.
+  void cutUploads(const std::string& sessionId, const std::string& reason);
   // The reason a running upload is too slow, none while it keeps the rate. Takes a sample.
   std::optional<std::string> tooSlow(RunningUpload& upload, std::chrono::steady_clock::time_point now) const;
   std::optional<std::string> _knownSession;

@@ -227,7 +227,6 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
 
   std::optional<std::string> failure;
   std::optional<std::string> savedPath;
-  bool invalidState = false;
   const RunningUpload& running =
       _uploadsRunning
           .emplace(runningKey, RunningUpload{.request = &request,
@@ -260,7 +259,11 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
 
     const ReceiveSessionState* after = session();
     if (!after || after->sessionId != sessionKey || !openForUpload(after->status)) {
-      invalidState = true;
+      // The session ended while the last bytes were written (on the file pool, past the cut): the file
+      // gives its name back, as one cut a moment earlier never took one.
+      auto withdraw = _saver.withdraw(saved.path);
+      co_await std::move(withdraw);
+      failure = "Its session ended before the file was saved";
     } else {
       savedPath = std::move(saved.path);
     }
@@ -272,10 +275,6 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   if (running.cutFor && !savedPath) failure = running.cutFor;
   _uploadsRunning.erase(runningKey);
   touch();
-  if (invalidState) {
-    KESTROW_AWAIT(answer(request, 500, std::nullopt, "Server is in invalid state"));
-    co_return;
-  }
   if (savedPath) {
     // The file has its name: the sender hears so first, and the session, the history and the progress
     // follow while it prepares its next file (for small files they would otherwise double the wait
