@@ -2,6 +2,8 @@
 // Bob sees the unread badge on his rail and the text in Alice's chat. Each flow checks both screens.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "two_devices.h"
 
 namespace kestrow::acceptance {
@@ -48,6 +50,39 @@ class ChatFlows : public TwoDevices {
     ASSERT_TRUE(alice->waitFor("chatTitle", "Bob")) << alice->shownNames();
     alice->shot("bobs-chat");
   }
+
+  // Bob asks senders for this PIN from now on.
+  void bobAsksForPin(const std::string& pin) {
+    clickInSettings(*bob, "openPinSwitch");
+    ASSERT_TRUE(bob->waitFor("pinDialog")) << bob->shownNames();
+    bob->click("pinDialog/pinField");
+    bob->type(pin);
+    bob->click("pinDialog/pinConfirm");
+    ASSERT_TRUE(bob->waitUntil([&] { return bob->find("openPinSwitch").checked; }));
+    bob->click("backButton");
+  }
+
+  // The PIN prompts on Alice's screen once her pages stand still, and a moment later: a prompt that
+  // comes late counts too.
+  int alicesPinPrompts() {
+    alice->settle();
+    std::this_thread::sleep_for(1s);
+    return alice->shownCount("pinDialog");
+  }
+
+  // The row of Alice's conversation that shows `text`; empty when none does within `limit`.
+  std::string alicesMessage(const std::string& text, std::chrono::milliseconds limit = 20s) {
+    std::string row;
+    alice->waitUntil(
+        [&] {
+          for (int i = 0; i < 6 && row.empty(); ++i)
+            if (alice->text("message" + std::to_string(i) + "/messageText") == text)
+              row = "message" + std::to_string(i);
+          return !row.empty();
+        },
+        limit);
+    return row;
+  }
 };
 
 TEST_F(ChatFlows, a_text_from_alice_shows_in_bobs_chat_with_her_and_his_rail_counts_it_unread) {
@@ -82,15 +117,8 @@ TEST_F(ChatFlows, a_text_from_alice_shows_in_bobs_chat_with_her_and_his_rail_cou
 
 TEST_F(ChatFlows, a_text_to_bob_with_a_receive_pin_asks_alice_for_it_and_arrives_after_the_right_one) {
   start();
-  // Bob asks senders for a PIN from now on.
-  clickInSettings(*bob, "openPinSwitch");
-  ASSERT_TRUE(bob->waitFor("pinDialog")) << bob->shownNames();
-  bob->click("pinDialog/pinField");
-  bob->type("4321");
-  bob->click("pinDialog/pinConfirm");
-  ASSERT_TRUE(bob->waitUntil([&] { return bob->find("openPinSwitch").checked; }));
-  bob->click("backButton");
-
+  bobAsksForPin("4321");
+  ASSERT_FALSE(HasFatalFailure());
   aliceOpensBobsChat();
   ASSERT_FALSE(HasFatalFailure());
   const std::string text = "The code for the hall is on the fridge";
@@ -98,6 +126,8 @@ TEST_F(ChatFlows, a_text_to_bob_with_a_receive_pin_asks_alice_for_it_and_arrives
   alice->type(text);
   alice->click("sendButton");
   ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
+  EXPECT_EQ(alicesPinPrompts(), 1) << alice->shownNames();
+  EXPECT_FALSE(alice->find("sendPageButton").found) << "a text opens no send page";
   alice->click("pinDialog/pinField");
   alice->type("0000");
   alice->click("pinDialog/pinConfirm");
@@ -109,6 +139,8 @@ TEST_F(ChatFlows, a_text_to_bob_with_a_receive_pin_asks_alice_for_it_and_arrives
 
   EXPECT_TRUE(alice->waitFor("message0/messageText", text)) << alice->shownNames();
   EXPECT_FALSE(alice->shows("message0/failButton"));
+  // Delivered: no second prompt waits for the same text.
+  EXPECT_EQ(alicesPinPrompts(), 0) << alice->shownNames();
   alice->shot("sent");
   ASSERT_TRUE(bob->waitFor("railItem2/railBadge")) << bob->shownNames();
   openRail(*bob, Rail::chat);
@@ -126,10 +158,57 @@ TEST_F(ChatFlows, a_text_to_bob_with_a_receive_pin_asks_alice_for_it_and_arrives
   ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
   alice->click("pinDialog/pinCancel");
   EXPECT_TRUE(alice->waitFor("message0/failButton")) << alice->shownNames();
+  // One Cancel ends the attempt: no prompt is left on the screen, nor comes after.
+  EXPECT_EQ(alicesPinPrompts(), 0) << alice->shownNames();
   const auto bobsTile = chatTileOf(*alice, "Bob");
   ASSERT_FALSE(bobsTile.empty()) << alice->shownNames();
   EXPECT_EQ(alice->text(bobsTile + "/status"), "[Online]");
   alice->shot("pin-cancelled");
+}
+
+// Send takes the text and then the selected files to the open chat: one send to Bob, who asks for a
+// PIN, asks Alice for it once. A Cancel gives up both; the right PIN carries both.
+TEST_F(ChatFlows, a_text_sent_with_a_file_selected_asks_alice_for_bobs_pin_once_for_both) {
+  const auto bytes = pattern(200'000, 8);
+  writeFile(outbox / "minutes.pdf", bytes);
+  start({(outbox / "minutes.pdf").string()}, {{"kestrow.ls_quick_save", true}});
+  bobAsksForPin("4321");
+  ASSERT_FALSE(HasFatalFailure());
+  aliceOpensBobsChat();
+  ASSERT_FALSE(HasFatalFailure());
+
+  const std::string givenUp = "Minutes attached, if you want them";
+  alice->click("messageInput");
+  alice->type(givenUp);
+  alice->click("sendButton");
+  ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
+  EXPECT_EQ(alicesPinPrompts(), 1) << alice->shownNames();
+  alice->shot("asked-once");
+  alice->click("pinDialog/pinCancel");
+  const auto failed = alicesMessage(givenUp);
+  ASSERT_FALSE(failed.empty()) << alice->shownNames();
+  EXPECT_TRUE(alice->waitFor(failed + "/failButton")) << alice->shownNames();
+  EXPECT_EQ(alicesPinPrompts(), 0) << alice->shownNames();
+  EXPECT_FALSE(alice->find("sendPageButton").found) << "the file went on after the Cancel";
+  EXPECT_FALSE(fs::exists(bob->documents() / "minutes.pdf"));
+  alice->shot("cancelled");
+
+  const std::string text = "Here are the minutes";
+  alice->click("messageInput");
+  alice->type(text);
+  alice->click("sendButton");
+  ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
+  EXPECT_EQ(alicesPinPrompts(), 1) << alice->shownNames();
+  alice->click("pinDialog/pinField");
+  alice->type("4321");
+  alice->click("pinDialog/pinConfirm");
+  EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "minutes.pdf") == bytes; }, 30s))
+      << alice->shownNames();
+  const auto sent = alicesMessage(text);
+  ASSERT_FALSE(sent.empty()) << alice->shownNames();
+  EXPECT_FALSE(alice->shows(sent + "/failButton"));
+  EXPECT_EQ(alicesPinPrompts(), 0) << alice->shownNames();
+  alice->shot("both-sent");
 }
 
 TEST_F(ChatFlows, a_file_sent_from_the_chat_arrives_byte_for_byte_as_one_file_message_on_both_sides) {

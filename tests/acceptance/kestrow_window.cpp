@@ -211,6 +211,11 @@ void KestrowWindow::click(const std::string& path) {
   request({{"op", "click"}, {"name", path}});
 }
 
+void KestrowWindow::clickLink(const std::string& path, const std::string& link) {
+  settle();
+  request({{"op", "clickLink"}, {"name", path}, {"link", link}});
+}
+
 void KestrowWindow::type(const std::string& text) {
   request({{"op", "type"}, {"text", text}});
 }
@@ -290,6 +295,17 @@ std::vector<std::string> KestrowWindow::unnamedControls() {
   std::vector<std::string> out;
   for (const auto& n : request({{"op", "unnamed"}})["names"]) out.push_back(n.get<std::string>());
   return out;
+}
+
+int KestrowWindow::shownCount(const std::string& name) {
+  int count = 0;
+  // Held: a loop over a member of the temporary answer would read it after its end.
+  const auto answer = request({{"op", "names"}});
+  for (const auto& shown : answer["names"]) {
+    const auto entry = shown.get<std::string>();
+    if (entry == name || entry.rfind(name + " = ", 0) == 0) ++count;
+  }
+  return count;
 }
 
 std::string KestrowWindow::shownNames() {

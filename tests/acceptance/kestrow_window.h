@@ -70,6 +70,8 @@ class KestrowWindow {
   // Clicks the control at its centre once the pages stand still, as a person waits for them; fails the
   // test when it is missing, hidden or disabled.
   void click(const std::string& path);
+  // Clicks the link to `link` where the text `path` draws it, as click does a control.
+  void clickLink(const std::string& path, const std::string& link);
   // Waits until no page or popup is in a transition.
   void settle();
   void type(const std::string& text);
@@ -93,6 +95,8 @@ class KestrowWindow {
   std::vector<std::string> unnamedControls();
   // The names of the controls shown, for failure messages.
   std::string shownNames();
+  // How many shown controls carry this name (two dialogs of one kind stacked count two).
+  int shownCount(const std::string& name);
 
  private:
   Json request(const Json& request);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -75,6 +76,52 @@ TEST_F(TwoDevices, a_new_device_name_is_seen_by_the_other_side_after_the_server_
       << alice->text("deviceTile0/deviceName");
   EXPECT_FALSE(alice->find("deviceTile1").visible);
   alice->shot("refreshed");
+}
+
+// "share it with them >" on the receive tab, on the send tab without devices and on the pairing pages
+// puts the download page of the program's configuration on the clipboard, whatever page it is pressed
+// on.
+TEST_F(TwoDevices, every_share_link_copies_the_configured_download_page) {
+  const auto downloadPage =
+      Json::parse(testing::readFile(KESTROW_MAKER_CONFIG_FILE)).at("downloadPage").get<std::string>();
+  startAlice();
+  struct Place {
+    std::string name;
+    std::function<void()> open;
+    std::string text;  // the text that carries the link
+  };
+  const std::vector<Place> places{
+      {"receive tab", [&] { openRail(*alice, Rail::receive); }, "shareLink"},
+      {"send tab without devices", [&] { openRail(*alice, Rail::send); }, "emptyState/shareLink"},
+      {"password code page",
+       [&] {
+         openRail(*alice, Rail::send);
+         alice->click("moreButton");
+         ASSERT_TRUE(alice->waitFor("passwordCodeItem")) << alice->shownNames();
+         alice->click("passwordCodeItem");
+       },
+       "stepInstall"},
+      {"code entry page",
+       [&] {
+         alice->click("backButton");
+         openRail(*alice, Rail::receive);
+         ASSERT_TRUE(alice->waitFor("passwordCodeOption")) << alice->shownNames();
+         alice->click("passwordCodeOption");
+       },
+       "stepInstall"},
+  };
+  for (const auto& place : places) {
+    alice->copyElsewhere("something copied before");
+    place.open();
+    ASSERT_FALSE(HasFatalFailure()) << place.name;
+    ASSERT_TRUE(alice->waitFor(place.text)) << place.name << alice->shownNames();
+    alice->clickLink(place.text, "share");
+    ASSERT_TRUE(alice->waitFor("shareDialog")) << place.name << alice->shownNames();
+    EXPECT_EQ(alice->clipboard(), downloadPage) << place.name;
+    alice->shot("shared");
+    alice->click("shareDialog/confirmButton");
+    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("shareDialog"); })) << place.name;
+  }
 }
 
 TEST_F(TwoDevices, every_control_on_the_main_screens_has_a_name_a_screen_reader_can_say) {

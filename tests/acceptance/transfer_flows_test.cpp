@@ -272,6 +272,21 @@ TEST_F(TwoDevices, a_device_refused_after_typing_the_code_is_sent_nothing_and_th
   EXPECT_TRUE(alice->shows("codeText")) << "the code stays shown for the device Alice meant";
   std::this_thread::sleep_for(2s);
   EXPECT_FALSE(fs::exists(bob->documents() / "private.pdf"));
+
+  // Bob types the same code once more: his page says that Alice's device refused him, not that the code
+  // or the network is wrong.
+  const auto code = alice->text("codeText");
+  openRail(*bob, Rail::receive);
+  ASSERT_TRUE(bob->waitFor("passwordCodeOption")) << bob->shownNames();
+  bob->click("passwordCodeOption");
+  ASSERT_TRUE(bob->waitFor("codeField")) << bob->shownNames();
+  bob->click("codeField");
+  bob->type(code);
+  bob->click("receiveButton");
+  EXPECT_TRUE(bob->waitFor("codeError", "The other device refused the pairing.")) << bob->shownNames();
+  bob->shot("told-refused");
+  EXPECT_FALSE(alice->shows("confirmPairingButton")) << "a refused device is not asked about again";
+  EXPECT_TRUE(alice->shows("codeText"));
 }
 
 // A text goes in the offer itself: the receiver copies it or closes it, and either way the sender

@@ -194,7 +194,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                                               },
                                           .dropped = laterFiles,
                                           .quit = [] { QCoreApplication::exit(0); }},
-                            .downloadPageUrl = QString::fromStdString("https://" + maker.staticContentHost),
+                            // What every share link copies, as configured (a full address).
+                            .downloadPageUrl = QString::fromStdString(maker.downloadPage),
                             .openUrl = [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }});
 
   auto texts = [locales = core->localesPtr()](const QString& key) {

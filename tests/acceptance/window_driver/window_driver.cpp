@@ -150,6 +150,7 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
   const auto name = request.value("name").toString();
   if (op == "find") return describe(name);
   if (op == "click") return click(name);
+  if (op == "clickLink") return clickLink(name, request.value("link").toString());
   if (op == "wheel") return wheel(name, request.value("dy").toInt(-120));
   if (op == "type") return type(request.value("text").toString());
   if (op == "key") return key(request.value("key").toString());
@@ -225,6 +226,31 @@ QJsonObject WindowDriver::click(const QString& path) {
   _window->requestActivate();
   QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
   return {{"ok", true}};
+}
+
+// A link inside a text is pressed where it is drawn: the text's own hit test (linkAt) finds a point of
+// it, which is then clicked like any other control.
+QJsonObject WindowDriver::clickLink(const QString& path, const QString& link) {
+  QObject* object = nullptr;
+  auto* item = findItem(path, &object);
+  if (!item) return failure("no control named " + path);
+  if (!shown(object)) return failure(path + " is not shown");
+  const QRect inside(QPoint(0, 0), _window->size());
+  for (qreal y = 1; y < item->height(); y += 2) {
+    for (qreal x = 1; x < item->width(); x += 2) {
+      QString found;
+      if (!QMetaObject::invokeMethod(item, "linkAt", Q_RETURN_ARG(QString, found), Q_ARG(qreal, x),
+                                     Q_ARG(qreal, y)))
+        return failure(path + " is no text that can hold links");
+      if (found.isEmpty() || (!link.isEmpty() && found != link)) continue;
+      const auto point = item->mapToScene(QPointF(x, y)).toPoint();
+      if (!inside.contains(point)) continue;
+      _window->requestActivate();
+      QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, point);
+      return {{"ok", true}};
+    }
+  }
+  return failure(path + " shows no link " + link + " inside the window");
 }
 
 QJsonObject WindowDriver::wheel(const QString& path, int dy) {

@@ -23,6 +23,7 @@ namespace kestrow {
 //
 //   {"op":"find","name":"acceptButton"}  -> {"found":true,"visible":true,"text":"Accept",...}
 //   {"op":"click","name":"acceptButton"} -> {"ok":true}
+//   {"op":"clickLink","name":"shareLink","link":"share"} clicks the link of that address in a text
 //   {"op":"type","text":"hello"}          {"op":"key","key":"Escape"}
 //   {"op":"wheel","name":"settingsList","dy":-120}
 //   {"op":"shot","file":"/tmp/step.png"}  {"op":"names"}  {"op":"idle"} (no transition running)
@@ -48,6 +49,7 @@ class WindowDriver : public QObject {
   QJsonObject handle(const QJsonObject& request);
   QJsonObject describe(const QString& path);
   QJsonObject click(const QString& path);
+  QJsonObject clickLink(const QString& path, const QString& link);
   QJsonObject wheel(const QString& path, int dy);
   QJsonObject type(const QString& text);
   QJsonObject key(const QString& sequence);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "kestrow_instance.h"
@@ -112,6 +113,48 @@ TEST_F(TwoInstancesChat, a_text_to_a_device_with_a_receive_pin_asks_the_sender_f
   EXPECT_EQ(messages(bob, "Alice").size(), 1u);
   // Bob answered (he asked for his PIN): closing the dialog never shows him offline.
   EXPECT_EQ(alice.loop.callSync([&] { return chats(alice).getChatWithId("Bob")->isOnline; }), 1);
+}
+
+// A text sent with files selected is one send: a device that asks for its PIN has the sender asked
+// once, not once for the text and once more (at the same time) for the files. A Cancel gives up both,
+// the files staying selected; the right PIN carries both.
+TEST_F(TwoInstancesChat, a_text_with_files_selected_asks_once_for_the_pin_and_a_cancel_gives_up_both) {
+  bob.setReceivePin("4321");
+  writeFile(alice.outbox() / "minutes.txt", "the minutes");
+  alice.select({alice.outbox() / "minutes.txt"});
+  alice.loop.callSync([&] { alice.ui.holdDialogs = true; });
+  const auto held = [&] { return alice.loop.callSync([&] { return alice.ui.held.size(); }); };
+  // Answers the one prompt, after long enough for a second one to have come.
+  const auto answerThePrompt = [&](nlohmann::json answer) {
+    ASSERT_TRUE(eventually([&] { return held() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(held(), 1u) << "asked more than once for one send";
+    alice.loop.callSync([&] {
+      auto onAnswer = std::move(alice.ui.held.front());
+      alice.ui.held.clear();
+      onAnswer(answer);
+    });
+  };
+
+  alice.loop.callSync([&] { aliceTab->sendMessage("minutes attached"); });
+  answerThePrompt(nullptr);
+  ASSERT_TRUE(eventually([&] { return messages(alice, "Bob").size() == 1; }));
+  EXPECT_EQ(messages(alice, "Bob")[0].isSendSuccess, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(held(), 0u) << "a prompt came after the Cancel";
+  const auto pages = alice.loop.callSync([&] { return alice.ui.names("push"); });
+  EXPECT_EQ(std::count(pages.begin(), pages.end(), "/SendPage"), 0) << "the files went on after the Cancel";
+  EXPECT_TRUE(messages(bob, "Alice").empty());
+  EXPECT_EQ(alice.loop.callSync([&] { return alice.selection->state()->size(); }), 1u);
+
+  alice.loop.callSync([&] { aliceTab->sendMessage("here they are"); });
+  answerThePrompt("4321");
+  ASSERT_TRUE(eventually([&] { return messages(bob, "Alice").size() == 2; }));
+  EXPECT_EQ(messages(bob, "Alice")[1].msg, "here they are");
+  EXPECT_EQ(messages(bob, "Alice")[0].fileName, "minutes.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(held(), 0u) << "the files asked for the PIN again";
+  EXPECT_EQ(alice.loop.callSync([&] { return alice.ui.names("dialog").size(); }), 2u);
 }
 
 TEST_F(TwoInstancesChat, a_chat_file_is_received_and_recorded_on_both_sides) {

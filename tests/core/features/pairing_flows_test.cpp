@@ -333,7 +333,7 @@ class PasswordCodeTest : public ::testing::Test {
       auto made = std::make_shared<PasswordCodeVm>(
           PasswordCodeVm::Side::receive, network, gate, bus, loop.executor(), loop.context().get_executor(),
           PasswordCodePorts{
-              .connect = [this](std::string code) -> boost::asio::awaitable<bool> {
+              .connect = [this](std::string code) -> boost::asio::awaitable<CodePairingOutcome> {
                 connects.push_back(code);
                 if (holdConnect) {
                   boost::asio::steady_timer wait(co_await boost::asio::this_coro::executor,
@@ -372,7 +372,7 @@ class PasswordCodeTest : public ::testing::Test {
   PairingGate gate;
   EventBusUtil bus;
   std::shared_ptr<PasswordCodeVm> vm;
-  bool connectAnswer = true;
+  CodePairingOutcome connectAnswer = CodePairingOutcome::paired;
   bool holdConnect = false;
   std::vector<std::string> connects;
   std::vector<std::string> notices;
@@ -385,31 +385,41 @@ TEST_F(PasswordCodeTest, typed_codes_connect_or_are_refused_before_any_request) 
   std::string lower = peer;
   for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const std::string own = IpCompressor::compressIp("192.168.1.20");
+  constexpr auto paired = CodePairingOutcome::paired;
+  constexpr auto failed = CodePairingOutcome::failed;
   struct Case {
     std::string typed;
-    bool answer;
+    CodePairingOutcome answer;
     Lines connects;
     Lines notices;
     bool codeError;
+    bool refused;
     int home;
   };
   const std::vector<Case> cases = {
-      {"", true, {}, {}, false, 0},                                         // nothing typed
-      {own, true, {}, {"supplement.can_not_input_mine_code 2"}, false, 0},  // own code
-      {"A1O", true, {}, {}, true, 0},                                       // not of the alphabet
-      {peer, false, {peer}, {}, true, 0},                                   // nobody answered
-      {lower, true, {lower}, {}, false, 1},                                 // lower case works
+      {"", paired, {}, {}, false, false, 0},                                         // nothing typed
+      {own, paired, {}, {"supplement.can_not_input_mine_code 2"}, false, false, 0},  // own code
+      {"A1O", paired, {}, {}, true, false, 0},                                       // not of the alphabet
+      {peer, failed, {peer}, {}, true, false, 0},                                    // nobody answered
+      {peer, CodePairingOutcome::refused, {peer}, {}, false, true, 0},  // its person refused this device
+      {lower, paired, {lower}, {}, false, false, 1},                    // lower case works
   };
   for (const auto& c : cases) {
     connects.clear();
     notices.clear();
     home = 0;
     connectAnswer = c.answer;
-    loop.callSync([&] { vm->update([](PasswordCodeState& s) { s.codeError = false; }); });
+    loop.callSync([&] {
+      vm->update([](PasswordCodeState& s) {
+        s.codeError = false;
+        s.refused = false;
+      });
+    });
     attempt(c.typed);
     EXPECT_EQ(connects, c.connects) << c.typed;
     EXPECT_EQ(notices, c.notices) << c.typed;
     EXPECT_EQ(state().codeError, c.codeError) << c.typed;
+    EXPECT_EQ(state().refused, c.refused) << c.typed;
     EXPECT_FALSE(state().busy) << c.typed;
     EXPECT_EQ(home, c.home) << c.typed;
   }

@@ -176,7 +176,7 @@ TEST(TableValidation, english_has_every_section_with_its_key_counts) {
       {"send_password_code_page", 9},
       {"send_qr_code_page", 9},
       {"find_device_help", 9},
-      {"pairing_confirm", 7},
+      {"pairing_confirm", 8},
   };
   std::map<std::string, int> actual;
   std::vector<std::string> order;

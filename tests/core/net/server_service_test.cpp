@@ -52,7 +52,7 @@ class ServerServiceTest : public ::testing::Test {
                   [](HttpRequest& r) -> asio::awaitable<void> { co_await r.respondJson(200); });
       routes.post(std::string(serverPaths::connectByCode), [this](HttpRequest& r) -> asio::awaitable<void> {
         pairingBody = co_await r.readAsString();
-        co_await r.respondJson(200);
+        co_await r.respondJson(pairingAnswer.first, std::nullopt, pairingAnswer.second);
       });
     });
   }
@@ -85,6 +85,8 @@ class ServerServiceTest : public ::testing::Test {
   std::shared_ptr<const HttpClientCollection> clients;
   std::vector<ServerRouteContext> installed;
   std::string pairingBody;
+  // What the device behind the code answers.
+  std::pair<int, std::optional<std::string>> pairingAnswer{200, std::nullopt};
 };
 
 TEST_F(ServerServiceTest,
@@ -205,7 +207,8 @@ TEST_F(ServerServiceTest, pairing_code_sends_the_own_device_with_its_addresses_a
   const auto code = IpCompressor::compressIp("127.0.0.1");
   std::string lower = code;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  EXPECT_TRUE(runOn(loop, service->connectByPin(lower))) << "typed codes are upper-cased first";
+  EXPECT_EQ(runOn(loop, service->connectByPin(lower)), CodePairingOutcome::paired)
+      << "typed codes are upper-cased first";
   auto body = Json::parse(pairingBody);
   ASSERT_TRUE(body["device"].is_string());
   auto device = Json::parse(body["device"].get<std::string>());
@@ -213,9 +216,32 @@ TEST_F(ServerServiceTest, pairing_code_sends_the_own_device_with_its_addresses_a
   EXPECT_EQ(device["localIps"], "127.0.0.1,10.0.0.5");
 
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(runOn(loop, service->connectByPin(IpCompressor::compressIp("127.0.0.3"))));
+  EXPECT_EQ(runOn(loop, service->connectByPin(IpCompressor::compressIp("127.0.0.3"))),
+            CodePairingOutcome::failed);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
-  EXPECT_FALSE(runOn(loop, service->connectByPin("I0L1"))) << "a typo is refused, never sent somewhere";
+  EXPECT_EQ(runOn(loop, service->connectByPin("I0L1")), CodePairingOutcome::failed)
+      << "a typo is refused, never sent somewhere";
+}
+
+// Only the refusal of the other device's person is told apart: every other refusal may be a code
+// that leads to the wrong device, or to none that shows its code.
+TEST_F(ServerServiceTest, pairing_code_tells_a_refusal_by_the_other_person_from_other_failures) {
+  setSettings([](SettingsState& s) { s.https = true; });
+  auto state = onLoop([&] { return service->startServerFromSettings(); });
+  setSettings([&](SettingsState& s) { s.port = state->port; });
+  localIps = {"127.0.0.1"};
+  const std::vector<std::pair<std::pair<int, std::optional<std::string>>, CodePairingOutcome>> cases{
+      {{403, "Pairing refused"}, CodePairingOutcome::refused},
+      {{403, "Pairing is not open"}, CodePairingOutcome::failed},
+      {{403, "No valid ip"}, CodePairingOutcome::failed},
+      {{409, "Another device is waiting for confirmation"}, CodePairingOutcome::failed},
+      {{500, "Pairing refused"}, CodePairingOutcome::failed},
+  };
+  for (const auto& [answer, outcome] : cases) {
+    pairingAnswer = answer;
+    EXPECT_EQ(runOn(loop, service->connectByPin(IpCompressor::compressIp("127.0.0.1"))), outcome)
+        << answer.first << " " << *answer.second;
+  }
 }
 
 TEST_F(ServerServiceTest, web_share_pin_and_auto_accept_change_only_a_running_web_share) {

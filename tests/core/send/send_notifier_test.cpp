@@ -325,6 +325,33 @@ TEST_F(SendNotifierTest, cancelling_the_pin_dialog_cancels_the_send_and_closes_t
   EXPECT_EQ(receiver->paths(), std::vector<std::string>{"/api/Zephrin/v2/prepare-upload"});
 }
 
+// The chat sends its files with the PIN the person gave for the text of the same send: the offer
+// carries it, and the person is asked only when the peer refuses it, as after any wrong PIN.
+TEST_F(SendNotifierTest, an_offer_given_the_pin_of_its_send_asks_only_when_the_peer_refuses_it) {
+  startReceiver();
+  receiver->pin = "1234";
+  struct Case {
+    std::string given;
+    std::size_t dialogs;
+  };
+  for (const auto& c : {Case{"1234", 0}, Case{"1111", 1}}) {
+    ui.calls.clear();
+    ui.answers = {"1234"};
+    receiver->requests.clear();
+    spawn(loop, notifier().startSession(false, {fileItem("a.txt", "payload")}, receiver->device(), false,
+                                        nullptr, c.given))
+        .get();
+    std::vector<nlohmann::json> dialogs;
+    for (const auto& call : ui.calls)
+      if (call.kind == "dialog") dialogs.push_back(call.args);
+    ASSERT_EQ(dialogs.size(), c.dialogs) << c.given;
+    if (!dialogs.empty()) EXPECT_EQ(dialogs[0]["invalidPinShown"], true) << c.given;
+    EXPECT_EQ(receiver->requests.at(0).query.at("pin"), c.given);
+    EXPECT_EQ(testing::readFile(inbox.path() / "a.txt"), "payload") << c.given;
+    loop.callSync([&] { notifier().clearAllSessions(); });
+  }
+}
+
 TEST_F(SendNotifierTest, a_receiver_that_accepts_nothing_brings_back_the_send_tab_and_clears_the_selection) {
   startReceiver();
   for (int status : {200, 204}) {
@@ -533,7 +560,9 @@ TEST_F(SendNotifierTest, a_chat_message_to_a_peer_with_a_receive_pin_asks_for_it
   receiver->pin = "1234";
   // A wrong PIN is asked again with the note; the right one delivers the text once.
   ui.answers = {"1111", "1234"};
-  EXPECT_TRUE(runOn(loop, notifier().sendMessage(R"({"msg":"hi"})", receiver->device())));
+  const auto delivered = runOn(loop, notifier().sendMessage(R"({"msg":"hi"})", receiver->device()));
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ(delivered.pin, "1234") << "the files of the same send go with it";
   std::vector<nlohmann::json> dialogs;
   for (const auto& call : ui.calls)
     if (call.kind == "dialog") dialogs.push_back(call.args);
@@ -547,7 +576,9 @@ TEST_F(SendNotifierTest, a_chat_message_to_a_peer_with_a_receive_pin_asks_for_it
   // Closing the dialog gives the text up: not delivered.
   ui.calls.clear();
   ui.answers.clear();
-  EXPECT_FALSE(runOn(loop, notifier().sendMessage(R"({"msg":"again"})", receiver->device())));
+  const auto givenUp = runOn(loop, notifier().sendMessage(R"({"msg":"again"})", receiver->device()));
+  EXPECT_FALSE(givenUp);
+  EXPECT_TRUE(givenUp.pinCancelled);
   EXPECT_EQ(receiver->messages.size(), 1u);
 }
 

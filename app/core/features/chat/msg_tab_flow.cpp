@@ -173,8 +173,27 @@ void MsgTabFlow::sendMessage(const std::string& text) {
   }
   const ChatModel* chat = state()->selectedChat();
   if (!chat) return;
-  if (!text.empty()) spawn(postMsg(chat->uuid, ownText(text), true));
-  if (!files->empty()) spawn(sendFileMsg(chat->uuid, *files, std::nullopt));
+  std::optional<MsgInfo> message;
+  if (!text.empty()) message = ownText(text);
+  spawn(sendToChat(chat->uuid, std::move(message), *files, true));
+}
+
+// The text and then the files, as one send: a peer that asks for its PIN is asked once for both. The
+// files go with the PIN the text went with, and a PIN dialog closed for the text ends the send. Sent
+// side by side, each would ask at once, and one Cancel would leave the other prompt (and the files'
+// send page) behind.
+boost::asio::awaitable<void> MsgTabFlow::sendToChat(std::string uuid, std::optional<MsgInfo> message,
+                                                    std::vector<CrossFile> files, bool clearInput) {
+  std::optional<std::string> pin;
+  if (message) {
+    auto posting = postMsg(uuid, std::move(*message), clearInput);
+    const SendNotifier::MessageDelivery outcome = co_await std::move(posting);
+    if (outcome.pinCancelled) co_return;
+    pin = outcome.pin;
+  }
+  if (files.empty()) co_return;
+  auto sending = sendFileMsg(std::move(uuid), std::move(files), std::nullopt, std::move(pin));
+  co_await std::move(sending);
 }
 
 void MsgTabFlow::reSendMsg(std::int64_t messageId) {
@@ -187,21 +206,23 @@ void MsgTabFlow::reSendMsg(std::int64_t messageId) {
   MsgInfo message = *found;
   if (message.isFile()) {
     if (message.msg.empty()) return;
-    spawn(sendFileMsg(chat->uuid, {CrossFileConverters::fileToCrossFile(message.msg)}, message.id));
+    spawn(sendFileMsg(chat->uuid, {CrossFileConverters::fileToCrossFile(message.msg)}, message.id,
+                      std::nullopt));
     return;
   }
   message.sendTime = _deps.clock.nowMillis();
   message.isSendSuccess = 1;
   message.isRead = 1;
-  spawn(postMsg(chat->uuid, std::move(message), false));
+  spawn(sendToChat(chat->uuid, std::move(message), {}, false));
 }
 
 // The message is recorded when the peer has answered: shown then with its outcome, which also
 // decides whether the peer shows as online. The text goes to the chat's own port and scheme, pinned
 // to its certificate when that is known.
-boost::asio::awaitable<void> MsgTabFlow::postMsg(std::string uuid, MsgInfo message, bool clearInput) {
+boost::asio::awaitable<SendNotifier::MessageDelivery> MsgTabFlow::postMsg(std::string uuid, MsgInfo message,
+                                                                          bool clearInput) {
   const auto chat = _deps.chats.getChatWithId(uuid);
-  if (!chat) co_return;
+  if (!chat) co_return SendNotifier::MessageDelivery{};
   const Device peer = chat->toDevice();
   std::string body = message.toJson().dump();
   auto send = _deps.sender.sendMessage(std::move(body), peer);
@@ -212,15 +233,17 @@ boost::asio::awaitable<void> MsgTabFlow::postMsg(std::string uuid, MsgInfo messa
   message.isSendSuccess = outcome.delivered ? 1 : 0;
   // A peer that answered is there, even when the text did not go (its PIN dialog was closed).
   _deps.chats.recordOwnMessage(uuid, std::move(message), outcome.peerAnswered);
+  co_return outcome;
 }
 
 boost::asio::awaitable<void> MsgTabFlow::sendFileMsg(std::string uuid, std::vector<CrossFile> files,
-                                                     std::optional<std::int64_t> replaces) {
+                                                     std::optional<std::int64_t> replaces,
+                                                     std::optional<std::string> pin) {
   const auto chat = _deps.chats.getChatWithId(uuid);
   if (!chat) co_return;
   auto observer = std::make_shared<ChatFiles>(_deps, uuid, replaces);
-  auto session =
-      _deps.sender.startSession(false, std::move(files), chat->toDevice(), true, std::move(observer));
+  auto session = _deps.sender.startSession(false, std::move(files), chat->toDevice(), true,
+                                           std::move(observer), std::move(pin));
   co_await std::move(session);
 }
 

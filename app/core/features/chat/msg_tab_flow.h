@@ -4,6 +4,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,15 @@ class MsgTabFlow : public Notifier<MsgTabState>, public std::enable_shared_from_
   class ChatFiles;
 
   void publish(std::string selected);
-  boost::asio::awaitable<void> postMsg(std::string uuid, MsgInfo message, bool clearInput);
+  // The text, when there is one, and then the files, to the chat `uuid` as one send.
+  boost::asio::awaitable<void> sendToChat(std::string uuid, std::optional<MsgInfo> message,
+                                          std::vector<CrossFile> files, bool clearInput);
+  boost::asio::awaitable<SendNotifier::MessageDelivery> postMsg(std::string uuid, MsgInfo message,
+                                                                bool clearInput);
+  // `pin`: the peer's PIN the person gave for the text of the same send.
   boost::asio::awaitable<void> sendFileMsg(std::string uuid, std::vector<CrossFile> files,
-                                           std::optional<std::int64_t> replaces);
+                                           std::optional<std::int64_t> replaces,
+                                           std::optional<std::string> pin);
   void spawn(boost::asio::awaitable<void> task);
   std::string text(std::string_view key) const;
 

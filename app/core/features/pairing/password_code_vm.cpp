@@ -86,10 +86,13 @@ boost::asio::awaitable<void> PasswordCodeVm::runAttempt(std::string typed) {
   auto keep = shared_from_this();
   update([](PasswordCodeState& s) { s.busy = true; });
   if (_ports.attempted) _ports.attempted();
-  auto done = [this](bool failed) {
+  auto done = [this](bool failed, bool refused = false) {
     update([&](PasswordCodeState& s) {
       s.busy = false;
-      if (failed) s.codeError = true;
+      if (failed) {
+        s.codeError = !refused;
+        s.refused = refused;
+      }
     });
   };
   if (typed.empty()) {
@@ -116,20 +119,21 @@ boost::asio::awaitable<void> PasswordCodeVm::runAttempt(std::string typed) {
   }
   // The peer answers by registering here; only the address asked may do so.
   _gate.expectPinRegister(address);
-  bool connected = false;
+  auto outcome = CodePairingOutcome::failed;
   try {
     auto connecting = _ports.connect(typed);
-    connected = co_await std::move(connecting);
+    outcome = co_await std::move(connecting);
   } catch (const std::exception& e) {
     LogUtil::log(std::string("connectByPin failed: ") + e.what());
   }
-  if (connected) {
+  if (outcome == CodePairingOutcome::paired) {
     if (_ports.backToHome) _ports.backToHome();
     done(false);
   } else {
     // Nobody answers for that address any more.
     _gate.consumePinRegister(address);
-    done(true);
+    // A refusal is the other person's answer: the code was right, and the page says so.
+    done(true, outcome == CodePairingOutcome::refused);
   }
 }
 

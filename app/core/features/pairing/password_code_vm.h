@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/model/network_state.h"
+#include "core/net/server/code_pairing.h"
 #include "core/net/server/pairing_gate.h"
 #include "core/runtime/event_bus_util.h"
 #include "core/runtime/notifier.h"
@@ -19,9 +20,11 @@ struct PasswordCodeState {
   // The chosen local address and its code; empty without a local address.
   std::string currentIp;
   std::string code;
-  // Receiving side: an attempt runs; the last attempt failed.
+  // Receiving side: an attempt runs; the last attempt failed; the person at the device behind the
+  // code refused this device (the code was right).
   bool busy = false;
   bool codeError = false;
+  bool refused = false;
   // Sending side: a peer connected by the code, the page closes.
   bool paired = false;
   // Sending side: the address of a second device that asked while the first waited for the person's
@@ -33,8 +36,8 @@ struct PasswordCodeState {
 
 // What an attempt asks of the rest of the app.
 struct PasswordCodePorts {
-  // Asks the device behind the code to pair; true when it took the request.
-  std::function<boost::asio::awaitable<bool>(std::string code)> connect;
+  // Asks the device behind the code to pair.
+  std::function<boost::asio::awaitable<CodePairingOutcome>(std::string code)> connect;
   // A short notice with the text of `key` in the current table, for `seconds`.
   std::function<void(std::string key, int seconds)> notice;
   // Back to the home page after a pairing.

@@ -154,16 +154,19 @@ bool SendNotifier::updateSession(const std::string& sessionId, Change&& change) 
 }
 
 asio::awaitable<void> SendNotifier::startSession(bool background, std::vector<CrossFile> items, Device target,
-                                                 bool autoFinish, std::shared_ptr<SendFileObserver> chat) {
+                                                 bool autoFinish, std::shared_ptr<SendFileObserver> chat,
+                                                 std::optional<std::string> pin) {
   auto held = std::make_shared<const std::vector<CrossFile>>(std::move(items));
-  auto session = startSession(background, std::move(held), std::move(target), autoFinish, std::move(chat));
+  auto session = startSession(background, std::move(held), std::move(target), autoFinish, std::move(chat),
+                              std::move(pin));
   co_await std::move(session);
 }
 
 asio::awaitable<void> SendNotifier::startSession(bool background,
                                                  std::shared_ptr<const std::vector<CrossFile>> items,
                                                  Device target, bool autoFinish,
-                                                 std::shared_ptr<SendFileObserver> chat) {
+                                                 std::shared_ptr<SendFileObserver> chat,
+                                                 std::optional<std::string> pin) {
   const auto client = _ports.transferClient();
   const auto offerCancel = std::make_shared<CancelToken>();
   const std::string sessionId = Uuid::v4();
@@ -199,8 +202,8 @@ asio::awaitable<void> SendNotifier::startSession(bool background,
     });
   };
 
-  std::optional<std::string> pin;
-  bool firstAttempt = true;
+  // A PIN given already was typed for this send: its refusal is a wrong PIN, as a second attempt's is.
+  bool firstAttempt = !pin;
   HttpClientResponse answer;
   for (;;) {
     QueryParameters query;
@@ -560,7 +563,7 @@ asio::awaitable<SendNotifier::MessageDelivery> SendNotifier::sendMessage(std::st
       const auto answer = co_await std::move(sending);
       if (answer.status == 200) {
         sendNotifierLog().fine("object --- 消息发送成功");
-        co_return MessageDelivery{.delivered = true, .peerAnswered = true};
+        co_return MessageDelivery{.delivered = true, .peerAnswered = true, .pin = pin};
       }
       if (answer.status != 401)
         co_return MessageDelivery{.delivered = false, .peerAnswered = answer.status > 0};
@@ -569,7 +572,7 @@ asio::awaitable<SendNotifier::MessageDelivery> SendNotifier::sendMessage(std::st
       auto asked = _flow.askPin(!firstAttempt);
       const std::optional<std::string> typed = co_await std::move(asked);
       firstAttempt = false;
-      if (!typed) co_return MessageDelivery{.delivered = false, .peerAnswered = true};
+      if (!typed) co_return MessageDelivery{.delivered = false, .peerAnswered = true, .pinCancelled = true};
       pin = *typed;
     }
   } catch (const std::exception& e) {

@@ -59,15 +59,19 @@ class SendNotifier : public Notifier<SendSessions> {
   // Offers `files` to `target` and, once some are accepted, uploads them. Completes when the offer
   // was refused or failed, or when the last upload ended. Never throws for a peer's answer or a
   // network failure: those become the session's status. With `chat` the uploads are marked as the
-  // chat's ("isChat") and each accepted file's outcome is told to it.
+  // chat's ("isChat") and each accepted file's outcome is told to it. With `pin` the offer carries the
+  // peer's PIN the person gave just before for the same send; the person is asked only when the peer
+  // refuses it.
   boost::asio::awaitable<void> startSession(bool background, std::vector<CrossFile> files, Device target,
                                             bool autoFinish = false,
-                                            std::shared_ptr<SendFileObserver> chat = nullptr);
+                                            std::shared_ptr<SendFileObserver> chat = nullptr,
+                                            std::optional<std::string> pin = std::nullopt);
   // The same for files held elsewhere (a selection of thousands is not copied for it).
   boost::asio::awaitable<void> startSession(bool background,
                                             std::shared_ptr<const std::vector<CrossFile>> files,
                                             Device target, bool autoFinish = false,
-                                            std::shared_ptr<SendFileObserver> chat = nullptr);
+                                            std::shared_ptr<SendFileObserver> chat = nullptr,
+                                            std::optional<std::string> pin = std::nullopt);
   // Uploads one file of a session; false when the session is gone or no longer sending.
   boost::asio::awaitable<bool> sendFile(std::string fileId, std::string sessionId);
 
@@ -83,6 +87,10 @@ class SendNotifier : public Notifier<SendSessions> {
   struct MessageDelivery {
     bool delivered = false;
     bool peerAnswered = false;
+    // The person closed the PIN dialog: the send was given up.
+    bool pinCancelled = false;
+    // The PIN the peer took, when it asked for one.
+    std::optional<std::string> pin;
     explicit operator bool() const { return delivered; }
   };
 

@@ -18,6 +18,7 @@
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/http_request.h"
+#include "core/net/server/code_pairing.h"
 #include "core/net/server/pin_attempt_guard.h"
 #include "core/runtime/await.h"
 #include "core/runtime/clock_timer.h"
@@ -320,7 +321,7 @@ std::optional<std::pair<int, std::string>> ReceiveDiscoveryRoutes::pairingRefusa
     if (*waiting != ip && _deps.confirm) _deps.confirm->refusedWhileWaiting(ip);
     return std::make_pair(409, std::string("Another device is waiting for confirmation"));
   }
-  if (_deps.pairing->refused(ip)) return std::make_pair(403, std::string("Pairing refused"));
+  if (_deps.pairing->refused(ip)) return std::make_pair(403, std::string(pairingRefusedMessage));
   if (!_deps.pairing->mayAttempt(ip)) return std::make_pair(403, std::string("Pairing is not open"));
   return std::nullopt;
 }

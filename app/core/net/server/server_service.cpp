@@ -5,6 +5,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <cctype>
 
+#include "core/model/bounded_json.h"
 #include "core/net/http/security_service.h"
 #include "core/net/server/send_controller.h"
 #include "core/protocol/api_route.h"
@@ -31,6 +32,16 @@ std::string trim(const std::string& text) {
 
 std::string heartbeatUrl(const std::string& scheme, const std::string& host, std::int64_t port) {
   return scheme + "://" + host + ":" + std::to_string(port) + std::string(serverPaths::heartbeat);
+}
+
+// Whether the device behind a code turned this one away because its person refused it.
+bool refusedByPerson(const HttpClientResponse& response) {
+  if (response.status != 403) return false;
+  const auto answer = tryReadBoundedJson(response.body);
+  if (!answer || !answer->is_object()) return false;
+  const auto message = answer->find("message");
+  return message != answer->end() && message->is_string() &&
+         message->get_ref<const std::string&>() == pairingRefusedMessage;
 }
 
 }  // namespace
@@ -189,7 +200,7 @@ std::string ServerService::getValidIp(const HeartbeatResults& results) {
   return "";
 }
 
-asio::awaitable<bool> ServerService::connectByPin(std::string code) {
+asio::awaitable<CodePairingOutcome> ServerService::connectByPin(std::string code) {
   const auto ownDevice = _deps.ownDevice();
   std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::toupper(c); });
   std::string address;
@@ -197,7 +208,7 @@ asio::awaitable<bool> ServerService::connectByPin(std::string code) {
     address = IpCompressor::decompressIp(code);
   } catch (const std::invalid_argument& e) {
     LogUtil::log(std::string("connectByPin-e=") + e.what());
-    co_return false;
+    co_return CodePairingOutcome::failed;
   }
   LogUtil::log("connectByPin decompressIp:" + address);
   const auto url =
@@ -219,13 +230,14 @@ asio::awaitable<bool> ServerService::connectByPin(std::string code) {
     LogUtil::log("connectByPin-response=" + std::to_string(response.status));
     if (response.status == 200) {
       LogUtil::log("connectByPin success!");
-      co_return true;
+      co_return CodePairingOutcome::paired;
     }
-    co_return false;
+    // The other person's answer, not a wrong code: the person here is told so.
+    co_return refusedByPerson(response) ? CodePairingOutcome::refused : CodePairingOutcome::failed;
   } catch (const HttpClientError& e) {
     LogUtil::log(std::string("connectByPin-e=") + e.what());
     serverServiceLog().fine("请确认口令是否正确或者是否在同一wifi网络");
-    co_return false;
+    co_return CodePairingOutcome::failed;
   }
 }
 

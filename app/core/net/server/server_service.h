@@ -16,6 +16,7 @@
 #include "core/model/stored_security_context.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/simple_server.h"
+#include "core/net/server/code_pairing.h"
 #include "core/net/server/server_utils.h"
 #include "core/persistence/settings_state.h"
 #include "core/runtime/notifier.h"
@@ -93,7 +94,7 @@ class ServerService : public Notifier<std::optional<ServerState>> {
   // The first address that answered 200, else "".
   static std::string getValidIp(const HeartbeatResults& results);
   // Asks the peer behind a pairing code to pair with this device.
-  boost::asio::awaitable<bool> connectByPin(std::string code);
+  boost::asio::awaitable<CodePairingOutcome> connectByPin(std::string code);
 
   void setWebSendPin(std::optional<std::string> pin);
   void setWebSendAutoAccept(bool autoAccept);

@@ -6,6 +6,7 @@ import QtQuick.Layouts
 // The download link is on the clipboard: pass it on to a friend.
 SendDialog {
     id: dialog
+    objectName: "shareDialog"
     outsideCloses: false
     showClose: true
     width: 500

@@ -343,12 +343,13 @@ TEST_F(PairingPagesTest, send_password_page_shows_the_code_of_the_current_addres
 
 TEST_F(PairingPagesTest, receive_password_page_takes_ten_characters_and_shows_a_failed_attempt) {
   PasswordPages core;
+  auto answer = CodePairingOutcome::failed;
   auto flow = std::make_shared<PasswordCodeVm>(
       PasswordCodeVm::Side::receive, core.network, core.gate, core.bus, loop.executor(),
       loop.context().get_executor(),
-      PasswordCodePorts{.connect = [&](std::string code) -> boost::asio::awaitable<bool> {
+      PasswordCodePorts{.connect = [&](std::string code) -> boost::asio::awaitable<CodePairingOutcome> {
                           core.connects.push_back(code);
-                          co_return false;
+                          co_return answer;
                         },
                         .notice = [&](std::string key, int) { core.notices.push_back(key); },
                         .backToHome = [] {}});
@@ -369,7 +370,17 @@ TEST_F(PairingPagesTest, receive_password_page_takes_ten_characters_and_shows_a_
   field->setProperty("text", QString::fromStdString(IpCompressor::compressIp("192.168.1.77")).toLower());
   QTest::keyClick(&window, Qt::Key_Return);
   ASSERT_TRUE(testing::waitWithEvents([&] { return find("codeError")->isVisible(); }));
+  EXPECT_EQ(find("codeError")->property("text").toString(),
+            "Please confirm if the PIN is correct or if it is on the same WiFi network");
   EXPECT_EQ(loop.callSync([&] { return core.connects; }).size(), 1u);
+
+  // The person at the other device refused this one: the line says so, and blames no code.
+  loop.callSync([&] { answer = CodePairingOutcome::refused; });
+  QTest::keyClick(&window, Qt::Key_Return);
+  ASSERT_TRUE(testing::waitWithEvents([&] {
+    return find("codeError")->property("text").toString() == "The other device refused the pairing.";
+  })) << find("codeError")->property("text").toString().toStdString();
+  EXPECT_TRUE(find("codeError")->isVisible());
   EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
 }
 

@@ -73,10 +73,10 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
             Layout.maximumWidth: 420
-            visible: page.vm.codeError
+            visible: page.vm.codeError || page.vm.refused
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: Tr.t("supplement.code_error")
+            text: page.vm.refused ? Tr.t("pairing_confirm.refused") : Tr.t("supplement.code_error")
             color: "#E5484D"
         }
 

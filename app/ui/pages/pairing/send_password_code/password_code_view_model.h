@@ -17,6 +17,8 @@ class PasswordCodeViewModel : public QObject {
   Q_PROPERTY(QString code READ code NOTIFY changed)
   Q_PROPERTY(bool busy READ busy NOTIFY changed)
   Q_PROPERTY(bool codeError READ codeError NOTIFY changed)
+  // The person at the device behind the typed code refused this device.
+  Q_PROPERTY(bool refused READ refused NOTIFY changed)
   // A second device that asked while the first waited for confirmation (its address); empty: none.
   Q_PROPERTY(QString secondDevice READ secondDevice NOTIFY changed)
   Q_PROPERTY(int maxLength READ maxLength CONSTANT)
@@ -29,6 +31,7 @@ class PasswordCodeViewModel : public QObject {
   QString code() const { return QString::fromStdString(_link.state().code); }
   bool busy() const { return _link.state().busy; }
   bool codeError() const { return _link.state().codeError; }
+  bool refused() const { return _link.state().refused; }
   QString secondDevice() const { return QString::fromStdString(_link.state().secondDevice); }
   int maxLength() const { return PasswordCodeVm::maxCodeLength; }
 
