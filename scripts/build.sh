@@ -23,10 +23,10 @@ if command -v ccache >/dev/null; then
 fi
 
 # A check build (KESTROW_CHECK=1 as scripts/test.sh sets, or under CI unless KESTROW_CHECK=0) is only
-# for the tests: everything at -O0/-Og with line tables (KESTROW_CHECK_BUILD), warnings as errors, no
-# benchmarks, and clang-14 where it is installed, which compiles this code in about half of g++'s
-# time. Otherwise the program a person runs: the build type asked for, with g++, warnings reported
-# but never fatal. CC and CXX, when set, choose the compiler.
+# for the tests: everything at -O0 with line tables (KESTROW_CHECK_BUILD), warnings as errors, the
+# benchmarks built but not run. Otherwise the program a person runs: the build type asked for, warnings
+# reported but never fatal. Both use clang-14 where it is installed (scripts/install-deps.sh installs
+# it): it compiles this code in about a third of g++'s time. CC and CXX, when set, choose the compiler.
 check=${KESTROW_CHECK:-}
 if [ -z "$check" ]; then
   check=0
@@ -34,12 +34,12 @@ if [ -z "$check" ]; then
 fi
 light=OFF
 mode=(-DKESTROW_CHECK_BUILD=OFF -DKESTROW_WARNINGS_AS_ERRORS=OFF -DKESTROW_BUILD_BENCH=ON)
-compilers=(gcc g++)
 if [ "$check" = 1 ]; then
   light=ON
-  mode=(-DKESTROW_CHECK_BUILD=ON -DKESTROW_WARNINGS_AS_ERRORS=ON -DKESTROW_BUILD_BENCH=OFF)
-  command -v clang++-14 >/dev/null && compilers=(clang-14 clang++-14)
+  mode=(-DKESTROW_CHECK_BUILD=ON -DKESTROW_WARNINGS_AS_ERRORS=ON -DKESTROW_BUILD_BENCH=ON)
 fi
+compilers=(gcc g++)
+command -v clang++-14 >/dev/null && compilers=(clang-14 clang++-14)
 if [ -z "${CXX:-}" ]; then
   export CC=${compilers[0]} CXX=${compilers[1]}
 fi

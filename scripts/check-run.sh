@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The README's first command as a person meets it: builds with scripts/run.sh what it starts (g++,
-# warnings not fatal), then starts it through scripts/run.sh in a loopback-only network namespace with
-# a fresh home, as the user it is (root under CI), and expects its server to answer its info route on
-# the default port; then quits it with SIGTERM and expects a clean exit. BUILD_DIR and BUILD_TYPE go
-# to the build as for scripts/run.sh.
+# The README's first command as a person meets it: builds with scripts/run.sh what it starts
+# (clang-14, warnings not fatal; with KESTROW_CHECK=1 the check build of the tests instead), then
+# starts it through scripts/run.sh in a loopback-only network namespace with a fresh home, as the user
+# it is (root under CI), and expects its server to answer its info route on the default port; then
+# quits it with SIGTERM and expects a clean exit. BUILD_DIR, BUILD_TYPE and KESTROW_CHECK go to the
+# build as for scripts/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of tests/fuzz with clang, AddressSanitizer and UndefinedBehaviorSanitizer
-# (into build-fuzz, or FUZZ_BUILD_DIR) and runs each over its seed corpus and then for the given
-# number of seconds on a copy of that corpus, several targets at once. Fails on any finding; the
+# Builds the fuzz targets of tests/fuzz in the sanitizer build (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer: scripts/build-sanitized.sh) and runs each over its seed corpus and then
+# for the given number of seconds on a copy of that corpus, several targets at once. Fails on any finding; the
 # input that broke a target is kept in <build dir>/fuzz-run/<target>/findings/.
 #
 #   scripts/fuzz.sh [seconds-per-target] [target...]     (default: 60 s, every target)
@@ -16,9 +16,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 ./scripts/install-deps.sh
-build=${FUZZ_BUILD_DIR:-build-fuzz}
-CC=clang-14 CXX=clang++-14 BUILD_DIR="$build" BUILD_TYPE=RelWithDebInfo ./scripts/build.sh \
-  -DKESTROW_BUILD_FUZZERS=ON -DKESTROW_CHECK_BUILD=OFF
+build=${SANITIZE_BUILD_DIR:-build-sanitize}
+BUILD_TARGET=kestrow_fuzz_targets ./scripts/build-sanitized.sh
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

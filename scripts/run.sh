@@ -8,7 +8,7 @@
 #                here, and every request is printed. With --isolated both run in the same namespace.
 #   --build-only builds what it would start and stops there.
 # It builds only what it starts (the program, its libraries and its code reading module; the stand-in
-# when asked), with g++ in build/ (BUILD_DIR), not the tests or the benchmarks. Without a display it
+# when asked), with clang-14 in build/ (BUILD_DIR), not the tests or the benchmarks. Without a display it
 # runs offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,8 +29,9 @@ done
 ./scripts/install-deps.sh
 targets=kestrow
 if [ "$standin" = 1 ]; then targets+=" kestrow-maker-standin"; fi
-# The program a person runs, also where CI is set: never the check build of the tests.
-KESTROW_CHECK=0 BUILD_TARGET=$targets ./scripts/build.sh
+# The program a person runs, also where CI is set, unless the check build of the tests is asked for by
+# name (KESTROW_CHECK=1: CI starts the program the tests ran, which it has built once).
+KESTROW_CHECK=${KESTROW_CHECK:-0} BUILD_TARGET=$targets ./scripts/build.sh
 if [ "$build_only" = 1 ]; then exit 0; fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

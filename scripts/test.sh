@@ -9,13 +9,15 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 # Before the loopback-only namespace: the browser test's playwright-core comes from npm.
 ./tests/browser/install.sh
-# The check build (clang, -O0, line tables, no benchmarks) in a folder of its own, so that it and the
-# program scripts/run.sh builds in build/ do not rebuild each other.
+# The check build (clang, -O0, line tables, every target with the benchmarks) in a folder of its own,
+# so that it and the program scripts/run.sh builds in build/ do not rebuild each other.
 export KESTROW_CHECK=1 BUILD_DIR=${BUILD_DIR:-build-check}
 ./scripts/build.sh
 
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-jobs=$(nproc)
+# Two tests a core: about half of a test's time goes to waiting on its peers, timers and sockets (at
+# one a core the two cores of a CI machine stood half idle).
+jobs=$(($(nproc) * 2))
 ./scripts/in-loopback-netns.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" "$@"
 
 if [ "${KESTROW_SKIP_SANITIZERS:-0}" != 1 ]; then
