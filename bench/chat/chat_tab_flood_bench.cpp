@@ -3,15 +3,18 @@
 // The built program runs with its window offscreen and driven as a person drives it (the acceptance
 // tests' harness); the chat tab is opened. Then ADDRESSES devices on this machine's loopback
 // (127.0.0.10 and up, each an address of its own, so each a chat of its own) write TEXTS texts each,
-// spread evenly over SECONDS seconds and so within the chat budget an address has, over a kept-alive
-// connection each, while an honest device (127.0.0.2) asks for the program's info every 20 ms.
+// spread evenly over SECONDS seconds (within an address's chat budget while TEXTS is at most
+// 30 + 2 x SECONDS), over a kept-alive plain HTTP connection each (the program's HTTPS is turned off:
+// the window's work per text is the same), while an honest device (127.0.0.2) asks for the program's
+// info every 20 ms.
 // Printed, one line per figure:
 //   - the texts sent and how they were answered,
 //   - the program's resident memory before the flood, its peak, 2 s after the flood, 30 s after it,
 //     and after the receive tab was opened instead of the chat tab,
 //   - the CPU seconds of the window thread and of the whole process from the flood's start until 2 s
 //     after it, and the window thread's CPU per accepted text in the first and the last quarter of
-//     the flood (flat when a text costs the same with 1 or ADDRESSES chats listed),
+//     the flood (flat when a text costs no more after thousands than after the first few; run it
+//     with 8 and with 64 addresses to see what the number of chats listed costs),
 //   - the honest device's info latency (p50, p99, max),
 //   - what the chat tab shows afterwards (the first chat and the open conversation's newest text).
 // Run it in a loopback-only namespace: bench/chat/run_chat_tab_flood.sh [--addresses N] [--texts N]
