@@ -241,6 +241,32 @@ TEST_F(MsgTabView, a_text_that_arrives_is_added_to_the_open_conversation_without
   EXPECT_EQ(messages->data(messages->index(0, 0), MessageListModel::TextRole).toString(), "مرحبا، هل وصلت؟");
 }
 
+// A text from the chat further down takes it to the top with its preview, and the tiles the list had
+// built are the ones it shows after (the list built afresh on every text kept its views and
+// grew without end under many devices' texts).
+TEST_F(MsgTabView, a_text_from_another_chat_moves_its_tile_to_the_top_without_building_the_tiles_again) {
+  QCoreApplication::processEvents();
+  QQuickItem* phoneTile = find("chatTile0");
+  QQuickItem* macTile = find("chatTile1");
+  ASSERT_NE(phoneTile, nullptr);
+  ASSERT_NE(macTile, nullptr);
+  ASSERT_EQ(testing::findItem(macTile, "alias")->property("text").toString(), "Studio");
+  loop.callSync([&] {
+    app->features->chats().addMsgInfo(
+        message("mac", Clock::system().nowMillis(), "the score is on my desk", true, false));
+  });
+  ASSERT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return find("chatTile0") == macTile;
+  })) << "the tiles were built again";
+  EXPECT_EQ(find("chatTile1"), phoneTile);
+  EXPECT_EQ(testing::findItem(macTile, "preview")->property("text").toString(), "the score is on my desk");
+  // The open chat stays the phone's, marked as open in its tile.
+  EXPECT_EQ(textOf("chatTitle"), "Pixel of Mira");
+  EXPECT_TRUE(phoneTile->property("selected").toBool());
+  EXPECT_FALSE(macTile->property("selected").toBool());
+}
+
 // The screenshots of a conversation in docs/ are made by this test when KESTROW_DOCS_DIR names the
 // folder: light and dark, English, Arabic and Chinese.
 TEST_F(MsgTabView, screenshots_of_a_conversation) {

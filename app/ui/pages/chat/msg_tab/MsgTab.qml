@@ -117,6 +117,9 @@ Item {
                     anchors.fill: parent
                     anchors.topMargin: 8
                     clip: true
+                    // A text brings its chat to the top: the tile that the move pushes out below is
+                    // given to it instead of a new one being built (a tile is bound to its row only).
+                    reuseItems: true
                     model: tab.vm.chats
                     onContentYChanged: bubble.close()
                     // Pulled down past the top: the devices are asked again.

@@ -9,8 +9,9 @@
 
 namespace kestrow {
 
-// The device list of the message tab: one row per chat in chat order. A new list resets the rows
-// only when chats came, went or moved; otherwise the changed rows are updated in place.
+// The device list of the message tab: one row per chat in chat order. A new list is told to the view
+// as the rows that came, went, moved and changed (a text moves its chat to the top: one row moved and
+// changed), never as a reset, so the view keeps the rows it has built and builds only the new ones.
 class ChatListModel : public QAbstractListModel {
   Q_OBJECT
   Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -53,9 +54,19 @@ class ChatListModel : public QAbstractListModel {
   void countChanged();
 
  private:
-  std::shared_ptr<const ChatListState> _chats = std::make_shared<const ChatListState>();
+  struct Row {
+    std::shared_ptr<const ChatModel> chat;
+    QString name;  // as shownNames gives it
+  };
+
+  void removeRowsNotIn(const std::vector<std::shared_ptr<const ChatModel>>& chats);
+  void arrangeRowsAs(const std::vector<std::shared_ptr<const ChatModel>>& chats,
+                     const std::vector<QString>& names);
+  void shiftRow(int from, int to);
+  int rowOf(const std::string& uuid, int from) const;
+
+  std::vector<Row> _rows;
   std::string _selected;
-  std::vector<QString> _names;  // shownNames of `_chats`
   TextLookup _texts;
 };
 

@@ -23,7 +23,9 @@ MsgTabViewModel::MsgTabViewModel(CoreLoop* loop, std::shared_ptr<MsgTabFlow> flo
   if (!_loop || !_flow) _flow.reset();
   if (!_flow) return;
   _loop->post([flow = _flow] { flow->start(); });
-  _mirror = std::make_unique<StateMirror<MsgTabState>>(*_loop, *_flow);
+  // Texts from many devices change the chats many times a frame: the window takes the newest once a
+  // frame, which tells the lists the rows that changed since the one before.
+  _mirror = std::make_unique<StateMirror<MsgTabState>>(*_loop, *_flow, Delivery::latest);
   const auto initial = _mirror->state();
   _scrollRevision = initial->scrollRevision;
   _clearRevision = initial->clearInputRevision;
