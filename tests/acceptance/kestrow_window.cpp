@@ -292,6 +292,30 @@ std::vector<std::string> KestrowWindow::unnamedControls() {
   return out;
 }
 
+std::vector<std::string> KestrowWindow::keyboardFaults() {
+  settle();
+  std::vector<std::string> out;
+  for (const auto& n : request({{"op", "keyboard"}})["faults"]) out.push_back(n.get<std::string>());
+  return out;
+}
+
+std::string KestrowWindow::focused() {
+  return request({{"op", "focused"}}).value("name", std::string());
+}
+
+bool KestrowWindow::focusInPopup() {
+  return request({{"op", "focused"}}).value("inPopup", false);
+}
+
+bool KestrowWindow::tabTo(const std::string& name) {
+  settle();
+  for (int press = 0; press < 80; ++press) {
+    if (focused() == name) return true;
+    key("Tab");
+  }
+  return focused() == name;
+}
+
 std::string KestrowWindow::shownNames() {
   if (_socket < 0) return "(not running)";
   const auto line = Json{{"op", "names"}}.dump() + "\n";
