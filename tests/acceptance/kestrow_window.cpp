@@ -288,14 +288,17 @@ void KestrowWindow::shot(const std::string& step) {
 
 std::vector<std::string> KestrowWindow::unnamedControls() {
   std::vector<std::string> out;
-  for (const auto& n : request({{"op", "unnamed"}})["names"]) out.push_back(n.get<std::string>());
+  const auto answer = request({{"op", "unnamed"}});
+  for (const auto& n : answer["names"]) out.push_back(n.get<std::string>());
   return out;
 }
 
 std::vector<std::string> KestrowWindow::keyboardFaults() {
   settle();
   std::vector<std::string> out;
-  for (const auto& n : request({{"op", "keyboard"}})["faults"]) out.push_back(n.get<std::string>());
+  // Kept: a loop over a part of the temporary answer would read it after its end.
+  const auto answer = request({{"op", "keyboard"}});
+  for (const auto& n : answer["faults"]) out.push_back(n.get<std::string>());
   return out;
 }
 
