@@ -71,24 +71,37 @@ struct Screen {
 };
 
 TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_and_dialog) {
-  // What a person has after a while: a file received before, a chat with the other device, a file
-  // chosen to send.
+  // What a person has after a while: files received before (two pictures among them), a chat with
+  // the other device, a file chosen to send.
   writeFile(outbox / "notes.txt", "for the selection");
-  const auto received = outbox / "received" / "minutes.txt";
-  writeFile(received, "the minutes");
-  const Json record{{"id", "h1"},
-                    {"fileName", "minutes.txt"},
-                    {"fileType", "text"},
-                    {"path", received.string()},
-                    {"savedToGallery", false},
-                    {"isMessage", false},
-                    {"fileSize", 11},
-                    {"senderAlias", "Bob"},
-                    {"timestamp", "2024-01-02T03:04:05.000Z"}};
-  alice = std::make_unique<KestrowWindow>(
-      KestrowWindow::Options{.name = "Alice",
-                             .netns = cable->a,
-                             .preferences = {{"kestrow.ls_receive_history", Json::array({record.dump()})}}});
+  Json history = Json::array();
+  const auto received = [&](const std::string& name, const std::string& type, const std::string& bytes,
+                            const std::string& time) {
+    const auto path = outbox / "received" / name;
+    writeFile(path, bytes);
+    const Json entry{{"id", name},
+                     {"fileName", name},
+                     {"fileType", type},
+                     {"path", path.string()},
+                     {"savedToGallery", false},
+                     {"isMessage", false},
+                     {"fileSize", bytes.size()},
+                     {"senderAlias", "Bob"},
+                     {"timestamp", time}};
+    history.push_back(entry.dump());
+  };
+  // One pixel.
+  const std::string png(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
+      "\x08\x02\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xa8\xaf\xbf"
+      "\x06\x00\x03\x55\x01\xd5\x3a\x32\x90\xca\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      69);
+  // Newest first, as the history keeps them.
+  received("lighthouse.png", "image", png, "2024-01-04T03:04:05.000Z");
+  received("harbour.png", "image", png, "2024-01-03T03:04:05.000Z");
+  received("minutes.txt", "text", "the minutes", "2024-01-02T03:04:05.000Z");
+  alice = std::make_unique<KestrowWindow>(KestrowWindow::Options{
+      .name = "Alice", .netns = cable->a, .preferences = {{"kestrow.ls_receive_history", history}}});
   bob = std::make_unique<KestrowWindow>(KestrowWindow::Options{.name = "Bob", .netns = cable->b});
   alice->start();
   bob->start();
@@ -120,6 +133,7 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
       {"deleting a record", {{"railItem3"}, {"historyRow0/deleteButton"}}, "deleteFilesBox"},
       {"deleting all records", {{"railItem3"}, {"deleteAllButton"}}, "deleteFilesBox"},
       {"a record's details", {{"railItem3"}, {"historyRow0/infoButton"}}, "fileInfoLabel0"},
+      {"received pictures", {{"railItem3"}, {"historyRow0"}}, "pager"},
       {"clearing the selection", {{"railItem1"}, {"clearButton"}}, "dialogMessage"},
       {"record picker with a record chosen",
        {{"railItem1"}, {"clearButton"}, {"deleteButton"}, {"pickerTile2"}, {"recordRow0"}},
