@@ -293,7 +293,8 @@ void KestrowWindow::shot(const std::string& step) {
 
 std::vector<std::string> KestrowWindow::unnamedControls() {
   std::vector<std::string> out;
-  for (const auto& n : request({{"op", "unnamed"}})["names"]) out.push_back(n.get<std::string>());
+  const auto answer = request({{"op", "unnamed"}});
+  for (const auto& n : answer["names"]) out.push_back(n.get<std::string>());
   return out;
 }
 
@@ -306,6 +307,32 @@ int KestrowWindow::shownCount(const std::string& name) {
     if (entry == name || entry.rfind(name + " = ", 0) == 0) ++count;
   }
   return count;
+}
+
+std::vector<std::string> KestrowWindow::keyboardFaults() {
+  settle();
+  std::vector<std::string> out;
+  // Kept: a loop over a part of the temporary answer would read it after its end.
+  const auto answer = request({{"op", "keyboard"}});
+  for (const auto& n : answer["faults"]) out.push_back(n.get<std::string>());
+  return out;
+}
+
+std::string KestrowWindow::focused() {
+  return request({{"op", "focused"}}).value("name", std::string());
+}
+
+bool KestrowWindow::focusInPopup() {
+  return request({{"op", "focused"}}).value("inPopup", false);
+}
+
+bool KestrowWindow::tabTo(const std::string& name) {
+  settle();
+  for (int press = 0; press < 80; ++press) {
+    if (focused() == name) return true;
+    key("Tab");
+  }
+  return focused() == name;
 }
 
 std::string KestrowWindow::shownNames() {

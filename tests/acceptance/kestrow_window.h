@@ -93,6 +93,15 @@ class KestrowWindow {
   void shot(const std::string& step);
   // The shown controls a screen reader could call only by a symbol ("✕") or by nothing.
   std::vector<std::string> unnamedControls();
+  // Tabs through the screen shown: what a person on the keyboard or with a screen reader misses there
+  // (a control Tab never reaches, or reaches outside the window; a control or dialog without a name).
+  std::vector<std::string> keyboardFaults();
+  // The name of the control the keyboard's focus is on (or of the nearest named item it lies in).
+  std::string focused();
+  // Whether the keyboard's focus is in a dialog, menu or other popup.
+  bool focusInPopup();
+  // Presses Tab until the focus is on this control; false when it never comes.
+  bool tabTo(const std::string& name);
   // The names of the controls shown, for failure messages.
   std::string shownNames();
   // How many shown controls carry this name (two dialogs of one kind stacked count two).

@@ -15,6 +15,9 @@ ItemDelegate {
     implicitWidth: wide ? 100 : 90
     implicitHeight: 80
     padding: 4
+    // Read by screen readers and reached by Tab; the tile draws its own label.
+    text: root.label
+    focusPolicy: Qt.StrongFocus
 
     background: Rectangle {
         radius: 8
@@ -50,4 +53,6 @@ ItemDelegate {
             }
         }
     }
+
+    FocusMark {}
 }

@@ -1,6 +1,7 @@
 #include "widgets/widgets_helper.h"
 
 #include <QFileInfo>
+#include <QTextDocumentFragment>
 
 #include "core/model/record_mapper.h"
 #include "core/shell/asset_images.h"
@@ -22,6 +23,10 @@ bool WidgetsHelper::isMobile(double width) {
 
 bool WidgetsHelper::isDesktop(double width) {
   return SizingInformation::forWidth(width).isDesktop;
+}
+
+QString WidgetsHelper::plainText(const QString& styled) {
+  return QTextDocumentFragment::fromHtml(styled).toPlainText();
 }
 
 double WidgetsHelper::rotationStep(int turnMs) {

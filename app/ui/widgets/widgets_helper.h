@@ -33,6 +33,10 @@ class WidgetsHelper : public QObject {
   // put side by side follow it.
   Q_INVOKABLE static bool isRightToLeft(const QString& text) { return text.isRightToLeft(); }
 
+  // The words of a styled text without its markup ("<a href=\"share\">share it &gt;</a>" reads
+  // "share it >"): the name a screen reader says for a line with a link.
+  Q_INVOKABLE static QString plainText(const QString& styled);
+
   Q_INVOKABLE static QString readableFileSize(qint64 bytes);
   Q_INVOKABLE static QString remainingTime(qint64 bytesPerSecond, qint64 remainingBytes);
 };

@@ -1,6 +1,8 @@
 #include "window_driver.h"
 
-#include <QAccessible>
+#include "controls.h"
+#include "keyboard_audit.h"
+
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +16,6 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -23,19 +24,6 @@ namespace {
 
 QJsonObject failure(const QString& why) {
   return {{"ok", false}, {"error", why}};
-}
-
-QQuickItem* asItem(QObject* object) {
-  return qobject_cast<QQuickItem*>(object);
-}
-
-// A popup (dialog, drawer, menu) is an object whose items hang in the window's overlay, not under
-// the object itself: its subtree is the one of the item that frames its content.
-QQuickItem* popupFrame(QObject* object) {
-  if (asItem(object)) return nullptr;
-  auto* content = asItem(object->property("contentItem").value<QObject*>());
-  if (!content) return nullptr;
-  return content->parentItem() ? content->parentItem() : content;
 }
 
 void collect(QObject* object, const QString& name, QList<QObject*>& out, QSet<QObject*>& seen) {
@@ -49,59 +37,11 @@ void collect(QObject* object, const QString& name, QList<QObject*>& out, QSet<QO
   if (auto* frame = popupFrame(object)) collect(frame, name, out, seen);
 }
 
-// Shown as a person sees it: visible, and not faded out by the item or anything it lies in.
-bool shown(QObject* object) {
-  auto* item = asItem(object);
-  // A popup counts once it has finished opening.
-  if (!item) return object->property(object->property("opened").isValid() ? "opened" : "visible").toBool();
-  if (!item->isVisible()) return false;
-  for (; item; item = item->parentItem())
-    if (item->opacity() <= 0) return false;
-  return true;
-}
-
 // Of several controls with one name, the one a person sees, and of those the one drawn last.
 QObject* pick(const QList<QObject*>& matches) {
   for (auto it = matches.rbegin(); it != matches.rend(); ++it)
     if (shown(*it)) return *it;
   return matches.isEmpty() ? nullptr : matches.back();
-}
-
-QString textOf(QObject* object) {
-  for (const char* property : {"text", "title", "currentText"}) {
-    const auto value = object->property(property);
-    if (value.isValid()) return value.toString();
-  }
-  return {};
-}
-
-// What a screen reader says for a control: its accessible name, or else the text it shows.
-QString spokenName(QQuickItem* item) {
-  if (auto* accessible = QAccessible::queryAccessibleInterface(item)) {
-    const auto name = accessible->text(QAccessible::Name);
-    if (!name.isEmpty()) return name;
-  }
-  return textOf(item);
-}
-
-// A control a person can press: a button of any kind, or an item that says it is one.
-bool pressable(QQuickItem* item) {
-  if (item->inherits("QQuickAbstractButton")) return true;
-  auto* accessible = QAccessible::queryAccessibleInterface(item);
-  if (!accessible) return false;
-  switch (accessible->role()) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::PageTab:
-    case QAccessible::Link:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool hasWords(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 }  // namespace
@@ -156,6 +96,8 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
   if (op == "key") return key(request.value("key").toString());
   if (op == "names") return names();
   if (op == "unnamed") return unnamed();
+  if (op == "keyboard") return auditKeyboard(*_window);
+  if (op == "focused") return focusedControl(*_window);
   if (op == "idle") return {{"ok", true}, {"idle", idle()}};
   if (op == "clipboard") return {{"ok", true}, {"text", QGuiApplication::clipboard()->text()}};
   // What another program copies: the desktop's clipboard, which a person then pastes here.

@@ -28,6 +28,8 @@ namespace kestrow {
 //   {"op":"wheel","name":"settingsList","dy":-120}
 //   {"op":"shot","file":"/tmp/step.png"}  {"op":"names"}  {"op":"idle"} (no transition running)
 //   {"op":"unnamed"} lists the shown controls whose accessible name (or text) has no word in it
+//   {"op":"keyboard"} tabs through the screen shown and lists what a keyboard or screen reader user
+//   misses there (keyboard_audit.h); {"op":"focused"} names the control the keyboard's focus is on
 //   {"op":"clipboard"} reads the clipboard; {"op":"copy","text":"..."} fills it as another program would
 //
 // With KESTROW_WINDOW_SHOT=file.png[,delay-ms] it instead saves one picture of the first window the

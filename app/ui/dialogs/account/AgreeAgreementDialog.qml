@@ -21,7 +21,9 @@ AppDialog {
     width: 320
     padding: 22
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-
+    // The dialog's name for screen readers; the content shows it centred, in place of the header.
+    title: Tr.t("account.agreeAgreementTitle")
+    header: null
 
     contentItem: ColumnLayout {
         spacing: 18
@@ -41,11 +43,13 @@ AppDialog {
             onDocumentTapped: function (which) { dialog.vm.openDocument(which) }
         }
         Button {
+            id: confirmButton
             objectName: "confirmButton"
             Layout.fillWidth: true
             Layout.preferredHeight: 44
+            text: Tr.t("web.sureBtn")
             contentItem: Text {
-                text: Tr.t("web.sureBtn")
+                text: confirmButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -57,6 +61,7 @@ AppDialog {
                 color: parent.down ? "#6A6AC4" : "#7F7FD6"
             }
             onClicked: dialog.answered(true)
+            FocusMark {}
         }
     }
 }

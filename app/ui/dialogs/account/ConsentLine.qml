@@ -24,6 +24,10 @@ Flow {
         Accessible.role: Accessible.Link
         Accessible.name: text
         Accessible.onPressAction: line.documentTapped(0)
+        activeFocusOnTab: true
+        Keys.onSpacePressed: line.documentTapped(0)
+        Keys.onReturnPressed: line.documentTapped(0)
+        FocusMark { radius: 4 }
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
@@ -45,6 +49,10 @@ Flow {
         Accessible.role: Accessible.Link
         Accessible.name: text
         Accessible.onPressAction: line.documentTapped(1)
+        activeFocusOnTab: true
+        Keys.onSpacePressed: line.documentTapped(1)
+        Keys.onReturnPressed: line.documentTapped(1)
+        FocusMark { radius: 4 }
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor

@@ -40,6 +40,11 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: label.text
             Accessible.onPressAction: menu.deleteTapped()
+            activeFocusOnTab: true
+            focus: true
+            Keys.onSpacePressed: menu.deleteTapped()
+            Keys.onReturnPressed: menu.deleteTapped()
+            FocusMark { radius: 15 }
             onClicked: menu.deleteTapped()
         }
     }

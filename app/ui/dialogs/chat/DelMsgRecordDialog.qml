@@ -23,9 +23,12 @@ AppDialog {
     padding: 20
     topPadding: 26
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-
+    // The dialog's name for screen readers; the content shows it, in place of the header.
+    title: question.text
+    header: null
 
     contentItem: Text {
+        id: question
         objectName: "question"
         text: dialog.wholeChat ? Tr.t("supplement.msg_del_all_hint") : Tr.t("supplement.msg_del_one_hint")
         textFormat: Text.PlainText
@@ -39,13 +42,15 @@ AppDialog {
         spacing: 12
         Item { Layout.fillWidth: true }
         Button {
+            id: cancelButton
             objectName: "cancelButton"
             Layout.preferredWidth: 119
             Layout.preferredHeight: 44
             Layout.bottomMargin: 20
             flat: true
+            text: Tr.t("general.cancel")
             contentItem: Text {
-                text: Tr.t("general.cancel")
+                text: cancelButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -58,14 +63,17 @@ AppDialog {
                 border.color: "#C4C4CC"
             }
             onClicked: dialog.reject()
+            FocusMark {}
         }
         Button {
+            id: deleteButton
             objectName: "deleteButton"
             Layout.preferredWidth: 119
             Layout.preferredHeight: 44
             Layout.bottomMargin: 20
+            text: Tr.t("general.delete")
             contentItem: Text {
-                text: Tr.t("general.delete")
+                text: deleteButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -77,6 +85,7 @@ AppDialog {
                 color: parent.down ? "#6A6AC4" : "#7F7FD6"
             }
             onClicked: dialog.answered(true)
+            FocusMark {}
         }
         Item { Layout.fillWidth: true }
     }

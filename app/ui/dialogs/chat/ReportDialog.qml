@@ -22,6 +22,9 @@ AppDialog {
     width: 320
     padding: 20
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The dialog's name for screen readers; the content shows it centred, in place of the header.
+    title: Tr.t("report_dialog.title")
+    header: null
 
 
     contentItem: ColumnLayout {
@@ -52,6 +55,10 @@ AppDialog {
                 Accessible.checkable: true
                 Accessible.checked: !!dialog.vm.ticks[reason.index]
                 Accessible.onPressAction: dialog.vm.toggle(reason.index)
+                activeFocusOnTab: true
+                Keys.onSpacePressed: dialog.vm.toggle(reason.index)
+                Keys.onReturnPressed: dialog.vm.toggle(reason.index)
+                FocusMark {}
                 RowLayout {
                     id: reasonRow
                     anchors.fill: parent
@@ -80,13 +87,15 @@ AppDialog {
         spacing: 12
         Item { Layout.fillWidth: true }
         Button {
+            id: cancelButton
             objectName: "cancelButton"
             Layout.preferredWidth: 119
             Layout.preferredHeight: 44
             Layout.bottomMargin: 20
             flat: true
+            text: Tr.t("general.cancel")
             contentItem: Text {
-                text: Tr.t("general.cancel")
+                text: cancelButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -99,14 +108,17 @@ AppDialog {
                 border.color: "#C4C4CC"
             }
             onClicked: dialog.answered(null)
+            FocusMark {}
         }
         Button {
+            id: reportButton
             objectName: "reportButton"
             Layout.preferredWidth: 119
             Layout.preferredHeight: 44
             Layout.bottomMargin: 20
+            text: Tr.t("report_dialog.title")
             contentItem: Text {
-                text: Tr.t("report_dialog.title")
+                text: reportButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -118,6 +130,7 @@ AppDialog {
                 color: parent.down ? "#6A6AC4" : "#7F7FD6"
             }
             onClicked: dialog.vm.submit()
+            FocusMark {}
         }
         Item { Layout.fillWidth: true }
     }

@@ -28,7 +28,9 @@ AppDialog {
     padding: 20
     topPadding: 22
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-
+    // The dialog's name for screen readers; the content shows it, in place of the header.
+    title: dialog.heading
+    header: null
 
     contentItem: ColumnLayout {
         spacing: 12
@@ -68,6 +70,10 @@ AppDialog {
                 Accessible.checkable: true
                 Accessible.checked: dialog.deleteFiles
                 Accessible.onPressAction: dialog.deleteFiles = !dialog.deleteFiles
+                activeFocusOnTab: true
+                Keys.onSpacePressed: dialog.deleteFiles = !dialog.deleteFiles
+                Keys.onReturnPressed: dialog.deleteFiles = !dialog.deleteFiles
+                FocusMark {}
                 // A mouse area rather than a tap handler: it keeps the click, which a handler would
                 // let on to a handler of the page under the dialog.
                 MouseArea {
@@ -89,13 +95,15 @@ AppDialog {
         spacing: 12
         Item { Layout.fillWidth: true }
         Button {
+            id: cancelButton
             objectName: "cancelButton"
             Layout.preferredWidth: 100
             Layout.preferredHeight: 36
             Layout.bottomMargin: 18
             flat: true
+            text: Tr.t("general.cancel")
             contentItem: Text {
-                text: Tr.t("general.cancel")
+                text: cancelButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -111,12 +119,14 @@ AppDialog {
             FocusMark {}
         }
         Button {
+            id: deleteButton
             objectName: "deleteButton"
             Layout.preferredWidth: 100
             Layout.preferredHeight: 36
             Layout.bottomMargin: 18
+            text: Tr.t("general.delete")
             contentItem: Text {
-                text: Tr.t("general.delete")
+                text: deleteButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -25,6 +25,7 @@ SendDialog {
     TextField {
         id: field
         objectName: "aliasField"
+        Accessible.name: dialog.heading
         Layout.fillWidth: true
         Layout.preferredHeight: 50
         text: dialog.alias

@@ -38,6 +38,9 @@ AppDialog {
     y: sheet ? (parent ? parent.height : 0) - height : ((parent ? parent.height : 0) - height) / 2
     width: sheet ? Math.min(550, parent ? parent.width : 550) : 420
     padding: 24
+    // The dialog's name for screen readers; the content shows it, in place of the header.
+    title: dialog.heading
+    header: null
 
     // A sheet stands on the window's bottom edge: rounded only at the top.
     background: DialogCard {

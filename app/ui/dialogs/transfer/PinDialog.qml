@@ -22,6 +22,9 @@ AppDialog {
     // Wide enough for the hint in the longer languages ("Bitte geben Sie eine 4-stellige Zahl ein").
     width: 380
     padding: 16
+    // The dialog's name for screen readers; the content shows it centred, in place of the header.
+    title: Tr.t("supplement.dlg_pwd_title")
+    header: null
     onOpened: field.forceActiveFocus()
     // However it was closed (a tap outside too), a dialog without an answer has been given up: the
     // sender must not wait for it. A second answer is ignored.
@@ -46,6 +49,7 @@ AppDialog {
         TextField {
             id: field
             objectName: "pinField"
+            Accessible.name: dialog.title
             Layout.fillWidth: true
             Layout.preferredHeight: 50
             Layout.alignment: Qt.AlignHCenter

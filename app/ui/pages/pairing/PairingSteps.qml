@@ -33,6 +33,14 @@ ColumnLayout {
               + "<a href=\"share\">" + steps.esc(Tr.t(steps.section + ".share_link")) + "</a>"
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
+        // Reached by Tab and followed by Enter or Space; read out as its words, without the markup.
+        activeFocusOnTab: true
+        Keys.onSpacePressed: steps.shareApp()
+        Keys.onReturnPressed: steps.shareApp()
+        Accessible.role: Accessible.Link
+        Accessible.name: Widgets.plainText(text)
+        Accessible.onPressAction: steps.shareApp()
+        FocusMark {}
     }
     Text {
         objectName: "stepNetwork"

@@ -21,6 +21,10 @@ Row {
         Accessible.checkable: true
         Accessible.checked: row.checked
         Accessible.onPressAction: row.toggled()
+        activeFocusOnTab: true
+        Keys.onSpacePressed: row.toggled()
+        Keys.onReturnPressed: row.toggled()
+        FocusMark { radius: 4 }
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor

@@ -43,11 +43,13 @@ Item {
         Item { Layout.preferredHeight: 40 }
 
         Button {
+            id: wechatButton
             objectName: "wechatButton"
             Layout.fillWidth: true
             Layout.preferredHeight: 50
+            text: Tr.t("supplement.wechat_login")
             contentItem: Text {
-                text: Tr.t("supplement.wechat_login")
+                text: wechatButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -59,6 +61,7 @@ Item {
                 color: parent.down ? "#06A050" : "#07C160"
             }
             onClicked: page.vm.wechatLogin()
+            FocusMark {}
         }
 
         // Hidden, and out of the layout: an invisible button's place would be an empty gap.

@@ -56,6 +56,10 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: Tr.t("general.close")
             Accessible.onPressAction: page.vm.close()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: page.vm.close()
+            Keys.onReturnPressed: page.vm.close()
+            FocusMark { radius: 15 }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

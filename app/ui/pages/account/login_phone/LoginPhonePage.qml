@@ -18,8 +18,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: AppTheme.dark ? "#1E1F24" : "#F5F5F7"
-        // A tap outside the two fields takes the keyboard focus away.
+        // A tap outside the two fields takes the keyboard focus away: a backdrop, no control.
         TapHandler { onTapped: page.forceActiveFocus() }
+        Accessible.ignored: true
     }
 
     NoTooltipAppBar {
@@ -57,6 +58,7 @@ Item {
                 TextField {
                     id: phoneField
                     objectName: "phoneField"
+                    Accessible.name: placeholderText
                     Layout.fillWidth: true
                     placeholderText: Tr.t("login.phone_hint")
                     maximumLength: page.vm.maxPhoneLength
@@ -80,6 +82,7 @@ Item {
                 TextField {
                     id: codeField
                     objectName: "codeField"
+                    Accessible.name: placeholderText
                     Layout.fillWidth: true
                     placeholderText: Tr.t("login.code_hint")
                     maximumLength: page.vm.maxCodeLength
@@ -94,6 +97,13 @@ Item {
                     font.pixelSize: 14
                     color: page.vm.counting ? "#A0A0A8" : AppTheme.onSurface
                     TapHandler { onTapped: page.vm.sendCode(phoneField.text) }
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: page.vm.sendCode(phoneField.text)
+                    Keys.onReturnPressed: page.vm.sendCode(phoneField.text)
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.onPressAction: page.vm.sendCode(phoneField.text)
+                    FocusMark { radius: 4 }
                 }
             }
         }
@@ -106,11 +116,13 @@ Item {
         }
 
         Button {
+            id: signInButton
             objectName: "signInButton"
             Layout.fillWidth: true
             Layout.preferredHeight: 50
+            text: Tr.t("settingsTab.other.login")
             contentItem: Text {
-                text: Tr.t("settingsTab.other.login")
+                text: signInButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -122,6 +134,7 @@ Item {
                 color: parent.down ? Qt.darker(AppTheme.primary, 1.15) : AppTheme.primary
             }
             onClicked: page.vm.login(phoneField.text, codeField.text)
+            FocusMark {}
         }
 
         Text {
@@ -132,6 +145,13 @@ Item {
             font.pixelSize: 13
             color: "#8E8E93"
             TapHandler { onTapped: page.vm.otherLogin() }
+            activeFocusOnTab: true
+            Keys.onSpacePressed: page.vm.otherLogin()
+            Keys.onReturnPressed: page.vm.otherLogin()
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            Accessible.onPressAction: page.vm.otherLogin()
+            FocusMark { radius: 4 }
         }
     }
 

@@ -21,6 +21,17 @@ Item {
     objectName: "chatTile" + index
     height: 86
 
+    // A button for keyboards and screen readers: Tab reaches it, Enter or Space open the chat, Delete
+    // asks to delete it as a right click does.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: tile.tapped()
+    Keys.onReturnPressed: tile.tapped()
+    Keys.onDeletePressed: tile.secondaryTapped()
+    Accessible.role: Accessible.Button
+    Accessible.name: tile.alias
+    Accessible.description: tile.preview
+    Accessible.onPressAction: tile.tapped()
+
     Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 8
@@ -129,4 +140,6 @@ Item {
         acceptedButtons: Qt.RightButton
         onTapped: tile.secondaryTapped()
     }
+
+    FocusMark { anchors.margins: 2; radius: 10 }
 }

@@ -55,6 +55,13 @@ Item {
                 smooth: true
                 asset: "assets/img/ic_fail_red.png"
                 TapHandler { onTapped: item.resend() }
+                activeFocusOnTab: visible
+                Keys.onSpacePressed: item.resend()
+                Keys.onReturnPressed: item.resend()
+                Accessible.role: Accessible.Button
+                Accessible.name: Tr.t("supplement.send_again")
+                Accessible.onPressAction: item.resend()
+                FocusMark { radius: 10 }
             }
 
             Rectangle {
@@ -72,6 +79,15 @@ Item {
                 color: item.fileKind === "video" ? "#222228"
                        : item.received ? (AppTheme.dark ? "#2A2B31" : "white") : "#DCDCF7"
                 clip: true
+                // A file is a button that opens it: Tab reaches it, Enter or Space open it, and the
+                // menu key opens its menu as a right click does.
+                activeFocusOnTab: item.isFile
+                Keys.onSpacePressed: if (item.isFile) item.open()
+                Keys.onReturnPressed: if (item.isFile) item.open()
+                Keys.onMenuPressed: item.menuRequested(width / 2, height / 2)
+                Accessible.role: item.isFile ? Accessible.Button : Accessible.StaticText
+                Accessible.name: item.isFile ? item.fileName : item.text
+                Accessible.onPressAction: if (item.isFile) item.open()
 
                 Image {
                     anchors.fill: parent
@@ -138,6 +154,8 @@ Item {
                     acceptedButtons: Qt.RightButton
                     onTapped: function (point) { item.menuRequested(point.position.x, point.position.y) }
                 }
+                // Inside the bubble, which clips what lies outside it.
+                FocusMark { anchors.margins: 1; radius: 10 }
             }
         }
     }

@@ -20,7 +20,9 @@ Item {
 
     Rectangle { anchors.fill: parent; color: AppTheme.background }
 
+    // A tap anywhere closes the bubble menu: the tab itself is no control.
     TapHandler { onTapped: bubble.close() }
+    Accessible.ignored: true
 
     RowLayout {
         anchors.fill: parent
@@ -242,6 +244,7 @@ Item {
                     ThemedTextField {
                         id: input
                         objectName: "messageInput"
+                        Accessible.name: Tr.t("dialogs.messageInput.title")
                         Layout.fillWidth: true
                         Layout.preferredHeight: 44
                         maximumLength: 2000
@@ -302,6 +305,8 @@ Item {
         padding: 0
         background: null
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // Opened from the keyboard too (the menu key on a file): the keys go on to its Delete.
+        focus: true
         BubbleMenu {
             onDeleteTapped: { bubble.close(); tab.vm.deleteMessage(bubble.row) }
         }

@@ -23,6 +23,15 @@ Rectangle {
 
     HoverHandler { id: hover }
     TapHandler { onTapped: row.tapped() }
+    // A button for keyboards and screen readers, called by the file's name.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.tapped()
+    Keys.onReturnPressed: row.tapped()
+    Accessible.role: Accessible.Button
+    Accessible.name: row.fileName
+    Accessible.description: row.detail
+    Accessible.onPressAction: row.tapped()
+    FocusMark { anchors.margins: 1; radius: 10 }
 
     RowLayout {
         anchors.fill: parent
@@ -60,6 +69,13 @@ Rectangle {
                 enabled: row.thumbnailIsControl
                 onTapped: row.thumbnailTapped()
             }
+            activeFocusOnTab: row.thumbnailIsControl
+            Keys.onSpacePressed: row.thumbnailTapped()
+            Keys.onReturnPressed: row.thumbnailTapped()
+            Accessible.role: row.thumbnailIsControl ? Accessible.Button : Accessible.Graphic
+            Accessible.name: Tr.t("general.open")
+            Accessible.onPressAction: if (row.thumbnailIsControl) row.thumbnailTapped()
+            FocusMark {}
         }
 
         ColumnLayout {

@@ -70,6 +70,10 @@ Item {
                 objectName: "recordRow" + index
                 thumbnailIsControl: true
                 onTapped: page.vm.toggleSelection(index)
+                // A row here is chosen or not: a check box to screen readers.
+                Accessible.role: Accessible.CheckBox
+                Accessible.checkable: true
+                Accessible.checked: row.chosen
                 onThumbnailTapped: page.vm.openFile(index)
 
                 Item {
@@ -88,14 +92,16 @@ Item {
         }
 
         Button {
+            id: confirmButton
             objectName: "confirmButton"
             visible: page.vm.selectedCount > 0
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Math.min(600, page.width - 30)
             Layout.preferredHeight: 50
             Layout.bottomMargin: 20
+            text: Tr.t("supplement.has_select", {count: page.vm.selectedCount})
             contentItem: Text {
-                text: Tr.t("supplement.has_select", {count: page.vm.selectedCount})
+                text: confirmButton.text
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -107,6 +113,7 @@ Item {
                 color: parent.down ? "#6A6AC4" : "#7F7FD6"
             }
             onClicked: page.vm.confirm()
+            FocusMark {}
         }
     }
 }

@@ -55,6 +55,7 @@ Item {
                 TextField {
                     id: field
                     objectName: "codeField"
+                    Accessible.name: Tr.t("receive_password_code_page.input_prompt")
                     Layout.fillWidth: true
                     horizontalAlignment: TextInput.AlignHCenter
                     maximumLength: page.vm.maxLength

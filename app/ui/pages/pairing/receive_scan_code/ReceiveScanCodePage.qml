@@ -135,16 +135,22 @@ Item {
             color: "#C9C9D1"
             Accessible.role: Accessible.Link
             Accessible.name: text
+            Accessible.onPressAction: follow()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: follow()
+            Keys.onReturnPressed: follow()
+            FocusMark { radius: 4 }
+            function follow() {
+                Analytics.click("如何查看二维码", "扫码接收页")
+                navigator.push("/ViewHelpPage", {
+                    "title": howToView.text,
+                    "image": "assets/img/" + Tr.language + "/help_send_qr_code.png"
+                })
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    Analytics.click("如何查看二维码", "扫码接收页")
-                    navigator.push("/ViewHelpPage", {
-                        "title": howToView.text,
-                        "image": "assets/img/" + Tr.language + "/help_send_qr_code.png"
-                    })
-                }
+                onClicked: howToView.follow()
             }
         }
 

@@ -46,11 +46,20 @@ Page {
     component SideButton: Rectangle {
         id: button
         property string picture
+        // The name of the picture it goes to: what screen readers call it.
+        property string target
         property bool hovered: mouse.containsMouse
         signal tapped()
         width: 56
         height: 56
         radius: 28
+        activeFocusOnTab: true
+        Keys.onSpacePressed: button.tapped()
+        Keys.onReturnPressed: button.tapped()
+        Accessible.role: Accessible.Button
+        Accessible.name: button.target
+        Accessible.onPressAction: button.tapped()
+        FocusMark { radius: 31 }
         color: "transparent"
         border.width: 1
         border.color: hovered ? "#212121" : "#DDDDDD"
@@ -76,6 +85,7 @@ Page {
         x: 20
         visible: page.vm ? page.vm.hasPrevious : false
         picture: "ic_pic_previous"
+        target: visible ? page.vm.images[page.vm.currentIndex - 1].name : ""
         onTapped: page.vm.previous()
     }
 
@@ -84,6 +94,7 @@ Page {
         x: page.width - width - 20
         visible: page.vm ? page.vm.hasNext : false
         picture: "ic_pic_next"
+        target: visible ? page.vm.images[page.vm.currentIndex + 1].name : ""
         onTapped: page.vm.next()
     }
 

@@ -48,6 +48,9 @@ Page {
             width: list.width
             height: 64
             Accessible.name: row.item.name
+            // Reached by Tab and opened by Space, as a click opens it.
+            focusPolicy: Qt.StrongFocus
+            FocusMark { anchors.margins: 1 }
             background: Rectangle { radius: 10; color: AppTheme.dark ? "#2A2A30" : "white" }
             onClicked: if (row.item.path) NativeHelpers.openFile(row.item.path)
             contentItem: RowLayout {

@@ -16,6 +16,9 @@ ItemDelegate {
     property color cardColor: "white"
     signal tapped()
     Accessible.name: tile.fullName
+    // Reached by Tab and sent to by Space, as a click sends.
+    focusPolicy: Qt.StrongFocus
+    FocusMark {}
 
     background: Rectangle { radius: 12; color: tile.cardColor }
     contentItem: ColumnLayout {

@@ -71,6 +71,14 @@ Column {
               + steps.escapeHtml(Tr.t("find_device_help.share_link")) + "</a>"
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
+        // Reached by Tab and followed by Enter or Space; read out as its words, without the markup.
+        activeFocusOnTab: true
+        Keys.onSpacePressed: steps.shareApp()
+        Keys.onReturnPressed: steps.shareApp()
+        Accessible.role: Accessible.Link
+        Accessible.name: Widgets.plainText(text)
+        Accessible.onPressAction: steps.shareApp()
+        FocusMark {}
     }
     Step { objectName: "step2"; number: 2; text: Tr.t("find_device_help.ensure_same_wifi") }
     Step { objectName: "step3"; number: 3; text: Tr.t("find_device_help.still_not_found") }

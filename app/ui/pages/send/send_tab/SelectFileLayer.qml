@@ -52,6 +52,10 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.all ? Tr.t("supplement.action_all") : (modelData.name || "")
                         Accessible.onPressAction: cell.activate()
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: cell.activate()
+                        Keys.onReturnPressed: cell.activate()
+                        FocusMark { anchors.margins: 1; radius: 6 }
                         // The "all" cell opens the whole selection; an item with a path is revealed.
                         function activate() {
                             if (cell.modelData.all) selectionLayer.vm.openSelection()
@@ -156,6 +160,10 @@ Item {
                     Accessible.role: Accessible.Button
                     Accessible.name: Tr.t("general.add")
                     Accessible.onPressAction: selectionLayer.vm.add()
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: selectionLayer.vm.add()
+                    Keys.onReturnPressed: selectionLayer.vm.add()
+                    FocusMark {}
                     visible: !selectionLayer.inMessageTab
                     implicitWidth: addLabel.implicitWidth + 32
                     implicitHeight: 36
@@ -186,6 +194,10 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: Tr.t("selectedFilesPage.deleteAll")
         Accessible.onPressAction: selectionLayer.vm.clearAll(false)
+        activeFocusOnTab: true
+        Keys.onSpacePressed: selectionLayer.vm.clearAll(false)
+        Keys.onReturnPressed: selectionLayer.vm.clearAll(false)
+        FocusMark { radius: width / 2 }
         visible: !selectionLayer.inMessageTab
         x: card.width - width / 2 - 6
         y: 0

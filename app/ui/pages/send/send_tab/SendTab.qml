@@ -51,6 +51,10 @@ Item {
                             objectName: "pickerTile" + modelData.source
                             width: tab.wide ? 110 : 100
                             height: 90
+                            // Read by screen readers and reached by Tab; the tile draws its own label.
+                            text: Tr.t(modelData.label)
+                            focusPolicy: Qt.StrongFocus
+                            FocusMark {}
                             background: Rectangle { radius: 10; color: tab.cardColor }
                             contentItem: Column {
                                 spacing: 8
@@ -196,11 +200,19 @@ Item {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: {
-                                Analytics.click("点我帮你找", "发送页")
-                                tab.vm.openHelp()
-                            }
+                            onClicked: parent.follow()
                         }
+                        function follow() {
+                            Analytics.click("点我帮你找", "发送页")
+                            tab.vm.openHelp()
+                        }
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: follow()
+                        Keys.onReturnPressed: follow()
+                        Accessible.role: Accessible.Link
+                        Accessible.name: text
+                        Accessible.onPressAction: follow()
+                        FocusMark { radius: 4 }
                     }
                 }
             }

@@ -65,6 +65,9 @@ Item {
                     width: list.width
                     height: 48
                     onClicked: page.vm.choose(index)
+                    // Reached by Tab and chosen by Space, as a click chooses it.
+                    focusPolicy: Qt.StrongFocus
+                    FocusMark { anchors.margins: 2 }
                     contentItem: RowLayout {
                         spacing: 10
                         Label {

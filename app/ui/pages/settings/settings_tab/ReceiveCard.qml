@@ -10,6 +10,9 @@ SettingsCard {
 
     SettingsRow {
         objectName: "autoFinishRow"
+        // Its switch is the control.
+        activeFocusOnTab: false
+        Accessible.ignored: true
         text: Tr.t("supplement.auto_finish_receive")
         onTapped: card.vm.toggleAutoFinish()
         ToggleSwitch {
@@ -21,6 +24,9 @@ SettingsCard {
     }
     SettingsRow {
         objectName: "openPinRow"
+        // Its switch is the control.
+        activeFocusOnTab: false
+        Accessible.ignored: true
         text: Tr.t("supplement.receive_pwd")
         onTapped: card.vm.toggleOpenPin()
         ToggleSwitch {
@@ -47,6 +53,10 @@ SettingsCard {
             Accessible.checkable: true
             Accessible.checked: card.vm.showPwd
             Accessible.onPressAction: card.vm.toggleShowPwd()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: card.vm.toggleShowPwd()
+            Keys.onReturnPressed: card.vm.toggleShowPwd()
+            FocusMark {}
             MouseArea {
                 anchors.fill: parent
                 anchors.margins: -8
@@ -57,6 +67,9 @@ SettingsCard {
     }
     SettingsRow {
         objectName: "quickSaveRow"
+        // Its switch is the control.
+        activeFocusOnTab: false
+        Accessible.ignored: true
         text: Tr.t("general.quickSave")
         onTapped: card.vm.toggleQuickSave()
         ToggleSwitch {

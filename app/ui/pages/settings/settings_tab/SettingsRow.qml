@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Kestrow
 
 // One row of a card: its text on the left, its control on the right; a tap anywhere outside the
-// control calls `tapped`.
+// control calls `tapped`. The row is a button of its own: Tab reaches it, Enter or Space press it, and
+// screen readers call it by its text. A row that only labels its switch leaves both to the switch.
 Item {
     id: row
     property string text
@@ -14,6 +15,13 @@ Item {
 
     Layout.fillWidth: true
     implicitHeight: Math.max(50, label.implicitHeight + 20)
+
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.tapped()
+    Keys.onReturnPressed: row.tapped()
+    Accessible.role: Accessible.Button
+    Accessible.name: row.text
+    Accessible.onPressAction: row.tapped()
 
     MouseArea {
         anchors.fill: parent
@@ -50,4 +58,6 @@ Item {
             mirror: LayoutMirroring.enabled
         }
     }
+
+    FocusMark { anchors.margins: 2 }
 }

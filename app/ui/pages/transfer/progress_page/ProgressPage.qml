@@ -186,6 +186,13 @@ Item {
                             cursorShape: Qt.PointingHandCursor
                             onClicked: NativeHelpers.openFolder(page.vm.destination)
                         }
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: NativeHelpers.openFolder(page.vm.destination)
+                        Keys.onReturnPressed: NativeHelpers.openFolder(page.vm.destination)
+                        Accessible.role: Accessible.Link
+                        Accessible.name: page.vm.destination
+                        Accessible.onPressAction: NativeHelpers.openFolder(page.vm.destination)
+                        FocusMark { radius: 4 }
                     }
                 }
                 TextEdit {
@@ -220,8 +227,17 @@ Item {
                 width: list.width
                 height: 72
                 TapHandler {
-                    onTapped: if (row.path !== "") NativeHelpers.openFile(row.path)
+                    enabled: row.path !== ""
+                    onTapped: NativeHelpers.openFile(row.path)
                 }
+                // A file that is there opens from the keyboard too; screen readers call it by its name.
+                activeFocusOnTab: row.path !== ""
+                Keys.onSpacePressed: if (row.path !== "") NativeHelpers.openFile(row.path)
+                Keys.onReturnPressed: if (row.path !== "") NativeHelpers.openFile(row.path)
+                Accessible.role: Accessible.Button
+                Accessible.name: row.name
+                Accessible.onPressAction: if (row.path !== "") NativeHelpers.openFile(row.path)
+                FocusMark { anchors.margins: 1 }
 
                 RowLayout {
                     anchors.fill: parent

@@ -29,6 +29,9 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     padding: 0
     background: Rectangle { color: AppTheme.background }
+    // The dialog's name for screen readers ("Alice wants to send you a file"); no header shows it.
+    title: dialog.vm ? dialog.vm.senderName + " " + subtitle.text : ""
+    header: null
 
     Connections {
         target: dialog.vm
@@ -135,6 +138,7 @@ Dialog {
             }
 
             Label {
+                id: subtitle
                 objectName: "subtitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: !dialog.vm.hasMessage ? Tr.t("receivePage.subTitle", {count: dialog.vm.fileCount})

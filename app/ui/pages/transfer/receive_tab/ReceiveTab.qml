@@ -92,6 +92,10 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 101
             implicitHeight: 110
+            // Read by screen readers and reached by Tab; the option draws its own label.
+            text: Tr.t("receive_select_method_page.password_code")
+            focusPolicy: Qt.StrongFocus
+            FocusMark {}
             onClicked: {
                 Analytics.click("口令码接收", "首页")
                 tab.vm.openPasswordCode()

@@ -1,0 +1,230 @@
+// The program from the keyboard and with a screen reader: every page the rail leads to, and their
+// dialogs, are used without a mouse. Tab reaches every control a mouse can press, shows it in the
+// window when it gets there, Enter or Space presses it, and each control and dialog has a name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "two_devices.h"
+
+namespace kestrow::acceptance {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::writeFile;
+
+class KeyboardFlows : public TwoDevices {
+ protected:
+  // Back to the home page the way a person on the keyboard goes back: Escape closes the dialog or
+  // menu that has the focus, then the page over the home page.
+  void goHome(KestrowWindow& window) {
+    const auto atHome = [&] {
+      return window.shows("railItem0") && !window.shows("pageLayer") && !window.focusInPopup();
+    };
+    for (int press = 0; press < 8; ++press) {
+      window.settle();
+      if (atHome()) return;
+      window.key("Escape");
+      // A page may take a moment to let go (a web share stops its server first).
+      window.waitUntil(atHome, 2s);
+    }
+    FAIL() << "never back on the home page:" << window.shownNames();
+  }
+
+  // Alice finds Bob, opens his chat and writes to him.
+  void aliceWritesToBob() {
+    openRail(*alice, Rail::send);
+    ASSERT_TRUE(alice->waitFor("deviceTile0/deviceName", "Bob", 30s)) << alice->shownNames();
+    openRail(*alice, Rail::chat);
+    ASSERT_TRUE(alice->waitFor("refreshButton")) << alice->shownNames();
+    ASSERT_TRUE(alice->waitUntil([&] {
+      if (alice->text("chatTile0/alias") == "Bob") return true;
+      alice->click("refreshButton");
+      return alice->waitFor("chatTile0/alias", "Bob", 5s);
+    })) << alice->shownNames();
+    alice->click("chatTile0");
+    ASSERT_TRUE(alice->waitFor("chatTitle", "Bob")) << alice->shownNames();
+    alice->click("messageInput");
+    alice->type("See you at eight");
+    alice->click("sendButton");
+    ASSERT_TRUE(alice->waitFor("message0/messageText", "See you at eight")) << alice->shownNames();
+  }
+};
+
+// One step towards a screen: a click on the control, or, with a key, Tab to the control and that key;
+// in Alice's window unless it is Bob's step.
+struct Step {
+  const char* control;
+  const char* key = nullptr;
+  bool bobs = false;
+};
+
+// A screen of the program and the steps that open it from Alice's home page.
+struct Screen {
+  const char* name;
+  std::vector<Step> steps;
+  // Shown once the screen is up.
+  const char* shows;
+  // The screen is Bob's, opened by Alice's steps.
+  bool bobs = false;
+};
+
+TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_and_dialog) {
+  // What a person has after a while: files received before (two pictures among them), a chat with
+  // the other device, a file chosen to send.
+  writeFile(outbox / "notes.txt", "for the selection");
+  Json history = Json::array();
+  const auto received = [&](const std::string& name, const std::string& type, const std::string& bytes,
+                            const std::string& time) {
+    const auto path = outbox / "received" / name;
+    writeFile(path, bytes);
+    const Json entry{{"id", name},
+                     {"fileName", name},
+                     {"fileType", type},
+                     {"path", path.string()},
+                     {"savedToGallery", false},
+                     {"isMessage", false},
+                     {"fileSize", bytes.size()},
+                     {"senderAlias", "Bob"},
+                     {"timestamp", time}};
+    history.push_back(entry.dump());
+  };
+  // One pixel.
+  const std::string png(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
+      "\x08\x02\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\xa8\xaf\xbf"
+      "\x06\x00\x03\x55\x01\xd5\x3a\x32\x90\xca\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      69);
+  // Newest first, as the history keeps them.
+  received("lighthouse.png", "image", png, "2024-01-04T03:04:05.000Z");
+  received("harbour.png", "image", png, "2024-01-03T03:04:05.000Z");
+  received("minutes.txt", "text", "the minutes", "2024-01-02T03:04:05.000Z");
+  alice = std::make_unique<KestrowWindow>(KestrowWindow::Options{
+      .name = "Alice", .netns = cable->a, .preferences = {{"kestrow.ls_receive_history", history}}});
+  bob = std::make_unique<KestrowWindow>(KestrowWindow::Options{.name = "Bob", .netns = cable->b});
+  alice->start();
+  bob->start();
+  ASSERT_NO_FATAL_FAILURE(aliceWritesToBob());
+  EXPECT_EQ(alice->runAgain({(outbox / "notes.txt").string()}), 0);
+  ASSERT_TRUE(alice->waitFor("fileCount", "Files: 1")) << alice->shownNames();
+
+  const std::vector<Screen> screens{
+      {"receive tab", {{"railItem0"}}, "infoButton"},
+      {"receive tab with its details", {{"railItem0"}, {"infoButton"}}, "detailsCard"},
+      {"password code to receive", {{"railItem0"}, {"passwordCodeOption"}}, "receiveButton"},
+      {"send tab with a selection and a device", {{"railItem1"}}, "deviceTile0"},
+      {"help to find a device", {{"railItem1"}, {"helpButton"}}, "closeMark"},
+      {"send tab's menu", {{"railItem1"}, {"moreButton"}}, "qrCodeItem"},
+      {"QR code to send", {{"railItem1"}, {"moreButton"}, {"qrCodeItem"}}, "codeCard"},
+      {"password code to send", {{"railItem1"}, {"moreButton"}, {"passwordCodeItem"}}, "codeText"},
+      {"selected files", {{"railItem1"}, {"editButton"}}, "selectedFiles"},
+      {"adding files", {{"railItem1"}, {"addButton"}}, "option0"},
+      {"web share", {{"railItem1"}, {"shareLinkButton"}}, "autoAcceptSwitch"},
+      {"a share link's QR code", {{"railItem1"}, {"shareLinkButton"}, {"addressCard0/qrButton"}}, "qrCode"},
+      {"sending to a device", {{"railItem1"}, {"deviceTile0"}}, "sendPageButton"},
+      {"an offer from a device", {{"railItem1"}, {"deviceTile0"}}, "acceptButton", true},
+      {"chat tab", {{"railItem2"}}, "codeButton"},
+      {"this device's code", {{"railItem2"}, {"codeButton"}}, "closeButton"},
+      {"chat's menu", {{"railItem2"}, {"conversation/moreButton"}}, "reportItem"},
+      {"reporting a chat", {{"railItem2"}, {"conversation/moreButton"}, {"reportItem"}}, "reportButton"},
+      {"deleting a chat", {{"railItem2"}, {"chatTile0", "Delete"}}, "question"},
+      {"history tab", {{"railItem3"}}, "historyRow0"},
+      {"deleting a record", {{"railItem3"}, {"historyRow0/deleteButton"}}, "deleteFilesBox"},
+      {"deleting all records", {{"railItem3"}, {"deleteAllButton"}}, "deleteFilesBox"},
+      {"a record's details", {{"railItem3"}, {"historyRow0/infoButton"}}, "fileInfoLabel0"},
+      {"received pictures", {{"railItem3"}, {"historyRow0"}}, "pager"},
+      {"clearing the selection", {{"railItem1"}, {"clearButton"}}, "dialogMessage"},
+      {"record picker with a record chosen",
+       {{"railItem1"}, {"clearButton"}, {"deleteButton"}, {"pickerTile2"}, {"recordRow0"}},
+       "confirmButton"},
+      {"send tab with nothing selected", {{"railItem1"}}, "pickerTile0"},
+      // A transfer empties the selection: it comes last of the send tab's screens.
+      {"a file sent",
+       {{"railItem1"},
+        {"pickerTile2"},
+        {"recordRow0"},
+        {"confirmButton"},
+        {"deviceTile0"},
+        {"acceptButton", nullptr, true}},
+       "fileRow0"},
+      {"a file received", {}, "fileRow0", true},
+      {"settings", {{"settingsButton"}}, "settingsList"},
+      {"language page", {{"settingsButton"}, {"languageRow"}}, "languageList"},
+      {"about page", {{"settingsButton"}, {"aboutRow"}}, "versionLine"},
+      {"device name dialog", {{"settingsButton"}, {"aliasRow"}}, "aliasField"},
+      {"receive PIN dialog", {{"settingsButton"}, {"openPinSwitch"}}, "pinField"},
+      {"log-in page", {{"settingsButton"}, {"loginButton"}}, "phoneField"},
+      {"WeChat log-in page", {{"settingsButton"}, {"loginButton"}, {"otherLoginLink"}}, "wechatButton"},
+      {"consent sheet",
+       {{"settingsButton"}, {"loginButton"}, {"otherLoginLink"}, {"wechatButton"}},
+       "confirmButton"},
+  };
+  // Each screen is opened from the home page; one that cannot be opened is a failure, and the next
+  // ones are still looked at.
+  const auto open = [&](const Screen& screen) {
+    for (const auto& step : screen.steps) {
+      auto& window = step.bobs ? *bob : *alice;
+      if (!window.waitFor(step.control)) {
+        ADD_FAILURE() << step.control << " is not shown:" << window.shownNames();
+        return false;
+      }
+      if (!step.key) {
+        if (window.shows("settingsList")) window.reveal("settingsList", step.control);
+        window.click(step.control);
+      } else if (window.tabTo(step.control)) {
+        window.key(step.key);
+      } else {
+        ADD_FAILURE() << "Tab never reaches " << step.control;
+        return false;
+      }
+    }
+    auto& window = screen.bobs ? *bob : *alice;
+    if (window.waitFor(screen.shows)) return true;
+    ADD_FAILURE() << window.shownNames();
+    return false;
+  };
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    ASSERT_NO_FATAL_FAILURE(goHome(*alice));
+    if (!open(screen)) continue;
+    auto& window = screen.bobs ? *bob : *alice;
+    window.shot(screen.name);
+    EXPECT_EQ(window.keyboardFaults(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(KeyboardFlows, without_a_mouse_a_person_chooses_the_language_and_renames_the_device) {
+  startAlice();
+  ASSERT_TRUE(alice->tabTo("settingsButton")) << alice->focused();
+  alice->key("Return");
+  ASSERT_TRUE(alice->waitFor("settingsList")) << alice->shownNames();
+
+  // The language row opens the language page; Space chooses a language there.
+  ASSERT_TRUE(alice->tabTo("languageRow")) << alice->focused();
+  alice->key("Return");
+  ASSERT_TRUE(alice->waitFor("languageList")) << alice->shownNames();
+  std::string deutsch;
+  for (int i = 0; i < 40 && deutsch.empty(); ++i)
+    if (alice->text("languageRow" + std::to_string(i) + "/languageName") == "Deutsch")
+      deutsch = "languageRow" + std::to_string(i);
+  ASSERT_FALSE(deutsch.empty()) << alice->shownNames();
+  ASSERT_TRUE(alice->tabTo(deutsch)) << alice->focused();
+  alice->shot("language-focused");
+  alice->key("Space");
+  EXPECT_TRUE(alice->waitFor(deutsch + "/check")) << alice->shownNames();
+  alice->key("Escape");
+  ASSERT_TRUE(alice->waitFor("languageValue", "Deutsch")) << alice->shownNames();
+
+  // The device name row opens its dialog; the new name is typed and Enter confirms it.
+  ASSERT_TRUE(alice->tabTo("aliasRow")) << alice->focused();
+  alice->key("Space");
+  ASSERT_TRUE(alice->waitFor("aliasField")) << alice->shownNames();
+  alice->key("Ctrl+A");
+  alice->type("Robert\n");
+  EXPECT_TRUE(alice->waitFor("aliasValue", "Robert")) << alice->shownNames();
+  alice->shot("renamed");
+}
+
+}  // namespace
+}  // namespace kestrow::acceptance

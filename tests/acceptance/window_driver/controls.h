@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+class QQuickItem;
+
+namespace kestrow {
+
+// How the window driver sees the controls of a window: what is shown, what a person can press and
+// what a screen reader calls it.
+
+QQuickItem* asItem(QObject* object);
+// A popup (dialog, drawer, menu) is an object whose items hang in the window's overlay, not under
+// the object itself: its subtree is the one of the item that frames its content. Null for an item.
+QQuickItem* popupFrame(QObject* object);
+// Shown as a person sees it: visible, and not faded out by the item or anything it lies in.
+bool shown(QObject* object);
+// The text a control shows: its text, title or current text.
+QString textOf(QObject* object);
+// What a screen reader says for a control: its accessible name, or else the text it shows.
+QString spokenName(QQuickItem* item);
+// The name a screen reader gets from the accessibility tree alone.
+QString accessibleName(QQuickItem* item);
+// A control a person can press: a button of any kind, or an item that says it is one.
+bool pressable(QQuickItem* item);
+bool hasWords(const QString& text);
+
+}  // namespace kestrow

@@ -1,0 +1,204 @@
+#include "keyboard_audit.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QMetaMethod>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <algorithm>
+
+#include "controls.h"
+
+namespace kestrow {
+namespace {
+
+// Whether anything listens to the object's signal of that name, a QML handler included: a mouse area
+// or tap handler that nobody listens to only keeps a press from what lies under it.
+bool listened(QObject* object, const char* signal) {
+  struct Peek : QObject {
+    using QObject::isSignalConnected;
+  };
+  const auto* meta = object->metaObject();
+  for (int i = 0; i < meta->methodCount(); ++i) {
+    const auto method = meta->method(i);
+    if (method.methodType() == QMetaMethod::Signal && method.name() == signal &&
+        (object->*(&Peek::isSignalConnected))(method))
+      return true;
+  }
+  return false;
+}
+
+bool takesLeftButton(QObject* object) {
+  const auto buttons = object->property("acceptedButtons");
+  return !buttons.isValid() || (buttons.toInt() & Qt::LeftButton) != 0;
+}
+
+bool isTextInput(QQuickItem* item) {
+  return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+// The control a person presses (or types into) through this object; null when it is none. A mouse
+// area or a tap handler acts for the item it lies on, unless it says it is a control itself; a text
+// with links is pressed where its links are.
+QQuickItem* controlOf(QObject* object) {
+  if (auto* item = asItem(object)) {
+    if (isTextInput(item)) return item->property("readOnly").toBool() ? nullptr : item;
+    if (pressable(item)) return item;
+    // A text with a link in it.
+    if (item->inherits("QQuickText") && listened(item, "linkActivated")) return item;
+    if (item->inherits("QQuickMouseArea") && item->isEnabled() && takesLeftButton(item) &&
+        listened(item, "clicked"))
+      return item->parentItem();
+    return nullptr;
+  }
+  if (object->inherits("QQuickTapHandler") && object->property("enabled").toBool() &&
+      takesLeftButton(object) && listened(object, "tapped")) {
+    auto* target = asItem(object->property("target").value<QObject*>());
+    return target ? target : asItem(object->parent());
+  }
+  return nullptr;
+}
+
+// Marked as no control for screen readers (Accessible.ignored): a backdrop whose tap only closes a
+// menu or takes the focus away.
+bool ignoredByReaders(QQuickItem* item) {
+  for (auto* child : item->children())
+    if (child->inherits("QQuickAccessibleAttached")) return child->property("ignored").toBool();
+  return false;
+}
+
+void collectControls(QQuickItem* item, QList<QQuickItem*>& out, QSet<QQuickItem*>& seen) {
+  if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled()) return;
+  const auto consider = [&](QObject* object) {
+    auto* control = controlOf(object);
+    if (!control || seen.contains(control)) return;
+    seen.insert(control);
+    if (shown(control) && control->isEnabled() && !ignoredByReaders(control)) out.push_back(control);
+  };
+  consider(item);
+  // Pointer handlers are objects, not items.
+  for (auto* child : item->children())
+    if (!asItem(child)) consider(child);
+  for (auto* child : item->childItems()) collectControls(child, out, seen);
+}
+
+QQuickItem* popupOf(QQuickItem* item) {
+  for (; item; item = item->parentItem())
+    if (item->inherits("QQuickPopupItem")) return item;
+  return nullptr;
+}
+
+// A dialog or alert, as screen readers announce it; not a menu or a bare popup.
+bool isDialog(QQuickItem* popup) {
+  auto* accessible = QAccessible::queryAccessibleInterface(popup);
+  return accessible &&
+         (accessible->role() == QAccessible::Dialog || accessible->role() == QAccessible::AlertMessage);
+}
+
+QRectF sceneRect(QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Inside the window and inside everything that clips it (a scrolled list, a flickable page): all of
+// it, or as much as the view can hold.
+bool inView(QQuickItem* item, QQuickWindow& window) {
+  const auto rect = sceneRect(item);
+  QRectF view(0, 0, window.width(), window.height());
+  for (auto* above = item->parentItem(); above; above = above->parentItem())
+    if (above->clip()) view &= sceneRect(above);
+  if (rect.isEmpty() || view.isEmpty()) return false;
+  const auto seen = rect & view;
+  return seen.width() >= std::min(rect.width(), view.width()) - 1 &&
+         seen.height() >= std::min(rect.height(), view.height()) - 1;
+}
+
+// The first text shown in the item or in what it holds, to tell a control without a name.
+QString shownText(QQuickItem* item) {
+  const auto text = textOf(item).trimmed();
+  if (!text.isEmpty()) return text;
+  for (auto* child : item->childItems()) {
+    if (!child->isVisible()) continue;
+    if (auto found = shownText(child); !found.isEmpty()) return found;
+  }
+  return {};
+}
+
+QString label(QQuickItem* item) {
+  static const QRegularExpression qmlSuffix("_QML(TYPE)?_\\d+$");
+  auto out = item->objectName();
+  if (out.isEmpty()) out = QString::fromLatin1(item->metaObject()->className()).remove(qmlSuffix);
+  // The nearest named item it lies in, to tell the unnamed ones apart.
+  for (auto* above = item->parentItem(); above; above = above->parentItem()) {
+    if (!above->objectName().isEmpty()) {
+      out = above->objectName() + "/" + out;
+      break;
+    }
+  }
+  const auto text = shownText(item);
+  if (!text.isEmpty()) out += " (shows \"" + text.left(60) + "\")";
+  return out;
+}
+
+// What a screen reader calls a control: its accessible name; a button, a link or a dialog without one
+// is called by its text or title, as Qt names them once a reader runs (this program runs without one).
+// A text field's text is what was typed, never its name.
+QString nameOf(QQuickItem* item) {
+  const auto name = accessibleName(item);
+  if (!name.isEmpty() || isTextInput(item)) return name;
+  return textOf(item);
+}
+
+void checkName(QQuickItem* item, const QString& who, QJsonArray& faults) {
+  static const QRegularExpression markup("<\\s*/?\\s*[A-Za-z][^<>]*>|&(lt|gt|amp|nbsp|quot);");
+  const auto name = nameOf(item);
+  if (!hasWords(name))
+    faults.push_back(who + ": no name");
+  else if (markup.match(name).hasMatch())
+    faults.push_back(who + ": its name carries markup: " + name);
+}
+
+}  // namespace
+
+QJsonObject auditKeyboard(QQuickWindow& window) {
+  window.requestActivate();
+  QJsonArray chainLabels, faults;
+  QList<QQuickItem*> chain;
+  QSet<QQuickItem*> reached;
+  auto* focusedBefore = window.activeFocusItem();
+  for (int press = 0; press < 400; ++press) {
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    auto* focused = window.activeFocusItem();
+    if (!focused || reached.contains(focused)) break;
+    reached.insert(focused);
+    chain.push_back(focused);
+    chainLabels.push_back(label(focused));
+    if (!inView(focused, window)) faults.push_back(label(focused) + ": Tab focuses it outside the window");
+  }
+
+  // The dialog that holds the focus, or else the page: what lies under a dialog is out of reach.
+  auto* scope = popupOf(chain.isEmpty() ? focusedBefore : chain.front());
+  if (scope && isDialog(scope)) checkName(scope, "the dialog", faults);
+  QList<QQuickItem*> controls;
+  QSet<QQuickItem*> seen;
+  collectControls(scope ? scope : window.contentItem(), controls, seen);
+  for (auto* control : controls) {
+    const auto who = label(control);
+    if (!reached.contains(control)) faults.push_back(who + ": Tab never reaches it");
+    checkName(control, who, faults);
+  }
+  return {{"ok", true}, {"chain", chainLabels}, {"faults", faults}};
+}
+
+QJsonObject focusedControl(QQuickWindow& window) {
+  auto* focused = window.activeFocusItem();
+  QString name;
+  for (auto* item = focused; item && name.isEmpty(); item = item->parentItem()) name = item->objectName();
+  return {{"ok", true}, {"name", name}, {"inPopup", popupOf(focused) != nullptr}};
+}
+
+}  // namespace kestrow
