@@ -10,9 +10,7 @@ import "../send"
 SendDialog {
     id: tip
     property var vm
-    property string content
-    property bool forced: false
-    property string downloadUrl
+    readonly property bool forced: vm ? vm.forced : false
 
     heading: Tr.t("supplement.updateTipTxt")
     outsideCloses: false
@@ -35,7 +33,7 @@ SendDialog {
             id: messageText
             objectName: "noticeText"
             width: messageScroll.availableWidth
-            text: tip.content
+            text: tip.vm ? tip.vm.content : ""
             textFormat: TextEdit.PlainText
             readOnly: true
             wrapMode: Text.Wrap
