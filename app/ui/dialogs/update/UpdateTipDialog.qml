@@ -26,7 +26,12 @@ SendDialog {
                                          Math.max(80, (tip.parent ? tip.parent.height : 600) - 240))
         contentWidth: availableWidth
         clip: true
+        // The bar stands over the view's edge, on the left of a mirrored one: the text keeps clear of
+        // it on whichever side it stands, or the bar covers the ends or the starts of its lines.
+        leftPadding: mirrored ? ScrollBar.vertical.width + 4 : 0
+        rightPadding: mirrored ? 0 : ScrollBar.vertical.width + 4
         // The bar stays in sight while there is more to read.
+        ScrollBar.vertical.objectName: "noticeScrollBar"
         ScrollBar.vertical.policy: messageText.implicitHeight > messageScroll.height ? ScrollBar.AlwaysOn
                                                                                      : ScrollBar.AsNeeded
         TextEdit {
