@@ -224,9 +224,9 @@ TEST_F(SendScreen, waiting_shows_the_hint_and_cancel_and_only_its_own_close_even
   EventBusUtil::getInstance().fire(AnyEvent{events::closeTransferPage, std::string("s1")});
   EXPECT_TRUE(
       waitWithEvents([&] { return core.loop.callSync([&] { return core.sender->state()->empty(); }); }));
-  settle();
+  // The page takes the sessions at most once a frame: the last change may wait for the next one.
+  EXPECT_TRUE(waitWithEvents([&] { return !findAnywhere("lowerPart")->isVisible(); }));
   EXPECT_TRUE(findAnywhere("targetTile")->isVisible()) << "the device row stays until the page goes";
-  EXPECT_FALSE(findAnywhere("lowerPart")->isVisible());
 }
 
 TEST_F(SendScreen, a_refusal_turns_the_line_and_the_button) {
