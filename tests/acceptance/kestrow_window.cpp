@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -31,6 +33,17 @@ bool inherited(const std::string& entry) {
                            "KESTROW_WINDOW_DRIVER=", "LD_PRELOAD=", "LANG=", "LANGUAGE=", "LC_"})
     if (entry.rfind(name, 0) == 0) return false;
   return true;
+}
+
+// A line of the console that comes from the QML engine: a message located in a QML file
+// ("qrc:/…/Main.qml:55: Error: …", binding loops, type errors, properties a dialog was made with and
+// lacks), one it could not locate, a console call of a QML file ("qml: …"), or a component that failed
+// to load. The browser engine's "js: …" lines are the web pages' own and stay out.
+bool isQmlWarning(const std::string& line) {
+  static const std::regex located(R"(\.qml(:\d+)*: )");
+  return std::regex_search(line, located) || line.rfind("qml: ", 0) == 0 ||
+         line.find("<Unknown File>:") != std::string::npos || line.rfind("QQmlComponent", 0) == 0 ||
+         line.rfind("QQmlApplicationEngine", 0) == 0;
 }
 
 }  // namespace
@@ -133,16 +146,38 @@ void KestrowWindow::connectDriver() {
 void KestrowWindow::stop() {
   if (_socket >= 0) ::close(_socket);
   _socket = -1;
-  if (_pid <= 0) return;
-  ::kill(_pid, SIGTERM);
-  int status = 0;
-  const bool ended = waitUntil([&] { return ::waitpid(_pid, &status, WNOHANG) == _pid; }, 15s);
-  if (!ended) {
-    ::kill(_pid, SIGKILL);
-    ::waitpid(_pid, &status, 0);
-    ADD_FAILURE() << name() << " did not quit on SIGTERM";
+  if (_pid > 0) {
+    ::kill(_pid, SIGTERM);
+    int status = 0;
+    const bool ended = waitUntil([&] { return ::waitpid(_pid, &status, WNOHANG) == _pid; }, 15s);
+    if (!ended) {
+      ::kill(_pid, SIGKILL);
+      ::waitpid(_pid, &status, 0);
+      ADD_FAILURE() << name() << " did not quit on SIGTERM";
+    }
+    _pid = -1;
   }
-  _pid = -1;
+  // A screen that logs a QML warning works by chance at best (a value it was given went nowhere, a
+  // binding broke): every flow fails on one, whatever its own checks found.
+  std::string warnings;
+  for (const auto& line : newQmlWarnings()) warnings += "\n  " + line;
+  if (!warnings.empty()) ADD_FAILURE() << name() << " wrote QML warnings:" << warnings;
+}
+
+std::vector<std::string> KestrowWindow::newQmlWarnings() {
+  std::vector<std::string> found;
+  for (const char* file : {"output.txt", "output-again.txt"}) {
+    const auto output = testing::readFile(home() / file);
+    auto& read = _consoleRead[file];
+    // Whole lines only: a running program may be in the middle of one.
+    const auto end = output.rfind('\n');
+    if (end == std::string::npos || end < read) continue;
+    std::istringstream lines(output.substr(read, end - read));
+    read = end + 1;
+    for (std::string line; std::getline(lines, line);)
+      if (isQmlWarning(line)) found.push_back(line);
+  }
+  return found;
 }
 
 int KestrowWindow::runAgain(const std::vector<std::string>& arguments) {

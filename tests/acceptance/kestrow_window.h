@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -106,6 +107,10 @@ class KestrowWindow {
   std::string shownNames();
   // How many shown controls carry this name (two dialogs of one kind stacked count two).
   int shownCount(const std::string& name);
+  // What the program has written to its console about its QML since the last call: every warning of
+  // the QML engine (a failed binding, a property it could not set, a component that did not load) and
+  // every console message of a QML file. Stopping the program fails the test on any.
+  std::vector<std::string> newQmlWarnings();
 
  private:
   Json request(const Json& request);
@@ -119,6 +124,8 @@ class KestrowWindow {
   int _socket = -1;
   std::string _buffer;
   int _shots = 0;
+  // How much of each console file newQmlWarnings() has read already.
+  std::map<std::string, std::size_t> _consoleRead;
 };
 
 }  // namespace kestrow::acceptance

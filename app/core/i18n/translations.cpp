@@ -128,6 +128,18 @@ bool Translations::translates(std::string_view key) const {
   return _own->find(key) != nullptr;
 }
 
+bool Translations::readsInEnglish(std::string_view key) const {
+  if (_own == _english) return false;
+  for (int depth = 0; depth <= kMaxLinkDepth; ++depth) {
+    const TextEntry* own = _own->find(key);
+    const TextEntry* found = own ? own : _english->find(key);
+    if (!found) return false;
+    if (found->kind != TextEntry::Kind::link) return own == nullptr;
+    key = found->text;
+  }
+  return false;
+}
+
 std::optional<TextEntry::Kind> Translations::kind(std::string_view key) const {
   const TextEntry* found = entry(key);
   if (!found) return std::nullopt;

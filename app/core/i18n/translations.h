@@ -52,6 +52,9 @@ class Translations {
   bool contains(std::string_view key) const;
   // True when this locale's own table carries the key (no English fallback).
   bool translates(std::string_view key) const;
+  // True when the text shown for the key is an English one this locale lacks: the key or, through
+  // its links, the text it shows is missing from the locale's own table.
+  bool readsInEnglish(std::string_view key) const;
   // The kind of entry the key names, if it exists.
   std::optional<TextEntry::Kind> kind(std::string_view key) const;
 

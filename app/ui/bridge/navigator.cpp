@@ -28,14 +28,14 @@ QStringList Navigator::routeNames() const {
 
 QVariantMap Navigator::open(const RouteTable::Route& route, const QVariantMap& args,
                             QPointer<QObject>& viewModel) {
-  QVariantMap properties = args;
-  if (!route.viewModel) return properties;
+  if (!route.viewModel) return args;
+  // The arguments are the view model's: the view reads them through it.
   auto made = route.viewModel(args);
-  if (!made) return properties;
+  if (!made) return {};
   // QML never collects it: it belongs to us, then to its view.
   QQmlEngine::setObjectOwnership(made.get(), QQmlEngine::CppOwnership);
   viewModel = made.get();
-  properties.insert(QStringLiteral("vm"), QVariant::fromValue(made.get()));
+  QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(made.get())}};
   _unadopted.push_back(std::move(made));
   return properties;
 }

@@ -17,10 +17,13 @@ namespace kestrow {
 // The navigator that logic drives: a stack of named pages shown by the root StackView, modal dialogs
 // with answers, and toasts. Lives on the GUI thread; the core reaches it through UiPortImpl.
 //
-// Each opening of a page or dialog gets a fresh view model from the route table, passed to the view
-// as the property `vm`. The root view hands the created view back through adoptViewModel(), and from
-// then on the view owns its view model: it goes when the page is popped, replaced or removed, after
-// its leaving transition, so no binding ever sees it vanish while the page is still on screen.
+// Each opening of a page or dialog gets a fresh view model from the route table, made from the route's
+// arguments and passed to the view as its one property `vm`; a route without a view model passes its
+// arguments to the view as its properties. Either way a view is handed only what it declares: a value
+// for a property it lacks would be refused by the engine with a warning on every opening. The root view hands
+// the created view back through adoptViewModel(), and from then on the view owns its view model: it goes when
+// the page is popped, replaced or removed, after its leaving transition, so no binding ever sees it vanish
+// while the page is still on screen.
 class Navigator : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString topRouteName READ topRouteName NOTIFY stackChanged)
@@ -63,8 +66,8 @@ class Navigator : public QObject {
 
  signals:
   void stackChanged();
-  // For the root view: perform these on the StackView. `properties` holds the arguments and, for
-  // routes with one, the view model as `vm`.
+  // For the root view: perform these on the StackView. `properties` holds the view model as `vm`, or
+  // the arguments for a route without one.
   void pushRequested(const QUrl& url, const QString& name, const QVariantMap& properties);
   void replaceRequested(const QUrl& url, const QString& name, const QVariantMap& properties);
   void popRequested(int newDepth);

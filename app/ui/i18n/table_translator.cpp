@@ -1,11 +1,17 @@
 #include "i18n/table_translator.h"
 
+#include "core/i18n/bidi_text.h"
 #include "core/i18n/locale_settings.h"
 
 namespace kestrow {
 
 TableTranslator::TableTranslator(const LocaleSettings& settings, QObject* parent)
     : QTranslator(parent), _settings(settings) {}
+
+QString TableTranslator::shown(const Translations& table, std::string_view key, QString text) {
+  if (!BidiText::isRightToLeft(table.locale()) || !table.readsInEnglish(key)) return text;
+  return QChar(0x2066) + text + QChar(0x2069);
+}
 
 QString TableTranslator::translate(const char* /*context*/, const char* sourceText,
                                    const char* /*disambiguation*/, int n) const {
@@ -20,12 +26,12 @@ QString TableTranslator::translate(const char* /*context*/, const char* sourceTe
   switch (table->kind(key).value_or(TextEntry::Kind::list)) {
     case TextEntry::Kind::text:
     case TextEntry::Kind::link: {
-      if (n >= 0) return QString::fromStdString(table->text(key, {{"count", n}}));
+      if (n >= 0) return shown(*table, key, QString::fromStdString(table->text(key, {{"count", n}})));
       const std::string_view text = table->text(key);
-      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+      return shown(*table, key, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     }
     case TextEntry::Kind::plural:
-      return QString::fromStdString(table->plural(key, n < 0 ? 0 : n));
+      return shown(*table, key, QString::fromStdString(table->plural(key, n < 0 ? 0 : n)));
     case TextEntry::Kind::list:
       break;
   }

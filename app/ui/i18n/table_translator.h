@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QTranslator>
+#include <string_view>
 
 namespace kestrow {
 
 class LocaleSettings;
+class Translations;
 
 // Lets `qsTr("general.cancel")` in QML read the current text table: the source text is the key path.
 // Anything that is not one of our keys (Qt's own strings) gets no answer, so Qt keeps its default.
@@ -19,6 +21,11 @@ class TableTranslator : public QTranslator {
   QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
                     int n = -1) const override;
   bool isEmpty() const override { return false; }
+
+  // `text` as the screen shows the key's text. A text that a right-to-left language lacks reads in
+  // English: it stands as a left-to-right run of its own (U+2066 ... U+2069), so that its final stop
+  // stays at its end whatever right-to-left text shares its line.
+  static QString shown(const Translations& table, std::string_view key, QString text);
 
  private:
   const LocaleSettings& _settings;

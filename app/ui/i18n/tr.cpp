@@ -121,14 +121,17 @@ QString Tr::text(const QString& key, const QVariantMap& args) const {
   if (_table->kind(path) == TextEntry::Kind::plural) {
     return plural(key, args.value(QStringLiteral("count")).toLongLong(), args);
   }
-  if (args.isEmpty()) return toQString(_table->text(path));
+  if (args.isEmpty()) return TableTranslator::shown(*_table, path, toQString(_table->text(path)));
   std::vector<std::string> names;
-  return QString::fromStdString(_table->text(path, toArgs(args, names)));
+  return TableTranslator::shown(*_table, path,
+                                QString::fromStdString(_table->text(path, toArgs(args, names))));
 }
 
 QString Tr::plural(const QString& key, qint64 count, const QVariantMap& args) const {
+  const std::string path = key.toStdString();
   std::vector<std::string> names;
-  return QString::fromStdString(_table->plural(key.toStdString(), count, toArgs(args, names)));
+  return TableTranslator::shown(*_table, path,
+                                QString::fromStdString(_table->plural(path, count, toArgs(args, names))));
 }
 
 QStringList Tr::list(const QString& key) const {

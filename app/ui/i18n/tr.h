@@ -27,7 +27,8 @@ class LocaleSettings;
 //
 // In a right-to-left language the values filled into a text, and those shown on their own through
 // `isolated`, are isolated runs (BidiText), so that numbers, sizes and paths keep their order; in a
-// left-to-right language `isolated` gives the value unchanged.
+// left-to-right language `isolated` gives the value unchanged. A text the right-to-left language
+// lacks, shown in English, is a left-to-right run of its own (TableTranslator::shown).
 //
 // `t` is a property holding a function rather than a method, so that every binding that calls it
 // depends on the property and re-evaluates when the locale changes; a plain method call would leave

@@ -15,7 +15,8 @@ Item {
     property url pictureSource
     // The width decoded from the file: a little more than shown, for sharp edges on dense screens.
     property int decodeWidth: size >= 40 ? 64 : 54
-    readonly property bool showsPicture: picture.status === Image.Ready
+    // A file without a picture is answered with an empty one.
+    readonly property bool showsPicture: picture.status === Image.Ready && picture.implicitWidth > 0
 
     implicitWidth: size
     implicitHeight: size
@@ -33,7 +34,7 @@ Item {
             asynchronous: true
             fillMode: Image.PreserveAspectCrop
             sourceSize.width: root.decodeWidth
-            visible: status === Image.Ready
+            visible: root.showsPicture
             source: root.pictureSource.toString() !== ""
                     ? root.pictureSource
                     : (root.fileType === "image" && root.path.startsWith("/")

@@ -20,25 +20,22 @@ class ThumbnailResponse final : public QQuickImageResponse, public QRunnable {
   }
 
   void run() override {
-    if (_path.isEmpty()) {
-      _error = QStringLiteral("Not a file path");
-    } else if (!_canceled.load()) {
-      _image = ThumbnailProvider::decode(_path, _requested, &_error);
-    }
+    // A file that does not decode (a video, bytes under an image's name, one gone since) has no
+    // picture: that is an answer, not a failure. An empty picture lets the view show the type's icon
+    // without the engine writing a warning for every such file.
+    if (!_path.isEmpty() && !_canceled.load()) _image = ThumbnailProvider::decode(_path, _requested, nullptr);
     emit finished();
   }
 
   QQuickTextureFactory* textureFactory() const override {
     return QQuickTextureFactory::textureFactoryForImage(_image);
   }
-  QString errorString() const override { return _error; }
   void cancel() override { _canceled = true; }
 
  private:
   QString _path;
   QSize _requested;
   QImage _image;
-  QString _error;
   std::atomic<bool> _canceled{false};
 };
 
@@ -66,6 +63,10 @@ QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, 
   auto* response = new ThumbnailResponse(pathFromId(id), requestedSize);
   _pool.start(response);
   return response;
+}
+
+QString ThumbnailProvider::source(const QString& path) {
+  return QStringLiteral("image://") + kId + '/' + QString::fromUtf8(QUrl::toPercentEncoding(path));
 }
 
 QString ThumbnailProvider::pathFromId(const QString& id) {

@@ -10,8 +10,8 @@ namespace kestrow {
 
 // "image://thumbnail/<percent-encoded absolute path>": an image file decoded at the size the view
 // asks for (its sourceSize), on a small pool of its own so that a long list never stalls the window.
-// A file that cannot be decoded fails the request with the reader's reason; the view then shows the
-// file type's icon.
+// A file that cannot be decoded is answered with an empty picture (status Ready, no size), not an
+// error: the view shows the file type's icon for it, and the engine logs nothing.
 class ThumbnailProvider final : public QQuickAsyncImageProvider {
  public:
   static constexpr const char* kId = "thumbnail";
@@ -30,6 +30,8 @@ class ThumbnailProvider final : public QQuickAsyncImageProvider {
   static QImage decode(const QString& path, QSize requested, QString* error);
   // The absolute path a request names; empty when it names none.
   static QString pathFromId(const QString& id);
+  // The address a view asks for the thumbnail of the file at `path`.
+  static QString source(const QString& path);
 
  private:
   QThreadPool _pool;

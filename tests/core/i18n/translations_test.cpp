@@ -102,6 +102,25 @@ TEST_F(TranslationsTest, a_locale_that_translates_only_the_target_shows_its_own_
   EXPECT_EQ(german.text("tray.close"), "Quit Kestrow");
 }
 
+// What the screen must set apart as English: the text it shows, followed through the links.
+TEST_F(TranslationsTest, a_text_reads_in_english_when_the_locale_lacks_what_it_shows) {
+  auto english = std::make_shared<const TextTable>(TextTable::parse(
+      R"({"a": {"own": "Open", "missing": "Close.", "toOwn": "@:a.own", "toMissing": "@:a.missing",
+              "ownLinkToMissing": "@:a.missing", "both": "@:a.own"}})",
+      "en"));
+  auto own = std::make_shared<const TextTable>(TextTable::parse(
+      R"({"a": {"own": "افتح", "ownLinkToMissing": "@:a.missing", "both": "@:a.own"}})", "ar"));
+  Translations arabic(AppLocale::ar, own, english);
+  const std::vector<std::pair<std::string_view, bool>> cases{
+      {"a.own", false},      {"a.missing", true},          {"a.toOwn", false},
+      {"a.toMissing", true}, {"a.ownLinkToMissing", true}, {"a.both", false},
+      {"a.unknown", false},
+  };
+  for (const auto& [key, english_] : cases) EXPECT_EQ(arabic.readsInEnglish(key), english_) << key;
+  Translations base(AppLocale::en, english, english);
+  EXPECT_FALSE(base.readsInEnglish("a.missing"));
+}
+
 TEST_F(TranslationsTest, offer_subtitle_is_singular_only_for_exactly_one_file) {
   struct Case {
     AppLocale locale;

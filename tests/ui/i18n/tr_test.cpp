@@ -49,6 +49,10 @@ class TrTest : public ::testing::Test {
         property string images: "img/" + Tr.imageLanguage + "/splash_bg_pc.png"
         property string path: Tr.isolated("/home/me")
         property string size: Tr.t("progressPage.total.size", {curr: "1 KB", n: "2 KB"})
+        property string english: Tr.t("find_device_help.ensure_same_wifi")
+        property string englishWithValue: Tr.t("pairing_confirm.second_device", {ip: "10.0.0.66"})
+        property string englishPlural: Tr.t("pairing_confirm.files", {count: 2})
+        property string englishViaQsTr: qsTr("find_device_help.ensure_same_wifi")
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
         property bool childMirrored: child.LayoutMirroring.enabled
@@ -123,6 +127,34 @@ TEST_F(TrTest, values_read_left_to_right_inside_right_to_left_texts_and_follow_a
   EXPECT_EQ(shown("size"), QString::fromUtf8("الحجم: \u20661 KB/2 KB\u2069"));
   settings->setLocale(AppLocale::en);
   EXPECT_EQ(shown("path"), "/home/me");
+}
+
+// An English line in a right-to-left page stands as a left-to-right run of its own: without it, the
+// bidirectional algorithm moved its final stop to its left end beside right-to-left text.
+TEST_F(TrTest, english_texts_a_right_to_left_language_lacks_keep_their_stop_at_their_end) {
+  const QString wifi =
+      "Please ensure that this device and the receiving device are connected to the same "
+      "WiFi network.";
+  EXPECT_EQ(shown("english"), wifi);
+  EXPECT_EQ(shown("englishViaQsTr"), wifi);
+  settings->setLocale(AppLocale::ar);
+  const QString lri = QString::fromUtf8("\u2066"), pdi = QString::fromUtf8("\u2069");
+  EXPECT_EQ(shown("english"), lri + wifi + pdi);
+  EXPECT_EQ(shown("englishViaQsTr"), lri + wifi + pdi);
+  EXPECT_EQ(shown("englishWithValue"),
+            lri +
+                QString::fromUtf8("Another device (\u206810.0.0.66\u2069) asked to pair while one was "
+                                  "waiting for your confirmation; it was refused.") +
+                pdi);
+  EXPECT_EQ(
+      shown("englishPlural"),
+      lri + QString::fromUtf8("The \u20682\u2069 selected items are sent to it when you confirm.") + pdi);
+  // What the language has stays as it is, and so do the names that are no text to read.
+  EXPECT_EQ(shown("cancel"), QString::fromUtf8("إلغاء"));
+  EXPECT_EQ(shown("images"), "img/en/splash_bg_pc.png");
+  EXPECT_EQ(tr->appName(), "Kestrow");
+  settings->setLocale(AppLocale::de);
+  EXPECT_EQ(shown("english"), wifi) << "English in a left-to-right language stays as it is";
 }
 
 TEST_F(TrTest, qt_own_strings_are_left_to_qt) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQuickStyle>
 #include <filesystem>
 #include <memory>
 
@@ -31,6 +32,8 @@ struct AppQml {
                           [] { return std::vector<PlatformLocale>{}; }};
   Tr tr{settings};
   ShellKit shell{shellOptions()};
+  // The application's style, set before the engine first imports the controls, as the app sets it.
+  bool _style = (QQuickStyle::setStyle(QStringLiteral("Material")), true);
   QQmlEngine engine;
   QList<QQmlError> warnings;
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "bridge/navigator.h"
@@ -91,7 +92,8 @@ class NavigatorViewModelTest : public ::testing::Test {
   }
 
   RouteTable::ViewModelFactory factory(const QString& id) {
-    return [this, id](const QVariantMap&) {
+    return [this, id](const QVariantMap& args) {
+      argsOf[id] = args;
       auto vm = std::make_unique<QObject>();
       vm->setObjectName(id);
       made.emplace_back(vm.get());
@@ -110,6 +112,7 @@ class NavigatorViewModelTest : public ::testing::Test {
   QTemporaryDir dir;
   RouteTable routes;
   std::vector<QPointer<QObject>> made;
+  std::map<QString, QVariantMap> argsOf;  // what each route's view model was made from
   std::unique_ptr<Root> root;
 };
 
@@ -185,6 +188,23 @@ TEST_F(NavigatorViewModelTest, an_answered_dialog_takes_its_view_model_along) {
   QMetaObject::invokeMethod(dialog, "answered", Q_ARG(QVariant, QVariant(true)));
   EXPECT_EQ(answer, QVariant(true));
   EXPECT_TRUE(QTest::qWaitFor([&] { return vm.isNull(); }, 5000));
+}
+
+// The in-app web page was handed its title and address beside its view model, which it has no
+// property for: every opening logged a warning. The arguments go to what reads them.
+TEST_F(NavigatorViewModelTest, arguments_reach_the_view_model_or_the_view_and_no_view_gets_one_it_lacks) {
+  routes.addPage("/Help", write("Help.qml", "import QtQuick\nItem { property string title }\n"));
+  const QVariantMap page{{"title", "Help"}, {"url", "https://example.org/help"}};
+  // A history entry: one of its fields is named as no QML property can be.
+  const QVariantMap entry{{"id", "entry-1"}, {"fileName", "a.txt"}};
+  root->navigator.push("/A", page);
+  root->navigator.push("/Help", {{"title", "Help"}});
+  root->settle();
+  root->navigator.showDialog("ProbeDialog", entry, {});
+  EXPECT_EQ(argsOf["/A"], page);
+  EXPECT_EQ(argsOf["ProbeDialog"], entry);
+  EXPECT_EQ(root->currentPage()->property("title").toString(), "Help") << "a page without a view model";
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
 }
 
 TEST_F(NavigatorViewModelTest, a_page_that_failed_to_load_does_not_keep_its_view_model) {

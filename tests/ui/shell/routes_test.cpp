@@ -5,6 +5,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -18,6 +19,26 @@
 
 namespace kestrow {
 namespace {
+
+// The raised buttons of `view` (its dialogs' included) that the style draws: a grey box with a
+// capitalised label among the application's own buttons, its shadow a layer that the software
+// renderer leaves out. Named by their object name or their text.
+std::vector<std::string> plainButtons(QObject& view) {
+  std::vector<std::string> found;
+  for (auto* object : view.findChildren<QObject*>()) {
+    if (!object->inherits("QQuickButton") || object->property("flat").toBool()) continue;
+    auto* background = object->property("background").value<QQuickItem*>();
+    if (!background) continue;
+    const auto children = background->childItems();
+    const bool styles = std::any_of(children.begin(), children.end(), [](QQuickItem* child) {
+      return QByteArray(child->metaObject()->className()).contains("Ripple");
+    });
+    if (!styles) continue;
+    const auto name = object->objectName();
+    found.push_back((name.isEmpty() ? object->property("text").toString() : name).toStdString());
+  }
+  return found;
+}
 
 // The app's own route table, over real controllers on a running core loop.
 class AppRoutesTest : public ::testing::Test {
@@ -50,6 +71,7 @@ class AppRoutesTest : public ::testing::Test {
     if (view->metaObject()->indexOfMethod("open()") >= 0) QMetaObject::invokeMethod(view.get(), "open");
     QCoreApplication::processEvents();
     EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+    for (const auto& button : plainButtons(*view)) ADD_FAILURE() << "a plain toolkit button: " << button;
     qml.warnings.clear();
     view.reset();
   }
@@ -62,7 +84,7 @@ class AppRoutesTest : public ::testing::Test {
   QQuickWindow window;
 };
 
-TEST_F(AppRoutesTest, every_page_and_dialog_opens_without_qml_errors) {
+TEST_F(AppRoutesTest, every_page_and_dialog_opens_without_qml_errors_or_plain_toolkit_buttons) {
   ASSERT_TRUE(routes.pageIds().contains("/HomePage"));
   ASSERT_TRUE(routes.dialogIds().contains("AgreementDialog"));
   for (const auto& id : routes.pageIds()) expectOpensCleanly(id, *routes.page(id));

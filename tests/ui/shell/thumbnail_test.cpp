@@ -101,8 +101,9 @@ TEST_F(FileThumbnailTest, an_image_file_shows_itself_decoded_small_whatever_its_
   EXPECT_EQ(picture->property("implicitHeight").toInt(), 32);
 }
 
-TEST_F(FileThumbnailTest, undecodable_bytes_and_other_types_show_the_type_icon) {
+TEST_F(FileThumbnailTest, undecodable_bytes_and_other_types_show_the_type_icon_without_a_warning) {
   testing::writeFile(dir / "broken.png", "not an image at all");
+  appQml().warnings.clear();
   struct Case {
     std::string file;
     const char* type;
@@ -115,6 +116,8 @@ TEST_F(FileThumbnailTest, undecodable_bytes_and_other_types_show_the_type_icon) 
     EXPECT_TRUE(child("thumbnailIcon")->isVisible()) << c.file << " " << c.type;
     EXPECT_FALSE(child("thumbnailIcon")->property("source").toUrl().isEmpty());
   }
+  // A file named as a picture that is none is an everyday file, not a fault of the screen.
+  EXPECT_TRUE(appQml().warnings.isEmpty()) << appQml().warningText();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
@@ -32,7 +34,8 @@ class UpdateTipDialogTest : public ::testing::Test {
                      [this](int id, const QUrl& url, const QVariantMap& properties) {
                        dialogId = id;
                        auto withParent = properties;
-                       withParent.insert("parent", QVariant::fromValue(window.contentItem()));
+                       withParent.insert(
+                           "parent", QVariant::fromValue(dialogParent ? dialogParent : window.contentItem()));
                        QQmlComponent component(&qml.engine, url);
                        dialog.reset(component.createWithInitialProperties(withParent));
                        ASSERT_TRUE(dialog) << component.errorString().toStdString();
@@ -70,6 +73,8 @@ class UpdateTipDialogTest : public ::testing::Test {
   Navigator navigator{routes};
   QQuickWindow window;
   std::unique_ptr<QObject> dialog;
+  // Where the dialog opens; the window's content when none.
+  QQuickItem* dialogParent = nullptr;
   int dialogId = -1;
   QStringList opened;
   std::unique_ptr<QSignalSpy> answers;
@@ -165,6 +170,43 @@ TEST_F(UpdateTipDialogTest, the_longest_notice_scrolls_inside_the_window_with_it
   EXPECT_GT(text->height(), scroll->height());
   click(update);
   EXPECT_EQ(opened, QStringList({"https://example.org/kestrow"}));
+}
+
+// The bar stands over the edge of the notice's view, on the left of a mirrored window: it covered the
+// ends of the text's lines, and in Arabic their first letters.
+TEST_F(UpdateTipDialogTest, the_scroll_bar_of_a_long_notice_never_covers_its_text) {
+  // A window that mirrors as the app's root window does: its dialogs, on its overlay, with it.
+  QQmlComponent rootView(&qml.engine);
+  rootView.setData(
+      "import QtQuick\nimport QtQuick.Controls\nimport Kestrow\nApplicationWindow {\n"
+      "  width: 1080; height: 740; visible: true\n"
+      "  LayoutMirroring.enabled: Tr.rightToLeft; LayoutMirroring.childrenInherit: true\n}",
+      QUrl("qrc:/kestrow/mirroring_window.qml"));
+  std::unique_ptr<QQuickWindow> mirroring(qobject_cast<QQuickWindow*>(rootView.create()));
+  ASSERT_NE(mirroring, nullptr) << rootView.errorString().toStdString();
+  dialogParent = mirroring->contentItem();
+  std::string message;
+  for (int line = 0; line < 60; ++line)
+    message +=
+        (line ? "\\|" : "") + std::string("Faster transfers and a clearer history for every device here");
+  for (const auto& [locale, barOnTheLeft] :
+       {std::pair{AppLocale::en, false}, std::pair{AppLocale::ar, true}}) {
+    SCOPED_TRACE(std::string(languageTag(locale)));
+    qml.settings.setLocale(locale);
+    raise({.message = message, .downloadUrl = "https://example.org/kestrow", .forced = false});
+    auto* bar = item("noticeScrollBar");
+    auto* text = item("noticeText");
+    ASSERT_TRUE(bar && text);
+    ASSERT_TRUE(waitWithEvents([&] { return bar->isVisible() && bar->width() > 0; }));
+    const auto barArea = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+    const auto textArea = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    if (barOnTheLeft)
+      EXPECT_LE(barArea.right(), textArea.left());
+    else
+      EXPECT_GE(barArea.left(), textArea.right());
+    dialog.reset();
+  }
+  qml.settings.setLocale(AppLocale::en);
 }
 
 TEST_F(UpdateTipDialogTest, only_web_addresses_reach_the_browser) {

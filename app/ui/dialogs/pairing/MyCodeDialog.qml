@@ -76,7 +76,7 @@ AppDialog {
     footer: RowLayout {
         spacing: 20
         Item { Layout.fillWidth: true }
-        Button {
+        FlatTextButton {
             objectName: "closeButton"
             Layout.preferredWidth: 82
             Layout.preferredHeight: 40
@@ -84,7 +84,7 @@ AppDialog {
             onClicked: dialog.answered(false)
             FocusMark {}
         }
-        Button {
+        FilledButton {
             objectName: "restartButton"
             Layout.preferredWidth: 82
             Layout.preferredHeight: 40

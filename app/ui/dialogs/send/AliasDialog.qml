@@ -44,7 +44,8 @@ SendDialog {
     }
     RowLayout {
         Layout.fillWidth: true
-        Button {
+        FlatTextButton {
+            objectName: "cancelButton"
             Layout.preferredWidth: 110
             Layout.preferredHeight: 44
             text: Tr.t("general.cancel")

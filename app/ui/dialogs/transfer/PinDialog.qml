@@ -9,9 +9,6 @@ AppDialog {
     id: dialog
     objectName: "pinDialog"
     required property QtObject vm
-    // The route's arguments, read by the view model.
-    property bool invalidPinShown
-    property bool hideDigits
     signal answered(var answer)
 
     modal: true

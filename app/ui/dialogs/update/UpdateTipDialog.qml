@@ -10,9 +10,7 @@ import "../send"
 SendDialog {
     id: tip
     property var vm
-    property string content
-    property bool forced: false
-    property string downloadUrl
+    readonly property bool forced: vm ? vm.forced : false
 
     heading: Tr.t("supplement.updateTipTxt")
     outsideCloses: false
@@ -28,14 +26,19 @@ SendDialog {
                                          Math.max(80, (tip.parent ? tip.parent.height : 600) - 240))
         contentWidth: availableWidth
         clip: true
+        // The bar stands over the view's edge, on the left of a mirrored one: the text keeps clear of
+        // it on whichever side it stands, or the bar covers the ends or the starts of its lines.
+        leftPadding: mirrored ? ScrollBar.vertical.width + 4 : 0
+        rightPadding: mirrored ? 0 : ScrollBar.vertical.width + 4
         // The bar stays in sight while there is more to read.
+        ScrollBar.vertical.objectName: "noticeScrollBar"
         ScrollBar.vertical.policy: messageText.implicitHeight > messageScroll.height ? ScrollBar.AlwaysOn
                                                                                      : ScrollBar.AsNeeded
         TextEdit {
             id: messageText
             objectName: "noticeText"
             width: messageScroll.availableWidth
-            text: tip.content
+            text: tip.vm ? tip.vm.content : ""
             textFormat: TextEdit.PlainText
             readOnly: true
             wrapMode: Text.Wrap

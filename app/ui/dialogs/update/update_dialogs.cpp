@@ -7,11 +7,15 @@
 namespace kestrow {
 
 void registerUpdateDialogs(RouteTable& routes, std::function<void(const QString& url)> openUrl) {
-  routes.addDialog(
-      QString::fromUtf8(UpdateNotice::dialog), RouteTable::resource("dialogs/update/UpdateTipDialog.qml"),
-      [openUrl](const QVariantMap& args) -> std::unique_ptr<QObject> {
-        return std::make_unique<UpdateTipDialogVm>(args.value("downloadUrl").toString(), openUrl);
-      });
+  routes.addDialog(QString::fromUtf8(UpdateNotice::dialog),
+                   RouteTable::resource("dialogs/update/UpdateTipDialog.qml"),
+                   [openUrl](const QVariantMap& args) -> std::unique_ptr<QObject> {
+                     return std::make_unique<UpdateTipDialogVm>(
+                         UpdateTipDialogVm::Notice{.content = args.value("content").toString(),
+                                                   .forced = args.value("forced").toBool(),
+                                                   .downloadUrl = args.value("downloadUrl").toString()},
+                         openUrl);
+                   });
 }
 
 }  // namespace kestrow

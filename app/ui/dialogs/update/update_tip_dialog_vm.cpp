@@ -11,11 +11,12 @@ UpdateTipDialogVm::~UpdateTipDialogVm() {
 }
 
 void UpdateTipDialogVm::openUpdatePage() {
-  if (!UpdateNotice::isOpenable(_downloadUrl.toStdString())) {
-    Logger::named("UpdateTipDialog").warning("Not a web address, not opened: " + _downloadUrl.toStdString());
+  if (!UpdateNotice::isOpenable(_notice.downloadUrl.toStdString())) {
+    Logger::named("UpdateTipDialog")
+        .warning("Not a web address, not opened: " + _notice.downloadUrl.toStdString());
     return;
   }
-  if (_openUrl) _openUrl(_downloadUrl);
+  if (_openUrl) _openUrl(_notice.downloadUrl);
 }
 
 }  // namespace kestrow

@@ -3,7 +3,9 @@ import Kestrow
 import QtQuick.Layouts
 
 // The three instruction lines of a pairing page, from the page's own text section: install (with the
-// share link), the same network (highlighted), and what to do now.
+// share link), the same network (highlighted), and what to do now. Each is aligned to the start of the
+// page's lines: right on a mirrored page, also for a phrase that the language lacks and that reads in
+// English (a line left to find its own alignment would follow its letters).
 ColumnLayout {
     id: steps
     property string section
@@ -25,6 +27,7 @@ ColumnLayout {
         objectName: "stepInstall"
         Layout.fillWidth: true
         wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
         font.pixelSize: 14
         color: steps.textColor
@@ -46,6 +49,7 @@ ColumnLayout {
         objectName: "stepNetwork"
         Layout.fillWidth: true
         wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
         font.pixelSize: 14
         color: steps.textColor
@@ -56,6 +60,7 @@ ColumnLayout {
         objectName: "stepAction"
         Layout.fillWidth: true
         wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
         font.pixelSize: 14
         color: steps.textColor

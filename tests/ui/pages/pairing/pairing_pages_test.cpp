@@ -17,6 +17,7 @@
 
 #include "bridge/navigator.h"
 #include "bridge/route_table.h"
+#include "core/features/pairing/pairing_routes.h"
 #include "core/features/pairing/qr_payload.h"
 #include "core/util/ip_compressor.h"
 #include "pages/pairing/pairing_pages.h"
@@ -299,6 +300,39 @@ TEST_F(PairingPagesTest, screenshots_of_the_scan_page_without_its_reading_module
     vm.reset();
   }
   qml.settings.setLocale(AppLocale::en);
+}
+
+// On a mirrored page the steps start at the right, as the page's other lines do, also where the
+// language lacks them and they read in English (left alone, such a line followed its Latin letters).
+TEST_F(PairingPagesTest, the_steps_start_at_the_right_of_a_mirrored_page) {
+  QString error;
+  auto frame = testing::themedFrame(qml.engine, window, &error);
+  ASSERT_NE(frame, nullptr) << error.toStdString();
+  RouteTable pages;
+  registerPairingPages(pages, PairingPagesDeps{});
+  for (const auto& [locale, start] :
+       {std::pair{AppLocale::en, Qt::AlignLeft}, std::pair{AppLocale::ar, Qt::AlignRight}}) {
+    qml.settings.setLocale(locale);
+    for (const auto route : {pairingRoutes::sendQrCodePage, pairingRoutes::sendPasswordCodePage,
+                             pairingRoutes::receivePasswordCodePage, pairingRoutes::receiveScanCodePage}) {
+      SCOPED_TRACE(std::string(languageTag(locale)) + " " + route.str());
+      const auto* entry = pages.page(QString::fromStdString(route.str()));
+      ASSERT_NE(entry, nullptr);
+      vm = entry->viewModel({});
+      QQmlComponent component(&qml.engine, entry->qml);
+      page.reset(component.createWithInitialProperties(
+          {{"vm", QVariant::fromValue(vm.get())}, {"parent", QVariant::fromValue(frame.get())}}));
+      ASSERT_TRUE(page) << component.errorString().toStdString();
+      for (const char* step : {"stepInstall", "stepNetwork", "stepAction"}) {
+        ASSERT_NE(find(step), nullptr) << step;
+        EXPECT_EQ(find(step)->property("effectiveHorizontalAlignment").toInt(), start) << step;
+      }
+      page.reset();
+      vm.reset();
+    }
+  }
+  qml.settings.setLocale(AppLocale::en);
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
 }
 
 struct PasswordPages {

@@ -225,7 +225,7 @@ TEST_F(SendScreen, waiting_shows_the_hint_and_cancel_and_only_its_own_close_even
   EXPECT_TRUE(
       waitWithEvents([&] { return core.loop.callSync([&] { return core.sender->state()->empty(); }); }));
   settle();
-  // The hint and its button go with the session; the page may take a frame or two to hear of it.
+  // The page takes the sessions at most once a frame: the last change may wait for the next one.
   EXPECT_TRUE(waitWithEvents([&] { return !findAnywhere("lowerPart")->isVisible(); }));
   EXPECT_TRUE(findAnywhere("targetTile")->isVisible()) << "the device row stays until the page goes";
 }

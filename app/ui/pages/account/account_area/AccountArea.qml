@@ -19,7 +19,7 @@ ColumnLayout {
         font.pixelSize: 15
         color: AppTheme.onSurface
     }
-    Button {
+    ElevatedButton {
         objectName: area.vm && area.vm.isLogin ? "logoutButton" : "loginButton"
         Layout.alignment: Qt.AlignHCenter
         text: area.vm && area.vm.isLogin ? Tr.t("settingsTab.other.logout") : Tr.t("settingsTab.other.login")

@@ -55,13 +55,14 @@ Rectangle {
                 asynchronous: true
                 sourceSize: Qt.size(80, 80)
                 fillMode: Image.PreserveAspectCrop
-                visible: status === Image.Ready
+                // A file without a picture is answered with an empty one.
+                visible: status === Image.Ready && implicitWidth > 0
             }
             Image {
                 anchors.centerIn: parent
                 width: 32
                 height: 32
-                visible: picture.status !== Image.Ready
+                visible: !picture.visible
                 source: row.typeIcon
                 sourceSize: Qt.size(64, 64)
             }

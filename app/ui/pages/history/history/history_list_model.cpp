@@ -7,6 +7,7 @@
 #include "core/net/files/file_path_string_ext.h"
 #include "core/shell/asset_images.h"
 #include "core/util/readable_file_size.h"
+#include "widgets/thumbnail_provider.h"
 #include "widgets/widgets_helper.h"
 
 namespace kestrow {
@@ -52,7 +53,8 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
       if (!entry->path || entry->fileType != FileType::image) return QUrl();
       const std::string path = getCleanPath(*entry->path);
       if (path.starts_with("content://")) return QUrl();
-      return QUrl::fromLocalFile(QString::fromStdString(path));
+      // Decoded at the shown size off the GUI thread; a file that is no picture comes back empty.
+      return QUrl(ThumbnailProvider::source(QString::fromStdString(path)));
     }
     case TypeIconRole:
       return WidgetsHelper::asset(QString::fromLatin1(fileTypeIcon(entry->fileType)));

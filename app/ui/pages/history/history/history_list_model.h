@@ -22,7 +22,7 @@ class HistoryListModel : public QAbstractListModel {
     FileNameRole,
     // The entry's local date and time, then its readable size.
     DetailRole,
-    // The file itself for an image on disk; empty otherwise (the type icon is shown then).
+    // The thumbnail of an image on disk; empty otherwise (the type icon is shown then).
     PictureRole,
     TypeIconRole,
     IsMessageRole,

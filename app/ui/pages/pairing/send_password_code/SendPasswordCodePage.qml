@@ -34,6 +34,7 @@ Item {
         }
 
         Rectangle {
+            id: card
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 24
             Layout.preferredWidth: 420
@@ -43,6 +44,7 @@ Item {
             border.color: AppTheme.dark ? "#2E2E38" : "#E7E7EF"
 
             RefreshButton {
+                id: refresh
                 objectName: "refreshButton"
                 anchors.top: parent.top
                 anchors.right: parent.right
@@ -60,9 +62,15 @@ Item {
             ColumnLayout {
                 anchors.centerIn: parent
                 spacing: 14
+                // Beside the refresh icon, never under it: as wide as the card leaves between the
+                // icon and its mirror image, wrapped when longer.
                 Text {
+                    objectName: "waitingText"
                     Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: card.width - 2 * (refresh.width + refresh.anchors.margins + 6)
                     text: Tr.t("send_password_code_page.waiting")
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
                     font.pixelSize: 14
                     color: AppTheme.onSurfaceVariant
                 }

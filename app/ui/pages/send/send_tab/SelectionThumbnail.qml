@@ -8,7 +8,8 @@ Item {
     Image {
         id: picture
         anchors.fill: parent
-        visible: root.thumbnail !== "" && status === Image.Ready
+        // A file without a picture is answered with an empty one.
+        visible: root.thumbnail !== "" && status === Image.Ready && implicitWidth > 0
         // Asked for once the layout has sized it: asked before, it is decoded once more at the size
         // the layout then gives it.
         source: width > 0 && height > 0 ? root.thumbnail : ""

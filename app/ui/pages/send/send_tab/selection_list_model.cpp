@@ -1,10 +1,10 @@
 #include "pages/send/send_tab/selection_list_model.h"
 
-#include <QUrl>
 #include <algorithm>
 
 #include "core/features/send/send_tab_rules.h"
 #include "core/util/readable_file_size.h"
+#include "widgets/thumbnail_provider.h"
 
 namespace kestrow {
 namespace {
@@ -45,16 +45,15 @@ SelectionListModel::SelectionListModel(QObject* parent) : QAbstractListModel(par
 
 QVariantMap SelectionListModel::itemMap(const CrossFile& item, int index) {
   const bool decodable = item.path && (item.fileType == FileType::image || item.fileType == FileType::video);
-  return {{"index", index},
-          {"name", QString::fromStdString(selectionItemLabel(item))},
-          {"size", QString::fromStdString(asReadableFileSize(item.size))},
-          {"icon", "qrc:/kestrow/img/" + typeIcon(item.fileType) + ".svg"},
-          // Decoded at the shown size off the GUI thread; the type icon stands in when it fails.
-          {"thumbnail", decodable ? "image://thumbnail/" + QString::fromUtf8(QUrl::toPercentEncoding(
-                                                               QString::fromStdString(*item.path)))
-                                  : QString()},
-          {"text", isTextItem(item)},
-          {"path", item.path ? QString::fromStdString(*item.path) : QString()}};
+  return {
+      {"index", index},
+      {"name", QString::fromStdString(selectionItemLabel(item))},
+      {"size", QString::fromStdString(asReadableFileSize(item.size))},
+      {"icon", "qrc:/kestrow/img/" + typeIcon(item.fileType) + ".svg"},
+      // Decoded at the shown size off the GUI thread; the type icon stands in when it fails.
+      {"thumbnail", decodable ? ThumbnailProvider::source(QString::fromStdString(*item.path)) : QString()},
+      {"text", isTextItem(item)},
+      {"path", item.path ? QString::fromStdString(*item.path) : QString()}};
 }
 
 int SelectionListModel::rowCount(const QModelIndex& parent) const {

@@ -11,7 +11,7 @@ ColumnLayout {
     property bool boldHeading: false
     spacing: 8
 
-    component IconButton: Button {
+    component IconButton: ElevatedButton {
         id: button
         property url iconSource
         property bool spinning: false

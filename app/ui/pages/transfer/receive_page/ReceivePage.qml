@@ -12,9 +12,6 @@ Dialog {
     id: dialog
     objectName: "receivePage"
     required property QtObject vm
-    // The route's arguments, read by the view model.
-    property string sessionId
-    property var autoFinish
     signal answered(var answer)
 
     readonly property bool compact: dialog.vm.hasMessage && dialog.height < 600

@@ -33,7 +33,7 @@ Item {
             text: Tr.t("dialogs.quickSaveNotice.content")
         }
         footer: DialogButtonBox {
-            Button {
+            FlatTextButton {
                 text: Tr.t("general.close")
                 implicitWidth: 100
                 implicitHeight: 40

@@ -10,12 +10,6 @@ import ".."
 Item {
     id: page
     required property QtObject vm
-    // The route's arguments, read by the view model.
-    property string sessionId
-    property bool appBarVisible
-    property bool closeOnExit
-    property var autoFinish
-    property var transition
 
     function handleBack() { return page.vm.back() }
 

@@ -1,0 +1,126 @@
+// The screens at the window's smallest size, in the light and dark themes and in Arabic, walked as a
+// person walks them: the update notice of the start configuration, the settings with the account and
+// the server, the name dialog, the pairing pages and the own code dialog. Nothing on them covers
+// another, and their pictures land in screenshots/ of this build folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/maker/maker_routes.h"
+#include "kestrow_window.h"
+#include "maker_standin.h"
+#include "support/temp_dir.h"
+
+namespace kestrow::acceptance {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Look {
+  const char* name;
+  const char* theme;
+  const char* locale;
+};
+
+// True when the two controls share no point of the window.
+bool apart(const Control& a, const Control& b) {
+  return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+}
+
+class Screens : public ::testing::TestWithParam<Look> {
+ protected:
+  void SetUp() override {
+    fs::remove_all(screenshotFolder());
+    // An update notice longer than its dialog, so that it scrolls.
+    auto start = Json::parse(standin.defaultReply(makerRoutes::startConfig).body)["data"];
+    std::string notes = "Kestrow 9.9 is ready.";
+    for (int line = 0; line < 40; ++line)
+      notes += "\\|Faster transfers and a clearer history for every device.";
+    start["messageInfos"][0]["title"] = notes;
+    standin.setDefault(makerRoutes::startConfig, standin::Reply::envelope(start));
+    // The shipped maker configuration with the services moved to the stand-in.
+    auto config = Json::parse(testing::readFile(KESTROW_MAKER_CONFIG_FILE));
+    config["backendHost"] = standin.baseUrl();
+    config["actionReportHost"] = standin.baseUrl();
+    testing::writeFile(configDir.path() / "maker_config.json", config.dump());
+    ::setenv("KESTROW_MAKER_CONFIG", (configDir.path() / "maker_config.json").c_str(), 1);
+    window = std::make_unique<KestrowWindow>(KestrowWindow::Options{
+        .name = GetParam().name,
+        .preferences = {{"kestrow.ls_theme", GetParam().theme}, {"kestrow.ls_locale", GetParam().locale}}});
+  }
+
+  void TearDown() override {
+    window.reset();
+    ::unsetenv("KESTROW_MAKER_CONFIG");
+  }
+
+  void back() {
+    window->click("backButton");
+    ASSERT_TRUE(window->waitFor("railItem0")) << window->shownNames();
+  }
+
+  standin::MakerStandin standin;
+  testing::TempDir configDir{"kestrow-maker-config"};
+  std::unique_ptr<KestrowWindow> window;
+};
+
+TEST_P(Screens, walked_at_the_smallest_window) {
+  window->start();
+  ASSERT_TRUE(window->waitFor("updateButton")) << window->shownNames();
+  // The bar stands on the right, on the left in Arabic: beside the text, never over its line ends
+  // or starts.
+  ASSERT_TRUE(window->waitFor("noticeScrollBar")) << window->shownNames();
+  EXPECT_TRUE(window->waitUntil(
+      [&] { return apart(window->find("noticeScrollBar"), window->find("noticeText")); }, 5s));
+  window->shot("update-notice");
+  window->click("cancelButton");
+  ASSERT_TRUE(window->waitUntil([&] { return !window->shows("updateButton"); })) << window->shownNames();
+
+  window->click("settingsButton");
+  ASSERT_TRUE(window->waitFor("settingsList")) << window->shownNames();
+  window->shot("settings");
+  window->click("aliasRow");
+  ASSERT_TRUE(window->waitFor("aliasField")) << window->shownNames();
+  window->shot("alias-dialog");
+  window->click("cancelButton");
+  ASSERT_TRUE(window->waitUntil([&] { return !window->shows("aliasField"); })) << window->shownNames();
+  window->reveal("settingsList", "loginButton");
+  window->shot("settings-account");
+  window->click("backButton");
+
+  window->click("railItem1");
+  ASSERT_TRUE(window->waitFor("emptyState/passwordCodeButton", "", 20s)) << window->shownNames();
+  window->click("emptyState/passwordCodeButton");
+  ASSERT_TRUE(window->waitFor("copyButton")) << window->shownNames();
+  // The line over the code stands beside the refresh icon, whole.
+  EXPECT_TRUE(window->waitUntil(
+      [&] { return apart(window->find("waitingText"), window->find("refreshButton")); }, 5s));
+  window->shot("send-password-code");
+  back();
+  window->click("emptyState/qrCodeButton");
+  ASSERT_TRUE(window->waitFor("qrCode")) << window->shownNames();
+  window->shot("send-qr-code");
+  back();
+
+  window->click("railItem0");
+  ASSERT_TRUE(window->waitFor("passwordCodeOption")) << window->shownNames();
+  window->click("passwordCodeOption");
+  ASSERT_TRUE(window->waitFor("receiveButton")) << window->shownNames();
+  window->shot("receive-password-code");
+  back();
+
+  window->click("railItem2");
+  ASSERT_TRUE(window->waitFor("codeButton")) << window->shownNames();
+  window->click("codeButton");
+  ASSERT_TRUE(window->waitFor("closeButton")) << window->shownNames();
+  window->shot("code-dialog");
+  window->click("closeButton");
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, Screens,
+                         ::testing::Values(Look{"Light", "light", "en"}, Look{"Dark", "dark", "en"},
+                                           Look{"Arabic", "light", "ar"}, Look{"ArabicDark", "dark", "ar"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrow::acceptance
