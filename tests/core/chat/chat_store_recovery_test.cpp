@@ -40,6 +40,14 @@ ChatModel chatNumber(int n) {
   return c;
 }
 
+// A store of chats peer-0 to peer-39, closed again.
+void writeFortyChats(const std::filesystem::path& file) {
+  std::vector<ChatModel> chats;
+  for (int n = 0; n < 40; ++n) chats.push_back(chatNumber(n));
+  ChatDatabase db(file);
+  db.updateChats(chats);
+}
+
 std::string bytesOf(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -97,12 +105,7 @@ TEST(ChatStoreRecovery, a_damaged_store_is_moved_aside_and_every_chat_still_read
     SCOPED_TRACE(c.name);
     TempDir dir;
     const auto file = dir / ChatDatabase::fileName;
-    {
-      std::vector<ChatModel> chats;
-      for (int n = 0; n < 40; ++n) chats.push_back(chatNumber(n));
-      ChatDatabase db(file);
-      db.updateChats(chats);
-    }
+    writeFortyChats(file);
     const std::int64_t page = c.page(file);
     ASSERT_GT(page, 1);
     damagePage(file, page);
@@ -168,12 +171,7 @@ TEST(ChatStoreRecovery, a_damaged_store_is_moved_aside_and_every_chat_still_read
 TEST(ChatStoreRecovery, a_store_damaged_at_its_root_is_told_in_a_few_lines) {
   TempDir dir;
   const auto file = dir / ChatDatabase::fileName;
-  {
-    std::vector<ChatModel> chats;
-    for (int n = 0; n < 40; ++n) chats.push_back(chatNumber(n));
-    ChatDatabase db(file);
-    db.updateChats(chats);
-  }
+  writeFortyChats(file);
   std::int64_t root = 0;
   {
     SqliteConnection raw(file, SqliteConnection::Mode::existingOnly);
