@@ -36,7 +36,14 @@ timeout 30 "$binary" "$home"/second/*.txt >"$home/second.txt" 2>&1
 code=$?
 [ "$code" -eq 0 ] || { echo "the second start exited with $code"; cat "$home/second.txt"; exit 1; }
 wait_for "The send selection holds 800 files" || { echo "the second batch did not arrive whole"; exit 1; }
-grep -q '"pendingFiles":\[\]' "$queue" || { echo "the queue was not emptied"; exit 1; }
+# The queue gives its items up once the interface has answered the call that took them, which may be
+# a moment after the selection has grown.
+emptied=0
+for _ in $(seq 1 600); do
+  if grep -q '"pendingFiles":\[\]' "$queue"; then emptied=1; break; fi
+  sleep 0.05
+done
+[ "$emptied" = 1 ] || { echo "the queue was not emptied"; exit 1; }
 sleep 0.5
 changes=$(grep -c "The send selection holds" "$log")
 [ "$changes" -eq 2 ] || { echo "the selection changed $changes times for two batches"; grep "The send selection holds" "$log"; exit 1; }
