@@ -12,7 +12,7 @@ TEST(ConsoleWarnings, a_program_that_wrote_a_qml_warning_fails_the_flow_when_it_
   const std::string harmless =
       "js: Uncaught ReferenceError: x is not defined\n"
       "QStandardPaths: wrong permissions on runtime directory\n"
-      "2024-05-01 10:00:00.000 INFO Server: started on 53317\n";
+      "2024-05-01 10:00:00.000 INFO Server: started on 7826\n";
   const std::string qml[] = {
       "qrc:/qt/qml/Kestrow/shell/Main.qml:55: Error: Cannot assign to non-existent property \"title\"",
       "qrc:/qt/qml/Kestrow/pages/send/send_tab/SendTab.qml:40:9: QML Text: Binding loop detected for "
