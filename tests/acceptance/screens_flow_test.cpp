@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "core/maker/maker_routes.h"
 #include "kestrow_window.h"
 #include "maker_standin.h"
+#include "support/announcement_flood.h"
+#include "support/namespace_pair.h"
 #include "support/temp_dir.h"
 
 namespace kestrow::acceptance {
 namespace {
 
 using namespace std::chrono_literals;
+using kestrow::testing::AnnouncementFlood;
 
 struct Look {
   const char* name;
@@ -117,9 +121,52 @@ TEST_P(Screens, walked_at_the_smallest_window) {
   window->click("closeButton");
 }
 
+// The send and message tabs as a crowded LAN shows them: a long selection of long file names, and
+// devices with long names announced by a host on the cable.
+TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
+  testing::NamespacePair cable("s", "198.18.9.1", "198.18.9.2");
+  ASSERT_TRUE(cable.ok) << "the two namespaces could not be made";
+  testing::TempDir outbox{"kestrow-outbox"};
+  std::vector<std::string> files;
+  for (int i = 1; i <= 14; ++i) {
+    const auto file = outbox.path() / ("Quarterly planning review with the regional partners, revised draft " +
+                                       std::to_string(i) + ".pdf");
+    testing::writeFile(file, std::string(40000 * i, 'k'));
+    files.push_back(file.string());
+  }
+  const AnnouncementFlood::Options peers{
+      .netns = cable.b,
+      .interfaceAddress = "198.18.9.2",
+      .devices = 6,
+      .perSecond = 20,
+      .aliases = {"Conference room projector, third floor east wing", "Margaret's work laptop (engineering)",
+                  "客厅里的家庭媒体中心电脑（二楼书房旁边）", "Build server rack four, continuous integration",
+                  "Jonathan Alexander Whitfield-Montgomery's desktop", "设计部门共享的高性能图形工作站"}};
+  ASSERT_TRUE(AnnouncementFlood::acceptFrom(cable.a));
+  ASSERT_TRUE(AnnouncementFlood::prepare(peers));
+  window = std::make_unique<KestrowWindow>(KestrowWindow::Options{
+      .name = GetParam().name,
+      .netns = cable.a,
+      .preferences = {{"kestrow.ls_theme", GetParam().theme}, {"kestrow.ls_locale", GetParam().locale}},
+      .arguments = files});
+  window->start();
+  if (window->waitFor("cancelButton", "", 3s)) window->click("cancelButton");
+  window->click("railItem1");
+  ASSERT_TRUE(window->waitFor("fileCount")) << window->shownNames();
+  for (int round = 0; round < 3 && !window->waitFor("deviceTile5", "", 3s); ++round) AnnouncementFlood::send(peers);
+  ASSERT_TRUE(window->waitFor("deviceTile5")) << window->shownNames();
+  window->shot("send-long-names");
+  window->click("railItem2");
+  ASSERT_TRUE(window->waitFor("chatTile5")) << window->shownNames();
+  window->click("chatTile0");
+  std::this_thread::sleep_for(500ms);
+  window->shot("chat-long-names");
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, Screens,
                          ::testing::Values(Look{"Light", "light", "en"}, Look{"Dark", "dark", "en"},
-                                           Look{"Arabic", "light", "ar"}, Look{"ArabicDark", "dark", "ar"}),
+                                           Look{"Arabic", "light", "ar"}, Look{"ArabicDark", "dark", "ar"},
+                                           Look{"Chinese", "light", "zh-CN"}, Look{"ChineseDark", "dark", "zh-CN"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,6 +29,7 @@ class AnnouncementFlood {
     int devices = 1500;
     int perSecond = 2000;
     std::size_t aliasBytes = 12;  // longer aliases are padded with 'x'
+    std::vector<std::string> aliases;  // when given, the n-th device's alias instead
     std::string group = "224.0.0.131";
     int port = 7826;
   };
@@ -39,13 +40,14 @@ class AnnouncementFlood {
   }
 
   // The announcement of the n-th device.
-  static std::string datagram(int n, std::size_t aliasBytes) {
-    std::string alias = "Flood " + std::to_string(n);
+  static std::string datagram(int n, std::size_t aliasBytes, std::string alias = {}) {
+    const bool named = !alias.empty();
+    if (!named) alias = "Flood " + std::to_string(n);
     if (alias.size() < aliasBytes) alias.append(aliasBytes - alias.size(), 'x');
     return nlohmann::json{{"id", "flood-" + std::to_string(n)},
                           {"alias", alias},
                           {"version", "2.1"},
-                          {"deviceModel", "Flood"},
+                          {"deviceModel", named ? "Linux" : "Flood"},
                           {"deviceType", "desktop"},
                           {"fingerprint", "FLOOD" + std::to_string(n)},
                           {"port", 7826},
@@ -104,7 +106,8 @@ class AnnouncementFlood {
         from.sin_family = AF_INET;
         ::inet_pton(AF_INET, address(n).c_str(), &from.sin_addr);
         ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof out);
-        const std::string body = datagram(n, options.aliasBytes);
+        const std::string body = datagram(
+            n, options.aliasBytes, n < static_cast<int>(options.aliases.size()) ? options.aliases[n] : "");
         if (::bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
             ::sendto(s, body.data(), body.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group) ==
                 static_cast<ssize_t>(body.size())) {
