@@ -129,8 +129,9 @@ TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
   testing::TempDir outbox{"kestrow-outbox"};
   std::vector<std::string> files;
   for (int i = 1; i <= 14; ++i) {
-    const auto file = outbox.path() / ("Quarterly planning review with the regional partners, revised draft " +
-                                       std::to_string(i) + ".pdf");
+    const auto file =
+        outbox.path() /
+        ("Quarterly planning review with the regional partners, revised draft " + std::to_string(i) + ".pdf");
     testing::writeFile(file, std::string(40000 * i, 'k'));
     files.push_back(file.string());
   }
@@ -140,7 +141,8 @@ TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
       .devices = 6,
       .perSecond = 20,
       .aliases = {"Conference room projector, third floor east wing", "Margaret's work laptop (engineering)",
-                  "客厅里的家庭媒体中心电脑（二楼书房旁边）", "Build server rack four, continuous integration",
+                  "客厅里的家庭媒体中心电脑（二楼书房旁边）",
+                  "Build server rack four, continuous integration",
                   "Jonathan Alexander Whitfield-Montgomery's desktop", "设计部门共享的高性能图形工作站"}};
   ASSERT_TRUE(AnnouncementFlood::acceptFrom(cable.a));
   ASSERT_TRUE(AnnouncementFlood::prepare(peers));
@@ -153,7 +155,8 @@ TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
   if (window->waitFor("cancelButton", "", 3s)) window->click("cancelButton");
   window->click("railItem1");
   ASSERT_TRUE(window->waitFor("fileCount")) << window->shownNames();
-  for (int round = 0; round < 3 && !window->waitFor("deviceTile5", "", 3s); ++round) AnnouncementFlood::send(peers);
+  for (int round = 0; round < 3 && !window->waitFor("deviceTile5", "", 3s); ++round)
+    AnnouncementFlood::send(peers);
   ASSERT_TRUE(window->waitFor("deviceTile5")) << window->shownNames();
   window->shot("send-long-names");
   window->click("railItem2");
@@ -166,7 +169,8 @@ TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
 INSTANTIATE_TEST_SUITE_P(Looks, Screens,
                          ::testing::Values(Look{"Light", "light", "en"}, Look{"Dark", "dark", "en"},
                                            Look{"Arabic", "light", "ar"}, Look{"ArabicDark", "dark", "ar"},
-                                           Look{"Chinese", "light", "zh-CN"}, Look{"ChineseDark", "dark", "zh-CN"}),
+                                           Look{"Chinese", "light", "zh-CN"},
+                                           Look{"ChineseDark", "dark", "zh-CN"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -28,7 +28,7 @@ class AnnouncementFlood {
     std::string interfaceAddress;  // its address on the cable
     int devices = 1500;
     int perSecond = 2000;
-    std::size_t aliasBytes = 12;  // longer aliases are padded with 'x'
+    std::size_t aliasBytes = 12;       // longer aliases are padded with 'x'
     std::vector<std::string> aliases;  // when given, the n-th device's alias instead
     std::string group = "224.0.0.131";
     int port = 7826;
