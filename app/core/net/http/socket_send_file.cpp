@@ -12,6 +12,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
 #include <cerrno>
+#include <csignal>
 
 #include "core/net/http/socket_watchdog.h"
 
@@ -75,6 +76,20 @@ class SplicePipe {
   std::size_t _capacity = 0;
 };
 
+// `splice` and `sendfile` take no MSG_NOSIGNAL: a connection that can no longer send (its peer gone,
+// or our side shut when a download is cut) raises SIGPIPE, which by default ends the whole process.
+// The error is reported by the call instead once the signal is ignored; a handler someone installed
+// is left alone.
+void ignoreBrokenPipes() {
+  static const bool ignored = [] {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+      std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
 }  // namespace
 
 asio::awaitable<boost::system::error_code> sendFileOnSocket(
@@ -85,6 +100,7 @@ asio::awaitable<boost::system::error_code> sendFileOnSocket(
   // wait (8 MiB pieces ran at 0.77x to 0.98x of nginx's rate over loopback, 2 MiB ones at 0.91x to
   // 1.01x, medians of eight rounds).
   constexpr std::uint64_t piece = std::uint64_t{2} << 20;
+  ignoreBrokenPipes();
   socket.native_non_blocking(true);
   const CorkedSocket corked(socket);
   const SplicePipe pipe;
