@@ -49,11 +49,15 @@ TEST(SocketSendFile, a_connection_that_can_no_longer_send_fails_the_sending_and_
     std::optional<boost::system::error_code> result;
     off_t offset = 0;
     asio::co_spawn(
-        io, [&]() -> asio::awaitable<void> { result = co_await sendFileOnSocket(server, fd, &offset, 64 << 20, 5s); },
+        io,
+        [&]() -> asio::awaitable<void> {
+          result = co_await sendFileOnSocket(server, fd, &offset, 64 << 20, 5s);
+        },
         asio::detached);
     io.run_for(10s);
     ASSERT_TRUE(result.has_value()) << "the sending never ended";
-    EXPECT_TRUE(*result == asio::error::broken_pipe || *result == asio::error::connection_reset) << result->message();
+    EXPECT_TRUE(*result == asio::error::broken_pipe || *result == asio::error::connection_reset)
+        << result->message();
   }
   ::close(fd);
 }
