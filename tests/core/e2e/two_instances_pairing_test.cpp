@@ -164,6 +164,35 @@ TEST_F(TwoInstancesPairing, a_scanned_qr_code_pairs_both_sides_once) {
   alice->loop.callSync([&] { shower->dispose(); });
 }
 
+TEST_F(TwoInstancesPairing, a_qr_code_read_again_after_its_person_refused_says_that_they_refused) {
+  auto shower = alice->loop.callSync([&] {
+    alice->ui.answers.push_back(false);  // Alice refuses the device that scanned her code
+    auto made = alice->pairing().createQrShower(false);
+    made->open();
+    return made;
+  });
+  const std::string code = alice->loop.callSync([&] { return shower->state()->code; });
+  const auto scan = [&] {
+    auto processor = bob->loop.callSync([&] { return bob->pairing().createScanProcessor(testRange); });
+    return testing::runOn<ScanOutcome>(bob->loop, [&]() -> boost::asio::awaitable<ScanOutcome> {
+      auto handling = processor->handleDetection(code);
+      co_return co_await std::move(handling);
+    });
+  };
+  EXPECT_EQ(scan(), ScanOutcome::paired);  // taken, and asked of Alice
+  ASSERT_TRUE(testing::waitUntil([&] { return !alice->ui.names("dialog").empty(); }));
+  ASSERT_TRUE(testing::waitUntil([&] {
+    return alice->loop.callSync([&] { return !alice->app->features->network().pairing().waiting(); });
+  }));
+
+  EXPECT_EQ(scan(), ScanOutcome::refused);
+  const auto toasts = bob->ui.names("toast");
+  ASSERT_FALSE(toasts.empty());
+  EXPECT_EQ(toasts.back(), "The other device refused the pairing.");
+  EXPECT_FALSE(alice->loop.callSync([&] { return shower->state()->paired; }));
+  alice->loop.callSync([&] { shower->dispose(); });
+}
+
 TEST_F(TwoInstancesPairing, a_typed_password_code_pairs_both_sides) {
   auto sender = alice->loop.callSync([&] {
     alice->ui.answers.push_back(true);  // Alice confirms the device that typed her code

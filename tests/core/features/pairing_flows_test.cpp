@@ -85,14 +85,14 @@ class FakePeer final : public PairingPeer {
     probes.push_back(ip + ":" + std::to_string(port) + (https ? "/https" : "/http"));
     co_return alive.contains(ip);
   }
-  boost::asio::awaitable<int> registerAt(Device device, Json body) override {
+  boost::asio::awaitable<RegisterAnswer> registerAt(Device device, Json body) override {
     registered.push_back(device);
     bodies.push_back(body);
     if (registerThrows) throw std::runtime_error("connection refused");
-    co_return registerStatus;
+    co_return registerAnswer;
   }
   std::set<std::string> alive;
-  int registerStatus = 200;
+  RegisterAnswer registerAnswer{.status = 200};
   bool registerThrows = false;
   std::vector<std::string> probes;
   std::vector<Device> registered;
@@ -266,21 +266,38 @@ TEST_F(ScanResultProcessorTest, unsafe_listed_addresses_are_never_probed_and_at_
   EXPECT_TRUE(nearby.empty());
 }
 
-TEST_F(ScanResultProcessorTest, a_shower_that_refuses_or_drops_the_registration_gives_the_network_notice) {
+TEST_F(ScanResultProcessorTest, a_registration_not_taken_gives_the_network_notice_and_a_refusal_says_so) {
   peer.alive = {"192.168.5.5"};
-  for (bool throws : {false, true}) {
+  const struct {
+    const char* name;
+    RegisterAnswer answer;
+    bool throws;
+    ScanOutcome outcome;
+    const char* notice;
+  } cases[] = {
+      {"not taken", {.status = 412}, false, ScanOutcome::registerFailed, "connection.net_error 3"},
+      {"no answer", {}, true, ScanOutcome::registerFailed, "connection.net_error 3"},
+      {"another device waits", {.status = 409}, false, ScanOutcome::registerFailed, "connection.net_error 3"},
+      {"its person refused",
+       {.status = 403, .refusedByPerson = true},
+       false,
+       ScanOutcome::refused,
+       "pairing_confirm.refused 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScanResultProcessor fresh{ScanResultDeps{peer, clock, navigator, ownDevice, [] { return std::string(); },
                                              [](Device) -> boost::asio::awaitable<void> { co_return; },
                                              nullptr}};
-    peer.registerStatus = 412;
-    peer.registerThrows = throws;
+    peer.registerAnswer = c.answer;
+    peer.registerThrows = c.throws;
     navigator.lines.clear();
     const auto outcome = runOn<ScanOutcome>(loop, [&]() -> boost::asio::awaitable<ScanOutcome> {
       auto handling = fresh.handleDetection(shower(R"(,"localIps":"192.168.5.5")"));
       co_return co_await std::move(handling);
     });
-    EXPECT_EQ(outcome, ScanOutcome::registerFailed);
-    EXPECT_EQ(navigator.lines, (Lines{"connection.net_error 3", "home"}));
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(navigator.lines, (Lines{c.notice, "home"}));
   }
 }
 

@@ -3,6 +3,7 @@
 #include "core/net/discovery/peer_urls.h"
 #include "core/net/http/body_source.h"
 #include "core/net/http/http_client.h"
+#include "core/net/server/code_pairing.h"
 #include "core/protocol/api_route.h"
 
 namespace kestrow {
@@ -24,7 +25,7 @@ boost::asio::awaitable<bool> HttpPairingPeer::heartbeat(std::string ip, std::int
   }
 }
 
-boost::asio::awaitable<int> HttpPairingPeer::registerAt(Device device, Json body) {
+boost::asio::awaitable<RegisterAnswer> HttpPairingPeer::registerAt(Device device, Json body) {
   auto clients = _clients();
   if (!clients || !clients->discoveryClient)
     throw HttpClientError(HttpClientErrorKind::connectionError, "no client");
@@ -33,7 +34,7 @@ boost::asio::awaitable<int> HttpPairingPeer::registerAt(Device device, Json body
                             .body = StringBodySource::json(body)};
   auto exchange = clients->discoveryClient->send(std::move(request));
   const HttpClientResponse response = co_await std::move(exchange);
-  co_return response.status;
+  co_return RegisterAnswer{.status = response.status, .refusedByPerson = kestrow::refusedByPerson(response)};
 }
 
 }  // namespace kestrow

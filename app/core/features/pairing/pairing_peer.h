@@ -12,6 +12,12 @@
 
 namespace kestrow {
 
+// How the device whose code was read answered this device's registration.
+struct RegisterAnswer {
+  int status = 0;
+  bool refusedByPerson = false;  // its person refused this device while the code stays shown
+};
+
 // The two requests a scanner makes to the device whose code it read. A seam: tests answer them
 // without a network.
 class PairingPeer {
@@ -19,8 +25,8 @@ class PairingPeer {
   virtual ~PairingPeer() = default;
   // True when the heartbeat route of the address answers 200 (within the heartbeat client's limit).
   virtual boost::asio::awaitable<bool> heartbeat(std::string ip, std::int64_t port, bool https) = 0;
-  // POSTs the body to the device's register route; the answer's status. Throws when no answer came.
-  virtual boost::asio::awaitable<int> registerAt(Device device, Json body) = 0;
+  // POSTs the body to the device's register route. Throws when no answer came.
+  virtual boost::asio::awaitable<RegisterAnswer> registerAt(Device device, Json body) = 0;
 };
 
 // Over the app's clients: the heartbeat client for probes, the discovery client for registering.
@@ -30,7 +36,7 @@ class HttpPairingPeer final : public PairingPeer {
       : _clients(std::move(clients)) {}
 
   boost::asio::awaitable<bool> heartbeat(std::string ip, std::int64_t port, bool https) override;
-  boost::asio::awaitable<int> registerAt(Device device, Json body) override;
+  boost::asio::awaitable<RegisterAnswer> registerAt(Device device, Json body) override;
 
  private:
   std::function<std::shared_ptr<const HttpClientCollection>()> _clients;

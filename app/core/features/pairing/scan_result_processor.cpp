@@ -151,14 +151,16 @@ boost::asio::awaitable<ScanOutcome> ScanResultProcessor::process(std::optional<s
   co_await std::move(nearby);
 
   const Json body = QrPayload::registerBody(_deps.ownDevice(), _deps.wifiIp(), scanTime);
-  int status = 0;
+  RegisterAnswer answer;
   try {
     auto registering = _deps.peer.registerAt(device, body);
-    status = co_await std::move(registering);
+    answer = co_await std::move(registering);
   } catch (const std::exception& e) {
     log().warning("Registering with " + device.ip + " failed", e.what());
   }
-  if (status != 200) co_return fail(ScanOutcome::registerFailed, "connection.net_error", 3);
+  // The other person's answer, no fault of the network: the person here is told so.
+  if (answer.refusedByPerson) co_return fail(ScanOutcome::refused, "pairing_confirm.refused", 3);
+  if (answer.status != 200) co_return fail(ScanOutcome::registerFailed, "connection.net_error", 3);
 
   if (isSend) {
     _deps.navigator.showTab(HomeTab::send);

@@ -36,6 +36,7 @@ enum class ScanOutcome {
   noAddress,       // a device record without "ip"
   unreachable,     // none of its addresses answers the heartbeat
   registerFailed,  // the shower did not take the registration
+  refused,         // the shower's person refused this device
   ignored,         // a second code while the first is handled
 };
 

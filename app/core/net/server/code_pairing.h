@@ -16,4 +16,10 @@ enum class CodePairingOutcome {
 // refused.
 inline constexpr std::string_view pairingRefusedMessage = "Pairing refused";
 
+struct HttpClientResponse;
+
+// Whether a device asked to pair (by its password code or its QR code) turned this one away because
+// its person refused it.
+bool refusedByPerson(const HttpClientResponse& response);
+
 }  // namespace kestrow

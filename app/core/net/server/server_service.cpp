@@ -34,16 +34,6 @@ std::string heartbeatUrl(const std::string& scheme, const std::string& host, std
   return scheme + "://" + host + ":" + std::to_string(port) + std::string(serverPaths::heartbeat);
 }
 
-// Whether the device behind a code turned this one away because its person refused it.
-bool refusedByPerson(const HttpClientResponse& response) {
-  if (response.status != 403) return false;
-  const auto answer = tryReadBoundedJson(response.body);
-  if (!answer || !answer->is_object()) return false;
-  const auto message = answer->find("message");
-  return message != answer->end() && message->is_string() &&
-         message->get_ref<const std::string&>() == pairingRefusedMessage;
-}
-
 }  // namespace
 
 const ServerState& ServerUtils::currentState() const {

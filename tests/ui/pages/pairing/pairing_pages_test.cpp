@@ -172,7 +172,9 @@ class RecordingNavigator final : public ScanNavigator {
 class NoPeer final : public PairingPeer {
  public:
   boost::asio::awaitable<bool> heartbeat(std::string, std::int64_t, bool) override { co_return false; }
-  boost::asio::awaitable<int> registerAt(Device, Json) override { co_return 500; }
+  boost::asio::awaitable<RegisterAnswer> registerAt(Device, Json) override {
+    co_return RegisterAnswer{.status = 500};
+  }
 };
 
 TEST_F(PairingPagesTest, scan_page_reads_a_picture_of_our_own_code_and_refuses_a_picture_without_one) {
