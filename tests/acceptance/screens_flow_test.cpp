@@ -117,6 +117,9 @@ TEST_P(Screens, walked_at_the_smallest_window) {
   ASSERT_TRUE(window->waitFor("codeButton")) << window->shownNames();
   window->click("codeButton");
   ASSERT_TRUE(window->waitFor("closeButton")) << window->shownNames();
+  // Close stands under the middle of the code.
+  const auto centre = [](const Control& c) { return c.x + c.width / 2; };
+  EXPECT_NEAR(centre(window->find("closeButton")), centre(window->find("qrCode")), 2.0);
   window->shot("code-dialog");
   window->click("closeButton");
 }

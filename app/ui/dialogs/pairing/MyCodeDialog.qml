@@ -75,7 +75,9 @@ AppDialog {
 
     footer: RowLayout {
         spacing: 20
-        Item { Layout.fillWidth: true }
+        // The spacers stand either side of the buttons, and the first gives the footer its height: a
+        // further item would take a spacing on one side only and push the buttons off centre.
+        Item { Layout.fillWidth: true; Layout.preferredHeight: 64 }
         FlatTextButton {
             objectName: "closeButton"
             Layout.preferredWidth: 82
@@ -94,6 +96,5 @@ AppDialog {
             FocusMark {}
         }
         Item { Layout.fillWidth: true }
-        Item { Layout.preferredHeight: 64 }
     }
 }

@@ -82,7 +82,8 @@ Item {
                     anchors.right: parent.right
                     anchors.leftMargin: 12
                     anchors.rightMargin: 12
-                    y: 5
+                    // In the middle of the pill however many lines the text takes.
+                    anchors.verticalCenter: parent.verticalCenter
                     text: Tr.t("sendTab.help")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
