@@ -113,6 +113,17 @@ TEST_F(ChatFlows, a_text_from_alice_shows_in_bobs_chat_with_her_and_his_rail_cou
   // Read now: the badge goes.
   EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("railItem2/railBadge"); })) << bob->shownNames();
   bob->shot("read");
+
+  // Without a mouse: Tab reaches the text, the menu key opens its menu, and Copy copies it.
+  ASSERT_TRUE(bob->tabTo("message0")) << bob->focused();
+  bob->key("Menu");
+  ASSERT_TRUE(bob->waitFor("copyItem")) << bob->shownNames();
+  bob->settle();
+  bob->shot("text-menu-from-the-keyboard");
+  bob->key("Down");
+  bob->key("Return");
+  EXPECT_TRUE(bob->waitUntil([&] { return bob->clipboard() == text; })) << bob->clipboard();
+  EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("copyItem"); }));
 }
 
 TEST_F(ChatFlows, a_text_to_bob_with_a_receive_pin_asks_alice_for_it_and_arrives_after_the_right_one) {

@@ -19,6 +19,7 @@ Item {
     required property string timeLabel
     signal open()
     signal resend()
+    // Where the menu of the message opens, in the message's own coordinates.
     signal menuRequested(real x, real y)
 
     objectName: "message" + index
@@ -79,12 +80,22 @@ Item {
                 color: item.fileKind === "video" ? "#222228"
                        : item.received ? (AppTheme.dark ? "#2A2B31" : "white") : "#DCDCF7"
                 clip: true
-                // A file is a button that opens it: Tab reaches it, Enter or Space open it, and the
-                // menu key opens its menu as a right click does.
-                activeFocusOnTab: item.isFile
+                // Tab reaches every message, and the menu key (or Shift+F10) opens its menu as a
+                // right click does. A file is also a button that opens it: Enter or Space.
+                activeFocusOnTab: true
                 Keys.onSpacePressed: if (item.isFile) item.open()
                 Keys.onReturnPressed: if (item.isFile) item.open()
-                Keys.onMenuPressed: item.menuRequested(width / 2, height / 2)
+                Keys.onMenuPressed: bubble.requestMenu(width / 2, height / 2)
+                Keys.onPressed: function (event) {
+                    if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+                        bubble.requestMenu(width / 2, height / 2)
+                        event.accepted = true
+                    }
+                }
+                function requestMenu(x, y) {
+                    const at = bubble.mapToItem(item, x, y)
+                    item.menuRequested(at.x, at.y)
+                }
                 Accessible.role: item.isFile ? Accessible.Button : Accessible.StaticText
                 Accessible.name: item.isFile ? item.fileName : item.text
                 Accessible.onPressAction: if (item.isFile) item.open()
@@ -152,7 +163,7 @@ Item {
                 }
                 TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onTapped: function (point) { item.menuRequested(point.position.x, point.position.y) }
+                    onTapped: function (point) { bubble.requestMenu(point.position.x, point.position.y) }
                 }
                 // Inside the bubble, which clips what lies outside it.
                 FocusMark { anchors.margins: 1; radius: 10 }

@@ -175,7 +175,7 @@ Item {
                         icon.source: Widgets.asset("assets/img/share_more.png")
                         icon.color: "transparent"
                         onClicked: moreMenu.popup()
-                        Menu {
+                        AppMenu {
                             id: moreMenu
                             MenuItem {
                                 objectName: "reportItem"
@@ -200,6 +200,7 @@ Item {
                     model: tab.vm.messages
                     onContentYChanged: bubble.close()
                     delegate: MessageItem {
+                        id: message
                         width: messageList.width
                         onOpen: { bubble.close(); tab.vm.openFile(index) }
                         onResend: tab.vm.reSend(index)
@@ -213,7 +214,9 @@ Item {
                             } else {
                                 textMenu.row = index
                                 textMenu.text = text
-                                textMenu.popup()
+                                // Where it was asked for: the pointer, or the middle of the bubble
+                                // from the keyboard.
+                                textMenu.popup(message, x, y)
                             }
                         }
                     }
@@ -283,7 +286,7 @@ Item {
     }
 
     // The text menu of a message: Copy and Delete.
-    Menu {
+    AppMenu {
         id: textMenu
         property int row: -1
         property string text

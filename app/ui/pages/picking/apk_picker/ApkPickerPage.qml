@@ -20,7 +20,7 @@ Page {
                 Accessible.name: Tr.t("general.more")
                 icon.source: "qrc:/kestrow/img/ic_setting_desktop.svg"
                 onClicked: filterMenu.open()
-                Menu {
+                AppMenu {
                     id: filterMenu
                     y: parent.height
                     MenuItem {

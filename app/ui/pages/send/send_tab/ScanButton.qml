@@ -31,7 +31,7 @@ Item {
         onClicked: root.vm.addressMenu ? addressMenu.open() : root.vm.rescan()
     }
 
-    Menu {
+    AppMenu {
         id: addressMenu
         objectName: "addressMenu"
         x: -5

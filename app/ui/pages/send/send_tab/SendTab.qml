@@ -116,7 +116,7 @@ Item {
                     text: "\u22EE"
                     font.pixelSize: 20
                     onClicked: moreMenu.open()
-                    Menu {
+                    AppMenu {
                         id: moreMenu
                         y: moreButton.height
                         width: Tr.language.startsWith("zh") ? 130 : 172
