@@ -80,5 +80,31 @@ TEST(DialogKeys, escape_closes_the_dialogs_that_may_be_dismissed_and_tab_marks_t
   }
 }
 
+TEST(DialogKeys, tab_reaches_each_document_of_the_first_consent_apart) {
+  AppQml& qml = appQml();
+  QQuickWindow window;
+  window.resize(1080, 740);
+  window.show();
+  window.requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QQmlComponent component(&qml.engine, RouteTable::resource("dialogs/splash/AgreementDialog.qml"));
+  std::unique_ptr<QObject> dialog(
+      component.createWithInitialProperties({{"parent", QVariant::fromValue(window.contentItem())}}));
+  ASSERT_TRUE(dialog) << component.errorString().toStdString();
+  QMetaObject::invokeMethod(dialog.get(), "open");
+  ASSERT_TRUE(testing::waitWithEvents([&] { return dialog->property("opened").toBool(); }, 5000));
+
+  QStringList reached;
+  for (int i = 0; i < 12; ++i) {
+    QTest::keyClick(&window, Qt::Key_Tab);
+    const auto* focused = window.activeFocusItem();
+    if (focused && focused->objectName().endsWith("Link") && !reached.contains(focused->objectName())) {
+      reached << focused->objectName();
+      EXPECT_TRUE(markOf(window.activeFocusItem()) && markOf(window.activeFocusItem())->isVisible());
+    }
+  }
+  EXPECT_EQ(reached.join(", ").toStdString(), "agreementLink, privacyLink");
+}
+
 }  // namespace
 }  // namespace kestrow

@@ -8,10 +8,6 @@ import QtQuick.Layouts
 ConsentDialog {
     id: dialog
 
-    // Table texts are laid out with links here, so they must never become markup themselves.
-    function escapeHtml(text) {
-        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-    }
     declineText: Tr.t("privacy.decline")
     acceptText: Tr.t("privacy.agree")
     title: Tr.t("privacy.dlg_title")
@@ -20,15 +16,47 @@ ConsentDialog {
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            textFormat: Text.StyledText
-            text: escapeHtml(Tr.t("privacy.subtitle")).replace(/\n/g, "<br>")
-                  + "<a href=\"agreement\"><b>" + escapeHtml(Tr.t("privacy.agreement")) + "</b></a>"
-                  + escapeHtml(Tr.t("privacy.and"))
-                  + "<a href=\"privacy\"><b>" + escapeHtml(Tr.t("privacy.privacy")) + "</b></a>。"
-            linkColor: "#2F6BFF"
-            onLinkActivated: function (link) {
-                NativeHelpers.openWebPage(link === "agreement" ? NativeHelpers.userAgreementUrl()
-                                                               : NativeHelpers.privacyPolicyUrl())
+            textFormat: Text.PlainText
+            text: Tr.t("privacy.subtitle")
+        },
+        // The two documents are links of their own, so that Tab reaches each and Enter or Space
+        // opens it; the words flow onto a second line where one is too narrow.
+        Flow {
+            Layout.fillWidth: true
+            spacing: 4
+            Repeater {
+                model: [{"text": Tr.t("privacy.agreement"), "document": "agreement"},
+                         {"text": Tr.t("privacy.and")},
+                         {"text": Tr.t("privacy.privacy"), "document": "privacy"},
+                         {"text": "。"}]
+                delegate: Label {
+                    id: part
+                    required property var modelData
+                    readonly property bool link: modelData.document !== undefined
+                    objectName: link ? modelData.document + "Link" : ""
+                    text: modelData.text
+                    textFormat: Text.PlainText
+                    font.bold: link
+                    color: link ? "#2F6BFF" : Material.foreground
+                    activeFocusOnTab: link
+                    Accessible.role: link ? Accessible.Link : Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.onPressAction: if (link) part.open()
+                    Keys.onSpacePressed: part.open()
+                    Keys.onReturnPressed: part.open()
+                    function open() {
+                        NativeHelpers.openWebPage(modelData.document === "agreement"
+                                                  ? NativeHelpers.userAgreementUrl()
+                                                  : NativeHelpers.privacyPolicyUrl())
+                    }
+                    FocusMark { radius: 4 }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: part.link
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: part.open()
+                    }
+                }
             }
         },
         ScrollView {
