@@ -167,8 +167,13 @@ class KestrowInstance {
 
   OfferAnswer offerAnswer = OfferAnswer::acceptAll;
 
+  // What the core asked of the interface, read on the loop that records it.
+  std::vector<std::string> uiNames(const std::string& kind) {
+    return loop.callSync([&] { return ui.names(kind); });
+  }
+
   CoreLoop loop;
-  InstanceUi ui;
+  InstanceUi ui;  // touched on the loop only
   std::unique_ptr<testing::HeadlessApp> app;
   // What the tests look at, inside the features.
   PersistenceService* persistence = nullptr;

@@ -89,10 +89,14 @@ struct Instance {
     return false;
   }
   PairingFeature& pairing() { return app->features->pairing(); }
+  // What the core asked of the interface, read on the loop that records it.
+  std::vector<std::string> uiNames(const std::string& kind) {
+    return loop.callSync([&] { return ui.names(kind); });
+  }
 
   testing::TempDir root;
   CoreLoop loop;
-  InstanceUi ui;
+  InstanceUi ui;  // touched on the loop only
   std::unique_ptr<testing::HeadlessApp> app;
   bool started = false;
 };
@@ -145,8 +149,8 @@ TEST_F(TwoInstancesPairing, a_scanned_qr_code_pairs_both_sides_once) {
   EXPECT_TRUE(alice->comesToPairWith(addressB));
   EXPECT_TRUE(
       testing::waitUntil([&] { return alice->loop.callSync([&] { return shower->state()->paired; }); }));
-  EXPECT_EQ(alice->ui.names("dialog"), (std::vector<std::string>{"PairingConfirmDialog"}));
-  EXPECT_EQ(bob->ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
+  EXPECT_EQ(alice->uiNames("dialog"), (std::vector<std::string>{"PairingConfirmDialog"}));
+  EXPECT_EQ(bob->uiNames("popUntil"), (std::vector<std::string>{"/HomePage"}));
   const auto offeredTo = [&] {
     return alice->loop.callSync([&] {
       std::vector<std::string> targets;
@@ -180,13 +184,13 @@ TEST_F(TwoInstancesPairing, a_qr_code_read_again_after_its_person_refused_says_t
     });
   };
   EXPECT_EQ(scan(), ScanOutcome::paired);  // taken, and asked of Alice
-  ASSERT_TRUE(testing::waitUntil([&] { return !alice->ui.names("dialog").empty(); }));
+  ASSERT_TRUE(testing::waitUntil([&] { return !alice->uiNames("dialog").empty(); }));
   ASSERT_TRUE(testing::waitUntil([&] {
     return alice->loop.callSync([&] { return !alice->app->features->network().pairing().waiting(); });
   }));
 
   EXPECT_EQ(scan(), ScanOutcome::refused);
-  const auto toasts = bob->ui.names("toast");
+  const auto toasts = bob->uiNames("toast");
   ASSERT_FALSE(toasts.empty());
   EXPECT_EQ(toasts.back(), "The other device refused the pairing.");
   EXPECT_FALSE(alice->loop.callSync([&] { return shower->state()->paired; }));
@@ -214,7 +218,7 @@ TEST_F(TwoInstancesPairing, a_typed_password_code_pairs_both_sides) {
     co_await std::move(attempt);
   }());
   EXPECT_FALSE(bob->loop.callSync([&] { return receiver->state()->codeError; }));
-  EXPECT_EQ(bob->ui.names("popUntil"), (std::vector<std::string>{"/HomePage"}));
+  EXPECT_EQ(bob->uiNames("popUntil"), (std::vector<std::string>{"/HomePage"}));
   EXPECT_TRUE(alice->pairedWith(addressB));
   EXPECT_TRUE(bob->comesToPairWith(addressA));
   EXPECT_TRUE(

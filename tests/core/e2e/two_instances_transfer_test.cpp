@@ -114,12 +114,12 @@ TEST_F(TwoInstances, a_receiver_pin_is_asked_for_until_typed_right) {
   alice.startServer(true);
   bob.startServer(true);
   bob.setReceivePin("4321");
-  alice.ui.answers = {"0000", "4321"};
+  alice.loop.callSync([&] { alice.ui.answers = {"0000", "4321"}; });
   writeFile(alice.outbox() / "secret.pdf", pattern(300'000, 3));
 
   alice.send(alice.select({alice.outbox() / "secret.pdf"}), bob.asPeer());
 
-  EXPECT_EQ(alice.ui.names("dialog"), (std::vector<std::string>{"PinDialog", "PinDialog"}));
+  EXPECT_EQ(alice.uiNames("dialog"), (std::vector<std::string>{"PinDialog", "PinDialog"}));
   EXPECT_EQ(alice.onlySendSession().status, SessionStatus::finished);
   EXPECT_EQ(readFile(bob.downloads() / "secret.pdf"), pattern(300'000, 3));
 }
