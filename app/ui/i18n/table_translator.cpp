@@ -10,7 +10,9 @@ TableTranslator::TableTranslator(const LocaleSettings& settings, QObject* parent
 
 QString TableTranslator::shown(const Translations& table, std::string_view key, QString text) {
   if (!BidiText::isRightToLeft(table.locale()) || !table.readsInEnglish(key)) return text;
-  return QChar(0x2066) + text + QChar(0x2069);
+  // A line that reads right to left, so that it aligns as the page's other lines do, holding the
+  // English as a left-to-right run of its own, so that its final stop stays at its end.
+  return QChar(0x200F) + (QChar(0x2066) + text + QChar(0x2069));
 }
 
 QString TableTranslator::translate(const char* /*context*/, const char* sourceText,

@@ -130,7 +130,8 @@ TEST_F(TrTest, values_read_left_to_right_inside_right_to_left_texts_and_follow_a
 }
 
 // An English line in a right-to-left page stands as a left-to-right run of its own: without it, the
-// bidirectional algorithm moved its final stop to its left end beside right-to-left text.
+// bidirectional algorithm moved its final stop to its left end beside right-to-left text. The line
+// itself reads right to left, so that it aligns as the page's other lines (it stood at the left).
 TEST_F(TrTest, english_texts_a_right_to_left_language_lacks_keep_their_stop_at_their_end) {
   const QString wifi =
       "Please ensure that this device and the receiving device are connected to the same "
@@ -138,7 +139,7 @@ TEST_F(TrTest, english_texts_a_right_to_left_language_lacks_keep_their_stop_at_t
   EXPECT_EQ(shown("english"), wifi);
   EXPECT_EQ(shown("englishViaQsTr"), wifi);
   settings->setLocale(AppLocale::ar);
-  const QString lri = QString::fromUtf8("\u2066"), pdi = QString::fromUtf8("\u2069");
+  const QString lri = QString::fromUtf8("\u200F\u2066"), pdi = QString::fromUtf8("\u2069");
   EXPECT_EQ(shown("english"), lri + wifi + pdi);
   EXPECT_EQ(shown("englishViaQsTr"), lri + wifi + pdi);
   EXPECT_EQ(shown("englishWithValue"),
