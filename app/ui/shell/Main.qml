@@ -174,7 +174,11 @@ ApplicationWindow {
         id: toast
         objectName: "toast"
         function show(text) {
-            toastText.text = text
+            // In a mirrored window a line without a right-to-left letter (English the language
+            // lacks, a message of the system) reads as a left-to-right run, its stop at its end.
+            const rightToLeftLetter = /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFF]/
+            toastText.text = Tr.rightToLeft && !rightToLeftLetter.test(text)
+                    ? "\u200F\u2066" + text + "\u2069" : text
             open()
             toastBox.opacity = 1
             hideTimer.restart()

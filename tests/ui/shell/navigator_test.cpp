@@ -285,6 +285,36 @@ TEST_F(OverDialogTest, a_toast_raised_while_a_dialog_is_open_is_drawn_over_the_d
   EXPECT_LT(seen.lightness(), 80) << seen.name().toStdString();
 }
 
+TEST_F(OverDialogTest, in_a_mirrored_window_a_toast_without_right_to_left_letters_reads_left_to_right) {
+  const QString english = "The other device refused the pairing.";
+  const QString arabic = QString::fromUtf8("رفض الجهاز الآخر الاقتران.");
+  const struct {
+    AppLocale locale;
+    QString raised;
+    QString shown;
+  } cases[] = {
+      {AppLocale::en, english, english},
+      {AppLocale::ar, english, QString::fromUtf8("\u200F\u2066") + english + QString::fromUtf8("\u2069")},
+      {AppLocale::ar, arabic, arabic},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raised.toStdString());
+    appQml().settings.setLocale(c.locale);
+    QCoreApplication::processEvents();
+    root->navigator.toast(c.raised);
+    QQuickItem* text = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          text = anywhere("toastText");
+          return text && text->property("text").toString() == c.shown;
+        },
+        2000))
+        << (text ? text->property("text").toString().toStdString() : "no toast");
+  }
+  appQml().settings.setLocale(AppLocale::en);
+  QCoreApplication::processEvents();
+}
+
 TEST_F(OverDialogTest, a_page_opened_from_a_dialog_stands_over_it_and_the_dialog_is_there_again_after_it) {
   root->navigator.push("/A");
   root->settle();
