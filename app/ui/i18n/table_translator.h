@@ -23,8 +23,8 @@ class TableTranslator : public QTranslator {
   bool isEmpty() const override { return false; }
 
   // `text` as the screen shows the key's text. A text that a right-to-left language lacks reads in
-  // English: it stands as a left-to-right run of its own (U+2066 ... U+2069), so that its final stop
-  // stays at its end whatever right-to-left text shares its line.
+  // English: a right-to-left line (U+200F), aligned as the page's other lines, holding the English as
+  // a left-to-right run of its own (U+2066 ... U+2069), so that its final stop stays at its end.
   static QString shown(const Translations& table, std::string_view key, QString text);
 
  private:

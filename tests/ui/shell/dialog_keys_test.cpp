@@ -103,7 +103,7 @@ TEST(DialogKeys, tab_reaches_each_document_of_the_first_consent_apart) {
       EXPECT_TRUE(markOf(window.activeFocusItem()) && markOf(window.activeFocusItem())->isVisible());
     }
   }
-  EXPECT_EQ(reached.join(", ").toStdString(), "agreementLink, privacyLink");
+  EXPECT_EQ(reached.join(", ").toStdString(), "userAgreementLink, privacyPolicyLink");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <cctype>
 
-#include "core/model/bounded_json.h"
 #include "core/net/http/security_service.h"
 #include "core/net/server/send_controller.h"
 #include "core/protocol/api_route.h"

@@ -1,62 +1,56 @@
 import QtQuick
 import Kestrow
 
-// "Agree 《User Agreement》 and 《Privacy Policy》": the two names are links. The parts flow onto a
-// second line when the width given is too narrow for one.
+// "Agree 《User Agreement》 and 《Privacy Policy》": the two names are links of their own, each reached
+// by Tab and opened by Enter or Space. The parts flow onto a second line when the width given is too
+// narrow for one. `lead` and `tail` stand before and after the names (none when empty).
 Flow {
     id: line
     signal documentTapped(int which)
     property color textColor: AppTheme.onSurface
+    property color linkColor: "#3D7BF7"
+    property bool boldLinks: false
+    property int pixelSize: 13
+    property string lead: Tr.t("privacy.agree")
+    property string tail: ""
     spacing: 2
 
-    Text {
-        text: Tr.t("privacy.agree")
+    component Part: Text {
+        visible: text !== ""
         textFormat: Text.PlainText
-        font.pixelSize: 13
+        font.pixelSize: line.pixelSize
         color: line.textColor
     }
-    Text {
+    component Link: Part {
+        id: link
+        required property int which
+        color: line.linkColor
+        font.bold: line.boldLinks
+        Accessible.role: Accessible.Link
+        Accessible.name: text
+        Accessible.onPressAction: line.documentTapped(which)
+        activeFocusOnTab: true
+        Keys.onSpacePressed: line.documentTapped(which)
+        Keys.onReturnPressed: line.documentTapped(which)
+        FocusMark { radius: 4 }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: line.documentTapped(link.which)
+        }
+    }
+
+    Part { text: line.lead }
+    Link {
         objectName: "userAgreementLink"
+        which: 0
         text: Tr.t("privacy.agreement")
-        textFormat: Text.PlainText
-        font.pixelSize: 13
-        color: "#3D7BF7"
-        Accessible.role: Accessible.Link
-        Accessible.name: text
-        Accessible.onPressAction: line.documentTapped(0)
-        activeFocusOnTab: true
-        Keys.onSpacePressed: line.documentTapped(0)
-        Keys.onReturnPressed: line.documentTapped(0)
-        FocusMark { radius: 4 }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: line.documentTapped(0)
-        }
     }
-    Text {
-        text: Tr.t("privacy.and")
-        textFormat: Text.PlainText
-        font.pixelSize: 13
-        color: line.textColor
-    }
-    Text {
+    Part { text: Tr.t("privacy.and") }
+    Link {
         objectName: "privacyPolicyLink"
+        which: 1
         text: Tr.t("privacy.privacy")
-        textFormat: Text.PlainText
-        font.pixelSize: 13
-        color: "#3D7BF7"
-        Accessible.role: Accessible.Link
-        Accessible.name: text
-        Accessible.onPressAction: line.documentTapped(1)
-        activeFocusOnTab: true
-        Keys.onSpacePressed: line.documentTapped(1)
-        Keys.onReturnPressed: line.documentTapped(1)
-        FocusMark { radius: 4 }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: line.documentTapped(1)
-        }
     }
+    Part { text: line.tail }
 }

@@ -3,6 +3,7 @@ import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import "../account"
 
 // First-run consent to the user agreement and the privacy policy.
 ConsentDialog {
@@ -14,49 +15,26 @@ ConsentDialog {
 
     body: [
         Label {
+            id: subtitle
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: Tr.t("privacy.subtitle")
         },
         // The two documents are links of their own, so that Tab reaches each and Enter or Space
-        // opens it; the words flow onto a second line where one is too narrow.
-        Flow {
+        // opens it.
+        ConsentLine {
             Layout.fillWidth: true
             spacing: 4
-            Repeater {
-                model: [{"text": Tr.t("privacy.agreement"), "document": "agreement"},
-                         {"text": Tr.t("privacy.and")},
-                         {"text": Tr.t("privacy.privacy"), "document": "privacy"},
-                         {"text": "。"}]
-                delegate: Label {
-                    id: part
-                    required property var modelData
-                    readonly property bool link: modelData.document !== undefined
-                    objectName: link ? modelData.document + "Link" : ""
-                    text: modelData.text
-                    textFormat: Text.PlainText
-                    font.bold: link
-                    color: link ? "#2F6BFF" : Material.foreground
-                    activeFocusOnTab: link
-                    Accessible.role: link ? Accessible.Link : Accessible.StaticText
-                    Accessible.name: text
-                    Accessible.onPressAction: if (link) part.open()
-                    Keys.onSpacePressed: part.open()
-                    Keys.onReturnPressed: part.open()
-                    function open() {
-                        NativeHelpers.openWebPage(modelData.document === "agreement"
-                                                  ? NativeHelpers.userAgreementUrl()
-                                                  : NativeHelpers.privacyPolicyUrl())
-                    }
-                    FocusMark { radius: 4 }
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: part.link
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: part.open()
-                    }
-                }
+            lead: ""
+            tail: "。"
+            pixelSize: subtitle.font.pixelSize
+            textColor: Material.foreground
+            linkColor: "#2F6BFF"
+            boldLinks: true
+            onDocumentTapped: function (which) {
+                NativeHelpers.openWebPage(which === 0 ? NativeHelpers.userAgreementUrl()
+                                                      : NativeHelpers.privacyPolicyUrl())
             }
         },
         ScrollView {

@@ -39,8 +39,6 @@ Item {
             id: label
             Layout.fillWidth: true
             text: row.text
-            // At the start side whatever script the text is in (a line a locale lacks is English).
-            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             font.pixelSize: 15
             color: AppTheme.onSurface
