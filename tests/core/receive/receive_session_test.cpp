@@ -353,8 +353,7 @@ TEST_F(ReceiveSessionTest, a_quick_save_sender_that_cancels_or_never_uploads_doe
   const Json second = post("/api/Zephrin/v2/prepare-upload", body).json();
   ASSERT_TRUE(second.contains("sessionId"));
   EXPECT_EQ(ui.names("close"), (std::vector<std::string>{"/ProgressPage"}));
-  // The sender never uploads: the session blocks others only until its first upload is overdue, not
-  // for the whole idle time of a session under way.
+  // The sender never uploads: the session blocks others only until its first upload is overdue.
   clock.advance(std::chrono::seconds(29));
   EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", body).status, 409);
   clock.advance(std::chrono::seconds(2));
@@ -369,21 +368,79 @@ TEST_F(ReceiveSessionTest, a_quick_save_sender_that_cancels_or_never_uploads_doe
   EXPECT_TRUE(listTree(destination.path()).empty());
 }
 
-TEST_F(ReceiveSessionTest,
-       an_accepted_session_without_uploads_for_three_minutes_fails_and_stays_on_its_page) {
+TEST_F(ReceiveSessionTest, a_quick_save_sender_gone_quiet_between_its_files_gives_way_after_30_s) {
+  setSettings([](SettingsState& s) { s.quickSave = true; });
+  LogCapture logs;
+  const Json answer =
+      post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}, {"b", "b.txt", 1}})).json();
+  ASSERT_TRUE(answer.contains("sessionId"));
+  EXPECT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "1").status, 200);
+  // The second file never comes: the quiet counts from the end of the first upload.
+  const std::string other = "--interface 127.0.0.2";
+  clock.advance(std::chrono::seconds(29));
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}}), other).status, 409);
+  clock.advance(std::chrono::seconds(2));
+  waitUntil([&] { return (*server->state())->session->status == SessionStatus::finishedWithErrors; });
+  const std::string reason = "Nothing received for 30 s while files were still to come";
+  const auto failed = session();
+  EXPECT_EQ(failed->files.at("a").status, FileStatus::finished);
+  EXPECT_EQ(failed->files.at("b").errorMessage, reason);
+  const auto ended =
+      logs.find(LogLevel::warning, "Receive session " + answer["sessionId"].get<std::string>() + " ended");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].error, reason);
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}}), other).status, 200);
+  EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"a.txt"}));
+}
+
+TEST_F(ReceiveSessionTest, a_sender_going_on_at_once_with_its_next_file_is_never_cut) {
+  struct Case {
+    std::string name;
+    int files;
+    std::chrono::seconds between;  // on the clock, before each upload
+  };
+  const std::vector<Case> cases{
+      {"many small files in a row", 40, std::chrono::seconds(1)},
+      {"a few files, each a while after the last", 5, std::chrono::seconds(25)},
+  };
+  setSettings([](SettingsState& s) { s.quickSave = true; });
+  LogCapture logs;
+  std::size_t saved = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::tuple<std::string, std::string, std::int64_t>> files;
+    for (int i = 0; i < c.files; ++i) {
+      files.emplace_back("f" + std::to_string(i), std::to_string(i) + ".txt", 1);
+    }
+    const Json answer = post("/api/Zephrin/v2/prepare-upload", offer(files)).json();
+    ASSERT_TRUE(answer.contains("sessionId"));
+    ASSERT_GT(c.between * c.files, std::chrono::seconds(30));
+    for (const auto& [id, name, size] : files) {
+      clock.advance(c.between);
+      ASSERT_EQ(uploadV2(answer["sessionId"], id, answer["files"][id], "x").status, 200) << name;
+    }
+    // Every file came whole: the quick save is over and leaves no session behind.
+    waitUntil([&] { return !(*server->state())->session; });
+    EXPECT_TRUE(logs.find(LogLevel::warning, "Receive session").empty());
+    saved += c.files;
+    EXPECT_EQ(onLoop([&] { return history.size(); }), saved);
+  }
+}
+
+TEST_F(ReceiveSessionTest, an_accepted_session_quiet_between_its_files_for_30_s_fails_and_stays_on_its_page) {
   ui.answers.push_back(selectionOf({{"a", "a.txt"}, {"b", "b.txt"}}));
   const Json answer =
       post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}, {"b", "b.txt", 1}})).json();
   EXPECT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "1").status, 200);
   // The idle time counts from the last upload.
-  clock.advance(std::chrono::seconds(179));
+  clock.advance(std::chrono::seconds(29));
   EXPECT_EQ(session()->status, SessionStatus::sending);
   clock.advance(std::chrono::seconds(2));
   waitUntil([&] { return (*server->state())->session->status == SessionStatus::finishedWithErrors; });
   const auto failed = session();
   EXPECT_EQ(failed->files.at("a").status, FileStatus::finished);
   EXPECT_EQ(failed->files.at("b").status, FileStatus::failed);
-  EXPECT_EQ(failed->files.at("b").errorMessage, "Nothing received for 3 minutes");
+  EXPECT_EQ(failed->files.at("b").errorMessage, "Nothing received for 30 s while files were still to come");
   // The receive page shows the outcome until the user closes it.
   EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}})).status, 409);
   onLoop([&] { controller->closeSession(); });

@@ -350,16 +350,14 @@ bool ReceiveController::closeIfEndedAndUnshown(bool newOffer) {
 void ReceiveController::failIfIdle(const std::string& sessionId) {
   const ReceiveSessionState* current = session();
   if (!current || current->sessionId != sessionId || current->status != SessionStatus::sending) return;
-  const auto quiet = _clock.steadyNow() - _lastActivity;
+  if (_clock.steadyNow() - _lastActivity < _options.idleTimeout) return;
+  const auto seconds = std::chrono::duration<double>(_options.idleTimeout).count();
   // Until its first upload begins, the session's last activity is the answer to its offer.
-  if (!current->startTime && quiet >= _options.firstUploadTimeout) {
-    const auto seconds = std::chrono::duration<double>(_options.firstUploadTimeout).count();
+  if (!current->startTime) {
     failSession(sessionId, fmt::format("No upload began within {:g} s of the answer to the offer", seconds));
     return;
   }
-  if (quiet < _options.idleTimeout) return;
-  const auto minutes = std::chrono::duration<double, std::ratio<60>>(_options.idleTimeout).count();
-  failSession(sessionId, fmt::format("Nothing received for {:g} minutes", minutes));
+  failSession(sessionId, fmt::format("Nothing received for {:g} s while files were still to come", seconds));
 }
 
 void ReceiveController::failSession(const std::string& sessionId, const std::string& reason) {

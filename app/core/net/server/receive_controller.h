@@ -76,14 +76,13 @@ struct ReceiveOptions {
   std::size_t maxOfferFiles = 100'000;
   // Each running upload holds two chunk buffers; beyond this many at once an upload is refused.
   std::size_t maxConcurrentUploads = 16;
-  // An accepted session in which nothing new is stored for this long ends as failed, its running
-  // uploads with it: bytes written count, not bytes read, so neither a sender that never uploads nor
-  // one that trickles a huge file holds off every later offer.
-  std::chrono::milliseconds idleTimeout{180'000};
-  // An accepted session whose first upload has not begun this long after the answer ends as failed:
-  // a sender begins at once, and one that never does would otherwise hold the one session for the
-  // whole idle time, each time it offers again. The same time as the rate window of a running upload.
-  std::chrono::milliseconds firstUploadTimeout{30'000};
+  // An accepted session with files still to come in which nothing new is stored for this long ends
+  // as failed, its running uploads with it. The time counts from the answer, from the start and end
+  // of each upload and from each write: a sender begins at once and goes on at once with its next
+  // file, so one that never begins, or stops between two files, would otherwise hold off every later
+  // offer, each time it offers again. Bytes written count, not bytes read, so neither does one that
+  // trickles a huge file. The same time as the rate window of a running upload.
+  std::chrono::milliseconds idleTimeout{30'000};
   // An upload that brings fewer than `minUploadBytesPerSecond` times `uploadRateWindow` bytes within
   // the last `uploadRateWindow` (on the injected clock, looked at every `idleCheckInterval`) is cut
   // and ends its session: a trickle no LAN link sends would otherwise hold the one session for hours
@@ -171,8 +170,7 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // Logs how the session ended: at warning level, with the reason, when it failed or its sender
   // cancelled it; else as information.
   void logSessionEnd(const std::string& sessionId, SessionStatus status, const std::string& how) const;
-  // Ends the accepted session as failed when no upload began in it within the first-upload time-out,
-  // or nothing happened in it for the idle time-out.
+  // Ends the accepted session as failed when nothing happened in it for the idle time-out.
   void failIfIdle(const std::string& sessionId);
   // Ends the accepted session with its open files failed for `reason`, and cuts its running uploads.
   void failSession(const std::string& sessionId, const std::string& reason);
