@@ -26,6 +26,14 @@ void checkSegment(std::string_view segment, bool validText) {
     FUZZ_CHECK(c != '/' && c != ':' && u >= 32 && u != 127);
   }
   if (validText) FUZZ_CHECK(isValidUtf8(segment));
+  // No directional override or isolate, which would show the name turned around.
+  for (std::size_t i = 0; i + 2 < segment.size(); ++i) {
+    if (segment[i] != '\xE2') continue;
+    const auto second = static_cast<unsigned char>(segment[i + 1]);
+    const auto third = static_cast<unsigned char>(segment[i + 2]);
+    FUZZ_CHECK(!(second == 0x80 && third >= 0xAA && third <= 0xAE));
+    FUZZ_CHECK(!(second == 0x81 && third >= 0xA6 && third <= 0xA9));
+  }
 }
 
 }  // namespace

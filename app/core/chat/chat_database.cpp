@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <limits>
 #include <map>
 
@@ -275,10 +276,17 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
   // A store damaged at its root fails each step over alike, dozens of times: the first ones are
   // written, and one line says how many more there were.
   LogThrottle damageLog(logger(), LogLevel::warning, LogThrottle::Limits{.perSource = 3, .perMinute = 3});
+  // Damaged rows are told alike: a store whose every appended text is damaged has thousands of them,
+  // found again at every start as long as the rows are kept. The first few of each kind are named.
+  constexpr LogThrottle::Limits rowLimits{.perSource = 10, .perMinute = 10};
+  LogThrottle chatLog(logger(), LogLevel::warning, rowLimits);
+  LogThrottle textLog(logger(), LogLevel::warning, rowLimits);
   struct Summary {
-    LogThrottle& log;
-    ~Summary() { log.flush(); }
-  } summary{damageLog};
+    std::array<LogThrottle*, 3> logs;
+    ~Summary() {
+      for (LogThrottle* log : logs) log->flush();
+    }
+  } summary{{&damageLog, &chatLog, &textLog}};
   // The table itself, never an index: a damaged index hides no row.
   scan(*_db,
        std::string("SELECT rowid, ") + columnNames + " FROM chats NOT INDEXED WHERE rowid > ? ORDER BY rowid",
@@ -297,11 +305,13 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
            positions.emplace(chat.uuid, chats.size());
            chats.push_back(std::move(chat));
          } catch (const std::exception& e) {
-           logger().warning("A stored chat cannot be read and is skipped: " + query.text(1), e.what());
+           chatLog.log("the stored chats", "A stored chat cannot be read and is skipped: " + query.text(1),
+                       e.what());
          }
        });
   // Messages added since the rows were last written whole, oldest first.
   std::map<std::string, bool> appended;
+  std::vector<std::int64_t> folded;  // the appended rows read into their chats
   if (tableExists(*_db, "msg_appends")) {
     scan(*_db, "SELECT seq, uuid, msg FROM msg_appends WHERE seq > ? ORDER BY seq", salvage, damageLog,
          [&](const SqliteConnection::Statement& query) {
@@ -310,17 +320,25 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
            try {
              chats[at->second].msgLists.pushFront(MsgInfo::fromJson(Json::parse(query.textView(2))));
              appended[at->first] = true;
+             folded.push_back(query.integer(0));
            } catch (const std::exception& e) {
-             logger().warning("A stored message cannot be read and is skipped: " + at->first, e.what());
+             textLog.log("the appended texts", "A stored message cannot be read and is skipped: " + at->first,
+                         e.what());
            }
          });
   }
   if (!salvage && !appended.empty()) {
-    // Folded into their rows, so that the table of chats holds every message again.
+    // Folded into their rows, so that the table of chats holds every message again. Only the rows read
+    // go: a damaged one, or one of a chat that cannot be read, stays as it was.
     _db->transaction([&] {
       auto upsert = prepareUpsert(*_db);
       for (const auto& [uuid, yes] : appended) writeRow(upsert, chats[positions.at(uuid)]);
-      _db->exec("DELETE FROM msg_appends");
+      auto remove = _db->prepare("DELETE FROM msg_appends WHERE seq = ?");
+      for (const std::int64_t seq : folded) {
+        remove.bind(1, seq);
+        remove.step();
+        remove.reset();
+      }
     });
   }
   sortAllChat(chats);

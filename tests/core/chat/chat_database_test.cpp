@@ -330,6 +330,90 @@ TEST(ChatDatabase,
   EXPECT_TRUE(db.getAllChats().empty());
 }
 
+// A store whose appended texts were all damaged, with a hundred-odd chats that cannot be read: each
+// start names the first few of each kind and counts the rest, instead of a line per row, and keeps
+// every damaged row as it was while the good chats and their good texts still load.
+TEST(ChatDatabase, thousands_of_damaged_rows_are_told_in_a_few_lines_at_each_start_and_kept) {
+  TempDir dir;
+  const auto file = dir / ChatDatabase::fileName;
+  constexpr int goodChats = 20;
+  constexpr int brokenChats = 128;
+  constexpr int brokenTexts = 6113;
+  {
+    ChatDatabase db(file);
+    for (int n = 0; n < goodChats; ++n) {
+      const std::string uuid = "good-" + std::to_string(n);
+      const auto stored = std::make_shared<const ChatModel>(chat(uuid, {text(uuid, 1, "kept")}));
+      ChatModel next = *stored;
+      next.msgLists.pushFront(text(uuid, 2, "appended"));
+      db.writeChats({{stored, std::nullopt}});
+      db.writeChats({{std::make_shared<const ChatModel>(next), 1}});
+    }
+    for (int n = 0; n < brokenChats; ++n) db.updateChat(chat("broken-" + std::to_string(n)));
+  }
+  {
+    SqliteConnection raw(file);
+    raw.exec("UPDATE chats SET msgLists = '[[[broken' WHERE uuid LIKE 'broken-%'");
+    raw.transaction([&] {
+      auto insert = raw.prepare("INSERT INTO msg_appends (uuid, msg) VALUES (?, '[[[broken')");
+      for (int n = 0; n < brokenTexts; ++n) {
+        insert.bind(1, std::string_view("good-" + std::to_string(n % goodChats)));
+        insert.step();
+        insert.reset();
+      }
+    });
+  }
+  ASSERT_EQ(appendedRows(file), brokenTexts + goodChats);
+
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    std::vector<std::string> warnings;
+    const int sink = LogRoot::addSink([&](const LogRecord& r) {
+      if (r.loggerName == "ChatDatabase" && r.level >= LogLevel::warning) warnings.push_back(r.message);
+    });
+    std::vector<ChatModel> chats;
+    {
+      ChatDatabase db(file);
+      chats = db.getAllChats();
+    }
+    LogRoot::removeSink(sink);
+
+    ASSERT_EQ(chats.size(), static_cast<std::size_t>(goodChats));
+    for (const auto& c : chats) {
+      ASSERT_EQ(c.msgLists.size(), 2u) << c.uuid;
+      EXPECT_EQ(c.msgLists[0].msg, "appended") << c.uuid;
+      EXPECT_EQ(c.msgLists[1].msg, "kept") << c.uuid;
+    }
+    // Each kind: the rows named one by one and the line counting the others add up to every row.
+    const auto told = [&](const std::string& named, const std::string& source) {
+      std::size_t rows = 0;
+      std::size_t lines = 0;
+      std::size_t summaries = 0;
+      for (const auto& line : warnings) {
+        if (line.starts_with(named)) {
+          ++rows;
+          ++lines;
+        } else if (line.find(" more like this from " + source) != std::string::npos) {
+          rows += std::stoul(line);
+          ++summaries;
+        }
+      }
+      EXPECT_LE(lines, 10u) << named;
+      EXPECT_EQ(summaries, 1u) << source;
+      return rows;
+    };
+    EXPECT_EQ(told("A stored message cannot be read and is skipped: good-", "the appended texts"),
+              static_cast<std::size_t>(brokenTexts));
+    EXPECT_EQ(told("A stored chat cannot be read and is skipped: broken-", "the stored chats"),
+              static_cast<std::size_t>(brokenChats));
+    EXPECT_LE(warnings.size(), 24u);
+
+    // Nothing damaged is thrown away; the good appended texts are in their chats' rows now.
+    EXPECT_EQ(rowCount(file), goodChats + brokenChats);
+    EXPECT_EQ(appendedRows(file), brokenTexts);
+  }
+}
+
 TEST(ChatDatabase, the_store_and_its_journals_are_readable_by_their_owner_only) {
   TempDir dir;
   const auto file = dir / ChatDatabase::fileName;

@@ -101,6 +101,8 @@ TEST_F(FileSaverTest, two_uploads_of_one_name_at_once_both_survive) {
 
 TEST_F(FileSaverTest, hostile_names_never_write_outside_the_destination) {
   const std::string longName = std::string(1000, 'x') + ".txt";
+  std::string accented;  // 292 two-byte characters
+  for (int i = 0; i < 292; ++i) accented += "\xC3\xA9";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"../x", "x"},
       {"/etc/x", "etc/x"},
@@ -109,7 +111,27 @@ TEST_F(FileSaverTest, hostile_names_never_write_outside_the_destination) {
       {"tab\there:.txt", "tab_here_.txt"},
       {"../..", "untitled"},
       {"./.././", "untitled"},
-      {longName, std::string(255, 'x')},
+      // Cut to fit, a name keeps its extension and every character whole.
+      {longName, std::string(251, 'x') + ".txt"},
+      {std::string(292, 'n') + ".txt", std::string(251, 'n') + ".txt"},
+      {accented + ".txt", accented.substr(0, 250) + ".txt"},
+      // Directional overrides and isolates would show the name turned around ("invoiceexe.pdf").
+      {"invoice\xE2\x80\xAE"
+       "fdp.exe",
+       "invoice_fdp.exe"},
+      {"a\xE2\x80\xAA"
+       "b\xE2\x80\xAB"
+       "c\xE2\x80\xAC"
+       "d\xE2\x80\xAD"
+       "e\xE2\x81\xA6"
+       "f\xE2\x81\xA7"
+       "g\xE2\x81\xA8"
+       "h\xE2\x81\xA9"
+       "i.txt",
+       "a_b_c_d_e_f_g_h_i.txt"},
+      {"\xE2\x81\xA7"
+       "folder\xE2\x80\xAE/x.txt",
+       "_folder_/x.txt"},
       // Not UTF-8: there is no character boundary to cut at, and the cut to 255 bytes must not leave
       // an empty name or a ".." folder.
       {std::string(300, '\x80'), std::string(255, '\x80')},

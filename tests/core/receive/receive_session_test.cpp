@@ -497,13 +497,39 @@ TEST_F(ReceiveSessionTest, offers_that_are_not_offers_create_no_session) {
 }
 
 TEST_F(ReceiveSessionTest, hostile_names_from_the_peer_land_inside_the_destination) {
-  ui.answers.push_back(selectionOf({{"a", "../../escape.txt"}, {"b", "/etc/passwd"}}));
-  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "x", 1}, {"b", "y", 1}}));
-  const Json answer = offered.json();
+  struct Case {
+    std::string id;
+    std::string name;
+    std::string saved;
+  };
+  const std::vector<Case> cases = {
+      {"a", "../../escape.txt", "escape.txt"},
+      {"b", "/etc/passwd", "etc/passwd"},
+      // Shown turned around ("invoiceexe.pdf") if the override stayed.
+      {"c",
+       "invoice\xE2\x80\xAE"
+       "fdp.exe",
+       "invoice_fdp.exe"},
+      {"d",
+       "\xE2\x81\xA7"
+       "folder\xE2\x81\xA9/f.txt",
+       "_folder_/f.txt"},
+      {"e", std::string(292, 'n') + ".txt", std::string(251, 'n') + ".txt"},
+  };
+  std::vector<std::pair<std::string, std::string>> chosen;
+  std::vector<std::tuple<std::string, std::string, std::int64_t>> offered;
+  std::set<std::string> saved;
+  for (const auto& c : cases) {
+    chosen.emplace_back(c.id, c.name);
+    offered.emplace_back(c.id, c.name, 1);
+    saved.insert(c.saved);
+  }
+  ui.answers.push_back(selectionOf(chosen));
+  const Json answer = post("/api/Zephrin/v2/prepare-upload", offer(offered)).json();
   const std::string sessionId = answer["sessionId"];
-  EXPECT_EQ(uploadV2(sessionId, "a", answer["files"]["a"], "1").status, 200);
-  EXPECT_EQ(uploadV2(sessionId, "b", answer["files"]["b"], "2").status, 200);
-  EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"escape.txt", "etc/passwd"}));
+  for (const auto& c : cases)
+    EXPECT_EQ(uploadV2(sessionId, c.id, answer["files"][c.id], "1").status, 200) << c.id;
+  EXPECT_EQ(listTree(destination.path()), saved);
 }
 
 TEST_F(ReceiveSessionTest, a_truncated_or_oversized_body_fails_the_file_and_a_retry_finishes_the_session) {

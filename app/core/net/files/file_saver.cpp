@@ -48,14 +48,47 @@ std::string cutUtf8(std::string_view text, std::size_t maxBytes) {
   return std::string(text.substr(0, end));
 }
 
+// A longer text after the last dot is taken for part of the name, not for its type.
+constexpr std::size_t maxExtensionBytes = 32;
+
+// Cuts a name as cutUtf8 does, but from the end of its base: "<long>.txt" stays a ".txt" file, which
+// the file manager still opens with the right program.
+std::string cutName(std::string_view name, std::size_t maxBytes) {
+  if (name.size() <= maxBytes) return std::string(name);
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot > maxExtensionBytes) {
+    return cutUtf8(name, maxBytes);
+  }
+  const std::string_view extension = name.substr(dot);
+  return cutUtf8(name.substr(0, dot), maxBytes - extension.size()) + std::string(extension);
+}
+
 bool isSpecialName(std::string_view name) {
   return name.empty() || name == "." || name == "..";
+}
+
+// The directional embeddings and overrides (U+202A to U+202E) and isolates (U+2066 to U+2069): in a
+// name they turn the text after them around, so that "invoice<U+202E>fdp.exe" shows as
+// "invoiceexe.pdf".
+std::size_t directionalControlAt(std::string_view text, std::size_t at) {
+  if (text.size() - at < 3 || text[at] != '\xE2') return 0;
+  const auto second = static_cast<unsigned char>(text[at + 1]);
+  const auto third = static_cast<unsigned char>(text[at + 2]);
+  const bool embeddingOrOverride = second == 0x80 && third >= 0xAA && third <= 0xAE;
+  const bool isolate = second == 0x81 && third >= 0xA6 && third <= 0xA9;
+  return embeddingOrOverride || isolate ? 3 : 0;
 }
 
 std::string cleanSegment(std::string_view segment) {
   std::string out;
   out.reserve(segment.size());
-  for (char c : segment) {
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (const std::size_t length = directionalControlAt(segment, i)) {
+      out += '_';
+      i += length - 1;
+      continue;
+    }
+    const char c = segment[i];
     const auto u = static_cast<unsigned char>(c);
     out += (u < 32 || u == 127 || c == '/' || c == ':') ? '_' : c;
   }
@@ -366,7 +399,7 @@ void FileSaver::runInline(const std::function<void()>& step) {
 
 std::string FileSaver::legalFileName(std::string_view name) {
   // Checked after the cut as well: the cut of a name that is not UTF-8 must not make it special.
-  std::string legal = cutUtf8(cleanSegment(name), maxNameBytes);
+  std::string legal = cutName(cleanSegment(name), maxNameBytes);
   if (isSpecialName(legal)) return "untitled";
   // A peer's file must never pass for one of our partial files: the next sweep would delete it.
   if (isPartialName(legal)) legal.front() = '_';
@@ -395,14 +428,7 @@ std::string FileSaver::candidateName(const std::string& legalName, int n) {
   if (n <= 1) return legalName;
   // Room for "-<number>": shorten the base, keeping a reasonable extension.
   static constexpr std::size_t room = 12;
-  std::string name = legalName;
-  if (name.size() + room > maxNameBytes) {
-    const auto dot = name.rfind('.');
-    const bool keepExtension = dot != std::string::npos && dot > 0 && name.size() - dot <= 32;
-    const std::string ext = keepExtension ? name.substr(dot) : std::string();
-    const std::string base = keepExtension ? name.substr(0, dot) : name;
-    name = cutUtf8(base, maxNameBytes - room - ext.size()) + ext;
-  }
+  const std::string name = cutName(legalName, maxNameBytes - room);
   return cutUtf8(FilePathStringExt::withCount(name, n), maxNameBytes);
 }
 

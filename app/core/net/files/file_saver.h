@@ -101,9 +101,10 @@ class FileSaver {
   // while it took its name. Never throws: a file that cannot be removed is named in the log.
   boost::asio::awaitable<void> withdraw(std::string path);
 
-  // A single name made legal: control characters, "/" and ":" become "_"; empty, "." and ".." become
-  // "untitled"; at most maxNameBytes bytes, cut on a character boundary; a name of the partial files
-  // pattern starts with "_" instead of its dot.
+  // A single name made legal: control characters, directional overrides and isolates, "/" and ":"
+  // become "_"; empty, "." and ".." become "untitled"; at most maxNameBytes bytes, cut on a character
+  // boundary before a short extension, which stays; a name of the partial files pattern starts with
+  // "_" instead of its dot.
   static std::string legalFileName(std::string_view name);
   // The folder segments of an offered name (all but the last "/"-segment), cleaned; empty, "." and
   // ".." segments dropped. Throws when more than `maxDepth` remain.
