@@ -530,6 +530,16 @@ TEST_F(ReceiveSessionTest, hostile_names_from_the_peer_land_inside_the_destinati
   for (const auto& c : cases)
     EXPECT_EQ(uploadV2(sessionId, c.id, answer["files"][c.id], "1").status, 200) << c.id;
   EXPECT_EQ(listTree(destination.path()), saved);
+  // The history and the progress name each file as the file manager does, never turned around.
+  waitUntil([&] { return history.size() == cases.size(); });
+  std::set<std::string> recorded;
+  for (const auto& entry : onLoop([&] { return history; })) recorded.insert(entry.fileName);
+  EXPECT_EQ(recorded, saved);
+  const auto files = session()->files;
+  for (const auto& c : cases) {
+    const ReceivingFile& file = files.at(c.id);
+    EXPECT_EQ(file.desiredName.value_or(file.file.fileName), c.saved) << c.id;
+  }
 }
 
 TEST_F(ReceiveSessionTest, a_truncated_or_oversized_body_fails_the_file_and_a_retry_finishes_the_session) {

@@ -14,6 +14,7 @@
 #include <cstdio>  // renameat2
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -404,6 +405,15 @@ std::string FileSaver::legalFileName(std::string_view name) {
   // A peer's file must never pass for one of our partial files: the next sweep would delete it.
   if (isPartialName(legal)) legal.front() = '_';
   return legal;
+}
+
+std::string FileSaver::savedName(std::string_view offeredName) {
+  std::string name;
+  for (auto& folder : folderSegments(offeredName, std::numeric_limits<std::size_t>::max())) {
+    (name += folder) += '/';
+  }
+  const auto slash = offeredName.rfind('/');
+  return name + legalFileName(slash == std::string_view::npos ? offeredName : offeredName.substr(slash + 1));
 }
 
 std::vector<std::string> FileSaver::folderSegments(std::string_view offeredName, std::size_t maxDepth) {

@@ -109,6 +109,10 @@ class FileSaver {
   // The folder segments of an offered name (all but the last "/"-segment), cleaned; empty, "." and
   // ".." segments dropped. Throws when more than `maxDepth` remain.
   static std::vector<std::string> folderSegments(std::string_view offeredName, std::size_t maxDepth);
+  // An offered name ("a/b/c.txt") as it is saved, before any numbering: its folder segments and its
+  // own name made legal, joined by "/". What the history and the progress show of a received file, so
+  // they never show a name turned around that the file manager shows the right way.
+  static std::string savedName(std::string_view offeredName);
   // The n-th candidate name for a legal name (n = 1 is the name itself), kept within maxNameBytes.
   static std::string candidateName(const std::string& legalName, int n);
 

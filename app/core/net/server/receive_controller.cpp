@@ -743,7 +743,9 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
         continue;
       }
       ++_tally.open;
-      if (*name != file.file.fileName) s.files.find(id)->desiredName = *name;
+      // The name it will have on disk: the history and the progress show that one.
+      std::string saved = FileSaver::savedName(*name);
+      if (saved != file.file.fileName) s.files.find(id)->desiredName = std::move(saved);
     }
   });
   outcome = ReceiveResponseChannel::Outcome{};  // the chosen names are in the session now
