@@ -240,6 +240,35 @@ TEST_F(TwoDevices, arabic_pages_show_their_english_lines_in_reading_order_with_l
   }
 }
 
+// Arabic, the transfer password on: its row shows the password ("****", or its digits) where the
+// page's other rows show their text, at the right, and not at the left beside the row's arrow.
+TEST_F(TwoDevices, arabic_settings_show_the_transfer_password_where_the_mirrored_rows_show_their_text) {
+  startAlice();
+  ASSERT_NO_FATAL_FAILURE(chooseLanguage(*alice, "العربية"));
+  ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("settingsList"); })) << alice->shownNames();
+  clickInSettings(*alice, "openPinSwitch");
+  ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
+  alice->click("pinDialog/pinField");
+  alice->type("4321");
+  alice->click("pinDialog/pinConfirm");
+  ASSERT_TRUE(alice->waitFor("pinRow")) << alice->shownNames();
+  alice->reveal("settingsList", "quickSaveRow");
+  // Hidden, then shown by the eye.
+  for (const std::string shows : {"****", "4321"}) {
+    SCOPED_TRACE(shows);
+    if (shows != "****") alice->click("pinRow/eyeButton");
+    ASSERT_TRUE(alice->waitUntil([&] { return alice->drawn("pinRow/rowText") == shows; }))
+        << alice->drawn("pinRow/rowText");
+    const auto password = alice->ink("pinRow/rowText");
+    const auto quickSave = alice->ink("quickSaveRow/rowText");
+    ASSERT_TRUE(password.found && quickSave.found);
+    EXPECT_NEAR(password.x + password.width, quickSave.x + quickSave.width, 2.0)
+        << "the password ends at x " << password.x + password.width << ", the quick save row's text at "
+        << quickSave.x + quickSave.width;
+    alice->shot("transfer-password");
+  }
+}
+
 TEST_F(TwoDevices, arabic_progress_page_keeps_sizes_as_left_to_right_runs) {
   const auto bytes = pattern(300'000, 6);
   writeFile(outbox / "photo.jpg", bytes);
