@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -237,6 +238,24 @@ Control KestrowWindow::find(const std::string& path) {
   return control;
 }
 
+std::string KestrowWindow::drawn(const std::string& path) {
+  std::string text = request({{"op", "drawn"}, {"name", path}}).value("text", std::string());
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+Control KestrowWindow::ink(const std::string& path) {
+  settle();
+  const auto answer = request({{"op", "ink"}, {"name", path}});
+  Control control;
+  control.found = control.visible = answer.value("found", false);
+  control.x = answer.value("x", 0.0);
+  control.y = answer.value("y", 0.0);
+  control.width = answer.value("w", 0.0);
+  control.height = answer.value("h", 0.0);
+  return control;
+}
+
 void KestrowWindow::settle() {
   waitUntil([&] { return request({{"op", "idle"}}).value("idle", false); }, 10s);
 }
@@ -329,6 +348,15 @@ void KestrowWindow::shot(const std::string& step) {
 std::vector<std::string> KestrowWindow::unnamedControls() {
   std::vector<std::string> out;
   const auto answer = request({{"op", "unnamed"}});
+  for (const auto& n : answer["names"]) out.push_back(n.get<std::string>());
+  return out;
+}
+
+std::vector<std::string> KestrowWindow::plainButtons() {
+  settle();
+  std::vector<std::string> out;
+  // Kept: a loop over a part of the temporary answer would read it after its end.
+  const auto answer = request({{"op", "plainButtons"}});
   for (const auto& n : answer["names"]) out.push_back(n.get<std::string>());
   return out;
 }

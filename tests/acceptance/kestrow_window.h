@@ -68,6 +68,12 @@ class KestrowWindow {
   Control find(const std::string& path);
   std::string text(const std::string& path) { return find(path).text; }
   bool shows(const std::string& path) { return find(path).visible; }
+  // The text the control draws, each line read from left to right as a person reads the screen
+  // (whatever order the characters have in the string), its lines joined by spaces.
+  std::string drawn(const std::string& path);
+  // Where in its box the control draws something (pixels other than its background), in the window;
+  // not found when it draws nothing.
+  Control ink(const std::string& path);
   // Clicks the control at its centre once the pages stand still, as a person waits for them; fails the
   // test when it is missing, hidden or disabled.
   void click(const std::string& path);
@@ -94,6 +100,9 @@ class KestrowWindow {
   void shot(const std::string& step);
   // The shown controls a screen reader could call only by a symbol ("✕") or by nothing.
   std::vector<std::string> unnamedControls();
+  // The shown buttons that the toolkit's style draws rather than the application ("DECLINE" in the
+  // style's capitals and its grey, beside the application's buttons).
+  std::vector<std::string> plainButtons();
   // Tabs through the screen shown: what a person on the keyboard or with a screen reader misses there
   // (a control Tab never reaches, or reaches outside the window; a control or dialog without a name).
   std::vector<std::string> keyboardFaults();

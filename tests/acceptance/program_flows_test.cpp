@@ -6,6 +6,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "two_devices.h"
 
@@ -170,6 +172,101 @@ TEST_F(TwoDevices, arabic_mirrors_the_window) {
   EXPECT_TRUE(alice->waitFor("detailsCard/detailAliasLabel", "الاسم المستعار:"))
       << alice->text("detailsCard/detailAliasLabel");
   alice->shot("mirrored");
+}
+
+// `text` with each run of spaces one space, as a person reads it.
+std::string words(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The lines Arabic lacks are English, each put together from several texts (the share link, a
+// coloured or bold run): read on the screen from left to right, each reads in its own order. With
+// each text a run of its own, the right-to-left line set them from right to left: "share it with them
+// >1.If the other party has not yet installed [Kestrow],".
+TEST_F(TwoDevices, arabic_pages_show_their_english_lines_in_reading_order_with_links_and_bold_runs) {
+  startAlice();
+  ASSERT_NO_FATAL_FAILURE(chooseLanguage(*alice, "العربية"));
+  const std::string install = "1.If the other party has not yet installed [Kestrow], share it with them >";
+  const std::string network =
+      "2.Ensure that this device and the other device are connected to the same WiFi network";
+  struct Screen {
+    std::string name;
+    std::vector<std::string> clicks;  // from the home page; a page pushed is left by its back button
+    std::vector<std::pair<std::string, std::string>> lines;  // control, what it reads
+  };
+  const std::vector<Screen> screens{
+      {"receive tab",
+       {"railItem0"},
+       {{"shareLink", install},
+        {"stepNetwork", network},
+        {"stepAction", "3.Please inform the other party of the local nickname to start the file transfer"}}},
+      {"receive by password code",
+       {"railItem0", "passwordCodeOption"},
+       {{"stepInstall", install},
+        {"stepNetwork", network},
+        {"stepAction", "3.Please enter the sender's password code to receive the file"}}},
+      {"find the device",
+       {"railItem1"},
+       {{"emptyState/shareLink", "Has the other party not installed it? Share it with friends>"},
+        {"emptyState/step2/stepText",
+         "Please ensure that this device and the receiving device are connected to the same WiFi network."}}},
+      {"send by password code",
+       {"railItem1", "emptyState/passwordCodeButton"},
+       {{"stepInstall", install},
+        {"stepNetwork", network},
+        {"stepAction", "3.Please show the following password code to the other party to receive the file"}}},
+      {"send by QR code",
+       {"railItem1", "emptyState/qrCodeButton"},
+       {{"stepInstall", install},
+        {"stepNetwork", network},
+        {"stepAction", "3.Please display the QR code below to receive the file"}}},
+  };
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    for (const auto& control : screen.clicks) alice->click(control);
+    ASSERT_TRUE(alice->waitFor(screen.lines.front().first)) << alice->shownNames();
+    alice->settle();
+    for (const auto& [control, reads] : screen.lines)
+      EXPECT_EQ(words(alice->drawn(control)), reads) << control;
+    alice->shot(screen.name);
+    if (screen.clicks.size() > 1) {
+      alice->click("backButton");
+      ASSERT_TRUE(alice->waitFor("railItem0")) << alice->shownNames();
+    }
+  }
+}
+
+// Arabic, the transfer password on: its row shows the password ("****", or its digits) where the
+// page's other rows show their text, at the right, and not at the left beside the row's arrow.
+TEST_F(TwoDevices, arabic_settings_show_the_transfer_password_where_the_mirrored_rows_show_their_text) {
+  startAlice();
+  ASSERT_NO_FATAL_FAILURE(chooseLanguage(*alice, "العربية"));
+  ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("settingsList"); })) << alice->shownNames();
+  clickInSettings(*alice, "openPinSwitch");
+  ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
+  alice->click("pinDialog/pinField");
+  alice->type("4321");
+  alice->click("pinDialog/pinConfirm");
+  ASSERT_TRUE(alice->waitFor("pinRow")) << alice->shownNames();
+  alice->reveal("settingsList", "quickSaveRow");
+  // Hidden, then shown by the eye.
+  for (const std::string shows : {"****", "4321"}) {
+    SCOPED_TRACE(shows);
+    if (shows != "****") alice->click("pinRow/eyeButton");
+    ASSERT_TRUE(alice->waitUntil([&] { return alice->drawn("pinRow/rowText") == shows; }))
+        << alice->drawn("pinRow/rowText");
+    const auto password = alice->ink("pinRow/rowText");
+    const auto quickSave = alice->ink("quickSaveRow/rowText");
+    ASSERT_TRUE(password.found && quickSave.found);
+    EXPECT_NEAR(password.x + password.width, quickSave.x + quickSave.width, 2.0)
+        << "the password ends at x " << password.x + password.width << ", the quick save row's text at "
+        << quickSave.x + quickSave.width;
+    alice->shot("transfer-password");
+  }
 }
 
 TEST_F(TwoDevices, arabic_progress_page_keeps_sizes_as_left_to_right_runs) {

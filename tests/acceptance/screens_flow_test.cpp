@@ -1,10 +1,12 @@
 // The screens at the window's smallest size, in the light and dark themes and in Arabic, walked as a
-// person walks them: the update notice of the start configuration, the settings with the account and
-// the server, the name dialog, the pairing pages and the own code dialog. Nothing on them covers
+// person walks them: the update notice of the start configuration, the receive tab, the settings with
+// the account, the server and the transfer password, the name dialog, the help to find a device, the
+// pairing pages, the own code dialog and a browser's request for a web share. Nothing on them covers
 // another, and their pictures land in screenshots/ of this build folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "core/maker/maker_routes.h"
@@ -79,6 +81,8 @@ TEST_P(Screens, walked_at_the_smallest_window) {
   window->shot("update-notice");
   window->click("cancelButton");
   ASSERT_TRUE(window->waitUntil([&] { return !window->shows("updateButton"); })) << window->shownNames();
+  ASSERT_TRUE(window->waitFor("shareLink")) << window->shownNames();
+  window->shot("receive");
 
   window->click("settingsButton");
   ASSERT_TRUE(window->waitFor("settingsList")) << window->shownNames();
@@ -90,10 +94,20 @@ TEST_P(Screens, walked_at_the_smallest_window) {
   ASSERT_TRUE(window->waitUntil([&] { return !window->shows("aliasField"); })) << window->shownNames();
   window->reveal("settingsList", "loginButton");
   window->shot("settings-account");
+  // The transfer password on, its row under its switch.
+  window->reveal("settingsList", "openPinSwitch");
+  window->click("openPinSwitch");
+  ASSERT_TRUE(window->waitFor("pinDialog")) << window->shownNames();
+  window->click("pinDialog/pinField");
+  window->type("4321");
+  window->click("pinDialog/pinConfirm");
+  ASSERT_TRUE(window->waitFor("pinRow")) << window->shownNames();
+  window->shot("settings-transfer-password");
   window->click("backButton");
 
   window->click("railItem1");
   ASSERT_TRUE(window->waitFor("emptyState/passwordCodeButton", "", 20s)) << window->shownNames();
+  window->shot("find-device");
   window->click("emptyState/passwordCodeButton");
   ASSERT_TRUE(window->waitFor("copyButton")) << window->shownNames();
   // The line over the code stands beside the refresh icon, whole.
@@ -162,6 +176,20 @@ TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
     AnnouncementFlood::send(peers);
   ASSERT_TRUE(window->waitFor("deviceTile5")) << window->shownNames();
   window->shot("send-long-names");
+  // Shared by link: a browser on the other host asks for the files and waits for the answer.
+  window->click("shareLinkButton");
+  ASSERT_TRUE(window->waitFor("addressCard0/addressUrl")) << window->shownNames();
+  const auto url = window->text("addressCard0/addressUrl");
+  auto browser = std::async(std::launch::async, [&] {
+    return std::system(("ip netns exec " + cable.b + " curl -s --max-time 60 -o /dev/null -X POST " + url +
+                        "/api/Zephrin/v2/prepare-download")
+                           .c_str());
+  });
+  ASSERT_TRUE(window->waitFor("acceptRequestButton")) << window->shownNames();
+  window->shot("web-share-request");
+  window->click("declineRequestButton");
+  EXPECT_EQ(browser.get(), 0);
+  back();
   window->click("railItem2");
   ASSERT_TRUE(window->waitFor("chatTile5")) << window->shownNames();
   window->click("chatTile0");

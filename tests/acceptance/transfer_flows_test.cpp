@@ -82,6 +82,8 @@ TEST_F(TwoDevices, a_declined_offer_tells_the_sender_and_saves_nothing) {
 
   sendToBob();
   ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+  // The offer's answers are the application's buttons, as on the other screens.
+  EXPECT_EQ(bob->plainButtons(), std::vector<std::string>{});
   bob->click("receivePage/declineButton");
   bob->shot("declined");
 

@@ -58,6 +58,8 @@ TEST_F(TwoDevices, a_web_share_accepted_in_the_window_is_downloaded_byte_for_byt
       30s);
   ASSERT_TRUE(waiting && fs::exists(downloads / "waiting")) << browser.get().output;
   ASSERT_TRUE(alice->waitFor("acceptRequestButton")) << alice->shownNames();
+  // The request's answers are the application's buttons, as on the other screens.
+  EXPECT_EQ(alice->plainButtons(), std::vector<std::string>{});
   alice->shot("request");
   alice->click("acceptRequestButton");
 

@@ -1,5 +1,7 @@
 #include "i18n/table_translator.h"
 
+#include <QRegularExpression>
+
 #include "core/i18n/bidi_text.h"
 #include "core/i18n/locale_settings.h"
 
@@ -13,6 +15,12 @@ QString TableTranslator::shown(const Translations& table, std::string_view key, 
   // A line that reads right to left, so that it aligns as the page's other lines do, holding the
   // English as a left-to-right run of its own, so that its final stop stays at its end.
   return QChar(0x200F) + (QChar(0x2066) + text + QChar(0x2069));
+}
+
+QString TableTranslator::joined(QString line) {
+  // The end of one English run, the tags between, the start of the next.
+  static const QRegularExpression seam(QStringLiteral("\u2069((?:<[^<>]*>)*)\u200F\u2066"));
+  return line.replace(seam, QStringLiteral("\\1"));
 }
 
 QString TableTranslator::translate(const char* /*context*/, const char* sourceText,

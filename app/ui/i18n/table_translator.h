@@ -26,6 +26,10 @@ class TableTranslator : public QTranslator {
   // English: a right-to-left line (U+200F), aligned as the page's other lines, holding the English as
   // a left-to-right run of its own (U+2066 ... U+2069), so that its final stop stays at its end.
   static QString shown(const Translations& table, std::string_view key, QString text);
+  // A line composed of several texts with markup between them (a link, a bold or coloured run): the
+  // English runs `shown` made that stand side by side, only markup between them, become one run that
+  // reads in its own order. As runs of their own, the right-to-left line set them from right to left.
+  static QString joined(QString line);
 
  private:
   const LocaleSettings& _settings;

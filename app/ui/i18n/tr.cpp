@@ -89,6 +89,10 @@ QString Tr::isolate(const QString& value) const {
   return QString::fromStdString(BidiText::standalone(value.toStdString()));
 }
 
+QString Tr::line(const QString& composed) const {
+  return TableTranslator::joined(composed);
+}
+
 void Tr::show(std::shared_ptr<const Translations> table) {
   if (table == _table) return;
   _table = std::move(table);

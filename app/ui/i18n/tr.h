@@ -24,6 +24,7 @@ class LocaleSettings;
 //   text: Tr.t("receivePage.subTitle", {count: n})        // plural texts pick their form by count
 //   text: qsTr("general.cancel")                           // the same table through Qt's translator
 //   text: Tr.isolated(page.vm.destination)                  // a value shown on its own
+//   text: Tr.line(Tr.t("a.tip") + "<a href='x'>" + Tr.t("a.link") + "</a>")  // one line of texts
 //
 // In a right-to-left language the values filled into a text, and those shown on their own through
 // `isolated`, are isolated runs (BidiText), so that numbers, sizes and paths keep their order; in a
@@ -69,6 +70,9 @@ class Tr : public QObject {
   Q_INVOKABLE QStringList list(const QString& key) const;
   // What `isolated` calls.
   Q_INVOKABLE QString isolate(const QString& value) const;
+  // A line composed of several texts and the markup between them: the English texts the language
+  // lacks that stand side by side read as one left-to-right run (TableTranslator::joined).
+  Q_INVOKABLE QString line(const QString& composed) const;
 
  signals:
   void changed();

@@ -1,8 +1,16 @@
 #include "controls.h"
 
+#include <private/qquicktext_p.h>
+#include <private/qquicktext_p_p.h>
+
 #include <QAccessible>
+#include <QFont>
+#include <QGlyphRun>
 #include <QQuickItem>
+#include <QTextLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kestrow {
 
@@ -33,6 +41,31 @@ QString textOf(QObject* object) {
     if (value.isValid()) return value.toString();
   }
   return {};
+}
+
+QString drawnText(QQuickItem* item) {
+  auto* text = qobject_cast<QQuickText*>(item);
+  if (!text || text->textFormat() == QQuickText::RichText) return {};
+  // Plain and styled text are laid out in this one layout, which the scene graph draws.
+  QTextLayout& layout = QQuickTextPrivate::get(text)->layout;
+  const QString characters = layout.text();
+  QStringList lines;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    std::vector<std::pair<qreal, QChar>> drawn;
+    for (int at = line.textStart(); at < line.textStart() + line.textLength(); ++at) {
+      if (characters[at].category() == QChar::Other_Format) continue;
+      const auto runs = line.glyphRuns(at, 1);
+      if (runs.isEmpty() || runs.front().positions().isEmpty()) continue;
+      drawn.emplace_back(runs.front().positions().front().x(), characters[at]);
+    }
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QString read;
+    for (const auto& [x, c] : drawn) read += c;
+    lines.push_back(read);
+  }
+  return lines.join('\n');
 }
 
 QString accessibleName(QQuickItem* item) {
@@ -67,6 +100,24 @@ bool pressable(QQuickItem* item) {
 
 bool hasWords(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+bool drawnByTheStyle(QQuickItem* item) {
+  if (!item->inherits("QQuickButton")) return false;
+  if (auto* label = asItem(item->property("contentItem").value<QObject*>())) {
+    const auto font = label->property("font");
+    const auto text = textOf(item);
+    const bool small =
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.isLower(); });
+    if (font.isValid() && font.value<QFont>().capitalization() == QFont::AllUppercase && small) return true;
+  }
+  if (item->property("flat").toBool()) return false;
+  auto* background = asItem(item->property("background").value<QObject*>());
+  if (!background) return false;
+  const auto children = background->childItems();
+  return std::any_of(children.begin(), children.end(), [](QQuickItem* child) {
+    return QByteArray(child->metaObject()->className()).contains("Ripple");
+  });
 }
 
 }  // namespace kestrow

@@ -18,6 +18,11 @@ QQuickItem* popupFrame(QObject* object);
 bool shown(QObject* object);
 // The text a control shows: its text, title or current text.
 QString textOf(QObject* object);
+// The text an item draws, each line read from left to right as a person reads the screen: the order
+// the bidirectional layout gave the characters, not the order they have in the string. Directional
+// controls, which draw nothing, are left out; lines are joined by "\n". Null for an item that is no
+// text, or shows rich text.
+QString drawnText(QQuickItem* item);
 // What a screen reader says for a control: its accessible name, or else the text it shows.
 QString spokenName(QQuickItem* item);
 // The name a screen reader gets from the accessibility tree alone.
@@ -25,5 +30,9 @@ QString accessibleName(QQuickItem* item);
 // A control a person can press: a button of any kind, or an item that says it is one.
 bool pressable(QQuickItem* item);
 bool hasWords(const QString& text);
+// A button the toolkit's style draws rather than the application: its label in the style's capitals
+// ("DECLINE" where the application wrote "Decline"), or, raised, the style's grey box, whose shadow is
+// a layer that the software renderer leaves out.
+bool drawnByTheStyle(QQuickItem* item);
 
 }  // namespace kestrow

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
@@ -94,8 +96,11 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
   if (op == "wheel") return wheel(name, request.value("dy").toInt(-120));
   if (op == "type") return type(request.value("text").toString());
   if (op == "key") return key(request.value("key").toString());
+  if (op == "drawn") return drawn(name);
+  if (op == "ink") return ink(name);
   if (op == "names") return names();
   if (op == "unnamed") return unnamed();
+  if (op == "plainButtons") return plainButtons();
   if (op == "keyboard") return auditKeyboard(*_window);
   if (op == "focused") return focusedControl(*_window);
   if (op == "idle") return {{"ok", true}, {"idle", idle()}};
@@ -195,6 +200,52 @@ QJsonObject WindowDriver::clickLink(const QString& path, const QString& link) {
   return failure(path + " shows no link " + link + " inside the window");
 }
 
+QJsonObject WindowDriver::drawn(const QString& path) {
+  QObject* object = nullptr;
+  auto* item = findItem(path, &object);
+  if (!item) return failure("no control named " + path);
+  const auto text = drawnText(item);
+  if (text.isNull()) return failure(path + " draws no plain or styled text");
+  return {{"ok", true}, {"text", text}};
+}
+
+// Where in its box a control draws: the pixels of the window's picture there that differ from the
+// box's most common colour, its background.
+QJsonObject WindowDriver::ink(const QString& path) {
+  QObject* object = nullptr;
+  auto* item = findItem(path, &object);
+  if (!item) return failure("no control named " + path);
+  if (!shown(object)) return failure(path + " is not shown");
+  const QImage picture = _window->grabWindow();
+  const qreal scale = picture.devicePixelRatio();
+  const QRect box =
+      QRectF(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).topLeft() * scale,
+             QSizeF(item->width(), item->height()) * scale)
+          .toRect()
+          .intersected(picture.rect());
+  QHash<QRgb, int> colours;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) ++colours[picture.pixel(x, y)];
+  QRgb background = 0;
+  int most = -1;
+  for (auto it = colours.begin(); it != colours.end(); ++it)
+    if (it.value() > most) {
+      background = it.key();
+      most = it.value();
+    }
+  QRect inked;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x)
+      if (picture.pixel(x, y) != background) inked |= QRect(x, y, 1, 1);
+  if (inked.isEmpty()) return {{"ok", true}, {"found", false}};
+  return {{"ok", true},
+          {"found", true},
+          {"x", inked.x() / scale},
+          {"y", inked.y() / scale},
+          {"w", inked.width() / scale},
+          {"h", inked.height() / scale}};
+}
+
 QJsonObject WindowDriver::wheel(const QString& path, int dy) {
   auto* item = findItem(path);
   if (!item) return failure("no control named " + path);
@@ -286,6 +337,26 @@ QJsonObject WindowDriver::unnamed() {
                                                       : item->objectName();
       list.push_back(label + " \"" + spokenName(item) + "\"");
     }
+    if (item) {
+      for (auto* child : item->childItems()) visit(child);
+    }
+    for (auto* child : object->children()) visit(child);
+    if (auto* frame = popupFrame(object)) visit(frame);
+  };
+  visit(_window->contentItem());
+  return {{"ok", true}, {"names", list}};
+}
+
+// The shown buttons that the toolkit's style draws, not the application.
+QJsonObject WindowDriver::plainButtons() {
+  QJsonArray list;
+  QSet<QObject*> seen;
+  std::function<void(QObject*)> visit = [&](QObject* object) {
+    if (!object || seen.contains(object)) return;
+    seen.insert(object);
+    auto* item = asItem(object);
+    if (item && shown(item) && drawnByTheStyle(item))
+      list.push_back(item->objectName().isEmpty() ? textOf(item) : item->objectName());
     if (item) {
       for (auto* child : item->childItems()) visit(child);
     }

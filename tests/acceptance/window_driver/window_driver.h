@@ -28,8 +28,11 @@ namespace kestrow {
 //   {"op":"wheel","name":"settingsList","dy":-120}
 //   {"op":"shot","file":"/tmp/step.png"}  {"op":"names"}  {"op":"idle"} (no transition running)
 //   {"op":"unnamed"} lists the shown controls whose accessible name (or text) has no word in it
+//   {"op":"plainButtons"} lists the shown buttons that the toolkit's style draws, not the application
 //   {"op":"keyboard"} tabs through the screen shown and lists what a keyboard or screen reader user
 //   misses there (keyboard_audit.h); {"op":"focused"} names the control the keyboard's focus is on
+//   {"op":"drawn","name":"shareLink"} -> {"text":...} the text as drawn, each line read left to right
+//   {"op":"ink","name":"pinRow/rowText"} -> {"x":...,"w":...} where in its box the control draws
 //   {"op":"clipboard"} reads the clipboard; {"op":"copy","text":"..."} fills it as another program would
 //
 // With KESTROW_WINDOW_SHOT=file.png[,delay-ms] it instead saves one picture of the first window the
@@ -52,11 +55,14 @@ class WindowDriver : public QObject {
   QJsonObject describe(const QString& path);
   QJsonObject click(const QString& path);
   QJsonObject clickLink(const QString& path, const QString& link);
+  QJsonObject drawn(const QString& path);
+  QJsonObject ink(const QString& path);
   QJsonObject wheel(const QString& path, int dy);
   QJsonObject type(const QString& text);
   QJsonObject key(const QString& sequence);
   QJsonObject names();
   QJsonObject unnamed();
+  QJsonObject plainButtons();
   bool idle();
   QQuickItem* findItem(const QString& path, QObject** found = nullptr);
 

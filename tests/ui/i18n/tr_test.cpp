@@ -53,6 +53,10 @@ class TrTest : public ::testing::Test {
         property string englishWithValue: Tr.t("pairing_confirm.second_device", {ip: "10.0.0.66"})
         property string englishPlural: Tr.t("pairing_confirm.files", {count: 2})
         property string englishViaQsTr: qsTr("find_device_help.ensure_same_wifi")
+        property string englishLine: Tr.line(Tr.t("find_device_help.not_installed") + "<a href='share'>"
+                                             + Tr.t("find_device_help.share_link") + "</a>")
+        property string mixedLine: Tr.line(Tr.t("general.cancel") + "<b>" + Tr.t("find_device_help.share_link")
+                                           + "</b>")
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
         property bool childMirrored: child.LayoutMirroring.enabled
@@ -156,6 +160,18 @@ TEST_F(TrTest, english_texts_a_right_to_left_language_lacks_keep_their_stop_at_t
   EXPECT_EQ(tr->appName(), "Kestrow");
   settings->setLocale(AppLocale::de);
   EXPECT_EQ(shown("english"), wifi) << "English in a left-to-right language stays as it is";
+}
+
+// A line put together from several texts, a link or a bold run among them: English texts side by side
+// are one left-to-right run, in their own order; as runs of their own, the right-to-left line set them
+// from right to left. A text the language has stays a right-to-left text beside its English one.
+TEST_F(TrTest, english_texts_put_together_in_one_line_read_as_one_run) {
+  const QString question = "Has the other party not installed it?  ", link = "Share it with friends>";
+  EXPECT_EQ(shown("englishLine"), question + "<a href='share'>" + link + "</a>");
+  settings->setLocale(AppLocale::ar);
+  const QString lri = QString::fromUtf8("\u200F\u2066"), pdi = QString::fromUtf8("\u2069");
+  EXPECT_EQ(shown("englishLine"), lri + question + "<a href='share'>" + link + pdi + "</a>");
+  EXPECT_EQ(shown("mixedLine"), QString::fromUtf8("إلغاء") + "<b>" + lri + link + pdi + "</b>");
 }
 
 TEST_F(TrTest, qt_own_strings_are_left_to_qt) {

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 // The three instruction lines of a pairing page, from the page's own text section: install (with the
 // share link), the same network (highlighted), and what to do now. Each is aligned to the start of the
 // page's lines: right on a mirrored page, also for a phrase that the language lacks and that reads in
-// English (a line left to find its own alignment would follow its letters).
+// English (a line left to find its own alignment would follow its letters). The texts of a line are
+// one line (Tr.line): English texts set side by side read in their own order, links and bold included.
 ColumnLayout {
     id: steps
     property string section
@@ -32,8 +33,8 @@ ColumnLayout {
         font.pixelSize: 14
         color: steps.textColor
         linkColor: AppTheme.primary
-        text: steps.esc(Tr.t(steps.section + ".tip_install"))
-              + "<a href=\"share\">" + steps.esc(Tr.t(steps.section + ".share_link")) + "</a>"
+        text: Tr.line(steps.esc(Tr.t(steps.section + ".tip_install"))
+              + "<a href=\"share\">" + steps.esc(Tr.t(steps.section + ".share_link")) + "</a>")
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
         // Reached by Tab and followed by Enter or Space; read out as its words, without the markup.
@@ -53,8 +54,8 @@ ColumnLayout {
         textFormat: Text.StyledText
         font.pixelSize: 14
         color: steps.textColor
-        text: steps.esc(Tr.t(steps.section + ".tip_network"))
-              + steps.span("#E5484D", Tr.t(steps.section + ".same_wifi"), false)
+        text: Tr.line(steps.esc(Tr.t(steps.section + ".tip_network"))
+              + steps.span("#E5484D", Tr.t(steps.section + ".same_wifi"), false))
     }
     Text {
         objectName: "stepAction"
@@ -64,8 +65,8 @@ ColumnLayout {
         textFormat: Text.StyledText
         font.pixelSize: 14
         color: steps.textColor
-        text: steps.esc(Tr.t(steps.section + ".tip_step3"))
+        text: Tr.line(steps.esc(Tr.t(steps.section + ".tip_step3"))
               + steps.span(steps.strongColor, Tr.t(steps.section + ".tip_action"), true)
-              + steps.esc(Tr.t(steps.section + ".tip_purpose"))
+              + steps.esc(Tr.t(steps.section + ".tip_purpose")))
     }
 }

@@ -67,8 +67,9 @@ Column {
         textFormat: Text.StyledText
         color: "#939393"
         linkColor: AppTheme.primary
-        text: steps.escapeHtml(Tr.t("find_device_help.not_installed")) + "<a href=\"share\">"
-              + steps.escapeHtml(Tr.t("find_device_help.share_link")) + "</a>"
+        // One line of two texts (Tr.line): in English the question and its link read in their order.
+        text: Tr.line(steps.escapeHtml(Tr.t("find_device_help.not_installed")) + "<a href=\"share\">"
+              + steps.escapeHtml(Tr.t("find_device_help.share_link")) + "</a>")
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
         // Reached by Tab and followed by Enter or Space; read out as its words, without the markup.

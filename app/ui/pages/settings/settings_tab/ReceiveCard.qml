@@ -39,7 +39,9 @@ SettingsCard {
     SettingsRow {
         objectName: "pinRow"
         visible: card.vm.openPin
-        text: card.vm.pinText
+        // A value shown on its own: in a mirrored page it stands at the start of the row as the other
+        // rows' texts do, though neither "****" nor digits read right to left.
+        text: Tr.isolated(card.vm.pinText)
         arrow: true
         onTapped: card.vm.changePin()
         Image {

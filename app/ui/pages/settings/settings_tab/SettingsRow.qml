@@ -37,6 +37,7 @@ Item {
 
         Label {
             id: label
+            objectName: "rowText"
             Layout.fillWidth: true
             text: row.text
             wrapMode: Text.Wrap

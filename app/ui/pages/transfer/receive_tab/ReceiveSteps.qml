@@ -5,7 +5,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // The three steps of being found, one line each, aligned to the start of the page's lines (right on a
-// mirrored page, also for a phrase that the language lacks and that reads in English).
+// mirrored page, also for a phrase that the language lacks and that reads in English). The texts of a
+// line are one line (Tr.line): English texts set side by side read in their own order.
 ColumnLayout {
     id: steps
     spacing: 8
@@ -20,8 +21,8 @@ ColumnLayout {
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
         linkColor: steps.highlight
-        text: Tr.t("receive_select_method_page.tip_install")
-              + "<a href=\"share\">" + Tr.t("receive_select_method_page.share_link") + "</a>"
+        text: Tr.line(Tr.t("receive_select_method_page.tip_install")
+              + "<a href=\"share\">" + Tr.t("receive_select_method_page.share_link") + "</a>")
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
         // Reached by Tab and followed by Enter or Space; read out as its words, without the markup.
@@ -34,19 +35,21 @@ ColumnLayout {
         FocusMark {}
     }
     Label {
+        objectName: "stepNetwork"
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
-        text: Tr.t("receive_select_method_page.tip_network")
-              + "<font color=\"" + parent.highlight + "\">" + Tr.t("receive_select_method_page.same_wifi") + "</font>"
+        text: Tr.line(Tr.t("receive_select_method_page.tip_network")
+              + "<font color=\"" + parent.highlight + "\">" + Tr.t("receive_select_method_page.same_wifi") + "</font>")
     }
     Label {
+        objectName: "stepAction"
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
-        text: Tr.t("receive_select_method_page.tip_step3") + "<b>" + Tr.t("receive_select_method_page.tip_action")
-              + "</b>" + Tr.t("receive_select_method_page.tip_purpose")
+        text: Tr.line(Tr.t("receive_select_method_page.tip_step3") + "<b>" + Tr.t("receive_select_method_page.tip_action")
+              + "</b>" + Tr.t("receive_select_method_page.tip_purpose"))
     }
 }

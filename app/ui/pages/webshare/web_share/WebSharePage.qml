@@ -294,10 +294,9 @@ Item {
                                         color: AppTheme.onSurfaceVariant
                                     }
                                 }
-                                Button {
+                                FlatTextButton {
                                     objectName: "declineRequestButton"
                                     visible: request.waiting
-                                    flat: true
                                     text: Tr.t("general.decline")
                                     onClicked: page.vm.decline(request.sessionId)
                                 }
