@@ -196,9 +196,14 @@ QJsonObject auditKeyboard(QQuickWindow& window) {
 
 QJsonObject focusedControl(QQuickWindow& window) {
   auto* focused = window.activeFocusItem();
-  QString name;
-  for (auto* item = focused; item && name.isEmpty(); item = item->parentItem()) name = item->objectName();
-  return {{"ok", true}, {"name", name}, {"inPopup", popupOf(focused) != nullptr}};
+  QStringList names;
+  for (auto* item = focused; item; item = item->parentItem())
+    if (!item->objectName().isEmpty()) names.prepend(item->objectName());
+  return {{"ok", true},
+          {"name", names.isEmpty() ? QString() : names.back()},
+          {"path", names.join('/')},
+          {"shown", focused && shown(focused)},
+          {"inPopup", popupOf(focused) != nullptr}};
 }
 
 }  // namespace kestrow

@@ -16,7 +16,8 @@ namespace kestrow {
 QJsonObject auditKeyboard(QQuickWindow& window);
 
 // The control the keyboard's focus is on, by its name (or the name of the nearest named item it lies
-// in); whether it lies in a popup.
+// in); the names of all the named items it lies in, outermost first ("pageStack/tabPages/tab1/…");
+// whether it is shown; whether it lies in a popup.
 QJsonObject focusedControl(QQuickWindow& window);
 
 }  // namespace kestrow
