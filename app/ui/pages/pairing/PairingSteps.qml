@@ -51,6 +51,8 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
+        // Read out as its words, without the markup.
+        Accessible.name: Widgets.plainText(text)
         font.pixelSize: 14
         color: steps.textColor
         text: steps.esc(Tr.t(steps.section + ".tip_network"))
@@ -62,6 +64,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
+        Accessible.name: Widgets.plainText(text)
         font.pixelSize: 14
         color: steps.textColor
         text: steps.esc(Tr.t(steps.section + ".tip_step3"))

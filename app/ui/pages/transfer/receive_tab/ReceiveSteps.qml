@@ -38,6 +38,8 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
+        // Read out as its words, without the markup.
+        Accessible.name: Widgets.plainText(text)
         text: Tr.t("receive_select_method_page.tip_network")
               + "<font color=\"" + parent.highlight + "\">" + Tr.t("receive_select_method_page.same_wifi") + "</font>"
     }
@@ -46,6 +48,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
+        Accessible.name: Widgets.plainText(text)
         text: Tr.t("receive_select_method_page.tip_step3") + "<b>" + Tr.t("receive_select_method_page.tip_action")
               + "</b>" + Tr.t("receive_select_method_page.tip_purpose")
     }
