@@ -53,8 +53,8 @@ class KeyboardFlows : public TwoDevices {
   }
 };
 
-// One step towards a screen: Tab to the control and a key that presses it (Enter, or Space), or the
-// key the step names; in Alice's window unless it is Bob's step.
+// One step towards a screen: Tab to the control and a key that presses it (Enter, Space or the
+// keypad's Enter), or the key the step names; in Alice's window unless it is Bob's step.
 struct Step {
   const char* control;
   const char* key = nullptr;
@@ -168,9 +168,9 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
        {{"settingsButton"}, {"loginButton"}, {"otherLoginLink"}, {"wechatButton"}},
        "confirmButton"},
   };
-  // Each screen is opened from the home page by the keyboard alone, once with Enter and once with
-  // Space pressing each control on the way; one that cannot be opened is a failure, and the next ones
-  // are still looked at.
+  // Each screen is opened from the home page by the keyboard alone, with Enter, with Space and with
+  // the keypad's Enter pressing each control on the way; one that cannot be opened is a failure, and
+  // the next ones are still looked at.
   const auto open = [&](const Screen& screen, const char* press) {
     for (const auto& step : screen.steps) {
       auto& window = step.bobs ? *bob : *alice;
@@ -190,7 +190,7 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
     return false;
   };
   for (const auto& screen : screens) {
-    for (const std::string press : {"Return", "Space"}) {
+    for (const std::string press : {"Return", "Space", "Enter"}) {
       SCOPED_TRACE(std::string(screen.name) + ", opened with " + press);
       ASSERT_NO_FATAL_FAILURE(goHome(*alice));
       if (!open(screen, press.c_str())) break;

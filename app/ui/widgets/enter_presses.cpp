@@ -20,13 +20,20 @@ bool EnterPresses::eventFilter(QObject* watched, QEvent* event) {
   const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
   if (modifiers != Qt::NoModifier) return false;
   auto* focused = _window.activeFocusItem();
-  if (!focused || !focused->inherits("QQuickAbstractButton")) return false;
-  // The same press and release as Space, through the window: the button's own key handlers see it
-  // as they see Space.
-  QKeyEvent space(key->type(), Qt::Key_Space, modifiers, QStringLiteral(" "), key->isAutoRepeat(),
-                  static_cast<quint16>(key->count()));
-  QCoreApplication::sendEvent(&_window, &space);
-  return true;
+  if (!focused) return false;
+  // Sent through the window as the other key: the item's own key handlers see it as they see that key.
+  const auto resend = [&](Qt::Key as, const QString& text) {
+    QKeyEvent other(key->type(), as, modifiers, text, key->isAutoRepeat(),
+                    static_cast<quint16>(key->count()));
+    QCoreApplication::sendEvent(&_window, &other);
+    return true;
+  };
+  if (focused->inherits("QQuickAbstractButton")) return resend(Qt::Key_Space, QStringLiteral(" "));
+  // A text field takes either Enter as it is.
+  if (key->key() == Qt::Key_Enter && !focused->inherits("QQuickTextInput") &&
+      !focused->inherits("QQuickTextEdit"))
+    return resend(Qt::Key_Return, QStringLiteral("\r"));
+  return false;
 }
 
 }  // namespace kestrow
