@@ -222,6 +222,44 @@ TEST_F(ChatFlows, a_text_sent_with_a_file_selected_asks_alice_for_bobs_pin_once_
   alice->shot("both-sent");
 }
 
+// A person writes in a chat, goes to another screen and types there: what they type stays on the
+// screen they see. The chat's field, hidden now, neither takes the keys nor sends on Enter.
+TEST_F(ChatFlows, keys_typed_on_another_screen_after_writing_in_a_chat_never_reach_the_chat) {
+  start();
+  aliceOpensBobsChat();
+  ASSERT_FALSE(HasFatalFailure());
+  struct Elsewhere {
+    const char* name;
+    const char* opener;
+    // The named item of the screen that must hold the keyboard's focus.
+    const char* screen;
+  };
+  const std::vector<Elsewhere> screens{{"receive tab", "railItem0", "tab0"},
+                                       {"send tab", "railItem1", "tab1"},
+                                       {"history tab", "railItem3", "tab3"},
+                                       {"settings page", "settingsButton", "settingsPage"}};
+  for (const auto& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    openRail(*alice, Rail::chat);
+    ASSERT_TRUE(alice->waitFor("chatTitle", "Bob")) << alice->shownNames();
+    alice->click("messageInput");
+    alice->key("Ctrl+A");
+    alice->type("Half a thought");
+    alice->click(screen.opener);
+    ASSERT_TRUE(alice->waitFor(screen.screen)) << alice->shownNames();
+    alice->settle();
+    alice->type("hello\n");
+    EXPECT_TRUE(alice->focusShown()) << alice->focusPath();
+    EXPECT_NE(alice->focusPath().find(screen.screen), std::string::npos) << alice->focusPath();
+    alice->shot(screen.name);
+    if (alice->shows("settingsPage")) alice->click("backButton");
+    openRail(*alice, Rail::chat);
+    ASSERT_TRUE(alice->waitFor("messageInput")) << alice->shownNames();
+    EXPECT_EQ(alice->text("messageInput"), "Half a thought");
+    EXPECT_FALSE(alice->find("message0").found) << alice->shownNames();
+  }
+}
+
 TEST_F(ChatFlows, a_file_sent_from_the_chat_arrives_byte_for_byte_as_one_file_message_on_both_sides) {
   const auto bytes = pattern(300'000, 7);
   writeFile(outbox / "score.pdf", bytes);

@@ -385,17 +385,46 @@ std::string KestrowWindow::focused() {
   return request({{"op", "focused"}}).value("name", std::string());
 }
 
+std::string KestrowWindow::focusPath() {
+  return request({{"op", "focused"}}).value("path", std::string());
+}
+
+bool KestrowWindow::focusShown() {
+  return request({{"op", "focused"}}).value("shown", false);
+}
+
 bool KestrowWindow::focusInPopup() {
   return request({{"op", "focused"}}).value("inPopup", false);
 }
 
 bool KestrowWindow::tabTo(const std::string& name) {
   settle();
+  // The focus is on the control when its own name is the path's last one and the path's other names
+  // are those of items it lies in, in order.
+  const auto segments = [](const std::string& path) {
+    std::vector<std::string> out;
+    std::stringstream in(path);
+    for (std::string segment; std::getline(in, segment, '/');)
+      if (!segment.empty()) out.push_back(segment);
+    return out;
+  };
+  const auto wanted = segments(name);
+  const auto onIt = [&] {
+    const auto lying = segments(focusPath());
+    if (wanted.empty() || lying.empty() || lying.back() != wanted.back()) return false;
+    auto at = lying.begin();
+    for (const auto& segment : wanted) {
+      at = std::find(at, lying.end(), segment);
+      if (at == lying.end()) return false;
+      ++at;
+    }
+    return true;
+  };
   for (int press = 0; press < 80; ++press) {
-    if (focused() == name) return true;
+    if (onIt()) return true;
     key("Tab");
   }
-  return focused() == name;
+  return onIt();
 }
 
 std::string KestrowWindow::shownNames() {

@@ -108,9 +108,15 @@ class KestrowWindow {
   std::vector<std::string> keyboardFaults();
   // The name of the control the keyboard's focus is on (or of the nearest named item it lies in).
   std::string focused();
+  // The names of the named items the keyboard's focus lies in, outermost first, joined by "/"
+  // ("pageStack/tabPages/tab1/deviceTile0"); empty when nothing has the focus.
+  std::string focusPath();
+  // Whether the control with the keyboard's focus is shown: not on a hidden tab or page.
+  bool focusShown();
   // Whether the keyboard's focus is in a dialog, menu or other popup.
   bool focusInPopup();
-  // Presses Tab until the focus is on this control; false when it never comes.
+  // Presses Tab until the focus is on this control (a path as find() takes: "historyRow0/infoButton");
+  // false when it never comes.
   bool tabTo(const std::string& name);
   // The names of the controls shown, for failure messages.
   std::string shownNames();

@@ -1,6 +1,7 @@
 // The program from the keyboard and with a screen reader: every page the rail leads to, and their
 // dialogs, are used without a mouse. Tab reaches every control a mouse can press, shows it in the
-// window when it gets there, Enter or Space presses it, and each control and dialog has a name.
+// window when it gets there with its focus mark shown, Enter and Space press it, and each control and
+// dialog has a name and a press action, and what is read carries no markup.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,8 +53,8 @@ class KeyboardFlows : public TwoDevices {
   }
 };
 
-// One step towards a screen: a click on the control, or, with a key, Tab to the control and that key;
-// in Alice's window unless it is Bob's step.
+// One step towards a screen: Tab to the control and a key that presses it (Enter, Space or the
+// keypad's Enter), or the key the step names; in Alice's window unless it is Bob's step.
 struct Step {
   const char* control;
   const char* key = nullptr;
@@ -68,6 +69,9 @@ struct Screen {
   const char* shows;
   // The screen is Bob's, opened by Alice's steps.
   bool bobs = false;
+  // Opened once, with Enter: opening it changes what a second opening would find (a selection
+  // cleared, a file sent).
+  bool once = false;
 };
 
 TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_and_dialog) {
@@ -137,7 +141,9 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
       {"clearing the selection", {{"railItem1"}, {"clearButton"}}, "dialogMessage"},
       {"record picker with a record chosen",
        {{"railItem1"}, {"clearButton"}, {"deleteButton"}, {"pickerTile2"}, {"recordRow0"}},
-       "confirmButton"},
+       "confirmButton",
+       false,
+       true},
       {"send tab with nothing selected", {{"railItem1"}}, "pickerTile0"},
       // A transfer empties the selection: it comes last of the send tab's screens.
       {"a file sent",
@@ -147,7 +153,9 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
         {"confirmButton"},
         {"deviceTile0"},
         {"acceptButton", nullptr, true}},
-       "fileRow0"},
+       "fileRow0",
+       false,
+       true},
       {"a file received", {}, "fileRow0", true},
       {"settings", {{"settingsButton"}}, "settingsList"},
       {"language page", {{"settingsButton"}, {"languageRow"}}, "languageList"},
@@ -160,24 +168,21 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
        {{"settingsButton"}, {"loginButton"}, {"otherLoginLink"}, {"wechatButton"}},
        "confirmButton"},
   };
-  // Each screen is opened from the home page; one that cannot be opened is a failure, and the next
-  // ones are still looked at.
-  const auto open = [&](const Screen& screen) {
+  // Each screen is opened from the home page by the keyboard alone, with Enter, with Space and with
+  // the keypad's Enter pressing each control on the way; one that cannot be opened is a failure, and
+  // the next ones are still looked at.
+  const auto open = [&](const Screen& screen, const char* press) {
     for (const auto& step : screen.steps) {
       auto& window = step.bobs ? *bob : *alice;
       if (!window.waitFor(step.control)) {
         ADD_FAILURE() << step.control << " is not shown:" << window.shownNames();
         return false;
       }
-      if (!step.key) {
-        if (window.shows("settingsList")) window.reveal("settingsList", step.control);
-        window.click(step.control);
-      } else if (window.tabTo(step.control)) {
-        window.key(step.key);
-      } else {
-        ADD_FAILURE() << "Tab never reaches " << step.control;
+      if (!window.tabTo(step.control)) {
+        ADD_FAILURE() << "Tab never reaches " << step.control << ", it stops at " << window.focusPath();
         return false;
       }
+      window.key(step.key ? step.key : press);
     }
     auto& window = screen.bobs ? *bob : *alice;
     if (window.waitFor(screen.shows)) return true;
@@ -185,12 +190,17 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
     return false;
   };
   for (const auto& screen : screens) {
-    SCOPED_TRACE(screen.name);
-    ASSERT_NO_FATAL_FAILURE(goHome(*alice));
-    if (!open(screen)) continue;
-    auto& window = screen.bobs ? *bob : *alice;
-    window.shot(screen.name);
-    EXPECT_EQ(window.keyboardFaults(), std::vector<std::string>{});
+    for (const std::string press : {"Return", "Space", "Enter"}) {
+      SCOPED_TRACE(std::string(screen.name) + ", opened with " + press);
+      ASSERT_NO_FATAL_FAILURE(goHome(*alice));
+      if (!open(screen, press.c_str())) break;
+      // Looked at once: the screen is the same whichever key opened it.
+      if (press != "Return") continue;
+      auto& window = screen.bobs ? *bob : *alice;
+      window.shot(screen.name);
+      EXPECT_EQ(window.keyboardFaults(), std::vector<std::string>{});
+      if (screen.once) break;
+    }
   }
 }
 
@@ -213,6 +223,10 @@ TEST_F(KeyboardFlows, without_a_mouse_a_person_chooses_the_language_and_renames_
   alice->shot("language-focused");
   alice->key("Space");
   EXPECT_TRUE(alice->waitFor(deutsch + "/check")) << alice->shownNames();
+  // The chosen row keeps the focus, its mark shown: the next Tab goes on from it.
+  alice->settle();
+  EXPECT_EQ(alice->focused(), deutsch) << alice->focusPath();
+  EXPECT_TRUE(alice->shows(deutsch + "/focusMark")) << alice->shownNames();
   alice->key("Escape");
   ASSERT_TRUE(alice->waitFor("languageValue", "Deutsch")) << alice->shownNames();
 

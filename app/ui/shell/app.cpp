@@ -41,6 +41,7 @@
 #include "shell/shell_kit.h"
 #include "shell/watchers/desktop_watchers.h"
 #include "shell/web_view_sandbox.h"
+#include "widgets/enter_presses.h"
 #include "widgets/focus_scroller.h"
 
 namespace kestrow {
@@ -255,6 +256,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   watchers.attachWindow(window);
   // Owned by the window: Tab never leaves the focus on a control scrolled out of sight.
   new FocusScroller(*window);
+  // Owned by the window: Enter presses the focused button as Space does.
+  new EnterPresses(*window);
   if (!shell.initTray()) initLog().info("No system tray: closing the window minimises it instead");
 
   // The stored placement, then the fixed size of this build's window, then a place for that size on

@@ -18,6 +18,8 @@ ItemDelegate {
     // Read by screen readers and reached by Tab; the tile draws its own label.
     text: root.label
     focusPolicy: Qt.StrongFocus
+    // A row of a list to screen readers unless it says that a press acts.
+    Accessible.onPressAction: clicked()
 
     background: Rectangle {
         radius: 8

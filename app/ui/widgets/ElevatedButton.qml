@@ -32,4 +32,7 @@ Button {
             opacity: root.down ? 0.16 : (root.hovered ? 0.08 : 0)
         }
     }
+
+    // The drawn surface above hides the style's own focus ring.
+    FocusMark { radius: height / 2 }
 }

@@ -36,4 +36,7 @@ Button {
             opacity: control.down ? 0.16 : (control.hovered ? 0.08 : 0)
         }
     }
+
+    // The drawn surface above hides the style's own focus ring.
+    FocusMark { radius: 7 }
 }

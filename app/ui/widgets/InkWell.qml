@@ -30,6 +30,8 @@ Item {
         topInset: 0
         bottomInset: 0
         onClicked: root.tapped()
+        // A row of a list to screen readers unless it says that a press acts.
+        Accessible.onPressAction: clicked()
         background: Rectangle {
             radius: root.radius
             color: root.color

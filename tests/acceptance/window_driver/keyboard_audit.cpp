@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 
 #include "controls.h"
 
@@ -152,32 +154,98 @@ QString nameOf(QQuickItem* item) {
   return textOf(item);
 }
 
-void checkName(QQuickItem* item, const QString& who, QJsonArray& faults) {
+bool carriesMarkup(const QString& name) {
   static const QRegularExpression markup("<\\s*/?\\s*[A-Za-z][^<>]*>|&(lt|gt|amp|nbsp|quot);");
+  return markup.match(name).hasMatch();
+}
+
+void checkName(QQuickItem* item, const QString& who, QJsonArray& faults) {
   const auto name = nameOf(item);
   if (!hasWords(name))
     faults.push_back(who + ": no name");
-  else if (markup.match(name).hasMatch())
+  else if (carriesMarkup(name))
     faults.push_back(who + ": its name carries markup: " + name);
+}
+
+// How a control looks, as far as a focus mark goes: the items shown inside it, and whether each
+// lights up (a style's ripple is active, a row is highlighted).
+QList<QPair<QQuickItem*, bool>> lookOf(QQuickItem* control) {
+  QList<QPair<QQuickItem*, bool>> out;
+  std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+    if (!shown(item)) return;
+    out.push_back({item, item->property("active").toBool() || item->property("highlighted").toBool()});
+    for (auto* child : item->childItems()) visit(child);
+  };
+  visit(control);
+  return out;
+}
+
+// A control whose look says nothing of the focus when compared before and after: a text field shows
+// its cursor, a menu row its highlight, and a control under the pointer is lit by the pointer.
+bool markedOtherwise(QQuickItem* control) {
+  return isTextInput(control) || control->property("hovered").toBool() ||
+         (control->inherits("QQuickMenuItem") && control->property("highlighted").toBool());
+}
+
+// A control that acts when clicked says so to screen readers: it offers them a press (or toggle)
+// action. A text field is typed into instead.
+bool offersPress(QQuickItem* control) {
+  if (isTextInput(control)) return true;
+  auto* accessible = QAccessible::queryAccessibleInterface(control);
+  auto* actions = accessible ? accessible->actionInterface() : nullptr;
+  if (!actions) return false;
+  const auto names = actions->actionNames();
+  return names.contains(QAccessibleActionInterface::pressAction()) ||
+         names.contains(QAccessibleActionInterface::toggleAction());
+}
+
+// The texts a screen reader reads on the screen: shown, not marked as ignored.
+void collectTexts(QQuickItem* item, QList<QQuickItem*>& out) {
+  if (!item->isVisible() || item->opacity() <= 0) return;
+  if (item->inherits("QQuickText") && !ignoredByReaders(item)) out.push_back(item);
+  for (auto* child : item->childItems()) collectTexts(child, out);
+}
+
+// What lies on a tab or page that is not shown and still reads as showing to a screen reader: a
+// control whose accessible state is not invisible while the item is.
+void collectHiddenShowing(QQuickItem* item, QList<QQuickItem*>& out) {
+  if (pressable(item) && !shown(item)) {
+    auto* accessible = QAccessible::queryAccessibleInterface(item);
+    if (accessible && !accessible->state().invisible) out.push_back(item);
+  }
+  for (auto* child : item->childItems()) collectHiddenShowing(child, out);
 }
 
 }  // namespace
 
 QJsonObject auditKeyboard(QQuickWindow& window) {
+  // The controls take the roles and actions a screen reader meets only once one runs (the program
+  // runs without one): as if one did.
+  QAccessible::setActive(true);
   window.requestActivate();
   QJsonArray chainLabels, faults;
   QList<QQuickItem*> chain;
   QSet<QQuickItem*> reached;
   auto* focusedBefore = window.activeFocusItem();
+  // The control Tab left last, how it looked with the focus, and whether it shows the focus otherwise.
+  QPointer<QQuickItem> left;
+  QList<QPair<QQuickItem*, bool>> leftLook;
+  bool leftMarked = false;
   for (int press = 0; press < 400; ++press) {
     QTest::keyClick(&window, Qt::Key_Tab);
     QCoreApplication::processEvents();
     auto* focused = window.activeFocusItem();
+    // The focus mark is what changes in the control's look when the focus leaves it.
+    if (left && left != focused && !leftMarked && lookOf(left) == leftLook)
+      faults.push_back(label(left) + ": Tab focuses it with no mark shown");
     if (!focused || reached.contains(focused)) break;
     reached.insert(focused);
     chain.push_back(focused);
     chainLabels.push_back(label(focused));
     if (!inView(focused, window)) faults.push_back(label(focused) + ": Tab focuses it outside the window");
+    left = focused;
+    leftLook = lookOf(focused);
+    leftMarked = markedOtherwise(focused);
   }
 
   // The dialog that holds the focus, or else the page: what lies under a dialog is out of reach.
@@ -189,16 +257,31 @@ QJsonObject auditKeyboard(QQuickWindow& window) {
   for (auto* control : controls) {
     const auto who = label(control);
     if (!reached.contains(control)) faults.push_back(who + ": Tab never reaches it");
+    if (!offersPress(control)) faults.push_back(who + ": offers screen readers no press action");
     checkName(control, who, faults);
   }
+  QList<QQuickItem*> texts;
+  collectTexts(scope ? scope : window.contentItem(), texts);
+  for (auto* text : texts) {
+    const auto name = spokenName(text);
+    if (carriesMarkup(name)) faults.push_back(label(text) + ": is read with its markup: " + name);
+  }
+  QList<QQuickItem*> hidden;
+  collectHiddenShowing(window.contentItem(), hidden);
+  for (auto* item : hidden) faults.push_back(label(item) + ": hidden, yet screen readers are told it shows");
   return {{"ok", true}, {"chain", chainLabels}, {"faults", faults}};
 }
 
 QJsonObject focusedControl(QQuickWindow& window) {
   auto* focused = window.activeFocusItem();
-  QString name;
-  for (auto* item = focused; item && name.isEmpty(); item = item->parentItem()) name = item->objectName();
-  return {{"ok", true}, {"name", name}, {"inPopup", popupOf(focused) != nullptr}};
+  QStringList names;
+  for (auto* item = focused; item; item = item->parentItem())
+    if (!item->objectName().isEmpty()) names.prepend(item->objectName());
+  return {{"ok", true},
+          {"name", names.isEmpty() ? QString() : names.back()},
+          {"path", names.join('/')},
+          {"shown", focused && shown(focused)},
+          {"inPopup", popupOf(focused) != nullptr}};
 }
 
 }  // namespace kestrow

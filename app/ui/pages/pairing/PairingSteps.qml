@@ -52,6 +52,8 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
+        // Read out as its words, without the markup.
+        Accessible.name: Widgets.plainText(text)
         font.pixelSize: 14
         color: steps.textColor
         text: Tr.line(steps.esc(Tr.t(steps.section + ".tip_network"))
@@ -63,6 +65,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
+        Accessible.name: Widgets.plainText(text)
         font.pixelSize: 14
         color: steps.textColor
         text: Tr.line(steps.esc(Tr.t(steps.section + ".tip_step3"))

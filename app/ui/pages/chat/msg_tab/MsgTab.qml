@@ -180,6 +180,8 @@ Item {
                             MenuItem {
                                 objectName: "reportItem"
                                 text: Tr.t("report_dialog.title")
+                                // Pressed by screen readers too: the style gives a menu row no press action.
+                                Accessible.onPressAction: clicked()
                                 icon.source: Widgets.asset("assets/img/ic_report.png")
                                 icon.color: "transparent"
                                 onTriggered: tab.vm.report()
@@ -278,6 +280,7 @@ Item {
                             radius: height / 2
                             color: sendButton.down ? "#6A6AC4" : (sendButton.hovered ? "#7474D0" : "#7F7FD6")
                         }
+                        FocusMark { radius: height / 2 }
                         onClicked: tab.vm.sendMessage(input.text)
                     }
                 }
@@ -293,11 +296,13 @@ Item {
         MenuItem {
             objectName: "copyItem"
             text: Tr.t("general.copy")
+            Accessible.onPressAction: clicked()
             onTriggered: tab.vm.copyText(textMenu.text)
         }
         MenuItem {
             objectName: "deleteItem"
             text: Tr.t("general.delete")
+            Accessible.onPressAction: clicked()
             onTriggered: tab.vm.deleteMessage(textMenu.row)
         }
     }

@@ -4,8 +4,10 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 
-// The main screen: the navigation rail on the left and the page of the current tab.
-Item {
+// The main screen: the navigation rail on the left and the page of the current tab. A scope of the
+// keyboard's focus, so that coming back to it (a page over it popped, a dialog closed) hands the focus
+// to the tab shown.
+FocusScope {
     id: page
     // This page's view model, made by the navigator when the page was opened.
     required property QtObject vm
@@ -207,6 +209,10 @@ Item {
                         required property int index
                         readonly property bool current: tabs.currentIndex === index
                         objectName: "tab" + index
+                        // Only the tab shown holds the keyboard's focus: a hidden tab's field would
+                        // still take the keys typed on the tab shown (and send on Enter). The tab
+                        // shown gets the focus back where it had it.
+                        focus: current
                         active: false
                         function build() {
                             if (active) return

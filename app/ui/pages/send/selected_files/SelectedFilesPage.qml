@@ -50,6 +50,7 @@ Page {
             Accessible.name: row.item.name
             // Reached by Tab and opened by Space, as a click opens it.
             focusPolicy: Qt.StrongFocus
+            Accessible.onPressAction: clicked()
             FocusMark { anchors.margins: 1 }
             background: Rectangle { radius: 10; color: AppTheme.dark ? "#2A2A30" : "white" }
             onClicked: if (row.item.path) NativeHelpers.openFile(row.item.path)

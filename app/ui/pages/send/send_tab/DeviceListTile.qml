@@ -16,8 +16,10 @@ ItemDelegate {
     property color cardColor: "white"
     signal tapped()
     Accessible.name: tile.fullName
-    // Reached by Tab and sent to by Space, as a click sends.
+    // Reached by Tab and sent to by Space or Enter, as a click sends; a row of a list to screen readers
+    // unless it says that a press sends.
     focusPolicy: Qt.StrongFocus
+    Accessible.onPressAction: clicked()
     FocusMark {}
 
     background: Rectangle { radius: 12; color: tile.cardColor }

@@ -42,6 +42,8 @@ Item {
                 required property var modelData
                 height: 48
                 text: modelData.ip + (modelData.current ? "  \u2713" : "")
+                // Pressed by screen readers too: the style gives a menu row no press action.
+                Accessible.onPressAction: clicked()
                 icon.source: modelData.wifi ? "qrc:/kestrow/img/net_wifi.svg" : "qrc:/kestrow/img/net_wired.svg"
                 icon.color: "transparent"
                 highlighted: modelData.current

@@ -54,6 +54,8 @@ Item {
                             // Read by screen readers and reached by Tab; the tile draws its own label.
                             text: Tr.t(modelData.label)
                             focusPolicy: Qt.StrongFocus
+                            // A row of a list to screen readers unless it says that a press picks.
+                            Accessible.onPressAction: clicked()
                             FocusMark {}
                             background: Rectangle { radius: 10; color: tab.cardColor }
                             contentItem: Column {
@@ -123,6 +125,8 @@ Item {
                         MenuItem {
                             objectName: "qrCodeItem"
                             text: Tr.t("find_device_help.send_qr_code")
+                            // Pressed by screen readers too: the style gives a menu row no press action.
+                            Accessible.onPressAction: clicked()
                             onTriggered: {
                                 Analytics.click("二维码发送", "发送页")
                                 tab.vm.pushQrCode()
@@ -131,6 +135,7 @@ Item {
                         MenuItem {
                             objectName: "passwordCodeItem"
                             text: Tr.t("find_device_help.send_password")
+                            Accessible.onPressAction: clicked()
                             onTriggered: {
                                 Analytics.click("口令码发送", "发送页")
                                 tab.vm.pushPasswordCode()

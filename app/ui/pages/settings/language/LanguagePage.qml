@@ -54,6 +54,13 @@ Item {
                 Layout.fillWidth: true
                 clip: true
                 model: page.vm.rows
+                // The row chosen from the keyboard: choosing builds the rows anew, and the focus
+                // goes back to that row instead of leaving the list (the next Tab goes on from it).
+                property int keyboardRow: -1
+                onModelChanged: if (keyboardRow >= 0) Qt.callLater(function () {
+                    const row = list.itemAtIndex(list.keyboardRow)
+                    if (row && !row.activeFocus) row.forceActiveFocus(Qt.TabFocusReason)
+                })
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: languageBar
                 delegate: ItemDelegate {
@@ -64,9 +71,13 @@ Item {
                     text: modelData.name !== "" ? modelData.name : Tr.t("settingsTab.general.languageOptions.system")
                     width: list.width
                     height: 48
-                    onClicked: page.vm.choose(index)
+                    onClicked: {
+                        list.keyboardRow = visualFocus ? index : -1
+                        page.vm.choose(index)
+                    }
                     // Reached by Tab and chosen by Space, as a click chooses it.
                     focusPolicy: Qt.StrongFocus
+                    Accessible.onPressAction: clicked()
                     FocusMark { anchors.margins: 2 }
                     contentItem: RowLayout {
                         spacing: 10

@@ -8,6 +8,7 @@ import "../../account/account_area"
 // information entries, and the account.
 Item {
     id: page
+    objectName: "settingsPage"
     required property QtObject vm
 
     function handleBack() {

@@ -40,6 +40,8 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
+        // Read out as its words, without the markup.
+        Accessible.name: Widgets.plainText(text)
         text: Tr.line(Tr.t("receive_select_method_page.tip_network")
               + "<font color=\"" + parent.highlight + "\">" + Tr.t("receive_select_method_page.same_wifi") + "</font>")
     }
@@ -49,6 +51,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
+        Accessible.name: Widgets.plainText(text)
         text: Tr.line(Tr.t("receive_select_method_page.tip_step3") + "<b>" + Tr.t("receive_select_method_page.tip_action")
               + "</b>" + Tr.t("receive_select_method_page.tip_purpose"))
     }

@@ -95,6 +95,8 @@ Item {
             // Read by screen readers and reached by Tab; the option draws its own label.
             text: Tr.t("receive_select_method_page.password_code")
             focusPolicy: Qt.StrongFocus
+            // A row of a list to screen readers unless it says that a press opens it.
+            Accessible.onPressAction: clicked()
             FocusMark {}
             onClicked: {
                 Analytics.click("口令码接收", "首页")
