@@ -24,7 +24,8 @@ class LocaleSettings;
 //   text: Tr.t("receivePage.subTitle", {count: n})        // plural texts pick their form by count
 //   text: qsTr("general.cancel")                           // the same table through Qt's translator
 //   text: Tr.isolated(page.vm.destination)                  // a value shown on its own
-//   text: Tr.line(Tr.t("a.tip") + "<a href='x'>" + Tr.t("a.link") + "</a>")  // one line of texts
+//   text: Tr.line(Tr.t("receive_select_method_page.tip_install")           // one line of texts
+//                 + "<a href='x'>" + Tr.t("receive_select_method_page.share_link") + "</a>")
 //
 // In a right-to-left language the values filled into a text, and those shown on their own through
 // `isolated`, are isolated runs (BidiText), so that numbers, sizes and paths keep their order; in a
