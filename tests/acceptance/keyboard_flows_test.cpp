@@ -199,6 +199,8 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
       auto& window = screen.bobs ? *bob : *alice;
       window.shot(screen.name);
       EXPECT_EQ(window.keyboardFaults(), std::vector<std::string>{});
+      // Its text buttons are the application's, not the style's grey capitals beside them.
+      EXPECT_EQ(window.plainButtons(), std::vector<std::string>{});
       if (screen.once) break;
     }
   }

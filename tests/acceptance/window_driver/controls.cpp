@@ -102,6 +102,19 @@ bool hasWords(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
+namespace {
+
+// Whether the button is the toolkit's own Button as the style ships it: no component of the
+// application's (FlatTextButton, FilledButton...) stands between it and the toolkit's button.
+bool theStylesOwnButton(QObject* button) {
+  for (auto* meta = button->metaObject(); meta && QByteArray(meta->className()) != "QQuickButton";
+       meta = meta->superClass())
+    if (!QByteArray(meta->className()).startsWith("Button_QMLTYPE")) return false;
+  return true;
+}
+
+}  // namespace
+
 bool drawnByTheStyle(QQuickItem* item) {
   if (!item->inherits("QQuickButton")) return false;
   if (auto* label = asItem(item->property("contentItem").value<QObject*>())) {
@@ -111,13 +124,17 @@ bool drawnByTheStyle(QQuickItem* item) {
         std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.isLower(); });
     if (font.isValid() && font.value<QFont>().capitalization() == QFont::AllUppercase && small) return true;
   }
-  if (item->property("flat").toBool()) return false;
   auto* background = asItem(item->property("background").value<QObject*>());
   if (!background) return false;
   const auto children = background->childItems();
-  return std::any_of(children.begin(), children.end(), [](QQuickItem* child) {
+  const bool stylesBackground = std::any_of(children.begin(), children.end(), [](QQuickItem* child) {
     return QByteArray(child->metaObject()->className()).contains("Ripple");
   });
+  if (!stylesBackground) return false;
+  // A text on the style's own button, even flat and in a dialog that spells it as written, is the
+  // style's label and spacing beside the application's text buttons.
+  if (hasWords(textOf(item)) && theStylesOwnButton(item)) return true;
+  return !item->property("flat").toBool();
 }
 
 }  // namespace kestrow

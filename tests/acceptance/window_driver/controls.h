@@ -31,8 +31,9 @@ QString accessibleName(QQuickItem* item);
 bool pressable(QQuickItem* item);
 bool hasWords(const QString& text);
 // A button the toolkit's style draws rather than the application: its label in the style's capitals
-// ("DECLINE" where the application wrote "Decline"), or, raised, the style's grey box, whose shadow is
-// a layer that the software renderer leaves out.
+// ("DECLINE" where the application wrote "Decline"), a text on the style's own button rather than on
+// one of the application's, or, raised, the style's grey box, whose shadow is a layer that the
+// software renderer leaves out.
 bool drawnByTheStyle(QQuickItem* item);
 
 }  // namespace kestrow

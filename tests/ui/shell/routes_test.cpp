@@ -20,13 +20,23 @@
 namespace kestrow {
 namespace {
 
-// The raised buttons of `view` (its dialogs' included) that the style draws: a grey box with a
+// Whether the button is the toolkit's own Button as the style ships it: no component of the
+// application's (FlatTextButton, FilledButton...) stands between it and the toolkit's button.
+bool theStylesOwnButton(const QObject& button) {
+  for (auto* meta = button.metaObject(); meta && QByteArray(meta->className()) != "QQuickButton";
+       meta = meta->superClass())
+    if (!QByteArray(meta->className()).startsWith("Button_QMLTYPE")) return false;
+  return true;
+}
+
+// The buttons of `view` (its dialogs' included) that the style draws: raised, a grey box with a
 // capitalised label among the application's own buttons, its shadow a layer that the software
-// renderer leaves out. Named by their object name or their text.
+// renderer leaves out; flat, a text with the style's label and spacing beside the application's
+// text buttons. Named by their object name or their text.
 std::vector<std::string> plainButtons(QObject& view) {
   std::vector<std::string> found;
   for (auto* object : view.findChildren<QObject*>()) {
-    if (!object->inherits("QQuickButton") || object->property("flat").toBool()) continue;
+    if (!object->inherits("QQuickButton")) continue;
     auto* background = object->property("background").value<QQuickItem*>();
     if (!background) continue;
     const auto children = background->childItems();
@@ -34,6 +44,8 @@ std::vector<std::string> plainButtons(QObject& view) {
       return QByteArray(child->metaObject()->className()).contains("Ripple");
     });
     if (!styles) continue;
+    const bool text = !object->property("text").toString().trimmed().isEmpty();
+    if (object->property("flat").toBool() && !(text && theStylesOwnButton(*object))) continue;
     const auto name = object->objectName();
     found.push_back((name.isEmpty() ? object->property("text").toString() : name).toStdString());
   }

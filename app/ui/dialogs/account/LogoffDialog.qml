@@ -30,17 +30,17 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        FlatTextButton {
             objectName: "cancelButton"
             text: Tr.t("general.cancel")
-            flat: true
             onClicked: dialog.reject()
+            FocusMark {}
         }
-        Button {
+        FlatTextButton {
             objectName: "confirmButton"
             text: Tr.t("general.confirm")
-            flat: true
             onClicked: dialog.answered(true)
+            FocusMark {}
         }
     }
 }

@@ -34,9 +34,8 @@ AppDialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        FlatTextButton {
             objectName: "cancelButton"
-            flat: true
             text: Tr.t("general.cancel")
             onClicked: dialog.answered(false)
             FocusMark {}

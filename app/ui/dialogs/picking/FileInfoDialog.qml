@@ -106,10 +106,9 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        FlatTextButton {
             objectName: "closeButton"
             text: Tr.t("general.close")
-            flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             FocusMark {}
         }

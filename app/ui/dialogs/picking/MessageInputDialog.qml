@@ -42,10 +42,9 @@ AppDialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        FlatTextButton {
             objectName: "cancelButton"
             text: Tr.t("general.cancel")
-            flat: true
             onClicked: dialog.finish(null)
             FocusMark {}
         }

@@ -44,12 +44,11 @@ SendDialog {
         text: dialog.vm.port
         inputMethodHints: Qt.ImhDigitsOnly
     }
-    Button {
+    FlatTextButton {
         visible: dialog.vm.editMode
         text: Tr.t("general.delete")
         icon.source: "qrc:/kestrow/img/ic_delete_item.svg"
         Material.foreground: "orange"
-        flat: true
         onClicked: dialog.vm.remove()
         FocusMark {}
     }
@@ -62,8 +61,7 @@ SendDialog {
     RowLayout {
         Layout.fillWidth: true
         Item { Layout.fillWidth: true }
-        Button {
-            flat: true
+        FlatTextButton {
             text: Tr.t("general.cancel")
             onClicked: dialog.answer(null)
             FocusMark {}

@@ -30,11 +30,10 @@ AppDialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        FlatTextButton {
             objectName: "declineButton"
             Layout.bottomMargin: 8
             text: dialog.declineText
-            flat: true
             onClicked: dialog.answered(false)
             FocusMark {}
         }

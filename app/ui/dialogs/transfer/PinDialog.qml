@@ -76,11 +76,10 @@ AppDialog {
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
             spacing: 16
-            Button {
+            FlatTextButton {
                 objectName: "pinCancel"
                 Layout.preferredWidth: 110
                 Layout.preferredHeight: 44
-                flat: true
                 text: Tr.t("general.cancel")
                 onClicked: dialog.reject()
                 FocusMark {}

@@ -76,9 +76,8 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        FlatTextButton {
             text: Tr.t("general.close")
-            flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             FocusMark {}
         }

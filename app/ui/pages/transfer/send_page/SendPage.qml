@@ -26,7 +26,14 @@ Item {
         anchors.centerIn: parent
         width: 420
         title: Tr.t("general.error")
-        standardButtons: Dialog.Close
+        footer: DialogButtonBox {
+            FlatTextButton {
+                text: Tr.t("general.close")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                FocusMark {}
+            }
+            onRejected: errorDialog.close()
+        }
         Label {
             width: parent.width
             wrapMode: Text.Wrap
