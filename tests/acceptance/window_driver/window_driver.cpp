@@ -305,15 +305,13 @@ bool WindowDriver::idle() {
   return still;
 }
 
-// Every named control that is shown, with its text: what a test may look for.
-QJsonObject WindowDriver::names() {
-  QJsonArray list;
+// Every object of the window once, the popups' frames included, in the order a person reads them.
+void WindowDriver::walk(const std::function<void(QObject*)>& each) {
   QSet<QObject*> seen;
   std::function<void(QObject*)> visit = [&](QObject* object) {
     if (!object || seen.contains(object)) return;
     seen.insert(object);
-    if (!object->objectName().isEmpty() && shown(object))
-      list.push_back(object->objectName() + (textOf(object).isEmpty() ? "" : " = " + textOf(object)));
+    each(object);
     if (auto* item = asItem(object)) {
       for (auto* child : item->childItems()) visit(child);
     }
@@ -321,49 +319,40 @@ QJsonObject WindowDriver::names() {
     if (auto* frame = popupFrame(object)) visit(frame);
   };
   visit(_window->contentItem());
+}
+
+// Every named control that is shown, with its text: what a test may look for.
+QJsonObject WindowDriver::names() {
+  QJsonArray list;
+  walk([&](QObject* object) {
+    if (!object->objectName().isEmpty() && shown(object))
+      list.push_back(object->objectName() + (textOf(object).isEmpty() ? "" : " = " + textOf(object)));
+  });
   return {{"ok", true}, {"names", list}};
 }
 
 // The shown controls a screen reader could only call by a symbol or by nothing.
 QJsonObject WindowDriver::unnamed() {
   QJsonArray list;
-  QSet<QObject*> seen;
-  std::function<void(QObject*)> visit = [&](QObject* object) {
-    if (!object || seen.contains(object)) return;
-    seen.insert(object);
+  walk([&](QObject* object) {
     auto* item = asItem(object);
     if (item && shown(item) && pressable(item) && !hasWords(spokenName(item))) {
       const auto label = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
                                                       : item->objectName();
       list.push_back(label + " \"" + spokenName(item) + "\"");
     }
-    if (item) {
-      for (auto* child : item->childItems()) visit(child);
-    }
-    for (auto* child : object->children()) visit(child);
-    if (auto* frame = popupFrame(object)) visit(frame);
-  };
-  visit(_window->contentItem());
+  });
   return {{"ok", true}, {"names", list}};
 }
 
 // The shown buttons that the toolkit's style draws, not the application.
 QJsonObject WindowDriver::plainButtons() {
   QJsonArray list;
-  QSet<QObject*> seen;
-  std::function<void(QObject*)> visit = [&](QObject* object) {
-    if (!object || seen.contains(object)) return;
-    seen.insert(object);
+  walk([&](QObject* object) {
     auto* item = asItem(object);
     if (item && shown(item) && drawnByTheStyle(item))
       list.push_back(item->objectName().isEmpty() ? textOf(item) : item->objectName());
-    if (item) {
-      for (auto* child : item->childItems()) visit(child);
-    }
-    for (auto* child : object->children()) visit(child);
-    if (auto* frame = popupFrame(object)) visit(frame);
-  };
-  visit(_window->contentItem());
+  });
   return {{"ok", true}, {"names", list}};
 }
 

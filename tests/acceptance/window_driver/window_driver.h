@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -60,6 +61,7 @@ class WindowDriver : public QObject {
   QJsonObject wheel(const QString& path, int dy);
   QJsonObject type(const QString& text);
   QJsonObject key(const QString& sequence);
+  void walk(const std::function<void(QObject*)>& each);
   QJsonObject names();
   QJsonObject unnamed();
   QJsonObject plainButtons();
