@@ -1,5 +1,7 @@
 #include "core/i18n/bidi_text.h"
 
+#include "core/util/utf8.h"
+
 namespace kestrow {
 namespace {
 
@@ -50,15 +52,9 @@ std::string BidiText::withoutDirectionalControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    // U+202A..U+202E are E2 80 AA..AE, U+2066..U+2069 are E2 81 A6..A9 in UTF-8.
-    if (static_cast<unsigned char>(text[i]) == 0xE2 && i + 2 < text.size()) {
-      const auto second = static_cast<unsigned char>(text[i + 1]);
-      const auto third = static_cast<unsigned char>(text[i + 2]);
-      if ((second == 0x80 && third >= 0xAA && third <= 0xAE) ||
-          (second == 0x81 && third >= 0xA6 && third <= 0xA9)) {
-        i += 2;
-        continue;
-      }
+    if (const std::size_t length = directionalControlAt(text, i)) {
+      i += length - 1;
+      continue;
     }
     out.push_back(text[i]);
   }

@@ -29,6 +29,16 @@ std::optional<Utf8CodePoint> decodeUtf8At(std::string_view text, std::size_t at)
   return Utf8CodePoint{code, extra + 1};
 }
 
+std::size_t directionalControlAt(std::string_view text, std::size_t at) {
+  // U+202A..U+202E are E2 80 AA..AE, U+2066..U+2069 are E2 81 A6..A9.
+  if (text.size() - at < 3 || static_cast<std::uint8_t>(text[at]) != 0xE2) return 0;
+  const auto second = static_cast<std::uint8_t>(text[at + 1]);
+  const auto third = static_cast<std::uint8_t>(text[at + 2]);
+  const bool embeddingOrOverride = second == 0x80 && third >= 0xAA && third <= 0xAE;
+  const bool isolate = second == 0x81 && third >= 0xA6 && third <= 0xA9;
+  return embeddingOrOverride || isolate ? 3 : 0;
+}
+
 bool isValidUtf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto decoded = decodeUtf8At(text, at);

@@ -22,6 +22,7 @@
 #include "core/net/files/file_path_string_ext.h"
 #include "core/net/files/folder_cache.h"
 #include "core/runtime/logger.h"
+#include "core/util/utf8.h"
 #include "core/util/uuid.h"
 
 namespace asio = boost::asio;
@@ -66,18 +67,6 @@ std::string cutName(std::string_view name, std::size_t maxBytes) {
 
 bool isSpecialName(std::string_view name) {
   return name.empty() || name == "." || name == "..";
-}
-
-// The directional embeddings and overrides (U+202A to U+202E) and isolates (U+2066 to U+2069): in a
-// name they turn the text after them around, so that "invoice<U+202E>fdp.exe" shows as
-// "invoiceexe.pdf".
-std::size_t directionalControlAt(std::string_view text, std::size_t at) {
-  if (text.size() - at < 3 || text[at] != '\xE2') return 0;
-  const auto second = static_cast<unsigned char>(text[at + 1]);
-  const auto third = static_cast<unsigned char>(text[at + 2]);
-  const bool embeddingOrOverride = second == 0x80 && third >= 0xAA && third <= 0xAE;
-  const bool isolate = second == 0x81 && third >= 0xA6 && third <= 0xA9;
-  return embeddingOrOverride || isolate ? 3 : 0;
 }
 
 std::string cleanSegment(std::string_view segment) {
