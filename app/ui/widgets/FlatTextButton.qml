@@ -12,4 +12,7 @@ Button {
     bottomPadding: AppTheme.buttonPaddingVertical
     font.capitalization: Font.MixedCase
     Material.foreground: AppTheme.primary
+
+    // The style's own focus tint is faint on a flat button: the application's ring shows where the focus is.
+    FocusMark {}
 }

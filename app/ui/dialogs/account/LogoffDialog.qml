@@ -34,13 +34,11 @@ AppDialog {
             objectName: "cancelButton"
             text: Tr.t("general.cancel")
             onClicked: dialog.reject()
-            FocusMark {}
         }
         FlatTextButton {
             objectName: "confirmButton"
             text: Tr.t("general.confirm")
             onClicked: dialog.answered(true)
-            FocusMark {}
         }
     }
 }

@@ -84,7 +84,6 @@ AppDialog {
             Layout.preferredHeight: 40
             text: Tr.t("general.close")
             onClicked: dialog.answered(false)
-            FocusMark {}
         }
         FilledButton {
             objectName: "restartButton"
@@ -93,7 +92,6 @@ AppDialog {
             visible: dialog.vm.offline
             text: Tr.t("general.restart")
             onClicked: dialog.vm.restart()
-            FocusMark {}
         }
         Item { Layout.fillWidth: true }
     }

@@ -38,7 +38,6 @@ AppDialog {
             objectName: "cancelButton"
             text: Tr.t("general.cancel")
             onClicked: dialog.answered(false)
-            FocusMark {}
         }
         FilledButton {
             objectName: "openButton"
@@ -47,7 +46,6 @@ AppDialog {
                 Qt.openUrlExternally(dialog.url)
                 dialog.answered(true)
             }
-            FocusMark {}
         }
         Item { Layout.preferredWidth: 16 }
     }

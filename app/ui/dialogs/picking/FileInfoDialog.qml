@@ -110,7 +110,6 @@ AppDialog {
             objectName: "closeButton"
             text: Tr.t("general.close")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            FocusMark {}
         }
         onRejected: dialog.finish()
     }

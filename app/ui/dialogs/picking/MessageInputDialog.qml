@@ -46,7 +46,6 @@ AppDialog {
             objectName: "cancelButton"
             text: Tr.t("general.cancel")
             onClicked: dialog.finish(null)
-            FocusMark {}
         }
         FilledButton {
             objectName: "confirmButton"
@@ -56,7 +55,6 @@ AppDialog {
             // Flat: the raised shadow is not drawn by every scene graph backend, and the button with it.
             Material.elevation: 0
             onClicked: dialog.finish(field.text)
-            FocusMark {}
         }
     }
 

@@ -50,7 +50,6 @@ SendDialog {
             Layout.preferredHeight: 44
             text: Tr.t("general.cancel")
             onClicked: dialog.answer(null)
-            FocusMark {}
         }
         FilledButton {
             objectName: "confirmButton"
@@ -58,7 +57,6 @@ SendDialog {
             Layout.preferredHeight: 44
             text: Tr.t("general.confirm")
             onClicked: dialog.confirm(false)
-            FocusMark {}
         }
     }
 }

@@ -50,7 +50,6 @@ SendDialog {
         icon.source: "qrc:/kestrow/img/ic_delete_item.svg"
         Material.foreground: "orange"
         onClicked: dialog.vm.remove()
-        FocusMark {}
     }
     Label {
         objectName: "errorText"
@@ -64,14 +63,12 @@ SendDialog {
         FlatTextButton {
             text: Tr.t("general.cancel")
             onClicked: dialog.answer(null)
-            FocusMark {}
         }
         FilledButton {
             objectName: "confirmButton"
             enabled: !dialog.vm.busy
             text: Tr.t("general.confirm")
             onClicked: dialog.vm.confirm(nameField.text, ipField.text, portField.text)
-            FocusMark {}
         }
     }
 }

@@ -35,7 +35,6 @@ AppDialog {
             Layout.bottomMargin: 8
             text: dialog.declineText
             onClicked: dialog.answered(false)
-            FocusMark {}
         }
         FilledButton {
             objectName: "acceptButton"
@@ -43,7 +42,6 @@ AppDialog {
             Layout.bottomMargin: 8
             text: dialog.acceptText
             onClicked: dialog.answered(true)
-            FocusMark {}
         }
     }
 }

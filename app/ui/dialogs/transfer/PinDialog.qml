@@ -82,7 +82,6 @@ AppDialog {
                 Layout.preferredHeight: 44
                 text: Tr.t("general.cancel")
                 onClicked: dialog.reject()
-                FocusMark {}
             }
             FilledButton {
                 objectName: "pinConfirm"
@@ -90,7 +89,6 @@ AppDialog {
                 Layout.preferredHeight: 44
                 text: Tr.t("general.confirm")
                 onClicked: dialog.vm.confirm()
-                FocusMark {}
             }
         }
     }

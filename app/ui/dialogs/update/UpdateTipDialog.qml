@@ -57,7 +57,6 @@ SendDialog {
             visible: !tip.forced
             text: Tr.t("general.cancel")
             onClicked: tip.answer(null)
-            FocusMark {}
         }
         Button {
             id: updateButton

@@ -79,7 +79,6 @@ AppDialog {
         FlatTextButton {
             text: Tr.t("general.close")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            FocusMark {}
         }
         onRejected: dialog.close()
     }

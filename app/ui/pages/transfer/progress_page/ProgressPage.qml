@@ -79,28 +79,8 @@ Item {
         function onAskCancel() { cancelSheet.open() }
     }
 
-    AppDialog {
+    ErrorDialog {
         id: errorDialog
-        property string text
-        modal: true
-        focus: true
-        anchors.centerIn: parent
-        width: 420
-        title: Tr.t("general.error")
-        footer: DialogButtonBox {
-            FlatTextButton {
-                text: Tr.t("general.close")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                FocusMark {}
-            }
-            onRejected: errorDialog.close()
-        }
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: errorDialog.text
-        }
     }
 
     ColumnLayout {

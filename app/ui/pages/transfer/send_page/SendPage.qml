@@ -18,28 +18,10 @@ Item {
         color: AppTheme.background
     }
 
-    AppDialog {
+    ErrorDialog {
         id: errorDialog
         objectName: "errorDialog"
-        modal: true
-        focus: true
-        anchors.centerIn: parent
-        width: 420
-        title: Tr.t("general.error")
-        footer: DialogButtonBox {
-            FlatTextButton {
-                text: Tr.t("general.close")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                FocusMark {}
-            }
-            onRejected: errorDialog.close()
-        }
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: page.vm.errorMessage
-        }
+        text: page.vm.errorMessage
     }
 
     ColumnLayout {
