@@ -186,7 +186,9 @@ std::string words(const std::string& text) {
 // The lines Arabic lacks are English, each put together from several texts (the share link, a
 // coloured or bold run): read on the screen from left to right, each reads in its own order. With
 // each text a run of its own, the right-to-left line set them from right to left: "share it with them
-// >1.If the other party has not yet installed [Kestrow],".
+// >1.If the other party has not yet installed [Kestrow],". The send tab's help line under the devices
+// found, which Persian lacks too, had its question and its link set as two pieces of a row that
+// mirrored itself by its text's direction: "Click me> Can't find the device?".
 TEST_F(TwoDevices, arabic_pages_show_their_english_lines_in_reading_order_with_links_and_bold_runs) {
   startAlice();
   ASSERT_NO_FATAL_FAILURE(chooseLanguage(*alice, "العربية"));
@@ -237,6 +239,23 @@ TEST_F(TwoDevices, arabic_pages_show_their_english_lines_in_reading_order_with_l
       alice->click("backButton");
       ASSERT_TRUE(alice->waitFor("railItem0")) << alice->shownNames();
     }
+  }
+
+  // Bob comes on the cable, his program in Persian: each send tab lists the other device and, under
+  // it, the help line, which starts where the tile does, as in English: at the right.
+  bob = std::make_unique<KestrowWindow>(
+      KestrowWindow::Options{.name = "Bob", .netns = cable->b, .preferences = {{"kestrow.ls_locale", "fa"}}});
+  bob->start();
+  for (auto* window : {alice.get(), bob.get()}) {
+    SCOPED_TRACE(window->name());
+    openRail(*window, Rail::send);
+    ASSERT_TRUE(window->waitFor("deviceTile0", "", 30s)) << window->shownNames();
+    window->settle();
+    EXPECT_EQ(words(window->drawn("helpLine")), "Can't find the device? Click me>");
+    const auto line = window->ink("helpLine"), tile = window->find("deviceTile0");
+    EXPECT_NEAR(line.x + line.width, tile.x + tile.width, 3.0)
+        << "the line ends at x " << line.x + line.width << ", the tile at " << tile.x + tile.width;
+    window->shot("send tab help");
   }
 }
 

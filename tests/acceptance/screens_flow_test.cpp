@@ -186,6 +186,16 @@ TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
                            .c_str());
   });
   ASSERT_TRUE(window->waitFor("acceptRequestButton")) << window->shownNames();
+  // The browser's name over its address, both at the start of the row: at its left, at its right in
+  // Arabic (the name had stood at the far left, beside the buttons).
+  const auto name = window->ink("requestName"), address = window->ink("requestAddress");
+  EXPECT_TRUE(name.found && address.found) << window->shownNames();
+  if (std::string(GetParam().locale) == "ar")
+    EXPECT_NEAR(name.x + name.width, address.x + address.width, 2.0)
+        << "the name ends at x " << name.x + name.width << ", the address at " << address.x + address.width;
+  else
+    EXPECT_NEAR(name.x, address.x, 2.0)
+        << "the name starts at x " << name.x << ", the address at " << address.x;
   window->shot("web-share-request");
   window->click("declineRequestButton");
   EXPECT_EQ(browser.get(), 0);

@@ -18,8 +18,8 @@ QString TableTranslator::shown(const Translations& table, std::string_view key, 
 }
 
 QString TableTranslator::joined(QString line) {
-  // The end of one English run, the tags between, the start of the next.
-  static const QRegularExpression seam(QStringLiteral("\u2069((?:<[^<>]*>)*)\u200F\u2066"));
+  // The end of one English run, the tags and word spaces between, the start of the next.
+  static const QRegularExpression seam(QStringLiteral("\u2069((?:<[^<>]*>|\\s)*)\u200F\u2066"));
   return line.replace(seam, QStringLiteral("\\1"));
 }
 

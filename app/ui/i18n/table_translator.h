@@ -27,8 +27,9 @@ class TableTranslator : public QTranslator {
   // a left-to-right run of its own (U+2066 ... U+2069), so that its final stop stays at its end.
   static QString shown(const Translations& table, std::string_view key, QString text);
   // A line composed of several texts with markup between them (a link, a bold or coloured run): the
-  // English runs `shown` made that stand side by side, only markup between them, become one run that
-  // reads in its own order. As runs of their own, the right-to-left line set them from right to left.
+  // English runs `shown` made that stand side by side, only markup and word spaces between them (the
+  // space a line puts between a question and its link), become one run that reads in its own order.
+  // As runs of their own, the right-to-left line set them from right to left.
   static QString joined(QString line);
 
  private:

@@ -38,6 +38,9 @@ ToolBar {
             Layout.fillWidth: true
             text: root.title
             textFormat: Text.PlainText
+            // Beside the back button, on a mirrored page too, whatever letters a title (a file's
+            // name) begins with.
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             font.pixelSize: 20
             verticalAlignment: Text.AlignVCenter

@@ -28,11 +28,6 @@ class WidgetsHelper : public QObject {
   Q_INVOKABLE static QUrl fileIcon(const QString& fileName);
   Q_INVOKABLE static QUrl deviceTypeIcon(const QString& deviceTypeName);
 
-  // Whether a text reads from right to left by its first strong character. A phrase of a table that
-  // falls back to English reads left to right even on a mirrored page, and the pieces of a sentence
-  // put side by side follow it.
-  Q_INVOKABLE static bool isRightToLeft(const QString& text) { return text.isRightToLeft(); }
-
   // The words of a styled text without its markup ("<a href=\"share\">share it &gt;</a>" reads
   // "share it >"): the name a screen reader says for a line with a link.
   Q_INVOKABLE static QString plainText(const QString& styled);

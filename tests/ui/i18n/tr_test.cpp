@@ -55,6 +55,8 @@ class TrTest : public ::testing::Test {
         property string englishViaQsTr: qsTr("find_device_help.ensure_same_wifi")
         property string englishLine: Tr.line(Tr.t("find_device_help.not_installed") + "<a href='share'>"
                                              + Tr.t("find_device_help.share_link") + "</a>")
+        property string spacedLine: Tr.line(Tr.t("find_device_help.title") + " <a href='help'>"
+                                            + Tr.t("find_device_help.help_link") + "</a>")
         property string mixedLine: Tr.line(Tr.t("general.cancel") + "<b>" + Tr.t("find_device_help.share_link")
                                            + "</b>")
         LayoutMirroring.enabled: Tr.rightToLeft
@@ -171,6 +173,8 @@ TEST_F(TrTest, english_texts_put_together_in_one_line_read_as_one_run) {
   settings->setLocale(AppLocale::ar);
   const QString lri = QString::fromUtf8("\u200F\u2066"), pdi = QString::fromUtf8("\u2069");
   EXPECT_EQ(shown("englishLine"), lri + question + "<a href='share'>" + link + pdi + "</a>");
+  // A word space the line puts between two texts joins them as the markup does.
+  EXPECT_EQ(shown("spacedLine"), lri + "Can't find the device? <a href='help'>Click me>" + pdi + "</a>");
   EXPECT_EQ(shown("mixedLine"), QString::fromUtf8("إلغاء") + "<b>" + lri + link + pdi + "</b>");
 }
 

@@ -18,6 +18,8 @@ SendDialog {
     buttons: [{text: Tr.t("general.cancel"), answer: false, name: "refusePairingButton"},
               {text: Tr.t("general.confirm"), answer: true, name: "confirmPairingButton"}]
 
+    // Each value stands beside its name, at the start of its column on a mirrored page too: a name's
+    // own letters do not decide its side.
     GridLayout {
         objectName: "pairingDevice"
         columns: 2
@@ -29,6 +31,7 @@ SendDialog {
             Layout.fillWidth: true
             text: alias
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             font.bold: true
             elide: Text.ElideRight
         }
@@ -38,6 +41,7 @@ SendDialog {
             Layout.fillWidth: true
             text: deviceModel !== "" ? deviceModel : "-"
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
         }
         Label { text: Tr.t("pairing_confirm.address"); color: AppTheme.onSurfaceVariant }
@@ -46,6 +50,7 @@ SendDialog {
             Layout.fillWidth: true
             text: ip
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
         }
     }
     Label {

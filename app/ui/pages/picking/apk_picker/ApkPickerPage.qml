@@ -120,6 +120,8 @@ Page {
                         fileType: "apk"
                         size: 60
                     }
+                    // At the start of the row beside the picture, on a mirrored page too, whatever
+                    // letters an app's name begins with.
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
@@ -127,6 +129,7 @@ Page {
                             Layout.fillWidth: true
                             text: modelData.name
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             color: AppTheme.onSurface
@@ -135,6 +138,7 @@ Page {
                             Layout.fillWidth: true
                             text: modelData.details
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             color: AppTheme.onSurface
                             opacity: 0.7
                         }
@@ -142,6 +146,7 @@ Page {
                             Layout.fillWidth: true
                             text: modelData.packageName
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideRight
                             color: AppTheme.onSurface
                             opacity: 0.7

@@ -15,6 +15,10 @@ Item {
 
     Component.onCompleted: Qt.callLater(tab.vm.firstFrame)
 
+    function escapeHtml(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
+
     Flickable {
         id: scroller
         objectName: "sendTabScroller"
@@ -183,42 +187,36 @@ Item {
                     }
                 }
 
-                // One sentence in two pieces: they stand in its reading order, which is that of
-                // its words and not of the page (a phrase the language lacks is English).
-                Row {
+                // One line of two texts (Tr.line): the question in grey and its answer as a link.
+                // Set as one text, it reads in the order of its words, an English phrase the
+                // language lacks included, and the mirrored page only moves the line as a whole.
+                Label {
                     objectName: "helpLine"
                     Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: body.width
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.StyledText
+                    color: "#939393"
+                    linkColor: AppTheme.primary
                     // A word space between the question and its link, which the texts do not carry.
-                    spacing: 4
-                    LayoutMirroring.enabled: Widgets.isRightToLeft(helpTitle.text)
-                    LayoutMirroring.childrenInherit: true
-                    Label {
-                        id: helpTitle
-                        objectName: "helpTitle"
-                        text: Tr.t("find_device_help.title")
-                        color: "#939393"
+                    text: Tr.line(tab.escapeHtml(Tr.t("find_device_help.title")) + " <a href=\"help\">"
+                          + tab.escapeHtml(Tr.t("find_device_help.help_link")) + "</a>")
+                    onLinkActivated: follow()
+                    HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
+                    function follow() {
+                        Analytics.click("点我帮你找", "发送页")
+                        tab.vm.openHelp()
                     }
-                    Label {
-                        objectName: "helpLink"
-                        text: Tr.t("find_device_help.help_link")
-                        color: AppTheme.primary
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: parent.follow()
-                        }
-                        function follow() {
-                            Analytics.click("点我帮你找", "发送页")
-                            tab.vm.openHelp()
-                        }
-                        activeFocusOnTab: true
-                        Keys.onSpacePressed: follow()
-                        Keys.onReturnPressed: follow()
-                        Accessible.role: Accessible.Link
-                        Accessible.name: text
-                        Accessible.onPressAction: follow()
-                        FocusMark { radius: 4 }
-                    }
+                    // Reached by Tab and followed by Enter or Space; read out as its words, without
+                    // the markup.
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: follow()
+                    Keys.onReturnPressed: follow()
+                    Accessible.role: Accessible.Link
+                    Accessible.name: Widgets.plainText(text)
+                    Accessible.onPressAction: follow()
+                    FocusMark { radius: 4 }
                 }
             }
 

@@ -277,18 +277,24 @@ Item {
                                     sourceSize: Qt.size(72, 72)
                                     source: request.picture !== "" ? "qrc:/kestrow/img/device_" + request.picture + ".svg" : ""
                                 }
+                                // The browser's name over its address, both at the start of the
+                                // row, on a mirrored page too: a name's own letters do not decide
+                                // its side.
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Text {
+                                        objectName: "requestName"
                                         Layout.fillWidth: true
                                         text: request.deviceInfo
                                         textFormat: Text.PlainText
+                                        horizontalAlignment: Text.AlignLeft
                                         elide: Text.ElideRight
                                         font.bold: true
                                         color: AppTheme.onSurface
                                     }
                                     Text {
+                                        objectName: "requestAddress"
                                         text: request.ip
                                         textFormat: Text.PlainText
                                         color: AppTheme.onSurfaceVariant
