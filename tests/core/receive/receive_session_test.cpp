@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/runtime/log_util.h"
 #include "receive_session_fixture.h"
 #include "support/test_identity.h"
 
@@ -600,9 +601,14 @@ TEST_F(ReceiveSessionTest, a_body_shorter_than_offered_is_never_saved_even_when_
 TEST_F(ReceiveSessionTest, a_disk_that_refuses_the_file_answers_500_and_marks_it_failed) {
   writeFile(destination.path() / "blocked", "a file where a folder should be");
   setSettings([&](SettingsState& s) { s.destination = (destination.path() / "blocked" / "in").string(); });
-  ui.answers.push_back(selectionOf({{"a", "a.bin"}}));
-  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.bin", 3}}));
+  // Offered with an override: the log names it as offered, never turned around.
+  const std::string name =
+      "invoice\xE2\x80\xAE"
+      "fdp.exe";
+  ui.answers.push_back(selectionOf({{"a", name}}));
+  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"a", name, 3}}));
   const Json answer = offered.json();
+  LogCapture logs;
   const auto result = uploadV2(answer["sessionId"], "a", answer["files"]["a"], "abc");
   EXPECT_EQ(result.status, 500);
   EXPECT_EQ(result.message(), "Could not save file. Check receiving device for more information.");
@@ -611,6 +617,12 @@ TEST_F(ReceiveSessionTest, a_disk_that_refuses_the_file_answers_500_and_marks_it
   EXPECT_TRUE(s->files.at("a").errorMessage.has_value());
   EXPECT_EQ(s->status, SessionStatus::finishedWithErrors);
   EXPECT_TRUE(history.empty());
+  const auto failed = logs.find(LogLevel::severe, "Failed to save file ");
+  ASSERT_EQ(failed.size(), 1u);
+  for (const std::string& line : {formatFileLine(failed[0]), formatConsoleLine(failed[0])}) {
+    EXPECT_NE(line.find("Failed to save file invoice\\u202Efdp.exe"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\xE2\x80\xAE"), std::string::npos) << line;
+  }
 }
 
 TEST_F(ReceiveSessionTest, a_favourites_name_is_shown_only_for_a_proven_fingerprint) {
