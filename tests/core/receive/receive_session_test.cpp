@@ -516,6 +516,10 @@ TEST_F(ReceiveSessionTest, hostile_names_from_the_peer_land_inside_the_destinati
        "folder\xE2\x81\xA9/f.txt",
        "_folder_/f.txt"},
       {"e", std::string(292, 'n') + ".txt", std::string(251, 'n') + ".txt"},
+      // A name already taken gets a number, and is named with it.
+      {"f", "untitled", "untitled"},
+      {"g", "..", "untitled-2"},
+      {"h", std::string(292, 'n') + ".txt", std::string(239, 'n') + "-2.txt"},
   };
   std::vector<std::pair<std::string, std::string>> chosen;
   std::vector<std::tuple<std::string, std::string, std::int64_t>> offered;

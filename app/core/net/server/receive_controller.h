@@ -140,8 +140,10 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // Session changes: each reads the current state and publishes its replacement at once.
   const ReceiveSessionState* session() const;
   void updateSession(const std::function<void(ReceiveSessionState&)>& change);
+  // `savedName` replaces the name the file was to get, when it took another (a numbered one).
   void fileFinished(const std::string& sessionId, const std::string& fileId, FileStatus status,
-                    std::optional<std::string> path, std::optional<std::string> errorMessage);
+                    std::optional<std::string> path, std::optional<std::string> errorMessage,
+                    std::optional<std::string> savedName = std::nullopt);
   // After an upload: finishes the session when no file is open any more; true when it did.
   bool completeIfDone(const std::string& sessionId);
   // What the history keeps of the offered file.
