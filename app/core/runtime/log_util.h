@@ -11,9 +11,11 @@
 namespace kestrow {
 
 // A text made safe to write into one log line: a line feed becomes the two characters \n, every other
-// control character (C0 and DEL) the four characters \xNN. Peers choose file names, aliases and messages;
-// raw, a line break in one of them would forge a log line of its own. Bytes from 0x80 up are left alone
-// (UTF-8 stays readable).
+// control character (C0 and DEL) the four characters \xNN, and a directional embedding, override or
+// isolate (U+202A to U+202E, U+2066 to U+2069) the six characters \uXXXX. Peers choose file names,
+// aliases and messages; raw, a line break in one of them would forge a log line of its own, and an
+// override would turn the rest of its line around. Other bytes from 0x80 up are left alone (UTF-8 stays
+// readable).
 std::string escapeLogText(std::string_view text);
 
 // Timestamp of a log line: local "YYYY-MM-DD HH:MM:SS.mmm", plus three microsecond digits when

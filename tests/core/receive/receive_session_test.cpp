@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/runtime/log_util.h"
 #include "receive_session_fixture.h"
 #include "support/test_identity.h"
 
@@ -364,33 +365,89 @@ TEST_F(ReceiveSessionTest, a_quick_save_sender_that_cancels_or_never_uploads_doe
       logs.find(LogLevel::warning, "Receive session " + second["sessionId"].get<std::string>() + " ended");
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].error, reason);
-  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", body).status, 200);
+  // The receiver is free for the others; the device that was cut waits its turn.
+  const auto refused = post("/api/Zephrin/v2/prepare-upload", body);
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.message(),
+            "Refused for 60 s more: the last session of this device was cut (" + reason + ")");
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", body, "--interface 127.0.0.2").status, 200);
   EXPECT_TRUE(listTree(destination.path()).empty());
 }
 
-TEST_F(ReceiveSessionTest, a_quick_save_sender_gone_quiet_between_its_files_gives_way_after_30_s) {
+// A sender that goes quiet after its first file and offers again every second: its session is cut
+// after 30 s, and the receiver goes to the device that waited for it, not back to the one cut.
+TEST_F(ReceiveSessionTest, a_quick_save_sender_gone_quiet_between_its_files_gives_way_to_another_device) {
+  struct Case {
+    std::string name;
+    int otherEvery;    // seconds between the other device's offers, the first at half of it
+    int otherTakesAt;  // the second of its first offer after the cut
+  };
+  const std::vector<Case> cases{
+      {"another device offering every 10 s", 10, 35},
+      {"another device offering every 2 s", 2, 31},
+  };
   setSettings([](SettingsState& s) { s.quickSave = true; });
-  LogCapture logs;
-  const Json answer =
-      post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}, {"b", "b.txt", 1}})).json();
-  ASSERT_TRUE(answer.contains("sessionId"));
-  EXPECT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "1").status, 200);
-  // The second file never comes: the quiet counts from the end of the first upload.
   const std::string other = "--interface 127.0.0.2";
-  clock.advance(std::chrono::seconds(29));
-  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}}), other).status, 409);
-  clock.advance(std::chrono::seconds(2));
-  waitUntil([&] { return (*server->state())->session->status == SessionStatus::finishedWithErrors; });
   const std::string reason = "Nothing received for 30 s while files were still to come";
-  const auto failed = session();
-  EXPECT_EQ(failed->files.at("a").status, FileStatus::finished);
-  EXPECT_EQ(failed->files.at("b").errorMessage, reason);
-  const auto ended =
-      logs.find(LogLevel::warning, "Receive session " + answer["sessionId"].get<std::string>() + " ended");
-  ASSERT_EQ(ended.size(), 1u);
-  EXPECT_EQ(ended[0].error, reason);
-  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}}), other).status, 200);
-  EXPECT_EQ(listTree(destination.path()), (std::set<std::string>{"a.txt"}));
+  const auto refusedFor = [&](int seconds) {
+    return "Refused for " + std::to_string(seconds) + " s more: the last session of this device was cut (" +
+           reason + ")";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture logs;
+    const Json answer =
+        post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}, {"b", "b.txt", 1}})).json();
+    ASSERT_TRUE(answer.contains("sessionId"));
+    ASSERT_EQ(uploadV2(answer["sessionId"], "a", answer["files"]["a"], "1").status, 200);
+    // The second file never comes: the quiet counts from the end of the first upload.
+    std::optional<Json> otherIn;
+    int second = 0;
+    while (!otherIn) {
+      ASSERT_LT(second, 60);
+      clock.advance(std::chrono::seconds(1));
+      ++second;
+      const auto quiet = post("/api/Zephrin/v2/prepare-upload", offer({{"q", "q.txt", 1}}));
+      EXPECT_EQ(quiet.status, 409) << second;
+      EXPECT_EQ(quiet.message(), second < 30 ? "Blocked by another session" : refusedFor(90 - second))
+          << second;
+      if (second == 30) {
+        const auto failed = session();
+        EXPECT_EQ(failed->sessionId, answer["sessionId"]);
+        EXPECT_EQ(failed->status, SessionStatus::finishedWithErrors);
+        EXPECT_EQ(failed->files.at("a").status, FileStatus::finished);
+        EXPECT_EQ(failed->files.at("b").errorMessage, reason);
+        const auto ended = logs.find(LogLevel::warning,
+                                     "Receive session " + answer["sessionId"].get<std::string>() + " ended");
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_EQ(ended[0].error, reason);
+        EXPECT_EQ(logs.find(LogLevel::warning, "Offers from 127.0.0.1 are refused for 60 s").size(), 1u);
+      }
+      if ((second + c.otherEvery / 2) % c.otherEvery != 0) continue;
+      const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}}), other);
+      if (second < 30) {
+        EXPECT_EQ(offered.status, 409) << second;
+      } else if (offered.status == 200) {
+        otherIn = offered.json();
+      }
+    }
+    EXPECT_EQ(second, c.otherTakesAt);
+    // The quiet device is still refused while the other sends, and after it.
+    EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"q", "q.txt", 1}})).message(),
+              refusedFor(90 - second));
+    EXPECT_EQ(uploadV2((*otherIn)["sessionId"], "c", (*otherIn)["files"]["c"], "3", other).status, 200);
+    waitUntil([&] { return !(*server->state())->session; });
+    clock.advance(std::chrono::seconds(89 - second));
+    EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"q", "q.txt", 1}})).message(), refusedFor(1));
+    // Its refusal ends: it is taken again like any other device.
+    clock.advance(std::chrono::seconds(1));
+    const Json again = post("/api/Zephrin/v2/prepare-upload", offer({{"q", "q.txt", 1}})).json();
+    ASSERT_TRUE(again.contains("sessionId"));
+    EXPECT_EQ(uploadV2(again["sessionId"], "q", again["files"]["q"], "4").status, 200);
+    waitUntil([&] { return !(*server->state())->session; });
+  }
+  EXPECT_EQ(listTree(destination.path()),
+            (std::set<std::string>{"a.txt", "c.txt", "q.txt", "a-2.txt", "c-2.txt", "q-2.txt"}));
 }
 
 TEST_F(ReceiveSessionTest, a_sender_going_on_at_once_with_its_next_file_is_never_cut) {
@@ -442,10 +499,13 @@ TEST_F(ReceiveSessionTest, an_accepted_session_quiet_between_its_files_for_30_s_
   EXPECT_EQ(failed->files.at("b").status, FileStatus::failed);
   EXPECT_EQ(failed->files.at("b").errorMessage, "Nothing received for 30 s while files were still to come");
   // The receive page shows the outcome until the user closes it.
-  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}})).status, 409);
+  const std::string other = "--interface 127.0.0.2";
+  const auto blocked = post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}}), other);
+  EXPECT_EQ(blocked.status, 409);
+  EXPECT_EQ(blocked.message(), "Blocked by another session");
   onLoop([&] { controller->closeSession(); });
   ui.answers.push_back(Json());
-  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}})).status, 403);
+  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"c", "c.txt", 1}}), other).status, 403);
 }
 
 TEST_F(ReceiveSessionTest, a_controller_outliving_its_server_service_touches_nothing_of_it) {
@@ -515,6 +575,10 @@ TEST_F(ReceiveSessionTest, hostile_names_from_the_peer_land_inside_the_destinati
        "folder\xE2\x81\xA9/f.txt",
        "_folder_/f.txt"},
       {"e", std::string(292, 'n') + ".txt", std::string(251, 'n') + ".txt"},
+      // A name already taken gets a number, and is named with it.
+      {"f", "untitled", "untitled"},
+      {"g", "..", "untitled-2"},
+      {"h", std::string(292, 'n') + ".txt", std::string(239, 'n') + "-2.txt"},
   };
   std::vector<std::pair<std::string, std::string>> chosen;
   std::vector<std::tuple<std::string, std::string, std::int64_t>> offered;
@@ -600,9 +664,14 @@ TEST_F(ReceiveSessionTest, a_body_shorter_than_offered_is_never_saved_even_when_
 TEST_F(ReceiveSessionTest, a_disk_that_refuses_the_file_answers_500_and_marks_it_failed) {
   writeFile(destination.path() / "blocked", "a file where a folder should be");
   setSettings([&](SettingsState& s) { s.destination = (destination.path() / "blocked" / "in").string(); });
-  ui.answers.push_back(selectionOf({{"a", "a.bin"}}));
-  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.bin", 3}}));
+  // Offered with an override: the log names it as offered, never turned around.
+  const std::string name =
+      "invoice\xE2\x80\xAE"
+      "fdp.exe";
+  ui.answers.push_back(selectionOf({{"a", name}}));
+  const auto offered = post("/api/Zephrin/v2/prepare-upload", offer({{"a", name, 3}}));
   const Json answer = offered.json();
+  LogCapture logs;
   const auto result = uploadV2(answer["sessionId"], "a", answer["files"]["a"], "abc");
   EXPECT_EQ(result.status, 500);
   EXPECT_EQ(result.message(), "Could not save file. Check receiving device for more information.");
@@ -611,6 +680,12 @@ TEST_F(ReceiveSessionTest, a_disk_that_refuses_the_file_answers_500_and_marks_it
   EXPECT_TRUE(s->files.at("a").errorMessage.has_value());
   EXPECT_EQ(s->status, SessionStatus::finishedWithErrors);
   EXPECT_TRUE(history.empty());
+  const auto failed = logs.find(LogLevel::severe, "Failed to save file ");
+  ASSERT_EQ(failed.size(), 1u);
+  for (const std::string& line : {formatFileLine(failed[0]), formatConsoleLine(failed[0])}) {
+    EXPECT_NE(line.find("Failed to save file invoice\\u202Efdp.exe"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\xE2\x80\xAE"), std::string::npos) << line;
+  }
 }
 
 TEST_F(ReceiveSessionTest, a_favourites_name_is_shown_only_for_a_proven_fingerprint) {

@@ -165,7 +165,16 @@ TEST_F(ReceiveSessionTest, an_upload_trickling_below_what_a_lan_link_sends_is_cu
       << toString(cut->status) << cut->files.at("f").errorMessage.value_or("");
   EXPECT_EQ(readReply(fd), "") << "the trickle's connection is dropped without an answer";
   ::close(fd);
-  EXPECT_EQ(post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}})).status, 200);
+  // The session is free for the others; the trickling device waits its turn.
+  const auto again = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}}));
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(again.message().rfind(
+                "Refused for 60 s more: the last session of this device was cut (The upload of f", 0),
+            0u)
+      << again.message();
+  EXPECT_EQ(
+      post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}}), "--interface 127.0.0.2").status,
+      200);
   EXPECT_TRUE(listTree(destination.path()).empty());
 }
 

@@ -70,6 +70,17 @@ TEST(LogLines, a_line_break_in_a_peers_file_name_cannot_forge_a_log_line) {
       {"cr\rtab\tesc\x1b[31m", "cr\\x0Dtab\\x09esc\\x1B[31m"},
       {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7F"},
       {"h\xC3\xA9llo \\n", "h\xC3\xA9llo \\n"},
+      // Reorder characters would turn the rest of the line around ("invoiceexe.pdf").
+      {"invoice\xE2\x80\xAE"
+       "fdp.exe",
+       "invoice\\u202Efdp.exe"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD \xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+       "\\u202A\\u202B\\u202C\\u202D \\u2066\\u2067\\u2068\\u2069"},
+      // Other characters of that block stay, and so does a cut sequence at the end.
+      {"a\xE2\x80\x94"
+       "b\xE2\x80\xAF\xE2\x81\xA5\xE2\x80",
+       "a\xE2\x80\x94"
+       "b\xE2\x80\xAF\xE2\x81\xA5\xE2\x80"},
   };
   for (const auto& [text, escaped] : cases) EXPECT_EQ(escapeLogText(text), escaped);
 

@@ -364,6 +364,7 @@ void ReceiveController::failSession(const std::string& sessionId, const std::str
   const ReceiveSessionState* current = session();
   if (!current || current->sessionId != sessionId || current->status != SessionStatus::sending) return;
   logSessionEnd(sessionId, SessionStatus::finishedWithErrors, reason);
+  refuseSender(current->sender.ip, reason);
   const std::int64_t now = _clock.nowMillis();
   updateSession([&](ReceiveSessionState& s) {
     for (const auto& id : s.files.keys()) {
@@ -381,6 +382,31 @@ void ReceiveController::failSession(const std::string& sessionId, const std::str
   }
   dropUnwantedUploads();
   closeIfEndedAndUnshown();
+}
+
+void ReceiveController::refuseSender(const std::string& ip, const std::string& reason) {
+  if (_options.cutSenderRefusal <= std::chrono::milliseconds::zero() || _options.maxRefusedSenders == 0)
+    return;
+  const auto now = _clock.steadyNow();
+  std::erase_if(_refusedSenders, [&](const SenderRefusal& r) { return r.until <= now || r.ip == ip; });
+  if (_refusedSenders.size() >= _options.maxRefusedSenders) {
+    _refusedSenders.erase(
+        std::min_element(_refusedSenders.begin(), _refusedSenders.end(),
+                         [](const SenderRefusal& a, const SenderRefusal& b) { return a.until < b.until; }));
+  }
+  _refusedSenders.push_back(
+      SenderRefusal{.ip = ip, .until = now + _options.cutSenderRefusal, .reason = reason});
+  logger().warning(fmt::format("Offers from {} are refused for {:g} s after its session was cut", ip,
+                               std::chrono::duration<double>(_options.cutSenderRefusal).count()));
+}
+
+const ReceiveController::SenderRefusal* ReceiveController::refusalOf(const std::string& ip) {
+  const auto now = _clock.steadyNow();
+  std::erase_if(_refusedSenders, [&](const SenderRefusal& r) { return r.until <= now; });
+  for (const auto& refusal : _refusedSenders) {
+    if (refusal.ip == ip) return &refusal;
+  }
+  return nullptr;
 }
 
 std::optional<std::string> ReceiveController::tooSlow(RunningUpload& upload,
@@ -449,14 +475,27 @@ void ReceiveController::dropUnwantedUploads() {
   if (slow) failSession(slow->first, slow->second);
 }
 
+std::chrono::milliseconds ReceiveController::untilNextIdleLook() const {
+  // The look that finds the session idle comes as its idle time runs out: the cut frees the receiver
+  // then, not up to a check interval later.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(_options.idleTimeout -
+                                                                 (_clock.steadyNow() - _lastActivity));
+  return std::clamp(left, std::chrono::milliseconds(1),
+                    std::max(_options.idleCheckInterval, std::chrono::milliseconds(1)));
+}
+
 void ReceiveController::watchIdle(const std::string& sessionId) {
   touch();
   std::weak_ptr<ReceiveController> weak = weak_from_this();
-  auto watch = [](std::weak_ptr<ReceiveController> weak, asio::any_io_executor executor, std::string id,
-                  std::chrono::milliseconds interval) -> asio::awaitable<void> {
+  auto watch = [](std::weak_ptr<ReceiveController> weak, asio::any_io_executor executor,
+                  std::string id) -> asio::awaitable<void> {
     asio::steady_timer timer(executor);
     for (;;) {
-      timer.expires_after(interval);
+      {
+        auto self = weak.lock();
+        if (!self) co_return;
+        timer.expires_after(self->untilNextIdleLook());
+      }
       auto wait = timer.async_wait(asio::use_awaitable);
       co_await std::move(wait);
       auto self = weak.lock();
@@ -467,8 +506,7 @@ void ReceiveController::watchIdle(const std::string& sessionId) {
       if (!current || current->sessionId != id || current->status != SessionStatus::sending) co_return;
     }
   };
-  asio::co_spawn(_executor, watch(std::move(weak), _executor, sessionId, _options.idleCheckInterval),
-                 asio::detached);
+  asio::co_spawn(_executor, watch(std::move(weak), _executor, sessionId), asio::detached);
 }
 
 PinAttemptGuard::Verdict ReceiveController::checkReceivePin(const HttpRequest& request) {
@@ -543,6 +581,15 @@ asio::awaitable<void> ReceiveController::prepareUpload(HttpRequest& request, int
     const std::string held = current->sessionId;
     dropUnwantedUploads();
     failIfIdle(held);
+  }
+  // A device whose session was just cut waits: the receiver is for the others first. Its refused
+  // offers leave what the receiver shows alone.
+  if (const SenderRefusal* refusal = refusalOf(request.ip())) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(refusal->until - _clock.steadyNow()).count();
+    std::string why = fmt::format("Refused for {} s more: the last session of this device was cut ({})",
+                                  seconds, refusal->reason);
+    KESTROW_AWAIT(answer(request, 409, std::nullopt, std::move(why)));
+    co_return;
   }
   if (!closeIfEndedAndUnshown(true)) {
     KESTROW_AWAIT(answer(request, 409, std::nullopt, "Blocked by another session"));

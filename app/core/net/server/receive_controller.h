@@ -92,6 +92,12 @@ struct ReceiveOptions {
   std::chrono::milliseconds uploadRateWindow{30'000};
   // How often the idle time of an accepted session and the rate of its uploads are looked at.
   std::chrono::milliseconds idleCheckInterval{5'000};
+  // The offers of a device whose session was cut for either rule above are refused for this long
+  // after the cut. The cut frees the receiver, but a sender that offers again every second would take
+  // it back at once, before any other device that waits for it, and be cut again 30 s later.
+  std::chrono::milliseconds cutSenderRefusal{60'000};
+  // At most this many such addresses are kept; past it the one whose refusal ends first goes.
+  std::size_t maxRefusedSenders = 64;
 };
 
 // The receiving half of a transfer: a peer offers files, the user accepts all, some or none, the
@@ -140,8 +146,10 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // Session changes: each reads the current state and publishes its replacement at once.
   const ReceiveSessionState* session() const;
   void updateSession(const std::function<void(ReceiveSessionState&)>& change);
+  // `savedName` replaces the name the file was to get, when it took another (a numbered one).
   void fileFinished(const std::string& sessionId, const std::string& fileId, FileStatus status,
-                    std::optional<std::string> path, std::optional<std::string> errorMessage);
+                    std::optional<std::string> path, std::optional<std::string> errorMessage,
+                    std::optional<std::string> savedName = std::nullopt);
   // After an upload: finishes the session when no file is open any more; true when it did.
   bool completeIfDone(const std::string& sessionId);
   // What the history keeps of the offered file.
@@ -175,7 +183,18 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // Ends the accepted session with its open files failed for `reason`, and cuts its running uploads.
   void failSession(const std::string& sessionId, const std::string& reason);
   void watchIdle(const std::string& sessionId);
+  // Until the watcher's next look: the check interval, or less when the idle time runs out sooner.
+  std::chrono::milliseconds untilNextIdleLook() const;
   void touch() { _lastActivity = _clock.steadyNow(); }
+  // Refuses the offers of `ip` for the refusal time, for `reason` (why its session was cut).
+  void refuseSender(const std::string& ip, const std::string& reason);
+  // Why and for how much longer offers from `ip` are refused; none when they are taken.
+  struct SenderRefusal {
+    std::string ip;
+    std::chrono::steady_clock::time_point until;
+    std::string reason;
+  };
+  const SenderRefusal* refusalOf(const std::string& ip);
 
   ServerService& _server;
   // The server service may go before this controller while a request or a watcher still holds it.
@@ -224,6 +243,9 @@ class ReceiveController : public std::enable_shared_from_this<ReceiveController>
   // The session whose offer its sender withdrew before it was answered.
   std::optional<std::string> _withdrawnOffer;
   std::chrono::steady_clock::time_point _lastActivity;
+  // The senders whose session was cut and whose refusal has not ended yet (a few at most: each cut
+  // takes a session of at least the idle time).
+  std::vector<SenderRefusal> _refusedSenders;
   Subscription _serverSubscription;
   // The open (queued or arriving) and failed files of the accepted session, kept as their statuses
   // change: the end of a session of many thousands of files is seen without a walk over all of them.

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "core/net/files/byte_stream.h"
@@ -72,16 +74,27 @@ bool openForUpload(SessionStatus status) {
   return status == SessionStatus::sending || status == SessionStatus::finishedWithErrors;
 }
 
+// The name a file got on the disk, with the folders it was offered in: `desiredName` with its last
+// segment replaced by the name at the end of `path`.
+std::string nameAsSaved(const std::string& desiredName, const std::string& path) {
+  const std::string taken = std::filesystem::path(path).filename().string();
+  if (taken.empty()) return desiredName;
+  const auto slash = desiredName.rfind('/');
+  return slash == std::string::npos ? taken : desiredName.substr(0, slash + 1) + taken;
+}
+
 }  // namespace
 
 void ReceiveController::fileFinished(const std::string& sessionId, const std::string& fileId,
                                      FileStatus status, std::optional<std::string> path,
-                                     std::optional<std::string> errorMessage) {
+                                     std::optional<std::string> errorMessage,
+                                     std::optional<std::string> savedName) {
   updateSession([&](ReceiveSessionState& s) {
     if (s.sessionId != sessionId) return;
     ReceivingFile* file = s.files.find(fileId);
     if (!file) return;
     setFileStatus(s, *file, status);
+    if (savedName) file->desiredName = std::move(savedName);
     if (status == FileStatus::finished) file->token.reset();
     file->path = std::move(path);
     file->savedToGallery = false;
@@ -310,17 +323,21 @@ void ReceiveController::recordSaved(const std::string& sessionKey, const std::st
                                     const std::string& path, const std::string& desiredName,
                                     const SavedFile& offered, const std::string& senderAlias,
                                     const std::optional<Device>& chatSender) {
-  fileFinished(sessionKey, id, FileStatus::finished, path, std::nullopt);
+  // The file took a numbered form of its name ("untitled-2") when its own was taken: the session, the
+  // history and the chat name it as it is on the disk.
+  const std::string savedName = nameAsSaved(desiredName, path);
+  fileFinished(sessionKey, id, FileStatus::finished, path, std::nullopt,
+               savedName != desiredName ? std::optional(savedName) : std::nullopt);
   if (chatSender) {
     try {
-      _ports.sendFileMsg(path, desiredName, *chatSender);
+      _ports.sendFileMsg(path, savedName, *chatSender);
     } catch (const std::exception& e) {
       logger().info(std::string("sendFileMsg error:") + e.what());
     }
   }
   _ports.addReceiveHistory(AddHistoryEntryAction{
       .id = id,
-      .fileName = desiredName,
+      .fileName = savedName,
       .fileType = offered.type,
       .path = path,
       .savedToGallery = false,
