@@ -2,6 +2,7 @@
 // Bob sees the unread badge on his rail and the text in Alice's chat. Each flow checks both screens.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "two_devices.h"
@@ -124,6 +125,43 @@ TEST_F(ChatFlows, a_text_from_alice_shows_in_bobs_chat_with_her_and_his_rail_cou
   bob->key("Return");
   EXPECT_TRUE(bob->waitUntil([&] { return bob->clipboard() == text; })) << bob->clipboard();
   EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("copyItem"); }));
+
+  // Bob leaves Alice's chat open on his chat tab and looks elsewhere: a text that comes meanwhile is
+  // not read. His rail counts it (read from the rail even while a page hides it), and it is read
+  // when the chat is before his eyes again.
+  struct Elsewhere {
+    const char* name;
+    std::function<void()> leave;
+    std::function<void()> comeBack;
+  };
+  const std::vector<Elsewhere> elsewhere{
+      {"send tab", [&] { openRail(*bob, Rail::send); }, [&] { openRail(*bob, Rail::chat); }},
+      {"settings page",
+       [&] {
+         bob->click("settingsButton");
+         ASSERT_TRUE(bob->waitFor("settingsPage")) << bob->shownNames();
+       },
+       [&] { bob->click("backButton"); }},
+      {"minimised window", [&] { bob->minimize(); }, [&] { bob->restore(); }}};
+  for (const auto& screen : elsewhere) {
+    SCOPED_TRACE(screen.name);
+    screen.leave();
+    ASSERT_FALSE(HasFatalFailure());
+    bob->settle();
+    const std::string later = std::string("Written while Bob was away: ") + screen.name;
+    alice->click("messageInput");
+    alice->type(later);
+    alice->click("sendButton");
+    ASSERT_TRUE(alice->waitFor("message0/messageText", later)) << alice->shownNames();
+    EXPECT_TRUE(bob->waitUntil([&] { return bob->text("railItem2/railBadge/badgeText") == "1"; }))
+        << bob->shownNames();
+    bob->shot(std::string("unread-on-the-") + screen.name);
+    screen.comeBack();
+    ASSERT_TRUE(bob->waitFor("message0/messageText", later)) << bob->shownNames();
+    EXPECT_EQ(bob->text("chatTitle"), "Alice");
+    EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("railItem2/railBadge"); })) << bob->shownNames();
+    bob->shot(std::string("read-back-from-the-") + screen.name);
+  }
 }
 
 TEST_F(ChatFlows, a_text_to_bob_with_a_receive_pin_asks_alice_for_it_and_arrives_after_the_right_one) {

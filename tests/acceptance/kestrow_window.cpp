@@ -305,6 +305,14 @@ void KestrowWindow::copyElsewhere(const std::string& text) {
   request({{"op", "copy"}, {"text", text}});
 }
 
+void KestrowWindow::minimize() {
+  request({{"op", "minimize"}});
+}
+
+void KestrowWindow::restore() {
+  request({{"op", "restore"}});
+}
+
 bool KestrowWindow::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition()) {

@@ -89,6 +89,9 @@ class KestrowWindow {
   std::string clipboard();
   // Puts a text on the desktop's clipboard, as another program would when the person copies there.
   void copyElsewhere(const std::string& text);
+  // Minimises the window and brings it back, as the desktop's title bar and task bar do.
+  void minimize();
+  void restore();
   // Waits until the control is shown (and, if asked, shows `text`); false after `limit`.
   bool waitFor(const std::string& path, const std::string& text = "",
                std::chrono::milliseconds limit = std::chrono::seconds(20));

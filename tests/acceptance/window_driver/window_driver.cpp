@@ -110,6 +110,15 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
     QGuiApplication::clipboard()->setText(request.value("text").toString());
     return {{"ok", true}};
   }
+  // What the desktop does to the window: the title bar's minimise, and the task bar bringing it back.
+  if (op == "minimize") {
+    _window->showMinimized();
+    return {{"ok", true}};
+  }
+  if (op == "restore") {
+    _window->showNormal();
+    return {{"ok", true}};
+  }
   if (op == "shot") {
     const auto file = request.value("file").toString();
     const bool saved = _window->grabWindow().save(file, "PNG");

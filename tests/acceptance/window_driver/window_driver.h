@@ -35,6 +35,7 @@ namespace kestrow {
 //   {"op":"drawn","name":"shareLink"} -> {"text":...} the text as drawn, each line read left to right
 //   {"op":"ink","name":"pinRow/rowText"} -> {"x":...,"w":...} where in its box the control draws
 //   {"op":"clipboard"} reads the clipboard; {"op":"copy","text":"..."} fills it as another program would
+//   {"op":"minimize"} and {"op":"restore"} act on the window as the desktop's window manager does
 //
 // With KESTROW_WINDOW_SHOT=file.png[,delay-ms] it instead saves one picture of the first window the
 // program shows (the start-up error screen, say) after the delay and quits the program.

@@ -60,6 +60,8 @@ class TwoInstancesChat : public ::testing::Test {
     return instance.loop.callSync([&] {
       auto flow = instance.app->features->chat().createTab(std::make_shared<NoReveal>());
       flow->selectChat(peer);
+      // As the tab's view says once it is shown.
+      flow->setOnScreen(true);
       return flow;
     });
   }

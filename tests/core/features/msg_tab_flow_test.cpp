@@ -138,7 +138,10 @@ TEST_F(MsgTabFlowTest, the_tabs_events_scroll_to_unread_and_close_the_code_dialo
 // A text into the open chat is read as it arrives (stored once, read); the tab's refresh event then
 // has nothing to mark, and it never reads a chat that is not open.
 TEST_F(MsgTabFlowTest, opening_a_chat_reads_it_and_texts_into_the_open_one_arrive_read) {
-  loop.callSync([&] { tab->selectChat("c"); });
+  loop.callSync([&] {
+    tab->setOnScreen(true);
+    tab->selectChat("c");
+  });
   EXPECT_EQ(state()->selected, "c");
   EXPECT_FALSE(state()->chats->find("c")->hasUnreadMsg());
   loop.callSync([&] { app->features->chats().addMsgInfo(receivedText("c", 5'000, false)); });
@@ -151,6 +154,45 @@ TEST_F(MsgTabFlowTest, opening_a_chat_reads_it_and_texts_into_the_open_one_arriv
   // An unknown chat opens nothing.
   loop.callSync([&] { tab->selectChat("nobody"); });
   EXPECT_EQ(state()->selected, "c");
+}
+
+// The open chat counts as read only while the person can see it (the view says when: the chat tab
+// shown, no page over it, the window neither minimised nor hidden). Texts into it meanwhile stay
+// unread, the refresh after each stored text included, and coming back to it reads them.
+TEST_F(MsgTabFlowTest, texts_into_the_open_chat_stay_unread_while_it_is_off_screen_and_are_read_on_return) {
+  const auto chats = [&] { return loop.callSync([&] { return app->features->chats().state(); }); };
+  const auto addAndRefresh = [&](const std::string& author, std::int64_t at) {
+    loop.callSync([&] { app->features->chats().addMsgInfo(receivedText(author, at, false)); });
+    fire(events::refreshChatPage);
+    loop.callSync([] {});
+  };
+  // Built before it was shown: the first chat is open but nothing is read.
+  ASSERT_EQ(state()->selected, "b");
+  addAndRefresh("b", 5'000);
+  EXPECT_TRUE(chats()->find("b")->hasUnreadMsg());
+  EXPECT_EQ(state()->selected, "b");
+  loop.callSync([&] { tab->setOnScreen(true); });
+  EXPECT_FALSE(chats()->find("b")->hasUnreadMsg());
+  EXPECT_TRUE(chats()->find("c")->hasUnreadMsg()) << "only the open chat is read";
+
+  loop.callSync([&] { tab->selectChat("c"); });
+  EXPECT_EQ(chats()->allUnread, 0);
+  loop.callSync([&] { tab->setOnScreen(false); });
+  addAndRefresh("c", 6'000);
+  EXPECT_EQ(chats()->allUnread, 1);
+  EXPECT_EQ(state()->selected, "c");
+  // Shown again: what came meanwhile is read, and texts arrive read once more.
+  loop.callSync([&] { tab->setOnScreen(true); });
+  EXPECT_EQ(chats()->allUnread, 0);
+  addAndRefresh("c", 7'000);
+  EXPECT_EQ(chats()->allUnread, 0);
+  // A tab that is gone shows nothing.
+  loop.callSync([&] {
+    tab->dispose();
+    tab->setOnScreen(true);
+  });
+  addAndRefresh("c", 8'000);
+  EXPECT_EQ(chats()->allUnread, 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "bridge/route_table.h"
 #include "core/chat/chat_database.h"
@@ -265,6 +266,48 @@ TEST_F(MsgTabView, a_text_from_another_chat_moves_its_tile_to_the_top_without_bu
   EXPECT_EQ(textOf("chatTitle"), "Pixel of Mira");
   EXPECT_TRUE(phoneTile->property("selected").toBool());
   EXPECT_FALSE(macTile->property("selected").toBool());
+}
+
+// Texts into the open chat count as read only while the person can see it: the view tells its flow
+// when the tab is hidden, its window minimised or a page stands over it, and coming back reads what
+// came meanwhile (the refresh after each stored text reads nothing while away).
+TEST_F(MsgTabView, texts_into_the_open_chat_wait_unread_while_the_tab_is_hidden_minimised_or_covered) {
+  const auto unread = [&] {
+    return loop.callSync([&] { return app->features->chats().state()->allUnread; });
+  };
+  ASSERT_TRUE(testing::waitUntil([&] { return unread() == 0; }));
+  struct Away {
+    const char* name;
+    std::function<void()> leave;
+    std::function<void()> comeBack;
+    // Whether the view itself still sees the tab shown: the navigator tells the view model of pages.
+    bool viewShown;
+  };
+  const std::vector<Away> ways{
+      {"tab hidden", [&] { tab->setVisible(false); }, [&] { tab->setVisible(true); }, false},
+      {"window minimised", [&] { window.showMinimized(); }, [&] { window.showNormal(); }, false},
+      {"page over the home page", [&] { vm->setCovered(true); }, [&] { vm->setCovered(false); }, true}};
+  std::int64_t at = Clock::system().nowMillis();
+  for (const auto& away : ways) {
+    SCOPED_TRACE(away.name);
+    away.leave();
+    ASSERT_TRUE(testing::waitUntil([&] {
+      QCoreApplication::processEvents();
+      return tab->property("shown").toBool() == away.viewShown;
+    }));
+    loop.callSync([&] {
+      app->features->chats().addMsgInfo(message("phone", ++at, "while you were away", true, false));
+      EventBusUtil::getInstance().fire(AnyEvent{events::refreshChatPage, {}});
+    });
+    loop.callSync([] {});
+    EXPECT_EQ(unread(), 1);
+    EXPECT_EQ(textOf("chatTitle"), "Pixel of Mira");
+    away.comeBack();
+    EXPECT_TRUE(testing::waitUntil([&] {
+      QCoreApplication::processEvents();
+      return unread() == 0;
+    }));
+  }
 }
 
 // The screenshots of a conversation in docs/ are made by this test when KESTROW_DOCS_DIR names the

@@ -51,7 +51,7 @@ class ChatController : public Notifier<ChatListState> {
   // store threw when it could not be stored. The cost is the same whatever the chat's length: the message is
   // added to the shared list and appended to the store.
   boost::asio::awaitable<bool> receiveText(nlohmann::ordered_json body, ChatTextOrigin origin);
-  // The chat the person has open, none when empty: a text arriving into it is stored read.
+  // The chat the person has open and on screen, none when empty: a text arriving into it is stored read.
   void setOpenChat(std::string uuid);
   // Puts a changed chat into the list (adding it when new).
   void updateChat(ChatModel chat);

@@ -107,7 +107,7 @@ void MsgTabFlow::publish(std::string selected) {
   // A chat deleted elsewhere is no longer open.
   if (!selected.empty() && !next.chats->find(selected)) selected.clear();
   next.selected = std::move(selected);
-  _deps.chats.setOpenChat(next.selected);
+  _deps.chats.setOpenChat(_onScreen ? next.selected : std::string());
   if (next == *state()) return;
   setState(std::move(next));
 }
@@ -120,16 +120,26 @@ void MsgTabFlow::getList() {
     return;
   }
   const std::string first = chats->chats.front()->uuid;
-  _deps.chats.readAllMsg(first);
+  if (_onScreen) _deps.chats.readAllMsg(first);
   publish(first);
 }
 
+// Also heard after every text stored: a text into the open chat stays unread while the person is
+// elsewhere.
 void MsgTabFlow::refreshData() {
   std::string selected = state()->selected;
   const auto chats = _deps.chats.state();
   if (selected.empty() && !chats->chats.empty()) selected = chats->chats.front()->uuid;
-  if (!selected.empty()) _deps.chats.readAllMsg(selected);
+  if (_onScreen && !selected.empty()) _deps.chats.readAllMsg(selected);
   publish(std::move(selected));
+}
+
+void MsgTabFlow::setOnScreen(bool onScreen) {
+  if (!_mounted || onScreen == _onScreen) return;
+  _onScreen = onScreen;
+  const std::string selected = state()->selected;
+  if (_onScreen && !selected.empty()) _deps.chats.readAllMsg(selected);
+  _deps.chats.setOpenChat(_onScreen ? selected : std::string());
 }
 
 void MsgTabFlow::selectChat(const std::string& uuid) {

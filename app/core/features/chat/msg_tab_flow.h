@@ -53,12 +53,16 @@ class MsgTabFlow : public Notifier<MsgTabState>, public std::enable_shared_from_
   void start();
   void dispose();
 
-  // Merges the nearby devices into the chats and opens the first chat.
+  // Merges the nearby devices into the chats and opens the first chat, read when on screen.
   void getList();
-  // Marks the open chat read (opening the first when none is open).
+  // Marks the open chat read when on screen (opening the first when none is open).
   void refreshData();
   // A tap on a chat: opens it and marks it read.
   void selectChat(const std::string& uuid);
+  // Whether the person can see the tab: the chat tab shown, no page over the home page, the window
+  // shown and not minimised. Texts count as read only then: coming back to the open chat reads it,
+  // and a text into it meanwhile arrives unread. Off until the view says so.
+  void setOnScreen(bool onScreen);
   // The "scroll to unread" event: the device list goes to the first chat with unread messages.
   void scrollToUnread();
 
@@ -98,6 +102,7 @@ class MsgTabFlow : public Notifier<MsgTabState>, public std::enable_shared_from_
 
   MsgTabDeps _deps;
   bool _mounted = true;
+  bool _onScreen = false;
   Subscription _chatsSubscription;
   Subscription _busSubscription;
 };

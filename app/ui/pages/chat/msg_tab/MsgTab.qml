@@ -11,6 +11,12 @@ Item {
     id: tab
     // This view's view model, made by its route's factory.
     required property QtObject vm
+    // Texts into the open chat count as read only while the person can see it: this tab shown, in a
+    // window that is neither minimised nor hidden (the view model adds whether a page covers it).
+    readonly property bool shown: tab.visible && Window.visibility !== Window.Minimized
+                                  && Window.visibility !== Window.Hidden
+    onShownChanged: tab.vm.setShown(shown)
+    Component.onCompleted: tab.vm.setShown(shown)
 
     Connections {
         target: tab.vm

@@ -44,6 +44,14 @@ void registerChatPages(RouteTable& routes, const PageContext& context) {
                    auto vm = std::make_unique<MsgTabViewModel>(deps.loop, std::move(flow), texts, source,
                                                                clock ? *clock : Clock::system());
                    if (tr) QObject::connect(tr, &Tr::changed, vm.get(), &MsgTabViewModel::refreshTexts);
+                   // A page pushed over the home page hides the tab, even one in the layer above a dialog.
+                   if (Navigator* navigator = deps.navigator) {
+                     auto follow = [model = vm.get(), navigator, home = idOf(homeRoutes::homePage)] {
+                       model->setCovered(navigator->topRouteName() != home);
+                     };
+                     QObject::connect(navigator, &Navigator::stackChanged, vm.get(), follow);
+                     follow();
+                   }
                    return vm;
                  });
   routes.addDialog(idOf(chatRoutes::delMsgRecordDialog),

@@ -70,6 +70,23 @@ void MsgTabViewModel::refreshTexts() {
   _messages.refreshTexts();
 }
 
+void MsgTabViewModel::setShown(bool shown) {
+  _shown = shown;
+  postOnScreen();
+}
+
+void MsgTabViewModel::setCovered(bool covered) {
+  _covered = covered;
+  postOnScreen();
+}
+
+void MsgTabViewModel::postOnScreen() {
+  const bool onScreen = _shown && !_covered;
+  if (onScreen == _onScreen) return;
+  _onScreen = onScreen;
+  if (_flow) _loop->post([flow = _flow, onScreen] { flow->setOnScreen(onScreen); });
+}
+
 template <class Make>
 void MsgTabViewModel::spawn(Make make) {
   if (!_flow) return;

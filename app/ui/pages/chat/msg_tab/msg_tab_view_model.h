@@ -33,7 +33,12 @@ class MsgTabViewModel : public QObject {
   bool hasSelection() const { return _selectedChat != nullptr; }
   QString selectedAlias() const;
   void refreshTexts();
+  // Whether a page stands over the home page. Together with setShown it tells the flow whether the
+  // person can see the tab, which decides whether texts into the open chat count as read.
+  void setCovered(bool covered);
 
+  // From the view: the tab is shown in a window that is shown and not minimised.
+  Q_INVOKABLE void setShown(bool shown);
   Q_INVOKABLE void selectChat(int row);
   Q_INVOKABLE void deleteChat(int row);
   Q_INVOKABLE void sendMessage(const QString& text);
@@ -56,6 +61,7 @@ class MsgTabViewModel : public QObject {
 
  private:
   void apply();
+  void postOnScreen();
   template <class Make>
   void spawn(Make make);
 
@@ -67,6 +73,9 @@ class MsgTabViewModel : public QObject {
   std::shared_ptr<const ChatModel> _selectedChat;
   int _scrollRevision = 0;
   int _clearRevision = 0;
+  bool _shown = false;
+  bool _covered = false;
+  bool _onScreen = false;
 };
 
 }  // namespace kestrow
