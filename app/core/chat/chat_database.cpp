@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
 #include <limits>
 #include <map>
 
@@ -234,14 +235,23 @@ void ChatDatabase::updateChats(const std::vector<std::shared_ptr<const ChatModel
 }
 
 void ChatDatabase::writeChats(const std::vector<ChatWrite>& writes) {
+  std::set<std::string, std::less<>> keptAside;
   _db->transaction([&] {
+    keptAside.clear();
     auto upsert = prepareUpsert(*_db);
     auto update = prepareRowUpdate(*_db);
     auto append = _db->prepare("INSERT INTO msg_appends (uuid, msg) VALUES (?, ?)");
-    auto clear = _db->prepare("DELETE FROM msg_appends WHERE uuid = ?");
     for (const auto& write : writes) {
       const ChatModel& chat = *write.chat;
       if (chat.uuid.empty()) continue;
+      // A row that could not be read is never written over: what memory holds of its chat is not it.
+      if (_unreadableRows.contains(chat.uuid) && !keptAside.contains(chat.uuid)) {
+        keepDamagedRow(chat.uuid);
+        keptAside.insert(chat.uuid);
+        writeRow(upsert, withStrandedTexts(chat));
+        clearAppended(chat.uuid);
+        continue;
+      }
       if (write.added && updateRow(*_db, update, chat)) {
         // Oldest first, so that the order of the appended rows is the order of the messages.
         for (std::size_t i = std::min(*write.added, chat.msgLists.size()); i-- > 0;) {
@@ -253,9 +263,71 @@ void ChatDatabase::writeChats(const std::vector<ChatWrite>& writes) {
         continue;
       }
       writeRow(upsert, chat);
-      runWith(clear, chat.uuid);
+      clearAppended(chat.uuid);
     }
   });
+  for (const auto& uuid : keptAside) {
+    _unreadableRows.erase(uuid);
+    if (const auto stranded = _stranded.find(uuid); stranded != _stranded.end()) _stranded.erase(stranded);
+    logger().warning(
+        "A stored chat that cannot be read is kept as it was in the table damaged_chats, and its chat is "
+        "written anew with the texts that can be read: " +
+        uuid);
+  }
+}
+
+ChatModel ChatDatabase::withStrandedTexts(const ChatModel& chat) const {
+  const auto stranded = _stranded.find(chat.uuid);
+  if (stranded == _stranded.end()) return chat;
+  // They are older than anything the chat gained since they were read; the ones the chat already holds
+  // (put back by its owner) are not doubled.
+  std::set<std::string> held;
+  for (const auto& message : chat.msgLists) held.insert(message.toJson().dump());
+  std::vector<MsgInfo> messages = chat.msgLists.toVector();
+  const std::size_t own = messages.size();
+  for (const auto& message : stranded->second) {
+    if (!held.contains(message.toJson().dump())) messages.push_back(message);
+  }
+  if (messages.size() == own) return chat;
+  ChatModel whole = chat;
+  whole.msgLists = MsgList(std::move(messages));
+  return whole;
+}
+
+// Copied as it is, every value of its own type: the table's columns take any value unchanged.
+void ChatDatabase::keepDamagedRow(const std::string& uuid) {
+  _db->exec(std::string("CREATE TABLE IF NOT EXISTS damaged_chats (keptAt INTEGER NOT NULL, ") + columnNames +
+            ")");
+  auto keep = _db->prepare(std::string("INSERT INTO damaged_chats (keptAt, ") + columnNames + ") SELECT ?, " +
+                           columnNames + " FROM chats WHERE uuid = ?");
+  keep.bind(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count());
+  keep.bind(2, std::string_view(uuid));
+  keep.step();
+}
+
+// The texts appended to a chat that is written whole are in its row now, but for the ones that could
+// not be read: those stay.
+void ChatDatabase::clearAppended(const std::string& uuid) {
+  const auto damaged = _damagedTexts.find(uuid);
+  if (damaged == _damagedTexts.end()) {
+    auto clear = _db->prepare("DELETE FROM msg_appends WHERE uuid = ?");
+    runWith(clear, uuid);
+    return;
+  }
+  std::vector<std::int64_t> read;
+  auto appended = _db->prepare("SELECT seq FROM msg_appends WHERE uuid = ?");
+  appended.bind(1, std::string_view(uuid));
+  while (appended.step()) {
+    if (!damaged->second.contains(appended.integer(0))) read.push_back(appended.integer(0));
+  }
+  auto remove = _db->prepare("DELETE FROM msg_appends WHERE seq = ?");
+  for (const std::int64_t seq : read) {
+    remove.bind(1, seq);
+    remove.step();
+    remove.reset();
+  }
 }
 
 std::vector<ChatModel> ChatDatabase::getAllChats() {
@@ -272,6 +344,9 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
       "deviceModel", "deviceType", "scanTime", "msgLists", "unReadCount", "isOnline",    "modifyTime"};
   std::vector<ChatModel> chats;
   std::map<std::string, std::size_t, std::less<>> positions;
+  _unreadableRows.clear();
+  _damagedTexts.clear();
+  _stranded.clear();
   constexpr int msgListsColumn = 10;
   // A store damaged at its root fails each step over alike, dozens of times: the first ones are
   // written, and one line says how many more there were.
@@ -305,6 +380,7 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
            positions.emplace(chat.uuid, chats.size());
            chats.push_back(std::move(chat));
          } catch (const std::exception& e) {
+           _unreadableRows.insert(query.text(1));
            chatLog.log("the stored chats", "A stored chat cannot be read and is skipped: " + query.text(1),
                        e.what());
          }
@@ -315,15 +391,25 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
   if (tableExists(*_db, "msg_appends")) {
     scan(*_db, "SELECT seq, uuid, msg FROM msg_appends WHERE seq > ? ORDER BY seq", salvage, damageLog,
          [&](const SqliteConnection::Statement& query) {
-           const auto at = positions.find(query.textView(1));
-           if (at == positions.end()) return;
+           const auto uuid = query.textView(1);
+           const auto at = positions.find(uuid);
+           // The texts of a chat whose row cannot be read are read all the same: they are what is left
+           // of it, and go into its row when it is written again.
+           const bool stranded = at == positions.end() && _unreadableRows.contains(uuid);
+           if (at == positions.end() && !stranded) return;
            try {
-             chats[at->second].msgLists.pushFront(MsgInfo::fromJson(Json::parse(query.textView(2))));
+             MsgInfo message = MsgInfo::fromJson(Json::parse(query.textView(2)));
+             if (stranded) {
+               _stranded[std::string(uuid)].pushFront(std::move(message));
+               return;
+             }
+             chats[at->second].msgLists.pushFront(std::move(message));
              appended[at->first] = true;
              folded.push_back(query.integer(0));
            } catch (const std::exception& e) {
-             textLog.log("the appended texts", "A stored message cannot be read and is skipped: " + at->first,
-                         e.what());
+             _damagedTexts[std::string(uuid)].insert(query.integer(0));
+             textLog.log("the appended texts",
+                         "A stored message cannot be read and is skipped: " + std::string(uuid), e.what());
            }
          });
   }
@@ -346,12 +432,16 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
 }
 
 void ChatDatabase::deleteChat(const std::string& uuid) {
+  const bool unreadable = _unreadableRows.contains(uuid);
   _db->transaction([&] {
+    // Only what could be read is the person's to delete.
+    if (unreadable) keepDamagedRow(uuid);
     auto remove = _db->prepare("DELETE FROM chats WHERE uuid = ?");
     runWith(remove, uuid);
     auto appended = _db->prepare("DELETE FROM msg_appends WHERE uuid = ?");
     runWith(appended, uuid);
   });
+  if (unreadable) _unreadableRows.erase(uuid);
 }
 
 void ChatDatabase::sortAllChat(std::vector<ChatModel>& chats) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "core/chat/sqlite_connection.h"
 #include "core/runtime/logger.h"
@@ -48,6 +49,22 @@ int rowCount(const std::filesystem::path& file, const std::string& where = "1") 
   auto q = db.prepare("SELECT COUNT(*) FROM chats WHERE " + where);
   q.step();
   return static_cast<int>(q.integer(0));
+}
+
+// The one number `sql` selects from the store.
+std::int64_t storedNumber(const std::filesystem::path& file, const std::string& sql) {
+  SqliteConnection raw(file);
+  auto q = raw.prepare(sql);
+  return q.step() ? q.integer(0) : -1;
+}
+
+// A row's column as SQLite holds it: its type and its bytes.
+std::string storedValue(const std::filesystem::path& file, const std::string& table,
+                        const std::string& uuid) {
+  SqliteConnection raw(file);
+  auto q = raw.prepare("SELECT typeof(msgLists) || ':' || hex(msgLists) FROM " + table + " WHERE uuid = ?");
+  q.bind(1, std::string_view(uuid));
+  return q.step() ? q.text(0) : std::string("<none>");
 }
 
 TEST(ChatDatabase, a_first_open_creates_the_table_and_a_reopen_keeps_it_with_its_chats) {
@@ -135,6 +152,10 @@ TEST(ChatDatabase, a_damaged_row_is_skipped_and_the_other_chats_still_load) {
 // Damaged message lists in a real file, each in a chat of its own: every damaged chat is skipped with
 // a warning that names it and what is wrong, its row stays as it was, and every other chat loads,
 // also one whose list only the complete reader takes (written by hand, not by this store).
+// When the device of a damaged chat writes again (its chat made anew, written whole or as an append),
+// nothing of what the store held is lost: the damaged row is kept as it was in "damaged_chats", and the
+// texts appended to the chat, which can be read, stay in it behind the new one, start after start. An
+// appended text that cannot be read stays too, also when its chat is written whole.
 TEST(ChatDatabase, each_damaged_message_list_is_named_and_kept_while_every_other_chat_loads) {
   TempDir dir;
   const auto file = dir / ChatDatabase::fileName;
@@ -158,8 +179,17 @@ TEST(ChatDatabase, each_damaged_message_list_is_named_and_kept_while_every_other
   for (const auto& d : damages) stored.push_back(chat(d.uuid, {text(d.uuid, 1, "lost?")}));
   ChatDatabase db(file);
   db.updateChats(stored);
+  // Texts appended to each damaged chat before its row was damaged, and one to a good chat that is
+  // damaged itself.
+  constexpr int appendedPerChat = 3;
+  for (const auto& d : damages) {
+    ChatModel longer = chat(d.uuid, {text(d.uuid, 1, "lost?")});
+    for (int i = 1; i <= appendedPerChat; ++i) longer.msgLists.pushFront(text(d.uuid, 1 + i, "appended"));
+    db.writeChats({{std::make_shared<const ChatModel>(longer), appendedPerChat}});
+  }
   {
     SqliteConnection raw(file);
+    raw.exec("INSERT INTO msg_appends (uuid, msg) VALUES ('plain', '{\"uuid\":')");
     raw.exec(
         R"(UPDATE chats SET msgLists = '[ { "uuid":"by-hand","alias":"Calm Fig","id":1,"sendTime":9,)"
         R"("isRead":0,"msgType":0,"msg":"\ud83d\ude00 \u4e2d","isSendSuccess":1,"isMine":1,)"
@@ -179,7 +209,7 @@ TEST(ChatDatabase, each_damaged_message_list_is_named_and_kept_while_every_other
   ASSERT_EQ(chats[0].msgLists.size(), 1u);
   EXPECT_EQ(chats[0].msgLists[0].msg, "\xF0\x9F\x98\x80 \xE4\xB8\xAD");
   EXPECT_EQ(chats[1], stored[0]);
-  ASSERT_EQ(warnings.size(), damages.size());
+  ASSERT_EQ(warnings.size(), damages.size() + 1);
   for (const auto& d : damages) {
     const auto named = std::find_if(warnings.begin(), warnings.end(),
                                     [&](const LogRecord& r) { return r.message.ends_with(": " + d.uuid); });
@@ -187,6 +217,47 @@ TEST(ChatDatabase, each_damaged_message_list_is_named_and_kept_while_every_other
     EXPECT_EQ(named->error, d.error) << d.uuid;
   }
   EXPECT_EQ(rowCount(file), static_cast<int>(stored.size()));  // kept, not thrown away
+  const auto appendedInStore = static_cast<std::int64_t>(damages.size() * appendedPerChat + 1);
+  EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM msg_appends"), appendedInStore);
+  for (const auto& d : damages) {
+    const auto texts = db.strandedTexts().find(d.uuid);
+    ASSERT_NE(texts, db.strandedTexts().end()) << d.uuid;
+    EXPECT_EQ(texts->second.size(), static_cast<std::size_t>(appendedPerChat)) << d.uuid;
+  }
+
+  // Each device writes again: its chat, made anew, holds only the new text.
+  std::map<std::string, std::string> damagedValues;
+  for (const auto& d : damages) damagedValues[d.uuid] = storedValue(file, "chats", d.uuid);
+  for (std::size_t i = 0; i < damages.size(); ++i) {
+    const std::string& uuid = damages[i].uuid;
+    const auto fresh = std::make_shared<const ChatModel>(chat(uuid, {text(uuid, 100, "again", 0)}));
+    db.writeChats({{fresh, i % 2 == 0 ? std::nullopt : std::optional<std::size_t>(1)}});
+  }
+  db.updateChat(chats[1]);  // the good chat written whole
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    ChatDatabase again(file);
+    const auto loaded = again.getAllChats();
+    ASSERT_EQ(loaded.size(), stored.size());
+    for (const auto& d : damages) {
+      const auto found =
+          std::find_if(loaded.begin(), loaded.end(), [&](const ChatModel& c) { return c.uuid == d.uuid; });
+      ASSERT_NE(found, loaded.end()) << d.uuid;
+      ASSERT_EQ(found->msgLists.size(), static_cast<std::size_t>(1 + appendedPerChat)) << d.uuid;
+      EXPECT_EQ(found->msgLists[0].msg, "again") << d.uuid;
+      for (int i = 1; i <= appendedPerChat; ++i) {
+        EXPECT_EQ(found->msgLists[i].id, 2 + appendedPerChat - i) << d.uuid;
+        EXPECT_EQ(found->msgLists[i].msg, "appended") << d.uuid;
+      }
+      // The damaged row, as it was, once.
+      EXPECT_EQ(storedValue(file, "damaged_chats", d.uuid), damagedValues[d.uuid]) << d.uuid;
+    }
+    EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM damaged_chats"),
+              static_cast<std::int64_t>(damages.size()));
+    // The damaged appended text only is left; the others are in their rows.
+    EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM msg_appends WHERE uuid = 'plain'"), 1);
+    EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM msg_appends"), 1);
+  }
 }
 
 TEST(ChatDatabase, deleting_a_chat_removes_its_row_only) {

@@ -124,7 +124,7 @@ TEST(ChatStoreRecovery, a_damaged_store_is_moved_aside_and_every_chat_still_read
     std::vector<ChatModel> loaded;
     {
       ChatStoreWorker worker(file);
-      loaded = testing::runOn(loop, worker.load());
+      loaded = testing::runOn(loop, worker.load()).chats;
     }
     loop.stop();
 

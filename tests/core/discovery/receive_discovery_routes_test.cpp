@@ -8,6 +8,8 @@
 #include <boost/asio/write.hpp>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/features/pairing/pairing_confirmation.h"
@@ -18,6 +20,7 @@
 #include "core/net/http/http_client.h"
 #include "core/net/http/http_client_collection.h"
 #include "core/net/http/http_request.h"
+#include "core/runtime/logger.h"
 #include "discovery_test_support.h"
 #include "support/fake_ui_port.h"
 #include "support/persistence_fixture.h"
@@ -475,6 +478,70 @@ TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_passes_the_receive_pin_check_befo
     EXPECT_EQ(effects.messages.size(), c.stored);
   }
   EXPECT_EQ(pinsSeen, (std::vector<std::string>{"4321", "4321", "4321"}));
+}
+
+// A chat flood from 64 addresses, each past its budget, takes turns with texts that are taken: the
+// refusals are told per address, the first few by name and the rest counted once the minute is over,
+// and every refusal is in one count or another. A text taken from one address never makes another's
+// refusals be told again. (Five seconds of it show what thirty would, in far fewer requests.)
+TEST_F(ReceiveDiscoveryRoutesTest, a_chat_flood_from_many_addresses_is_told_in_a_few_lines_that_count_it) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  const int sink = LogRoot::addSink([&](const LogRecord& r) {
+    if (r.level < LogLevel::warning || r.loggerName != "ReceiveController") return;
+    std::lock_guard lock(mutex);
+    lines.push_back(r.message);
+  });
+  const auto text = [](const std::string& author, int id) {
+    return Json{{"uuid", author}, {"alias", "Peer"},   {"id", id},       {"sendTime", id},
+                {"isRead", 0},    {"msgType", 0},      {"msg", "hi"},    {"isSendSuccess", 1},
+                {"isMine", 0},    {"ip", "192.0.2.9"}, {"deviceType", 2}}
+        .dump();
+  };
+  std::size_t refused = 0;
+  std::size_t taken = 0;
+  const auto send = [&](int device, int count) {
+    const std::string address = "127.0.1." + std::to_string(device + 1);
+    for (int i = 0; i < count; ++i) {
+      const int status = postFrom(address, "/api/Zephrin/v2/send-message", text(address, i));
+      ASSERT_TRUE(status == 200 || status == 429) << status;
+      ++(status == 200 ? taken : refused);
+    }
+  };
+  constexpr int devices = 64;
+  // Each spends its burst at once, then sends three texts a second where two are taken.
+  for (int device = 0; device < devices; ++device) send(device, 31);
+  constexpr int seconds = 5;
+  for (int second = 1; second <= seconds; ++second) {
+    clock.advance(std::chrono::seconds(1));
+    for (int device = 0; device < devices; ++device) send(device, 3);
+  }
+  // The next minute's first refusal writes the count of the last one.
+  clock.advance(std::chrono::seconds(60 - seconds + 1));
+  send(0, 31);
+  LogRoot::removeSink(sink);
+
+  EXPECT_EQ(refused, static_cast<std::size_t>(devices) * (1 + seconds) + 1);
+  EXPECT_EQ(taken, static_cast<std::size_t>(devices) * (30 + 2 * seconds) + 30);
+  std::size_t told = 0;
+  std::size_t named = 0;
+  std::size_t summaries = 0;
+  std::set<std::string> addresses;
+  for (const auto& line : lines) {
+    if (line.starts_with("Refusing chat texts from ")) {
+      ++told;
+      ++named;
+      EXPECT_TRUE(addresses.insert(line).second) << "one line per address in a minute: " << line;
+    } else if (line.ends_with(" more like this from several sources in the last minute")) {
+      told += std::stoul(line);
+      ++summaries;
+      addresses.clear();
+    }
+  }
+  EXPECT_EQ(told, refused) << "every refusal is counted";
+  EXPECT_EQ(summaries, 1u);
+  EXPECT_LE(named, 11u) << "ten in the flood's minute, one in the next";
+  EXPECT_LE(lines.size(), 12u);
 }
 
 TEST_F(ReceiveDiscoveryRoutesTest, code_pairing_registers_the_caller_and_registers_back) {

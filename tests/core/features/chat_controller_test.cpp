@@ -339,6 +339,42 @@ TEST_F(ChatControllerTest,
   }
 }
 
+// A chat whose stored row cannot be read (its messages damaged) while the 59 texts appended to it can:
+// the start skips it, and when its device writes again, the new text is stored, the appended texts show
+// in the chat with it, then and after each restart, and the damaged row stays in the store.
+TEST_F(ChatControllerTest, a_text_from_a_device_whose_chat_row_cannot_be_read_keeps_the_chats_texts) {
+  const auto file = dir / ChatDatabase::fileName;
+  onLoop([](ChatController& c) { c.addMsgInfo(received("peer", 1)); });
+  runOn(loop, controller->flush());
+  for (std::int64_t id = 2; id <= 60; ++id)
+    onLoop([&](ChatController& c) { c.addMsgInfo(received("peer", id)); });
+  runOn(loop, controller->flush());
+  loop.callSync([&] { controller.reset(); });
+  ASSERT_EQ(appendedTexts(file), 59);
+  {
+    SqliteConnection raw(file);
+    raw.exec("UPDATE chats SET msgLists = '[{\"uuid\":\"peer\",' WHERE uuid = 'peer'");
+  }
+  open();
+  EXPECT_EQ(state()->find("peer"), nullptr) << "skipped while it cannot be read";
+
+  ASSERT_TRUE(runOn(loop, controller->receiveText(received("peer", 61).toJson(), {.ip = "10.0.0.9"})));
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    const auto chat = state()->find("peer");
+    ASSERT_TRUE(chat);
+    ASSERT_EQ(chat->msgLists.size(), 60u);
+    for (std::size_t i = 0; i < 60; ++i) EXPECT_EQ(chat->msgLists[i].id, 61 - static_cast<std::int64_t>(i));
+    EXPECT_EQ(state()->allUnread, 60);
+    reopen();
+  }
+  SqliteConnection raw(file);
+  auto kept = raw.prepare("SELECT msgLists FROM damaged_chats WHERE uuid = 'peer'");
+  ASSERT_TRUE(kept.step());
+  EXPECT_EQ(kept.text(0), "[{\"uuid\":\"peer\",");
+  EXPECT_FALSE(kept.step());
+}
+
 // A text arriving during start-up, before the stored chats are read, joins the stored chat of its
 // author instead of replacing its history.
 TEST_F(ChatControllerTest, a_text_received_before_the_stored_chats_are_read_keeps_the_chats_history) {

@@ -39,9 +39,14 @@ namespace {
 // Jobs are built outside the coroutines: g++ 12 destroys lambdas made inside one twice.
 using Shared = std::shared_ptr<ChatStoreWorker::Shared>;
 
-std::function<void()> loadJob(Shared shared, std::shared_ptr<std::vector<ChatModel>> result) {
+std::function<void()> loadJob(Shared shared, std::shared_ptr<ChatStoreWorker::Loaded> result) {
   return [shared = std::move(shared), result = std::move(result)] {
-    *result = shared->with([](ChatDatabase& db) { return db.getAllChats(); });
+    *result = shared->with([](ChatDatabase& db) {
+      ChatStoreWorker::Loaded loaded;
+      loaded.chats = db.getAllChats();
+      loaded.strandedTexts = db.strandedTexts();
+      return loaded;
+    });
   };
 }
 
@@ -61,8 +66,8 @@ void doNothing() {}
 
 }  // namespace
 
-boost::asio::awaitable<std::vector<ChatModel>> ChatStoreWorker::load() {
-  auto result = std::make_shared<std::vector<ChatModel>>();
+boost::asio::awaitable<ChatStoreWorker::Loaded> ChatStoreWorker::load() {
+  auto result = std::make_shared<Loaded>();
   const auto job = loadJob(_shared, result);
   co_await _thread.run(job);
   co_return std::move(*result);

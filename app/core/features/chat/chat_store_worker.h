@@ -2,6 +2,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,14 @@ class ChatStoreWorker {
   ChatStoreWorker(const ChatStoreWorker&) = delete;
   ChatStoreWorker& operator=(const ChatStoreWorker&) = delete;
 
+  // What the store holds that can be read: the chats, and the texts appended to the chats whose rows
+  // cannot be read (ChatDatabase::strandedTexts).
+  struct Loaded {
+    std::vector<ChatModel> chats;
+    std::map<std::string, MsgList, std::less<>> strandedTexts;
+  };
   // Rethrows what the store threw (a file that cannot be opened included).
-  boost::asio::awaitable<std::vector<ChatModel>> load();
+  boost::asio::awaitable<Loaded> load();
   // Queued at once, in call order; the job reports back on `resumeOn` and rethrows from its wait.
   // The chats are read on the worker's thread: they must not change (they are the controller's
   // immutable records). A store found damaged is replaced (ChatStoreRecovery) and the job done there.

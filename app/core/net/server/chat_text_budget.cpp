@@ -4,6 +4,17 @@
 
 namespace kestrow {
 
+// The first refusal of each address in a minute, and ten in all, by name.
+ChatTextBudget::ChatTextBudget(const Clock& clock, Limits limits)
+    : _clock(clock),
+      _limits(limits),
+      _refusalLog(Logger::named("ReceiveController"), LogLevel::warning,
+                  LogThrottle::Limits{.perSource = 1, .perMinute = 10}, clock) {}
+
+ChatTextBudget::~ChatTextBudget() {
+  _refusalLog.flush();
+}
+
 std::int64_t ChatTextBudget::refilled(const Bucket& bucket, std::chrono::steady_clock::time_point now) const {
   const std::int64_t full = std::int64_t{_limits.burst} * 1000;
   const auto refill = std::max<std::int64_t>(1, _limits.refill.count());
@@ -15,6 +26,12 @@ std::int64_t ChatTextBudget::refilled(const Bucket& bucket, std::chrono::steady_
 }
 
 bool ChatTextBudget::take(const std::string& ip) {
+  if (takeFromBucket(ip)) return true;
+  _refusalLog.log(ip, "Refusing chat texts from " + ip, "too many at once");
+  return false;
+}
+
+bool ChatTextBudget::takeFromBucket(const std::string& ip) {
   const auto now = _clock.steadyNow();
   auto found = _buckets.find(ip);
   if (found == _buckets.end()) {

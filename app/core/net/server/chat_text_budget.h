@@ -6,13 +6,16 @@
 #include <string>
 
 #include "core/runtime/clock.h"
+#include "core/runtime/log_throttle.h"
 
 namespace kestrow {
 
 // How many chat texts one address may have stored: a burst a person could type or paste, then a
 // steady trickle. A device past it is answered 429 and nothing of it is stored until its budget has
 // grown back, so one device cannot fill the memory or the disk through the chat route, however many
-// connections it keeps open. Lives on the core loop.
+// connections it keeps open. Each refusal is told in the log as other floods are (LogThrottle): the
+// first of each address in a minute by name, a few in all, and the others counted in one line, so that
+// a flood from many addresses never fills the log. Lives on the core loop.
 class ChatTextBudget {
  public:
   struct Limits {
@@ -26,9 +29,13 @@ class ChatTextBudget {
   };
 
   explicit ChatTextBudget(const Clock& clock = Clock::system()) : ChatTextBudget(clock, Limits{}) {}
-  ChatTextBudget(const Clock& clock, Limits limits) : _clock(clock), _limits(limits) {}
+  ChatTextBudget(const Clock& clock, Limits limits);
+  // Writes the count of the refusals not told yet.
+  ~ChatTextBudget();
+  ChatTextBudget(const ChatTextBudget&) = delete;
+  ChatTextBudget& operator=(const ChatTextBudget&) = delete;
 
-  // Takes one text from `ip`'s budget; false (and nothing taken) when it is spent.
+  // Takes one text from `ip`'s budget; false (nothing taken, and the refusal logged) when it is spent.
   bool take(const std::string& ip);
 
  private:
@@ -38,10 +45,12 @@ class ChatTextBudget {
     std::chrono::steady_clock::time_point at;
   };
   std::int64_t refilled(const Bucket& bucket, std::chrono::steady_clock::time_point now) const;
+  bool takeFromBucket(const std::string& ip);
 
   const Clock& _clock;
   Limits _limits;
   std::map<std::string, Bucket> _buckets;
+  LogThrottle _refusalLog;
 };
 
 }  // namespace kestrow

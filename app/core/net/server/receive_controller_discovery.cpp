@@ -443,13 +443,9 @@ boost::asio::awaitable<void> ReceiveDiscoveryRoutes::sendMessage(HttpRequest& re
   }
   // Before the body is read: a device past its budget costs no more than this answer.
   if (!_chatBudget.take(request.ip())) {
-    if (_chatBudgetRefusals++ == 0) {
-      discoveryLogger().warning("Refusing chat texts from " + request.ip(), "too many at once");
-    }
     KESTROW_AWAIT(respond(request, 429, std::nullopt, "Too many messages."));
     co_return;
   }
-  _chatBudgetRefusals = 0;
   bool stored = false;
   std::optional<std::pair<int, std::string>> refusal;
   Json message;

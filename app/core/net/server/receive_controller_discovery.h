@@ -137,8 +137,6 @@ class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscov
 
   ReceiveDiscoveryDependencies _deps;
   ChatTextBudget _chatBudget{*_deps.clock, _deps.chatTextBudget};
-  // Texts refused for the budget since the last one taken: only the first of a flood is logged.
-  std::size_t _chatBudgetRefusals = 0;
   bool _attached = true;
   // One line per register request: a device that floods the route is summarised.
   LogThrottle _registerLog;
