@@ -151,6 +151,9 @@ TEST_F(
   EXPECT_TRUE(window->waitUntil([&] { return window->find("progressFill").width == 0; }, 30s))
       << window->find("progressFill").width;
   window->shot("document");
+  // A screen reader reads the document's page alone: not the log-in page nor the consent sheet
+  // under it.
+  EXPECT_EQ(window->readerFaults(), std::vector<std::string>{});
 
   // Its back arrow leads back to the consent sheet.
   window->click("backButton");

@@ -389,6 +389,15 @@ std::vector<std::string> KestrowWindow::keyboardFaults() {
   return out;
 }
 
+std::vector<std::string> KestrowWindow::readerFaults(const std::vector<std::string>& texts) {
+  settle();
+  std::vector<std::string> out;
+  // Kept: a loop over a part of the temporary answer would read it after its end.
+  const auto answer = request({{"op", "reader"}, {"texts", texts}});
+  for (const auto& n : answer["faults"]) out.push_back(n.get<std::string>());
+  return out;
+}
+
 std::string KestrowWindow::focused() {
   return request({{"op", "focused"}}).value("name", std::string());
 }

@@ -72,7 +72,21 @@ struct Screen {
   // Opened once, with Enter: opening it changes what a second opening would find (a selection
   // cleared, a file sent).
   bool once = false;
+  // A control whose text a screen reader must be able to read there.
+  const char* reads = nullptr;
 };
+
+// The screen as a screen reader reads it, through the accessible interfaces Qt hands the desktop:
+// nothing hidden is told as shown, every control, page, dialog and menu has a name, and the text the
+// screen names is read.
+void readsAsShown(KestrowWindow& window, const Screen& screen) {
+  std::vector<std::string> texts;
+  if (screen.reads) {
+    texts.push_back(window.text(screen.reads));
+    EXPECT_NE(texts.back(), "") << screen.reads << " shows no text";
+  }
+  EXPECT_EQ(window.readerFaults(texts), std::vector<std::string>{});
+}
 
 TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_and_dialog) {
   // What a person has after a while: files received before (two pictures among them), a chat with
@@ -121,7 +135,12 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
       {"help to find a device", {{"railItem1"}, {"helpButton"}}, "closeMark"},
       {"send tab's menu", {{"railItem1"}, {"moreButton"}}, "qrCodeItem"},
       {"QR code to send", {{"railItem1"}, {"moreButton"}, {"qrCodeItem"}}, "codeCard"},
-      {"password code to send", {{"railItem1"}, {"moreButton"}, {"passwordCodeItem"}}, "codeText"},
+      {"password code to send",
+       {{"railItem1"}, {"moreButton"}, {"passwordCodeItem"}},
+       "codeText",
+       false,
+       false,
+       "codeText"},
       {"selected files", {{"railItem1"}, {"editButton"}}, "selectedFiles"},
       {"adding files", {{"railItem1"}, {"addButton"}}, "option0"},
       {"web share", {{"railItem1"}, {"shareLinkButton"}}, "autoAcceptSwitch"},
@@ -199,6 +218,7 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
       auto& window = screen.bobs ? *bob : *alice;
       window.shot(screen.name);
       EXPECT_EQ(window.keyboardFaults(), std::vector<std::string>{});
+      readsAsShown(window, screen);
       // Its text buttons are the application's, not the style's grey capitals beside them.
       EXPECT_EQ(window.plainButtons(), std::vector<std::string>{});
       if (screen.once) break;

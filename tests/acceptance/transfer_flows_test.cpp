@@ -304,11 +304,25 @@ TEST_P(TextAnswer, a_text_taken_by_the_receiver_is_never_reported_as_rejected) {
   alice->key("Ctrl+V");
   ASSERT_TRUE(alice->waitFor("fileCount", "Files: 1")) << alice->shownNames();
   alice->shot("pasted");
+  if (button == "copyChip") {
+    // The text is edited in a dialog whose field a screen reader names.
+    alice->click("editButton");
+    ASSERT_TRUE(alice->waitFor("selectedFiles")) << alice->shownNames();
+    alice->click("editButton");
+    ASSERT_TRUE(alice->waitFor("messageField", message)) << alice->shownNames();
+    EXPECT_EQ(alice->readerFaults(), std::vector<std::string>{});
+    alice->key("Escape");
+    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("messageField"); })) << alice->shownNames();
+    alice->click("backButton");
+    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("selectedFiles"); })) << alice->shownNames();
+  }
   sendToBob();
 
   ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
   EXPECT_EQ(bob->text("receivePage/messageText"), message);
   bob->shot("message");
+  // A screen reader reads the text, and nothing of the pages under the offer.
+  EXPECT_EQ(bob->readerFaults({message}), std::vector<std::string>{});
   bob->click("receivePage/" + button);
   if (button == "copyChip") {
     EXPECT_EQ(bob->waitForToast(), "Copied to Clipboard");

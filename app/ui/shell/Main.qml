@@ -27,6 +27,10 @@ ApplicationWindow {
         objectName: "pageStack"
         anchors.fill: parent
         focus: true
+        Accessible.name: Tr.appName
+        // Hidden while a page or dialog stands over the whole window: screen readers are told what is
+        // shown by what is visible, and would read the pages under it as shown.
+        visible: !window.pagesCovered
         // Popping a page takes the focus away from whatever text field had it.
         onDepthChanged: window.activeFocusItem && stack.forceActiveFocus()
     }
@@ -35,6 +39,16 @@ ApplicationWindow {
     // document opened from a consent sheet) stands over it, in the page layer, and the dialog is there
     // again when the page goes.
     property var openDialogs: []
+
+    // A page of the page layer, or a dialog over the whole window (an offer), covers the pages.
+    readonly property bool pagesCovered: pageLayer.opened || openDialogs.some(function (d) {
+        return d.opened && d.width >= window.width && d.height >= window.height
+    })
+
+    // Shows or hides a dialog where it stands, leaving it open: the item that holds its frame.
+    function showDialog(dialog, shown) {
+        if (dialog.contentItem && dialog.contentItem.parent) dialog.contentItem.parent.visible = shown
+    }
 
     // The page that Escape and the back action act on: the top of the page layer while it holds pages.
     function currentPage() {
@@ -139,10 +153,21 @@ ApplicationWindow {
         background: null
         enter: null
         exit: null
+        // Its name for screen readers goes on the item it stands in, where Qt reads a popup's name.
+        Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(function () { return Tr.appName })
+        // The dialogs under the pages are hidden while the pages cover them, for screen readers too,
+        // and shown again before the layer goes, so that the focus can go back to them.
+        onOpened: {
+            for (const dialog of window.openDialogs) window.showDialog(dialog, false)
+        }
+        onAboutToHide: {
+            for (const dialog of window.openDialogs) window.showDialog(dialog, true)
+        }
         contentItem: StackView {
             id: upperStack
             objectName: "upperPageStack"
             focus: true
+            Accessible.name: Tr.appName
         }
     }
 

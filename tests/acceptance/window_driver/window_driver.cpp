@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "keyboard_audit.h"
+#include "reader_audit.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -103,6 +104,11 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
   if (op == "plainButtons") return plainButtons();
   if (op == "keyboard") return auditKeyboard(*_window);
   if (op == "focused") return focusedControl(*_window);
+  if (op == "reader") {
+    QStringList texts;
+    for (const auto& text : request.value("texts").toArray()) texts.push_back(text.toString());
+    return auditReader(*_window, texts);
+  }
   if (op == "idle") return {{"ok", true}, {"idle", idle()}};
   if (op == "clipboard") return {{"ok", true}, {"text", QGuiApplication::clipboard()->text()}};
   // What another program copies: the desktop's clipboard, which a person then pastes here.

@@ -32,6 +32,7 @@ AppDialog {
         TextArea {
             id: field
             objectName: "messageField"
+            Accessible.name: dialog.title
             text: dialog.initialText
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap

@@ -33,8 +33,11 @@ ColumnLayout {
         font.pixelSize: 14
         color: steps.textColor
         linkColor: AppTheme.primary
+        // The link is made only while the line shows: Qt tells screen readers that a text's links are
+        // shown, at the window's top, even while the text is hidden (another tab or page shown).
         text: Tr.line(steps.esc(Tr.t(steps.section + ".tip_install"))
-              + "<a href=\"share\">" + steps.esc(Tr.t(steps.section + ".share_link")) + "</a>")
+              + (visible ? "<a href=\"share\">" + steps.esc(Tr.t(steps.section + ".share_link")) + "</a>"
+                         : steps.esc(Tr.t(steps.section + ".share_link"))))
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
         // Reached by Tab and followed by Enter or Space; read out as its words, without the markup.

@@ -183,6 +183,7 @@ Item {
                         onClicked: moreMenu.popup()
                         AppMenu {
                             id: moreMenu
+                            title: Tr.t("general.more")
                             MenuItem {
                                 objectName: "reportItem"
                                 text: Tr.t("report_dialog.title")
@@ -297,6 +298,7 @@ Item {
     // The text menu of a message: Copy and Delete.
     AppMenu {
         id: textMenu
+        title: Tr.t("general.more")
         property int row: -1
         property string text
         MenuItem {

@@ -78,6 +78,9 @@ Item {
                     objectName: "codeText"
                     Layout.alignment: Qt.AlignHCenter
                     text: page.vm.code !== "" ? page.vm.code : Tr.t("supplement.no_net")
+                    // Read out by screen readers, after the line that asks to show it.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.pixelSize: 40
                     font.bold: true
                     font.letterSpacing: 6

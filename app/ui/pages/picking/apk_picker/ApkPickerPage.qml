@@ -9,11 +9,13 @@ import QtQuick.Layouts
 Page {
     id: page
     property var vm
+    // The page's name for screen readers too.
+    title: Tr.t("apkPickerPage.title")
 
     background: Rectangle { color: AppTheme.background }
 
     header: NoTooltipAppBar {
-        title: Tr.t("apkPickerPage.title")
+        title: page.title
         actions: [
             ToolButton {
                 objectName: "filterMenuButton"
@@ -22,6 +24,7 @@ Page {
                 onClicked: filterMenu.open()
                 AppMenu {
                     id: filterMenu
+                    title: Tr.t("general.more")
                     y: parent.height
                     MenuItem {
                         objectName: "excludeSystemApps"

@@ -8,11 +8,13 @@ import QtQuick.Controls.Material
 Page {
     id: page
     property var vm
+    // The page's name for screen readers too.
+    title: page.vm ? page.vm.title : ""
 
     background: Rectangle { color: AppTheme.background }
 
     header: NoTooltipAppBar {
-        title: page.vm ? page.vm.title : ""
+        title: page.title
     }
 
     ListView {

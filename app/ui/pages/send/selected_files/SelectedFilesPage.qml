@@ -9,9 +9,11 @@ import "../send_tab"
 Page {
     id: page
     required property QtObject vm
+    // The page's name for screen readers too.
+    title: Tr.t("sendTab.selection.title")
 
     header: NoTooltipAppBar {
-        title: Tr.t("sendTab.selection.title")
+        title: page.title
     }
 
     ListView {

@@ -68,8 +68,11 @@ Column {
         color: "#939393"
         linkColor: AppTheme.primary
         // One line of two texts (Tr.line): in English the question and its link read in their order.
-        text: Tr.line(steps.escapeHtml(Tr.t("find_device_help.not_installed")) + "<a href=\"share\">"
-              + steps.escapeHtml(Tr.t("find_device_help.share_link")) + "</a>")
+        // The link is made only while the line shows: Qt tells screen readers that a text's links are
+        // shown, at the window's top, even while the text is hidden (another tab or page shown).
+        text: Tr.line(steps.escapeHtml(Tr.t("find_device_help.not_installed"))
+              + (visible ? "<a href=\"share\">" + steps.escapeHtml(Tr.t("find_device_help.share_link")) + "</a>"
+                         : steps.escapeHtml(Tr.t("find_device_help.share_link"))))
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
         // Reached by Tab and followed by Enter or Space; read out as its words, without the markup.

@@ -33,6 +33,7 @@ Item {
 
     AppMenu {
         id: addressMenu
+        title: Tr.t("sendTab.scan")
         objectName: "addressMenu"
         x: -5
         y: 40

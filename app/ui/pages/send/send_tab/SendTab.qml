@@ -124,6 +124,7 @@ Item {
                     onClicked: moreMenu.open()
                     AppMenu {
                         id: moreMenu
+                        title: Tr.t("general.more")
                         y: moreButton.height
                         width: Tr.language.startsWith("zh") ? 130 : 172
                         MenuItem {

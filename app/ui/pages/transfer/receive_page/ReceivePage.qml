@@ -69,6 +69,9 @@ Dialog {
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         text: dialog.vm.message
+                        // Read out by screen readers as the text it is.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: AppTheme.onSurface
                         font.pixelSize: 15
                     }

@@ -21,8 +21,11 @@ ColumnLayout {
         horizontalAlignment: Text.AlignLeft
         textFormat: Text.StyledText
         linkColor: steps.highlight
+        // The link is made only while the line shows: Qt tells screen readers that a text's links are
+        // shown, at the window's top, even while the text is hidden (another tab or page shown).
         text: Tr.line(Tr.t("receive_select_method_page.tip_install")
-              + "<a href=\"share\">" + Tr.t("receive_select_method_page.share_link") + "</a>")
+              + (visible ? "<a href=\"share\">" + Tr.t("receive_select_method_page.share_link") + "</a>"
+                         : Tr.t("receive_select_method_page.share_link")))
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
         // Reached by Tab and followed by Enter or Space; read out as its words, without the markup.

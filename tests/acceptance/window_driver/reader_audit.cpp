@@ -1,0 +1,193 @@
+#include "reader_audit.h"
+
+#include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#include <QJsonArray>
+#include <QMetaEnum>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <algorithm>
+#include <functional>
+
+#include "controls.h"
+
+namespace kestrow {
+namespace {
+
+QString roleName(QAccessible::Role role) {
+  const auto name = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
+  return name ? QString::fromLatin1(name) : QString::number(role);
+}
+
+// How a fault names an interface: what it reads, its role and where it is, and the item it stands
+// for.
+QString describe(QAccessibleInterface* iface) {
+  const auto rect = iface->rect();
+  QString out = "\"" + iface->text(QAccessible::Name).left(60) + "\" (" + roleName(iface->role()) + " at " +
+                QString::number(rect.x()) + "," + QString::number(rect.y()) + " " +
+                QString::number(rect.width()) + "x" + QString::number(rect.height());
+  if (auto* object = iface->object()) {
+    out += ", " + QString::fromLatin1(object->metaObject()->className());
+    // The nearest named object it lies in, to find it in the views.
+    for (auto* above = object; above;) {
+      if (!above->objectName().isEmpty()) {
+        out += " in " + above->objectName();
+        break;
+      }
+      auto* item = asItem(above);
+      above = item && item->parentItem() ? item->parentItem() : above->parent();
+    }
+  }
+  return out + ")";
+}
+
+// The item an interface stands for: its own object, or the item that object lies in (a non-visual
+// object's interface), or for an interface of no object (a link in a text) its parent's.
+QQuickItem* itemOf(QAccessibleInterface* iface) {
+  for (int up = 0; iface && up < 50; iface = iface->parent(), ++up) {
+    for (auto* object = iface->object(); object; object = object->parent())
+      if (auto* item = asItem(object)) return item;
+  }
+  return nullptr;
+}
+
+QRectF sceneRectOf(QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The item that holds the window's popups (dialogs, menus, pages opened over a dialog).
+QQuickItem* overlayOf(QQuickWindow& window) {
+  auto* root = window.contentItem();
+  while (root->parentItem()) root = root->parentItem();
+  std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+    if (item->inherits("QQuickOverlay")) return item;
+    for (auto* child : item->childItems())
+      if (auto* found = find(child)) return found;
+    return nullptr;
+  };
+  return find(root);
+}
+
+// The popup (its item in the overlay) that the item lies in; null for an item of the window's pages.
+QQuickItem* layerOf(QQuickItem* item, QQuickItem* overlay) {
+  for (; item && item->parentItem(); item = item->parentItem())
+    if (item->parentItem() == overlay) return item;
+  return nullptr;
+}
+
+// Why a person does not see the item, or empty when they do: hidden or faded out (it or anything it
+// lies in), a page of a page stack that is not its top, or in a layer under a popup that covers the
+// whole window.
+QString unseen(QQuickItem* item, QQuickWindow& window, QQuickItem* overlay) {
+  if (!shown(item)) return "it or what it lies in is hidden or faded out";
+  for (auto* page = item; page && page->parentItem(); page = page->parentItem()) {
+    auto* stack = page->parentItem();
+    if (!stack->inherits("QQuickStackView")) continue;
+    if (page != stack->property("currentItem").value<QObject*>())
+      return "it is on a page under the page shown (" + stack->objectName() + ")";
+  }
+  if (!overlay) return {};
+  const auto layers = overlay->childItems();
+  auto* layer = layerOf(item, overlay);
+  // Painted in the order of their stacking, then of their coming: the window's pages first.
+  QList<QQuickItem*> order = layers;
+  std::stable_sort(order.begin(), order.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+  const auto from = layer ? order.indexOf(layer) + 1 : 0;
+  const QRectF whole(0, 0, window.width(), window.height());
+  for (auto i = from; i < order.size(); ++i) {
+    auto* above = order[i];
+    if (!above->inherits("QQuickPopupItem") || !shown(above)) continue;
+    const auto rect = sceneRectOf(above);
+    if (rect.contains(whole.adjusted(1, 1, -1, -1)))
+      return "it lies under " + (above->objectName().isEmpty() ? describe(QAccessible::queryAccessibleInterface(above))
+                                                              : above->objectName()) +
+             ", which covers the window";
+  }
+  return {};
+}
+
+// What a person reaches and must be able to call: a control that takes the focus or typed text, a
+// page, a dialog, a menu and its items, a layer of pages. Texts are named by what they show, and a
+// scroll bar by its role.
+bool needsName(QAccessibleInterface* iface) {
+  switch (iface->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::Link:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Dialog:
+    case QAccessible::AlertMessage:
+    case QAccessible::PopupMenu:
+    case QAccessible::LayeredPane:
+    case QAccessible::ListItem:
+      return true;
+    case QAccessible::StaticText:
+    case QAccessible::ScrollBar:
+      return false;
+    default:
+      break;
+  }
+  if (iface->state().editable) return true;
+  auto* item = asItem(iface->object());
+  return item && item->activeFocusOnTab();
+}
+
+}  // namespace
+
+QJsonObject auditReader(QQuickWindow& window, const QStringList& texts) {
+  // The tree as Qt builds it while a reader runs (the program runs without one): as if one had come,
+  // as the desktop's bridge tells Qt. QAccessible::setActive alone only tells the controls, and they
+  // name themselves only while the platform says a reader is there.
+  if (auto* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+      platform && !platform->isActive())
+    platform->setActive(true);
+  auto* root = QAccessible::queryAccessibleInterface(&window);
+  auto* overlay = overlayOf(window);
+  const auto windowRect = root ? root->rect() : QRect();
+  QJsonArray faults;
+  QStringList read;
+  QSet<QAccessible::Id> seen;
+  std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* iface, int depth) {
+    if (!iface || !iface->isValid() || depth > 200) return;
+    const auto id = QAccessible::uniqueId(iface);
+    if (seen.contains(id)) return;
+    seen.insert(id);
+    const auto state = iface->state();
+    if (!state.invisible && iface != root) {
+      const auto who = describe(iface);
+      auto* item = itemOf(iface);
+      if (!item) {
+        faults.push_back(who + ": shown to readers, yet no item of the window holds it");
+      } else if (const auto why = unseen(item, window, overlay); !why.isEmpty()) {
+        faults.push_back(who + ": shown to readers, yet " + why);
+      } else if (iface->rect().isEmpty()) {
+        // Nowhere on the screen: an interface that a web view's engine builds for a page it has not
+        // laid out. Qt's own interfaces of an item without a size say they are invisible.
+      } else if (!state.offscreen && !iface->rect().intersects(windowRect)) {
+        faults.push_back(who + ": shown to readers, yet placed outside the window");
+      } else {
+        read.push_back(iface->text(QAccessible::Name));
+        read.push_back(iface->text(QAccessible::Value));
+        read.push_back(iface->text(QAccessible::Description));
+        if (needsName(iface) && !hasWords(iface->text(QAccessible::Name)))
+          faults.push_back(who + ": no name");
+      }
+    }
+    for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i), depth + 1);
+  };
+  walk(root, 0);
+  for (const auto& text : texts) {
+    const auto found = std::any_of(read.begin(), read.end(), [&](const QString& r) { return r.contains(text); });
+    if (!found) faults.push_back("\"" + text + "\": shown, yet no name or value a reader reads holds it");
+  }
+  return {{"ok", true}, {"faults", faults}};
+}
+
+}  // namespace kestrow
