@@ -57,6 +57,7 @@ Item {
                     icon.source: Widgets.asset("assets/img/ic_code.png")
                     icon.color: "transparent"
                     onClicked: tab.vm.showCode()
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
                 ToolButton {
                     objectName: "refreshButton"
@@ -64,6 +65,7 @@ Item {
                     icon.source: Widgets.asset("assets/img/ic_refresh.png")
                     icon.color: "transparent"
                     onClicked: { refreshing.running = true; tab.vm.refresh() }
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
             }
             Rectangle {
@@ -187,6 +189,7 @@ Item {
                                 onTriggered: tab.vm.report()
                             }
                         }
+                        FocusMark { radius: Math.min(width, height) / 2 }
                     }
                 }
 
@@ -239,6 +242,7 @@ Item {
                             icon.source: Widgets.asset(modelData.icon)
                             icon.color: "transparent"
                             onClicked: { bubble.close(); tab.vm.pick(modelData.source) }
+                            FocusMark { radius: Math.min(width, height) / 2 }
                         }
                     }
                 }

@@ -40,6 +40,7 @@ Page {
                         onTriggered: page.vm.toggleLaunchIntent()
                     }
                 }
+                FocusMark { radius: Math.min(width, height) / 2 }
             }
         ]
     }
@@ -78,6 +79,7 @@ Page {
                     search.clear()
                     page.vm.setQuery("")
                 }
+                FocusMark { radius: Math.min(width, height) / 2 }
             }
         }
 
