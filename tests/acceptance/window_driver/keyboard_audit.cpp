@@ -1,6 +1,7 @@
 #include "keyboard_audit.h"
 
 #include <private/qquickitem_p.h>
+#include <private/qquickwindow_p.h>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -264,6 +265,9 @@ QJsonObject auditKeyboard(QQuickWindow& window) {
   for (int press = 0; press < 400; ++press) {
     QTest::keyClick(&window, Qt::Key_Tab);
     QCoreApplication::processEvents();
+    // A person sees a frame between two presses: a list scrolled to the focused row lays out the
+    // rows that came into view (the next Tab goes on to them) before the next frame is drawn.
+    QQuickWindowPrivate::get(&window)->polishItems();
     auto* focused = window.activeFocusItem();
     // The focus mark is what changes in the control's look when the focus leaves it.
     if (left && left != focused && !leftMarked) {
