@@ -414,6 +414,10 @@ bool KestrowWindow::focusInPopup() {
   return request({{"op", "focused"}}).value("inPopup", false);
 }
 
+bool KestrowWindow::focusMarked() {
+  return request({{"op", "focused"}}).value("marked", false);
+}
+
 bool KestrowWindow::tabTo(const std::string& name) {
   settle();
   // The focus is on the control when its own name is the path's last one and the path's other names
@@ -427,7 +431,11 @@ bool KestrowWindow::tabTo(const std::string& name) {
   };
   const auto wanted = segments(name);
   const auto onIt = [&] {
-    const auto lying = segments(focusPath());
+    const auto focus = request({{"op", "focused"}});
+    // A control the focus came back to unmarked (a dialog it opened closed) is reached when Tab
+    // comes round to it again.
+    if (!focus.value("marked", false)) return false;
+    const auto lying = segments(focus.value("path", std::string()));
     if (wanted.empty() || lying.empty() || lying.back() != wanted.back()) return false;
     auto at = lying.begin();
     for (const auto& segment : wanted) {

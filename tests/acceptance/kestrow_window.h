@@ -118,12 +118,16 @@ class KestrowWindow {
   // The names of the named items the keyboard's focus lies in, outermost first, joined by "/"
   // ("pageStack/tabPages/tab1/deviceTile0"); empty when nothing has the focus.
   std::string focusPath();
-  // Whether the control with the keyboard's focus is shown: not on a hidden tab or page.
+  // Whether the control with the keyboard's focus is shown: not on a hidden tab or page, nor in a list's
+  // row kept aside for reuse.
   bool focusShown();
   // Whether the keyboard's focus is in a dialog, menu or other popup.
   bool focusInPopup();
-  // Presses Tab until the focus is on this control (a path as find() takes: "historyRow0/infoButton");
-  // false when it never comes.
+  // Whether the control with the keyboard's focus shows that it has it: a control the mouse or the
+  // program gave the focus shows no mark (and Enter does not press it).
+  bool focusMarked();
+  // Presses Tab until the focus is on this control, marked (a path as find() takes:
+  // "historyRow0/infoButton"); false when it never comes.
   bool tabTo(const std::string& name);
   // The names of the controls shown, for failure messages.
   std::string shownNames();

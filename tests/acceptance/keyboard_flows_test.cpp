@@ -127,6 +127,28 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
   EXPECT_EQ(alice->runAgain({(outbox / "notes.txt").string()}), 0);
   ASSERT_TRUE(alice->waitFor("fileCount", "Files: 1")) << alice->shownNames();
 
+  // A button clicked with the mouse keeps the focus without a mark: Enter typed afterwards presses
+  // nothing, not the QR code button of a web share that a click opened and Escape then closed.
+  {
+    SCOPED_TRACE("clicked buttons then Enter");
+    ASSERT_NO_FATAL_FAILURE(goHome(*alice));
+    alice->click("railItem1");
+    ASSERT_TRUE(alice->waitFor("shareLinkButton")) << alice->shownNames();
+    alice->click("shareLinkButton");
+    ASSERT_TRUE(alice->waitFor("addressCard0/qrButton")) << alice->shownNames();
+    alice->click("addressCard0/qrButton");
+    ASSERT_TRUE(alice->waitFor("qrCode")) << alice->shownNames();
+    alice->key("Escape");
+    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("qrCode"); })) << alice->shownNames();
+    alice->settle();
+    EXPECT_FALSE(alice->focusMarked()) << alice->focusPath();
+    alice->key("Return");
+    alice->key("Enter");
+    alice->settle();
+    EXPECT_FALSE(alice->shows("qrCode")) << "Enter opened the QR code again";
+    ASSERT_NO_FATAL_FAILURE(goHome(*alice));
+  }
+
   const std::vector<Screen> screens{
       {"receive tab", {{"railItem0"}}, "infoButton"},
       {"receive tab with its details", {{"railItem0"}, {"infoButton"}}, "detailsCard"},
@@ -224,6 +246,60 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
       if (screen.once) break;
     }
   }
+
+  // A tab changed from the keyboard takes the focus into what it shows, marked (the chat tab's field
+  // on the chat tab), and the next Tab goes on inside it; after a click on the rail the next Tab goes
+  // into the tab shown too, not back to the rail's top.
+  const auto inTab = [&](int tab) {
+    return ("/" + alice->focusPath() + "/").find("/tab" + std::to_string(tab) + "/") != std::string::npos;
+  };
+  ASSERT_NO_FATAL_FAILURE(goHome(*alice));
+  for (const int tab : {0, 1, 2, 3}) {
+    const auto rail = "railItem" + std::to_string(tab);
+    SCOPED_TRACE(rail + " with Enter");
+    ASSERT_TRUE(alice->tabTo(rail)) << alice->focusPath();
+    alice->key("Return");
+    EXPECT_TRUE(alice->waitUntil([&] { return inTab(tab) && alice->focusMarked(); }, 5s))
+        << alice->focusPath();
+    alice->key("Tab");
+    EXPECT_TRUE(inTab(tab)) << alice->focusPath();
+  }
+  for (const int tab : {1, 3, 0, 2}) {
+    const auto rail = "railItem" + std::to_string(tab);
+    SCOPED_TRACE(rail + " clicked");
+    alice->click(rail);
+    ASSERT_TRUE(alice->waitUntil([&] { return alice->shows("tab" + std::to_string(tab)); }, 5s));
+    alice->settle();
+    alice->key("Tab");
+    EXPECT_TRUE(inTab(tab)) << alice->focusPath();
+  }
+
+  // A record deleted from its dialog: the focus goes on to a row shown, and Tab stops on no control
+  // of the row that went, then or when the tab is shown again.
+  {
+    SCOPED_TRACE("a record deleted");
+    ASSERT_TRUE(alice->tabTo("railItem3")) << alice->focusPath();
+    alice->key("Return");
+    ASSERT_TRUE(alice->waitFor("historyRow1")) << alice->shownNames();
+    ASSERT_TRUE(alice->tabTo("historyRow0/deleteButton")) << alice->focusPath();
+    alice->key("Return");
+    ASSERT_TRUE(alice->waitFor("deleteFilesBox")) << alice->shownNames();
+    ASSERT_TRUE(alice->tabTo("deleteButton")) << alice->focusPath();
+    alice->key("Return");
+    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("deleteFilesBox") && !alice->focusInPopup(); }))
+        << alice->shownNames();
+    alice->settle();
+    alice->shot("a record deleted");
+    EXPECT_TRUE(alice->focusShown()) << alice->focusPath();
+    EXPECT_TRUE(inTab(3)) << alice->focusPath();
+    EXPECT_EQ(alice->keyboardFaults(), std::vector<std::string>{});
+    alice->click("railItem1");
+    ASSERT_TRUE(alice->tabTo("railItem3")) << alice->focusPath();
+    alice->key("Return");
+    alice->settle();
+    EXPECT_TRUE(alice->focusShown()) << alice->focusPath();
+    EXPECT_EQ(alice->keyboardFaults(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(KeyboardFlows, without_a_mouse_a_person_chooses_the_language_and_renames_the_device) {
@@ -249,6 +325,32 @@ TEST_F(KeyboardFlows, without_a_mouse_a_person_chooses_the_language_and_renames_
   alice->settle();
   EXPECT_EQ(alice->focused(), deutsch) << alice->focusPath();
   EXPECT_TRUE(alice->shows(deutsch + "/focusMark")) << alice->shownNames();
+
+  // Languages below the list's first screen, chosen from the keyboard, keep the focus as well: the
+  // list stays where it was, the row in view with its mark.
+  for (const std::string language : {"فارسی", "עברית"}) {
+    SCOPED_TRACE(language);
+    std::string row;
+    for (int i = 0; i < 80 && row.empty(); ++i) {
+      const auto name = "languageRow" + std::to_string(i);
+      if (!alice->tabTo(name)) break;
+      if (alice->text(name + "/languageName") == language) row = name;
+    }
+    ASSERT_FALSE(row.empty()) << alice->shownNames();
+    alice->key("Space");
+    EXPECT_TRUE(alice->waitFor(row + "/check")) << alice->shownNames();
+    alice->settle();
+    EXPECT_EQ(alice->focused(), row) << alice->focusPath();
+    EXPECT_TRUE(alice->shows(row + "/focusMark")) << alice->shownNames();
+    const auto chosen = alice->find(row);
+    const auto list = alice->find("languageList");
+    EXPECT_TRUE(chosen.y >= list.y && chosen.y + chosen.height <= list.y + list.height + 1)
+        << row << " at " << chosen.y << ", the list from " << list.y << " to " << list.y + list.height;
+    alice->shot("language-kept-" + row);
+  }
+  ASSERT_TRUE(alice->tabTo(deutsch)) << alice->focused();
+  alice->key("Return");
+  EXPECT_TRUE(alice->waitFor(deutsch + "/check")) << alice->shownNames();
   alice->key("Escape");
   ASSERT_TRUE(alice->waitFor("languageValue", "Deutsch")) << alice->shownNames();
 

@@ -7,4 +7,5 @@ import Kestrow
 ToolButton {
     Accessible.name: Tr.t("general.back")
     icon.source: mirrored ? "qrc:/kestrow/img/ic_arrow_forward.svg" : "qrc:/kestrow/img/ic_arrow_back.svg"
+    FocusMark { radius: Math.min(width, height) / 2 }
 }

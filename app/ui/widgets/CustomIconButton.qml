@@ -21,4 +21,5 @@ RoundButton {
     icon.color: "#8989DA"
     icon.width: 24
     icon.height: 24
+    FocusMark { radius: Math.min(width, height) / 2 }
 }

@@ -28,7 +28,13 @@ bool EnterPresses::eventFilter(QObject* watched, QEvent* event) {
     QCoreApplication::sendEvent(&_window, &other);
     return true;
   };
-  if (focused->inherits("QQuickAbstractButton")) return resend(Qt::Key_Space, QStringLiteral(" "));
+  if (focused->inherits("QQuickAbstractButton")) {
+    // A button shows its focus mark only when the keyboard gave it the focus (FocusMark.qml). One the
+    // mouse or the program left the focus on shows none, and a person typing elsewhere would press
+    // it unseen: Enter presses only a button that shows its mark, and goes nowhere else.
+    if (!focused->property("visualFocus").toBool()) return true;
+    return resend(Qt::Key_Space, QStringLiteral(" "));
+  }
   // A text field takes either Enter as it is.
   if (key->key() == Qt::Key_Enter && !focused->inherits("QQuickTextInput") &&
       !focused->inherits("QQuickTextEdit"))

@@ -1,5 +1,7 @@
 #include "keyboard_audit.h"
 
+#include <private/qquickitem_p.h>
+#include <private/qquickwindow_p.h>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -86,6 +88,15 @@ void collectControls(QQuickItem* item, QList<QQuickItem*>& out, QSet<QQuickItem*
   for (auto* child : item->children())
     if (!asItem(child)) consider(child);
   for (auto* child : item->childItems()) collectControls(child, out, seen);
+}
+
+// Shown and drawn: a list's row kept aside for reuse (a record deleted, a row scrolled away) stays
+// visible to Qt but is no longer drawn, nor is anything in it.
+bool drawnOnScreen(QQuickItem* item) {
+  if (!item || !shown(item)) return false;
+  for (auto* above = item; above; above = above->parentItem())
+    if (QQuickItemPrivate::get(above)->culled) return false;
+  return true;
 }
 
 QQuickItem* popupOf(QQuickItem* item) {
@@ -187,6 +198,25 @@ bool markedOtherwise(QQuickItem* control) {
          (control->inherits("QQuickMenuItem") && control->property("highlighted").toBool());
 }
 
+// The application's focus marks (rings named "focusMark") shown in a look: a style's own sign of the
+// focus (the grey disc of a tool button) is too faint to be seen.
+QList<QPointer<QQuickItem>> focusMarksOf(const QList<QPair<QQuickItem*, bool>>& look) {
+  QList<QPointer<QQuickItem>> out;
+  for (const auto& part : look)
+    if (part.first->objectName() == QLatin1String("focusMark")) out.push_back(part.first);
+  return out;
+}
+
+// Whether one of the marks shown with the focus is gone without it. A control inside the one left (a
+// row's picture) may show a mark of its own; a mark gone with its item (a list's row dropped as the
+// list scrolled) went as well.
+bool focusMarkLeft(const QList<QPointer<QQuickItem>>& marks, const QList<QPair<QQuickItem*, bool>>& without) {
+  return std::any_of(marks.begin(), marks.end(), [&](const QPointer<QQuickItem>& mark) {
+    return !mark || std::none_of(without.begin(), without.end(),
+                                 [&](const auto& other) { return other.first == mark.data(); });
+  });
+}
+
 // A control that acts when clicked says so to screen readers: it offers them a press (or toggle)
 // action. A text field is typed into instead.
 bool offersPress(QQuickItem* control) {
@@ -230,21 +260,34 @@ QJsonObject auditKeyboard(QQuickWindow& window) {
   // The control Tab left last, how it looked with the focus, and whether it shows the focus otherwise.
   QPointer<QQuickItem> left;
   QList<QPair<QQuickItem*, bool>> leftLook;
+  QList<QPointer<QQuickItem>> leftMarks;
   bool leftMarked = false;
   for (int press = 0; press < 400; ++press) {
     QTest::keyClick(&window, Qt::Key_Tab);
     QCoreApplication::processEvents();
+    // A person sees a frame between two presses: a list scrolled to the focused row lays out the
+    // rows that came into view (the next Tab goes on to them) before the next frame is drawn.
+    QQuickWindowPrivate::get(&window)->polishItems();
     auto* focused = window.activeFocusItem();
     // The focus mark is what changes in the control's look when the focus leaves it.
-    if (left && left != focused && !leftMarked && lookOf(left) == leftLook)
-      faults.push_back(label(left) + ": Tab focuses it with no mark shown");
+    if (left && left != focused && !leftMarked) {
+      const auto after = lookOf(left);
+      if (after == leftLook)
+        faults.push_back(label(left) + ": Tab focuses it with no mark shown");
+      else if (!focusMarkLeft(leftMarks, after))
+        faults.push_back(label(left) +
+                         ": Tab focuses it with only the style's faint mark, not the focus mark");
+    }
     if (!focused || reached.contains(focused)) break;
+    // Tab stops only where a person sees the control: never on a hidden row or page.
+    if (!drawnOnScreen(focused)) faults.push_back(label(focused) + ": Tab focuses it while it is hidden");
     reached.insert(focused);
     chain.push_back(focused);
     chainLabels.push_back(label(focused));
     if (!inView(focused, window)) faults.push_back(label(focused) + ": Tab focuses it outside the window");
     left = focused;
     leftLook = lookOf(focused);
+    leftMarks = focusMarksOf(leftLook);
     leftMarked = markedOtherwise(focused);
   }
 
@@ -280,7 +323,11 @@ QJsonObject focusedControl(QQuickWindow& window) {
   return {{"ok", true},
           {"name", names.isEmpty() ? QString() : names.back()},
           {"path", names.join('/')},
-          {"shown", focused && shown(focused)},
+          {"shown", drawnOnScreen(focused)},
+          // Marked as the focus marks show it (focusMark.qml): a control shows its mark only when the
+          // keyboard gave it the focus, a plain item made a control whenever it has it.
+          {"marked", focused && (!focused->property("visualFocus").isValid() ||
+                                 focused->property("visualFocus").toBool())},
           {"inPopup", popupOf(focused) != nullptr}};
 }
 

@@ -23,4 +23,5 @@ ToolButton {
             duration: 2000
         }
     }
+    FocusMark { radius: Math.min(width, height) / 2 }
 }

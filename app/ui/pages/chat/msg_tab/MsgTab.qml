@@ -63,6 +63,7 @@ Item {
                     icon.source: Widgets.asset("assets/img/ic_code.png")
                     icon.color: "transparent"
                     onClicked: tab.vm.showCode()
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
                 ToolButton {
                     objectName: "refreshButton"
@@ -70,6 +71,7 @@ Item {
                     icon.source: Widgets.asset("assets/img/ic_refresh.png")
                     icon.color: "transparent"
                     onClicked: { refreshing.running = true; tab.vm.refresh() }
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
             }
             Rectangle {
@@ -194,6 +196,7 @@ Item {
                                 onTriggered: tab.vm.report()
                             }
                         }
+                        FocusMark { radius: Math.min(width, height) / 2 }
                     }
                 }
 
@@ -246,6 +249,7 @@ Item {
                             icon.source: Widgets.asset(modelData.icon)
                             icon.color: "transparent"
                             onClicked: { bubble.close(); tab.vm.pick(modelData.source) }
+                            FocusMark { radius: Math.min(width, height) / 2 }
                         }
                     }
                 }

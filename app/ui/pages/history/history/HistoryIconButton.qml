@@ -22,4 +22,5 @@ ToolButton {
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
     ToolTip.delay: 600
+    FocusMark { radius: Math.min(width, height) / 2 }
 }

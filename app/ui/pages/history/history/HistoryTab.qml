@@ -10,6 +10,15 @@ Item {
     // This view's view model, made by its route's factory.
     required property QtObject vm
 
+    // The focus of the list goes to the row at `y`, or the row shown nearest to it, or to the tab when
+    // no row is left; it stays in a dialog that has it, and comes back there when the dialog closes.
+    function refocusList(y) {
+        const inView = Math.max(list.contentY, Math.min(y + 1, list.contentY + list.height - 1))
+        const row = list.itemAtIndex(list.indexAt(1, inView)) ?? list.itemAtIndex(list.count - 1)
+        if (row) row.focus = true
+        else tab.focus = true
+    }
+
     Rectangle {
         anchors.fill: parent
         color: AppTheme.background
@@ -99,6 +108,17 @@ Item {
                 width: ListView.view.width
                 objectName: "historyRow" + index
                 onTapped: tab.vm.openFile(index)
+
+                // A row whose record went (deleted, or scrolled away) is kept hidden for reuse: none of
+                // its controls may keep or take the focus. The focus it held goes to the row shown in
+                // its place (the next one), else the nearest row shown, else the tab.
+                ListView.onPooled: {
+                    let holds = row.focus
+                    for (let i = 0; i < row.controls.length; ++i) holds = holds || row.controls[i].focus === true
+                    visible = false
+                    if (holds) Qt.callLater(tab.refocusList, row.y)
+                }
+                ListView.onReused: visible = true
 
                 HistoryIconButton {
                     objectName: "deleteButton"

@@ -22,6 +22,78 @@ FocusScope {
 
     Component.onCompleted: Qt.callLater(page.vm.firstFrame)
 
+    // A tab chosen on the rail takes the focus into what it shows, so that the next Tab goes on there
+    // rather than at the rail's top. Chosen from the keyboard, the focus lands on a control with its
+    // mark: on the field the tab keeps it on (the chat's), or else on its first control. Chosen with
+    // the mouse, the tab takes it unmarked, and the next Tab goes on inside it. The view model shows the
+    // tab a moment later: the choice waits for it.
+    property int chosenTab: -1
+    property bool chosenByKeyboard: false
+
+    function chooseTab(index, byKeyboard) {
+        page.chosenTab = index
+        page.chosenByKeyboard = byKeyboard
+        page.vm.tapTab(index)
+        const tab = tabLoaders.itemAt(index)
+        if (tab && tab.current) page.enterTab(tab)
+    }
+
+    function enterTab(tab) {
+        if (page.chosenTab !== tab.index || !tab.current) return
+        page.chosenTab = -1
+        const byKeyboard = page.chosenByKeyboard
+        tab.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
+        const focused = page.Window.activeFocusItem
+        // A text field the tab gives the focus keeps it (the chat's field): one comes there to type.
+        if (!focused || focused.hasOwnProperty("cursorPosition")) return
+        // Whatever else the tab held the focus on before lets it go: the tab holds it, and the next
+        // Tab goes to its first control.
+        if (!byKeyboard) {
+            if (focused !== tab) focused.focus = false
+            return
+        }
+        if (!page.focusFirstControl(tab)) {
+            // A tab shown for the first time may still be filling in its controls.
+            firstControlLater.tab = tab
+            firstControlLater.holder = focused
+            firstControlLater.tries = 0
+            firstControlLater.restart()
+        }
+    }
+
+    // Gives the first control of the tab the focus, with its mark; false when it has none yet.
+    function focusFirstControl(tab) {
+        const first = tab.nextItemInFocusChain(true)
+        for (let above = first; above; above = above.parent) {
+            if (above === tab) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return true
+            }
+        }
+        return false
+    }
+
+    // Moves the focus from the item that has it to the next (or previous) one Tab reaches.
+    function focusNext(forward) {
+        const focused = page.Window.activeFocusItem
+        const next = focused ? focused.nextItemInFocusChain(forward) : null
+        if (!next || next === focused) return false
+        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        return true
+    }
+
+    Timer {
+        id: firstControlLater
+        property Item tab: null
+        property Item holder: null
+        property int tries: 0
+        interval: 50
+        repeat: true
+        // Only while the focus stays where the tab put it: a key or click since then has moved it.
+        onTriggered: if (++tries > 40 || !tab || page.Window.activeFocusItem !== holder
+                         || page.focusFirstControl(tab)) stop()
+    }
+
     RowLayout {
         anchors.fill: parent
         spacing: 0
@@ -65,10 +137,10 @@ FocusScope {
                         Accessible.name: modelData.label
                         Accessible.selected: current
                         Accessible.focusable: true
-                        Accessible.onPressAction: page.vm.tapTab(index)
+                        Accessible.onPressAction: page.chooseTab(index, true)
                         activeFocusOnTab: true
-                        Keys.onSpacePressed: page.vm.tapTab(index)
-                        Keys.onReturnPressed: page.vm.tapTab(index)
+                        Keys.onSpacePressed: page.chooseTab(index, true)
+                        Keys.onReturnPressed: page.chooseTab(index, true)
                         Layout.alignment: Qt.AlignHCenter
                         Layout.preferredWidth: 92
                         Layout.preferredHeight: 86
@@ -131,7 +203,7 @@ FocusScope {
                             cursorShape: Qt.PointingHandCursor
                             onEntered: page.hoveredTab = index
                             onExited: if (page.hoveredTab === index) page.hoveredTab = -1
-                            onClicked: page.vm.tapTab(index)
+                            onClicked: page.chooseTab(index, false)
                         }
                     }
                 }
@@ -171,6 +243,7 @@ FocusScope {
                         }
                     }
                     Rectangle {
+                        objectName: "focusMark"
                         anchors.fill: parent
                         anchors.margins: -3
                         radius: 8
@@ -199,6 +272,7 @@ FocusScope {
                 anchors.fill: parent
                 currentIndex: page.vm.currentTab
                 Repeater {
+                    id: tabLoaders
                     model: page.vm.tabRoutes
                     // A tab is built the first time it is shown and then kept: the start builds only
                     // the tab it opens on. Its view and view model come from the navigator, as any
@@ -221,7 +295,17 @@ FocusScope {
                             else setSource("EmptyTab.qml")
                             active = true
                         }
-                        onCurrentChanged: if (current) build()
+                        // Tab goes on from an item that is no control (the tab itself, a list in
+                        // it, after a click on the rail) as it goes on from a control: Qt Quick
+                        // moves the focus only from an item reached by Tab, and would start again
+                        // at the rail's top.
+                        Keys.onTabPressed: function (event) { event.accepted = page.focusNext(true) }
+                        Keys.onBacktabPressed: function (event) { event.accepted = page.focusNext(false) }
+                        onCurrentChanged: if (current) {
+                            build()
+                            // Once the tab has laid itself out.
+                            Qt.callLater(page.enterTab, tab)
+                        }
                         Component.onCompleted: if (current) build()
                     }
                 }

@@ -43,6 +43,7 @@ Page {
                         onTriggered: page.vm.toggleLaunchIntent()
                     }
                 }
+                FocusMark { radius: Math.min(width, height) / 2 }
             }
         ]
     }
@@ -81,6 +82,7 @@ Page {
                     search.clear()
                     page.vm.setQuery("")
                 }
+                FocusMark { radius: Math.min(width, height) / 2 }
             }
         }
 

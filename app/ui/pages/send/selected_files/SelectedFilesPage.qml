@@ -87,6 +87,7 @@ Page {
                     icon.source: "qrc:/kestrow/img/ic_edit_selection.svg"
                     icon.color: "transparent"
                     onClicked: page.vm.editText(row.index)
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
                 ToolButton {
                     objectName: "deleteButton"
@@ -94,6 +95,7 @@ Page {
                     icon.source: "qrc:/kestrow/img/ic_delete_item.svg"
                     icon.color: "transparent"
                     onClicked: page.vm.removeFromPage(row.index)
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
             }
         }

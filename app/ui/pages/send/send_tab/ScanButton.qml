@@ -29,6 +29,7 @@ Item {
             }
         }
         onClicked: root.vm.addressMenu ? addressMenu.open() : root.vm.rescan()
+        FocusMark { radius: Math.min(width, height) / 2 }
     }
 
     AppMenu {

@@ -96,6 +96,7 @@ Item {
                                 font.pixelSize: 11
                                 Material.foreground: "#A0A0A0"
                                 onClicked: selectionLayer.vm.removeItem(cell.modelData.index)
+                                FocusMark { radius: Math.min(width, height) / 2 }
                             }
                         }
                         MouseArea {
@@ -144,6 +145,7 @@ Item {
                     icon.width: 24
                     icon.height: 24
                     onClicked: selectionLayer.vm.openSelection()
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
                 ToolButton {
                     objectName: "shareLinkButton"
@@ -154,6 +156,7 @@ Item {
                     icon.height: 24
                     visible: !selectionLayer.inMessageTab
                     onClicked: selectionLayer.vm.shareLink()
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
                 Rectangle {
                     objectName: "addButton"

@@ -109,6 +109,7 @@ Item {
                     icon.width: 18
                     icon.height: 18
                     onClicked: tab.vm.openHelp()
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
                 Item { Layout.fillWidth: true }
                 ScanButton {
@@ -147,6 +148,7 @@ Item {
                             }
                         }
                     }
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
             }
 

@@ -54,10 +54,14 @@ Item {
                 Layout.fillWidth: true
                 clip: true
                 model: page.vm.rows
-                // The row chosen from the keyboard: choosing builds the rows anew, and the focus
-                // goes back to that row instead of leaving the list (the next Tab goes on from it).
+                // The row chosen from the keyboard: choosing builds the rows anew (the list goes back
+                // to its top), and the list goes back to where it stood and the focus to that row
+                // instead of leaving the list (the next Tab goes on from it).
                 property int keyboardRow: -1
+                property real keptY: 0
                 onModelChanged: if (keyboardRow >= 0) Qt.callLater(function () {
+                    list.contentY = list.keptY
+                    list.positionViewAtIndex(list.keyboardRow, ListView.Contain)
                     const row = list.itemAtIndex(list.keyboardRow)
                     if (row && !row.activeFocus) row.forceActiveFocus(Qt.TabFocusReason)
                 })
@@ -73,6 +77,7 @@ Item {
                     height: 48
                     onClicked: {
                         list.keyboardRow = visualFocus ? index : -1
+                        list.keptY = list.contentY
                         page.vm.choose(index)
                     }
                     // Reached by Tab and chosen by Space, as a click chooses it.

@@ -289,6 +289,7 @@ Item {
                                 Accessible.name: Tr.t("general.error")
                                 Material.foreground: "orange"
                                 onClicked: { errorDialog.text = row.errorText; errorDialog.open() }
+                                FocusMark { radius: Math.min(width, height) / 2 }
                             }
                         }
                     }

@@ -138,6 +138,7 @@ Item {
                 Analytics.click("反馈建议", "首页")
                 NativeHelpers.feedbackSuggestion()
             }
+            FocusMark { radius: Math.min(width, height) / 2 }
         }
         ToolButton {
             objectName: "infoButton"
@@ -146,6 +147,7 @@ Item {
             font.pixelSize: 20
             highlighted: tab.vm.showAdvanced
             onClicked: tab.vm.toggleAdvanced()
+            FocusMark { radius: Math.min(width, height) / 2 }
         }
     }
 

@@ -97,6 +97,7 @@ Item {
                     text: "\u24D8"
                     Material.foreground: "orange"
                     onClicked: errorDialog.open()
+                    FocusMark { radius: Math.min(width, height) / 2 }
                 }
             }
             TransferButton {

@@ -169,6 +169,7 @@ Item {
                                     text: "\u2398"
                                     font.pixelSize: 18
                                     onClicked: page.vm.copy(modelData.url, Tr.t("general.copiedToClipboard"))
+                                    FocusMark { radius: Math.min(width, height) / 2 }
                                 }
                                 ToolButton {
                                     objectName: "qrButton"
@@ -176,6 +177,7 @@ Item {
                                     text: "\u25A6"
                                     font.pixelSize: 20
                                     onClicked: qrDialog.show(modelData.qrData, modelData.url, page.vm.pin)
+                                    FocusMark { radius: Math.min(width, height) / 2 }
                                 }
                             }
                         }
