@@ -201,8 +201,11 @@ Item {
                     color: "#939393"
                     linkColor: AppTheme.primary
                     // A word space between the question and its link, which the texts do not carry.
-                    text: Tr.line(tab.escapeHtml(Tr.t("find_device_help.title")) + " <a href=\"help\">"
-                          + tab.escapeHtml(Tr.t("find_device_help.help_link")) + "</a>")
+                    // The link is made only while the line shows: Qt tells screen readers that a
+                    // text's links are shown, at the window's top, even while the text is hidden.
+                    text: Tr.line(tab.escapeHtml(Tr.t("find_device_help.title")) + " "
+                          + (visible ? "<a href=\"help\">" + tab.escapeHtml(Tr.t("find_device_help.help_link")) + "</a>"
+                                     : tab.escapeHtml(Tr.t("find_device_help.help_link"))))
                     onLinkActivated: follow()
                     HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
                     function follow() {
