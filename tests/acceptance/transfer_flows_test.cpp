@@ -134,6 +134,8 @@ TEST_F(TwoDevices, a_receive_pin_is_asked_again_after_a_wrong_one_and_the_right_
   sendToBob();
   ASSERT_TRUE(alice->waitFor("pinDialog")) << alice->shownNames();
   EXPECT_FALSE(alice->shows("pinDialog/invalidPin"));
+  // A screen reader reads the field that hides the digits by the dialog's name.
+  EXPECT_EQ(alice->readerFaults(), std::vector<std::string>{});
   alice->click("pinDialog/pinField");
   alice->type("0000");
   alice->click("pinDialog/pinConfirm");

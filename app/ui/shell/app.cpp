@@ -43,6 +43,7 @@
 #include "shell/web_view_sandbox.h"
 #include "widgets/enter_presses.h"
 #include "widgets/focus_scroller.h"
+#include "widgets/password_field_names.h"
 
 namespace kestrow {
 namespace {
@@ -244,6 +245,9 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   context->setContextProperty("watchers", &watchers);
   context->setContextProperty("filePicker", &filePicker);
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/Main.qml")));
+  // Screen readers read a password field by its name. Put in after Qt Quick's own accessible
+  // interfaces, which the first view's import of QtQuick brings: Qt asks the one put in last first.
+  namePasswordFields();
   auto* window =
       engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   if (!window) {

@@ -1,9 +1,9 @@
 #include "reader_audit.h"
 
-#include <QAccessible>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <QAccessible>
 #include <QJsonArray>
 #include <QMetaEnum>
 #include <QQuickItem>
@@ -102,8 +102,9 @@ QString unseen(QQuickItem* item, QQuickWindow& window, QQuickItem* overlay) {
     if (!above->inherits("QQuickPopupItem") || !shown(above)) continue;
     const auto rect = sceneRectOf(above);
     if (rect.contains(whole.adjusted(1, 1, -1, -1)))
-      return "it lies under " + (above->objectName().isEmpty() ? describe(QAccessible::queryAccessibleInterface(above))
-                                                              : above->objectName()) +
+      return "it lies under " +
+             (above->objectName().isEmpty() ? describe(QAccessible::queryAccessibleInterface(above))
+                                            : above->objectName()) +
              ", which covers the window";
   }
   return {};
@@ -184,7 +185,8 @@ QJsonObject auditReader(QQuickWindow& window, const QStringList& texts) {
   };
   walk(root, 0);
   for (const auto& text : texts) {
-    const auto found = std::any_of(read.begin(), read.end(), [&](const QString& r) { return r.contains(text); });
+    const auto found =
+        std::any_of(read.begin(), read.end(), [&](const QString& r) { return r.contains(text); });
     if (!found) faults.push_back("\"" + text + "\": shown, yet no name or value a reader reads holds it");
   }
   return {{"ok", true}, {"faults", faults}};

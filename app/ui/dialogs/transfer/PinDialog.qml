@@ -46,7 +46,10 @@ AppDialog {
         TextField {
             id: field
             objectName: "pinField"
-            Accessible.name: dialog.title
+            // Qt Quick reads no Accessible.name for a field while it hides its digits; screen readers
+            // get this one then (widgets/password_field_names.h).
+            readonly property string readerName: dialog.title
+            Accessible.name: readerName
             Layout.fillWidth: true
             Layout.preferredHeight: 50
             Layout.alignment: Qt.AlignHCenter
