@@ -1,9 +1,9 @@
 #include "widgets/password_field_names.h"
 
-#include <QAccessible>
-#include <QQuickItem>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+#include <QAccessible>
+#include <QQuickItem>
 
 namespace kestrow {
 namespace {
@@ -31,7 +31,8 @@ QAccessibleInterface* passwordFieldInterface(const QString&, QObject* object) {
   // (it is accessible). Asked once per item, maybe before its echo mode is set: the interface checks
   // the password state whenever it is read.
   auto* item = qobject_cast<QQuickItem*>(object);
-  if (!item || !item->inherits("QQuickTextInput") || !QQuickItemPrivate::get(item)->isAccessible) return nullptr;
+  if (!item || !item->inherits("QQuickTextInput") || !QQuickItemPrivate::get(item)->isAccessible)
+    return nullptr;
   if (item->metaObject()->indexOfProperty(readerNameProperty) < 0) return nullptr;
   return new PasswordFieldAccessible(item);
 }
