@@ -128,7 +128,8 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
   ASSERT_TRUE(alice->waitFor("fileCount", "Files: 1")) << alice->shownNames();
 
   // A button clicked with the mouse keeps the focus without a mark: Enter typed afterwards presses
-  // nothing, not the QR code button of a web share that a click opened and Escape then closed.
+  // nothing, not the QR code button of a web share that a click opened and Escape then closed. Reached
+  // by Tab instead, the button is marked again when its dialog closes, and Enter presses it.
   {
     SCOPED_TRACE("clicked buttons then Enter");
     ASSERT_NO_FATAL_FAILURE(goHome(*alice));
@@ -146,6 +147,20 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
     alice->key("Enter");
     alice->settle();
     EXPECT_FALSE(alice->shows("qrCode")) << "Enter opened the QR code again";
+    // The same button reached by Tab and pressed by Enter gets its mark back when Escape closes the
+    // dialog, and Enter opens it again.
+    ASSERT_TRUE(alice->tabTo("addressCard0/qrButton")) << alice->focusPath();
+    alice->key("Return");
+    ASSERT_TRUE(alice->waitFor("qrCode")) << alice->shownNames();
+    alice->key("Escape");
+    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("qrCode"); })) << alice->shownNames();
+    alice->settle();
+    EXPECT_TRUE(alice->focusMarked()) << alice->focusPath();
+    EXPECT_TRUE(alice->focusPath().ends_with("addressCard0/qrButton")) << alice->focusPath();
+    alice->key("Return");
+    EXPECT_TRUE(alice->waitFor("qrCode")) << "Enter on the marked button the dialog closed back to";
+    alice->key("Escape");
+    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("qrCode"); })) << alice->shownNames();
     ASSERT_NO_FATAL_FAILURE(goHome(*alice));
   }
 

@@ -42,6 +42,7 @@
 #include "shell/watchers/desktop_watchers.h"
 #include "shell/web_view_sandbox.h"
 #include "widgets/enter_presses.h"
+#include "widgets/focus_return.h"
 #include "widgets/focus_scroller.h"
 #include "widgets/password_field_names.h"
 
@@ -262,6 +263,8 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   new FocusScroller(*window);
   // Owned by the window: Enter presses the focused button as Space does.
   new EnterPresses(*window);
+  // Owned by the window: a control that showed its focus mark shows it again when a dialog closes.
+  new FocusReturn(*window);
   if (!shell.initTray()) initLog().info("No system tray: closing the window minimises it instead");
 
   // The stored placement, then the fixed size of this build's window, then a place for that size on
