@@ -137,11 +137,16 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
     ASSERT_TRUE(alice->waitFor("shareLinkButton")) << alice->shownNames();
     alice->click("shareLinkButton");
     ASSERT_TRUE(alice->waitFor("addressCard0/qrButton")) << alice->shownNames();
+    // Escape closes the QR code; true once it is gone.
+    const auto closeQrCode = [&] {
+      alice->key("Escape");
+      const bool closed = alice->waitUntil([&] { return !alice->shows("qrCode"); });
+      alice->settle();
+      return closed;
+    };
     alice->click("addressCard0/qrButton");
     ASSERT_TRUE(alice->waitFor("qrCode")) << alice->shownNames();
-    alice->key("Escape");
-    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("qrCode"); })) << alice->shownNames();
-    alice->settle();
+    ASSERT_TRUE(closeQrCode()) << alice->shownNames();
     EXPECT_FALSE(alice->focusMarked()) << alice->focusPath();
     alice->key("Return");
     alice->key("Enter");
@@ -152,15 +157,12 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
     ASSERT_TRUE(alice->tabTo("addressCard0/qrButton")) << alice->focusPath();
     alice->key("Return");
     ASSERT_TRUE(alice->waitFor("qrCode")) << alice->shownNames();
-    alice->key("Escape");
-    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("qrCode"); })) << alice->shownNames();
-    alice->settle();
+    ASSERT_TRUE(closeQrCode()) << alice->shownNames();
     EXPECT_TRUE(alice->focusMarked()) << alice->focusPath();
     EXPECT_TRUE(alice->focusPath().ends_with("addressCard0/qrButton")) << alice->focusPath();
     alice->key("Return");
     EXPECT_TRUE(alice->waitFor("qrCode")) << "Enter on the marked button the dialog closed back to";
-    alice->key("Escape");
-    ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("qrCode"); })) << alice->shownNames();
+    ASSERT_TRUE(closeQrCode()) << alice->shownNames();
     ASSERT_NO_FATAL_FAILURE(goHome(*alice));
   }
 
