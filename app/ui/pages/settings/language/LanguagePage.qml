@@ -66,6 +66,10 @@ Item {
                     if (row && !row.activeFocus) row.forceActiveFocus(Qt.TabFocusReason)
                 })
                 boundsBehavior: Flickable.StopAtBounds
+                // Every row is made at once (there are some fifty): Tab goes from row to row through
+                // the rows that exist, and a scrolled list makes the rows past its edge only some
+                // frames later, so on a busy machine Tab left the list before its last rows.
+                cacheBuffer: Math.max(0, count * 48)
                 ScrollBar.vertical: languageBar
                 delegate: ItemDelegate {
                     required property var modelData
