@@ -313,7 +313,15 @@ TEST_F(ChatFlows, a_file_sent_from_the_chat_arrives_byte_for_byte_as_one_file_me
   EXPECT_TRUE(alice->waitFor("message0/messageText", "score.pdf")) << alice->shownNames();
   EXPECT_FALSE(alice->find("message1").found) << alice->shownNames();
   alice->shot("file-sent");
-  if (bob->shows("mainButton")) bob->click("mainButton");
+  // Bob's progress page closes by itself as the transfer ends, maybe between the look and the click.
+  ASSERT_TRUE(bob->waitUntil([&] {
+    if (!bob->shows("mainButton")) return true;
+    try {
+      bob->click("mainButton");
+    } catch (const std::exception&) {
+    }
+    return !bob->shows("mainButton");
+  })) << bob->shownNames();
   openRail(*bob, Rail::chat);
   const auto tile = chatTileOf(*bob, "Alice");
   ASSERT_FALSE(tile.empty()) << bob->shownNames();
