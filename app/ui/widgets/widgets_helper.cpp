@@ -25,6 +25,13 @@ bool WidgetsHelper::isDesktop(double width) {
   return SizingInformation::forWidth(width).isDesktop;
 }
 
+QString WidgetsHelper::escaped(const QString& text) {
+  QString out = text;
+  return out.replace('&', QStringLiteral("&amp;"))
+      .replace('<', QStringLiteral("&lt;"))
+      .replace('>', QStringLiteral("&gt;"));
+}
+
 QString WidgetsHelper::plainText(const QString& styled) {
   return QTextDocumentFragment::fromHtml(styled).toPlainText();
 }

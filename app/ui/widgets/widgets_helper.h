@@ -31,6 +31,8 @@ class WidgetsHelper : public QObject {
   // The words of a styled text without its markup ("<a href=\"share\">share it &gt;</a>" reads
   // "share it >"): the name a screen reader says for a line with a link.
   Q_INVOKABLE static QString plainText(const QString& styled);
+  // A text put into a styled line as words, never as markup: &, < and > written as entities.
+  Q_INVOKABLE static QString escaped(const QString& text);
 
   Q_INVOKABLE static QString readableFileSize(qint64 bytes);
   Q_INVOKABLE static QString remainingTime(qint64 bytesPerSecond, qint64 remainingBytes);

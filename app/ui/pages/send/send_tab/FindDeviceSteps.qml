@@ -49,10 +49,6 @@ Column {
         }
     }
 
-    function escapeHtml(text) {
-        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-    }
-
     Step { objectName: "step1"; number: 1; text: Tr.t("find_device_help.ensure_installed") }
     // One wrapped label under the first step: the question in grey and its answer as a link. It
     // takes 8 of the spacing above it (drawn from its bottom up), to sit closer to its step.
@@ -70,9 +66,9 @@ Column {
         // One line of two texts (Tr.line): in English the question and its link read in their order.
         // The link is made only while the line shows: Qt tells screen readers that a text's links are
         // shown, at the window's top, even while the text is hidden (another tab or page shown).
-        text: Tr.line(steps.escapeHtml(Tr.t("find_device_help.not_installed"))
-              + (visible ? "<a href=\"share\">" + steps.escapeHtml(Tr.t("find_device_help.share_link")) + "</a>"
-                         : steps.escapeHtml(Tr.t("find_device_help.share_link"))))
+        text: Tr.line(Widgets.escaped(Tr.t("find_device_help.not_installed"))
+              + (visible ? "<a href=\"share\">" + Widgets.escaped(Tr.t("find_device_help.share_link")) + "</a>"
+                         : Widgets.escaped(Tr.t("find_device_help.share_link"))))
         onLinkActivated: steps.shareApp()
         HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
         // Reached by Tab and followed by Enter or Space; read out as its words, without the markup.

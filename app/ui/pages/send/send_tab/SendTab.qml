@@ -15,10 +15,6 @@ Item {
 
     Component.onCompleted: Qt.callLater(tab.vm.firstFrame)
 
-    function escapeHtml(text) {
-        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-    }
-
     Flickable {
         id: scroller
         objectName: "sendTabScroller"
@@ -205,9 +201,9 @@ Item {
                     // A word space between the question and its link, which the texts do not carry.
                     // The link is made only while the line shows: Qt tells screen readers that a
                     // text's links are shown, at the window's top, even while the text is hidden.
-                    text: Tr.line(tab.escapeHtml(Tr.t("find_device_help.title")) + " "
-                          + (visible ? "<a href=\"help\">" + tab.escapeHtml(Tr.t("find_device_help.help_link")) + "</a>"
-                                     : tab.escapeHtml(Tr.t("find_device_help.help_link"))))
+                    text: Tr.line(Widgets.escaped(Tr.t("find_device_help.title")) + " "
+                          + (visible ? "<a href=\"help\">" + Widgets.escaped(Tr.t("find_device_help.help_link")) + "</a>"
+                                     : Widgets.escaped(Tr.t("find_device_help.help_link"))))
                     onLinkActivated: follow()
                     HoverHandler { cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor }
                     function follow() {
