@@ -14,6 +14,8 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtqml
   qt6-qpa-plugins libqrencode-dev
+  # Qt's own texts (its file dialog, its standard buttons) in the interface's languages
+  qt6-translations-l10n
   # QR scanning: the camera (Qt Multimedia) and the decoder (zxing-cpp)
   qt6-multimedia-dev qml6-module-qtmultimedia libzxing-dev
   # the maker's web pages (the web log-in page, the documents, customer service) in an embedded view

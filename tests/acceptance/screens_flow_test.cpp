@@ -175,6 +175,11 @@ TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
   for (int round = 0; round < 3 && !window->waitFor("deviceTile5", "", 3s); ++round)
     AnnouncementFlood::send(peers);
   ASSERT_TRUE(window->waitFor("deviceTile5")) << window->shownNames();
+  // The selection's size reads number first, as the selection page reads it: in Arabic its unit had
+  // stood before it ("MB 4.0").
+  window->settle();
+  const auto size = window->drawn("totalSize");
+  EXPECT_NE(size.find("4.0 MB"), std::string::npos) << size;
   window->shot("send-long-names");
   // Shared by link: a browser on the other host asks for the files and waits for the answer.
   window->click("shareLinkButton");

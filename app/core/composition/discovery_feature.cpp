@@ -45,6 +45,7 @@ boost::asio::awaitable<void> DiscoveryFeature::start(std::optional<std::string> 
       .flow = &_deps.flow,
       .effects = &_deps.effects,
       .ownDevice = &network.ownDevice(),
+      .executor = _deps.executor,
       .deviceUuid = [&network] { return network.deviceUuid(); },
       .deviceInfo = [&network] { return *network.deviceInfo().state(); },
       .clients = [&network] { return network.clients(); },

@@ -2,12 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "core/runtime/clock_timer.h"
 #include "core/runtime/log_util.h"
 
 namespace kestrow {
 
 LogThrottle::LogThrottle(const Logger& logger, LogLevel level, Limits limits, const Clock& clock)
     : _logger(logger), _level(level), _limits(limits), _clock(clock) {}
+
+LogThrottle::LogThrottle(const Logger& logger, LogLevel level, Limits limits, const Clock& clock,
+                         boost::asio::any_io_executor summaryExecutor)
+    : _logger(logger),
+      _level(level),
+      _limits(limits),
+      _clock(clock),
+      _summaryExecutor(std::move(summaryExecutor)),
+      _anchor(std::make_shared<LogThrottle*>(this)) {}
 
 std::string LogThrottle::prefix(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return escapeLogText(text);
@@ -20,17 +33,21 @@ std::string LogThrottle::prefix(std::string_view text, std::size_t maxBytes) {
 bool LogThrottle::log(std::string_view source, std::string_view message,
                       std::optional<std::string_view> error) {
   if (!LogRoot::isLoggable(_level)) return false;
-  const std::lock_guard lock(_mutex);
+  std::unique_lock lock(_mutex);
   rollOver(_clock.steadyNow());
   auto it = _writtenBySource.find(source);
   const std::size_t fromSource = it == _writtenBySource.end() ? 0 : it->second;
   if (_written >= _limits.perMinute || fromSource >= _limits.perSource) {
-    if (_held == 0) {
+    const bool first = _held == 0;
+    if (first) {
       _heldSource = std::string(prefix(source, 64));
     } else if (!_heldFromSeveral && _heldSource != prefix(source, 64)) {
       _heldFromSeveral = true;
     }
     ++_held;
+    const auto due = _windowStart + window;
+    lock.unlock();
+    if (first) summariseAt(due);
     return false;
   }
   ++_written;
@@ -48,6 +65,25 @@ bool LogThrottle::log(std::string_view source, std::string_view message,
 void LogThrottle::flush() {
   const std::lock_guard lock(_mutex);
   summarise();
+}
+
+void LogThrottle::summariseAt(std::chrono::steady_clock::time_point due) {
+  if (!_summaryExecutor) return;
+  boost::asio::co_spawn(
+      _summaryExecutor,
+      [](std::weak_ptr<LogThrottle*> anchor, const Clock& clock,
+         std::chrono::steady_clock::time_point due) -> boost::asio::awaitable<void> {
+        // Measured once the timer starts: a clock moved meanwhile shortens the wait.
+        auto wait = sleepFor(clock, std::chrono::ceil<std::chrono::milliseconds>(due - clock.steadyNow()));
+        co_await std::move(wait);
+        if (const auto throttle = anchor.lock()) (*throttle)->summariseEnded();
+      }(_anchor, _clock, due),
+      boost::asio::detached);
+}
+
+void LogThrottle::summariseEnded() {
+  const std::lock_guard lock(_mutex);
+  if (_started && _clock.steadyNow() - _windowStart >= window) summarise();
 }
 
 void LogThrottle::rollOver(std::chrono::steady_clock::time_point now) {

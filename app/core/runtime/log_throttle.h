@@ -1,8 +1,10 @@
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +21,10 @@ namespace kestrow {
 // written; the others are counted, and the first line after the minute (or `flush`) says how many
 // there were: "N more like this from <source> in the last minute". Every text is cut to a short
 // prefix, so a line never carries a whole datagram. Safe to use from any thread.
+//
+// Given an executor, the count is written when its minute ends (a timer of `clock` on that executor),
+// so that a flood's count reaches the log even when nothing follows it; such a throttle is destroyed
+// on the executor's thread, or once the executor no longer runs.
 class LogThrottle {
  public:
   static constexpr std::size_t maxTextBytes = 160;
@@ -32,6 +38,8 @@ class LogThrottle {
   LogThrottle(const Logger& logger, LogLevel level, Limits limits, const Clock& clock = Clock::system());
   LogThrottle(const Logger& logger, LogLevel level, const Clock& clock = Clock::system())
       : LogThrottle(logger, level, Limits{}, clock) {}
+  LogThrottle(const Logger& logger, LogLevel level, Limits limits, const Clock& clock,
+              boost::asio::any_io_executor summaryExecutor);
 
   // Writes the line or counts it; true if it was written.
   bool log(std::string_view source, std::string_view message, std::optional<std::string_view> error = {});
@@ -44,6 +52,10 @@ class LogThrottle {
  private:
   void rollOver(std::chrono::steady_clock::time_point now);
   void summarise();
+  // Writes the count at `due` (the end of the minute whose first line was held), given an executor.
+  void summariseAt(std::chrono::steady_clock::time_point due);
+  // The timer's end: the count, if the minute it was set for is over and was not told yet.
+  void summariseEnded();
 
   const Logger& _logger;
   LogLevel _level;
@@ -58,6 +70,9 @@ class LogThrottle {
   std::size_t _held = 0;
   std::string _heldSource;  // the source of the lines held back, or empty when there were several
   bool _heldFromSeveral = false;
+  boost::asio::any_io_executor _summaryExecutor;
+  // What a timer holds on to: gone with the throttle, so that a timer that outlives it does nothing.
+  std::shared_ptr<LogThrottle*> _anchor;
 };
 
 }  // namespace kestrow

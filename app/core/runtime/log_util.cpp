@@ -148,39 +148,55 @@ std::string formatLogTimestamp(std::chrono::system_clock::time_point time) {
 
 namespace {
 
-// The code point (below 0x10000) of the directional embedding, override or isolate whose three
-// UTF-8 bytes start at `at`, else 0. The same characters as the file name cleaner's (core/util/utf8,
-// a layer above this one, reads them there).
-char32_t reorderCharacterAt(std::string_view text, std::size_t at) {
-  // U+202A..U+202E are E2 80 AA..AE, U+2066..U+2069 are E2 81 A6..A9.
-  if (text.size() - at < 3 || static_cast<unsigned char>(text[at]) != 0xE2) return 0;
+// A character beyond ASCII written out as \uXXXX: a C1 control (U+0080 to U+009F; U+0085 ends a
+// line), a line or paragraph separator (U+2028, U+2029), or a directional embedding, override or
+// isolate (U+202A to U+202E, U+2066 to U+2069; the same as the file name cleaner's, which
+// core/util/utf8, a layer above this one, reads there).
+struct EscapedCharacter {
+  char32_t code = 0;
+  std::size_t length = 0;
+};
+
+// The character of that kind whose UTF-8 bytes start at `at`, else a length of 0.
+EscapedCharacter escapedCharacterAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  // U+0080..U+009F are C2 80..9F.
+  if (lead == 0xC2) {
+    if (text.size() - at < 2) return {};
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    if (second < 0x80 || second > 0x9F) return {};
+    return {second, 2};
+  }
+  // U+2028..U+202E are E2 80 A8..AE, U+2066..U+2069 are E2 81 A6..A9.
+  if (lead != 0xE2 || text.size() - at < 3) return {};
   const auto second = static_cast<unsigned char>(text[at + 1]);
   const auto third = static_cast<unsigned char>(text[at + 2]);
-  const bool embeddingOrOverride = second == 0x80 && third >= 0xAA && third <= 0xAE;
+  const bool separatorOrOverride = second == 0x80 && third >= 0xA8 && third <= 0xAE;
   const bool isolate = second == 0x81 && third >= 0xA6 && third <= 0xA9;
-  if (!embeddingOrOverride && !isolate) return 0;
-  return static_cast<char32_t>(0x2000 | ((second & 0x3F) << 6) | (third & 0x3F));
+  if (!separatorOrOverride && !isolate) return {};
+  return {static_cast<char32_t>(0x2000 | ((second & 0x3F) << 6) | (third & 0x3F)), 3};
 }
 
-// Appends `text` with line breaks, control characters and reorder characters written out. A line
-// without any (nearly every line, and the megabytes of an offer's text) goes in with one copy.
+// Appends `text` with line breaks, control characters, separators and reorder characters written out.
+// A line without any (nearly every line, and the megabytes of an offer's text) goes in with one copy.
 void appendEscaped(std::string& out, std::string_view text) {
   static constexpr char hex[] = "0123456789ABCDEF";
   out.reserve(out.size() + text.size());
   std::size_t plain = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto u = static_cast<unsigned char>(text[i]);
-    if (u >= 0x20 && u != 0x7F && u != 0xE2) continue;
-    if (u == 0xE2) {
+    if (u >= 0x20 && u != 0x7F && u != 0xC2 && u != 0xE2) continue;
+    if (u == 0xC2 || u == 0xE2) {
       // A peer's name with an override would show the rest of its line turned around in a viewer
-      // ("invoice<U+202E>fdp.exe" as "invoiceexe.pdf"): written out as \uXXXX instead.
-      const char32_t code = reorderCharacterAt(text, i);
-      if (code == 0) continue;
+      // ("invoice<U+202E>fdp.exe" as "invoiceexe.pdf"), and one with a separator or U+0085 would
+      // break it in an editor: written out as \uXXXX instead.
+      const auto escaped = escapedCharacterAt(text, i);
+      if (escaped.length == 0) continue;
       out.append(text.data() + plain, i - plain);
-      plain = i + 3;
+      plain = i + escaped.length;
       out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 0xF];
-      i += 2;
+      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(escaped.code >> shift) & 0xF];
+      i += escaped.length - 1;
       continue;
     }
     out.append(text.data() + plain, i - plain);

@@ -11,11 +11,12 @@
 namespace kestrow {
 
 // A text made safe to write into one log line: a line feed becomes the two characters \n, every other
-// control character (C0 and DEL) the four characters \xNN, and a directional embedding, override or
-// isolate (U+202A to U+202E, U+2066 to U+2069) the six characters \uXXXX. Peers choose file names,
-// aliases and messages; raw, a line break in one of them would forge a log line of its own, and an
-// override would turn the rest of its line around. Other bytes from 0x80 up are left alone (UTF-8 stays
-// readable).
+// control character of C0 and DEL the four characters \xNN, and a C1 control (U+0080 to U+009F), a
+// line or paragraph separator (U+2028, U+2029) or a directional embedding, override or isolate (U+202A
+// to U+202E, U+2066 to U+2069) the six characters \uXXXX. Peers choose file names, aliases and
+// messages; raw, a line break in one of them (U+0085 and the separators are line breaks to many
+// editors and viewers) would forge a log line of its own, and an override would turn the rest of its
+// line around. Other bytes from 0x80 up are left alone (UTF-8 stays readable).
 std::string escapeLogText(std::string_view text);
 
 // Timestamp of a log line: local "YYYY-MM-DD HH:MM:SS.mmm", plus three microsecond digits when

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlEngine>
 
 #include "core/i18n/bidi_text.h"
@@ -48,6 +50,7 @@ Tr::Tr(LocaleSettings& settings, QObject* parent)
 
 Tr::~Tr() {
   _subscription.reset();
+  QCoreApplication::removeTranslator(&_qtTranslator);
   QCoreApplication::removeTranslator(&_translator);
 }
 
@@ -56,6 +59,8 @@ void Tr::attach(QQmlEngine& engine) {
   QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
   qmlRegisterSingletonInstance("Kestrow", 1, 0, "Tr", this);
   QCoreApplication::installTranslator(&_translator);
+  _attached = true;
+  showQtTexts();
   _t = QJSValue();
   _isolated = QJSValue();
 }
@@ -98,6 +103,7 @@ void Tr::show(std::shared_ptr<const Translations> table) {
   _table = std::move(table);
   ++_revision;
   applyLayoutDirection();
+  showQtTexts();
   emit changed();
   if (_engine) _engine->retranslate();
 }
@@ -118,6 +124,17 @@ bool Tr::rightToLeft() const {
 
 void Tr::applyLayoutDirection() const {
   QGuiApplication::setLayoutDirection(rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void Tr::showQtTexts() {
+  if (!_attached) return;
+  QCoreApplication::removeTranslator(&_qtTranslator);
+  // Qt's catalogue of the language ("qt_ar.qm" loads Qt's modules' own); a language Qt has none for
+  // leaves the translator empty, and Qt's English shows.
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (_qtTranslator.load(QLocale(language()), QStringLiteral("qt"), QStringLiteral("_"), folder)) {
+    QCoreApplication::installTranslator(&_qtTranslator);
+  }
 }
 
 QString Tr::text(const QString& key, const QVariantMap& args) const {

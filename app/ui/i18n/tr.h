@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTranslator>
 #include <QVariantMap>
 #include <memory>
 
@@ -36,7 +37,8 @@ class LocaleSettings;
 // depends on the property and re-evaluates when the locale changes; a plain method call would leave
 // the screen in the old language. qsTr bindings are refreshed through QQmlEngine::retranslate().
 // Lives on the GUI thread; locale changes may come from any thread and are carried over to it. The
-// application's layout direction (QGuiApplication::layoutDirection) follows the language.
+// application's layout direction (QGuiApplication::layoutDirection) follows the language, and so do
+// Qt's own texts (its file dialog, its standard buttons), from the translations Qt installs.
 class Tr : public QObject {
   Q_OBJECT
   Q_PROPERTY(QJSValue t READ t NOTIFY changed)
@@ -82,10 +84,14 @@ class Tr : public QObject {
   void show(std::shared_ptr<const Translations> table);
   // The application's layout direction follows the language shown.
   void applyLayoutDirection() const;
+  // Qt's own texts in the language shown, once attached; Qt's English where it has none in it.
+  void showQtTexts();
 
   LocaleSettings& _settings;
   std::shared_ptr<const Translations> _table;
   TableTranslator _translator;
+  QTranslator _qtTranslator;
+  bool _attached = false;
   QPointer<QQmlEngine> _engine;
   QJSValue _t;
   QJSValue _isolated;

@@ -114,6 +114,7 @@ class ReceiveDiscoveryRoutesTest : public ::testing::Test {
         .effects = &effects,
         .ownDevice = &ownDevice,
         .clock = &clock,
+        .executor = loop.context().get_executor(),
         .deviceUuid = [] { return std::string("own-uuid"); },
         .deviceInfo =
             [] {
@@ -481,8 +482,9 @@ TEST_F(ReceiveDiscoveryRoutesTest, a_chat_text_passes_the_receive_pin_check_befo
 }
 
 // A chat flood from 64 addresses, each past its budget, takes turns with texts that are taken: the
-// refusals are told per address, the first few by name and the rest counted once the minute is over,
-// and every refusal is in one count or another. A text taken from one address never makes another's
+// refusals are told per address, the first few by name and the rest counted when the minute ends,
+// though nothing more comes (the count had waited for the next refusal, which may never come), and
+// every refusal is in one count or another. A text taken from one address never makes another's
 // refusals be told again. (Five seconds of it show what thirty would, in far fewer requests.)
 TEST_F(ReceiveDiscoveryRoutesTest, a_chat_flood_from_many_addresses_is_told_in_a_few_lines_that_count_it) {
   std::mutex mutex;
@@ -516,8 +518,18 @@ TEST_F(ReceiveDiscoveryRoutesTest, a_chat_flood_from_many_addresses_is_told_in_a
     clock.advance(std::chrono::seconds(1));
     for (int device = 0; device < devices; ++device) send(device, 3);
   }
-  // The next minute's first refusal writes the count of the last one.
-  clock.advance(std::chrono::seconds(60 - seconds + 1));
+  const auto counted = [&] {
+    std::lock_guard lock(mutex);
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.ends_with(" more like this from several sources in the last minute");
+    });
+  };
+  clock.advance(std::chrono::seconds(60 - seconds - 1));
+  EXPECT_FALSE(counted()) << "counted before its minute ends";
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_TRUE(waitUntil(counted)) << "the minute ended, its count was not written";
+  // The next minute's refusals are told afresh.
+  clock.advance(std::chrono::seconds(1));
   send(0, 31);
   LogRoot::removeSink(sink);
 

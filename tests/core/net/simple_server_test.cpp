@@ -12,11 +12,15 @@
 #include <boost/asio/write.hpp>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "core/net/http/http_request.h"
 #include "core/runtime/await.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/logger.h"
 #include "core/util/utf8.h"
+#include "support/wait.h"
 #include "test_support.h"
 
 namespace kestrow {
@@ -68,6 +72,8 @@ class SimpleServerTest : public ::testing::Test {
     return end == std::string::npos ? "" : response.substr(end + 4);
   }
 
+  // The minutes of the log's summaries, for the servers given it: outlives the loop.
+  FakeClock clock;
   CoreLoop loop;
   std::shared_ptr<SimpleServer> server;
 };
@@ -238,6 +244,96 @@ TEST_F(SimpleServerTest, handler_that_fails_or_forgets_to_answer_still_gets_a_50
     EXPECT_EQ(statusLine(response), "HTTP/1.1 500 Internal Server Error") << path;
     EXPECT_EQ(body(response), R"({"message":"Internal server error"})") << path;
   }
+}
+
+// A device that opens requests and drops them mid-body (reset, as a process killed mid-send does) made
+// one line each, "Handler of /register failed: Broken pipe", thousands in a few seconds, enough to
+// push every other line out of what the log keeps. They are told per address, the first of each in a
+// minute by name and ten in all, and counted, exactly, when the minute ends with nothing after it.
+TEST_F(SimpleServerTest, requests_dropped_mid_body_are_told_in_a_few_lines_and_counted_when_the_minute_ends) {
+  struct Case {
+    int addresses;
+    int dropsEach;
+    std::size_t named;
+    std::string summary;
+  };
+  const std::vector<Case> cases = {
+      {1, 40, 1, "39 more like this from 127.0.2.1 in the last minute"},
+      {24, 3, 10, "62 more like this from several sources in the last minute"},
+  };
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  const int sink = LogRoot::addSink([&](const LogRecord& r) {
+    if (r.level < LogLevel::warning || r.loggerName != "SimpleServer") return;
+    std::lock_guard lock(mutex);
+    lines.push_back(r.message);
+  });
+  const auto written = [&] {
+    std::lock_guard lock(mutex);
+    return lines;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    if (server) loop.callSync([&] { server->close(); });
+    {
+      std::lock_guard lock(mutex);
+      lines.clear();
+    }
+    auto entered = std::make_shared<int>(0);
+    auto failed = std::make_shared<int>(0);
+    SimpleServerRouteBuilder routes;
+    // As the register route does: a body cut short is answered 400, which then finds the peer gone.
+    routes.post("/register", [entered, failed](HttpRequest& request) -> asio::awaitable<void> {
+      ++*entered;
+      try {
+        co_await request.readAsString();
+      } catch (const std::exception&) {
+      }
+      try {
+        co_await request.respondJson(400);
+      } catch (const std::exception&) {
+        ++*failed;
+        throw;
+      }
+    });
+    ServerOptions options;
+    options.clock = &clock;
+    start(std::move(routes), std::nullopt, options);
+    const auto reaches = [&](const std::shared_ptr<int>& count, int wanted) {
+      return testing::waitUntil([&] { return loop.callSync([&] { return *count; }) == wanted; });
+    };
+    asio::io_context context;
+    int drops = 0;
+    for (int address = 1; address <= c.addresses; ++address) {
+      for (int i = 0; i < c.dropsEach; ++i) {
+        asio::ip::tcp::socket socket(context);
+        socket.open(asio::ip::tcp::v4());
+        socket.bind({asio::ip::make_address("127.0.2." + std::to_string(address)), 0});
+        socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server->port())});
+        asio::write(socket, asio::buffer(std::string("POST /register HTTP/1.1\r\nHost: x\r\n"
+                                                     "Content-Length: 1000\r\n\r\n{\"alias\":")));
+        ASSERT_TRUE(reaches(entered, ++drops));
+        socket.set_option(asio::socket_base::linger(true, 0));
+        socket.close();
+        ASSERT_TRUE(reaches(failed, drops)) << "the answer to a reset connection did not fail";
+      }
+    }
+    std::size_t named = 0;
+    for (const auto& line : written()) {
+      EXPECT_EQ(line, "Handler of /register failed");
+      ++named;
+    }
+    EXPECT_EQ(named, c.named);
+    clock.advance(std::chrono::seconds(59));
+    EXPECT_EQ(written().size(), c.named) << "counted before the minute ends";
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(testing::waitUntil([&] { return written().size() == c.named + 1; }))
+        << "the minute ended, its count was not written";
+    EXPECT_EQ(written().back(), c.summary);
+  }
+  loop.callSync([&] { server->close(); });
+  LogRoot::removeSink(sink);
+  EXPECT_EQ(written().size(), cases.back().named + 1) << "nothing more to count at the close";
 }
 
 TEST_F(SimpleServerTest, request_is_answered_at_once_while_another_connection_streams_a_long_upload) {

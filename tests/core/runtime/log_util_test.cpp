@@ -76,11 +76,21 @@ TEST(LogLines, a_line_break_in_a_peers_file_name_cannot_forge_a_log_line) {
        "invoice\\u202Efdp.exe"},
       {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD \xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
        "\\u202A\\u202B\\u202C\\u202D \\u2066\\u2067\\u2068\\u2069"},
+      // Line breaks of Unicode (next line, line and paragraph separators) would break the line in an
+      // editor, and the other C1 controls act as escapes in a terminal (U+009B is ESC [).
+      {"a\xC2\x85"
+       "b\xE2\x80\xA8"
+       "c\xE2\x80\xA9"
+       "d\xC2\x9B"
+       "31m\xC2\x80",
+       "a\\u0085b\\u2028c\\u2029d\\u009B31m\\u0080"},
       // Other characters of that block stay, and so does a cut sequence at the end.
       {"a\xE2\x80\x94"
        "b\xE2\x80\xAF\xE2\x81\xA5\xE2\x80",
        "a\xE2\x80\x94"
        "b\xE2\x80\xAF\xE2\x81\xA5\xE2\x80"},
+      // Latin-1 letters and signs (C2 A0 and up) stay, and so does a cut C2 at the end.
+      {"\xC2\xA0\xC2\xA9 caf\xC3\xA9\xC2", "\xC2\xA0\xC2\xA9 caf\xC3\xA9\xC2"},
   };
   for (const auto& [text, escaped] : cases) EXPECT_EQ(escapeLogText(text), escaped);
 

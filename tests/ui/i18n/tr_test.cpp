@@ -182,6 +182,26 @@ TEST_F(TrTest, qt_own_strings_are_left_to_qt) {
   EXPECT_EQ(shown("qtOwn"), "Not one of ours");
 }
 
+// Qt's own texts (its file dialog, its standard buttons) follow the language chosen, at once, from the
+// translations Qt installs: they had stayed English in every language. A language Qt has no texts in
+// shows Qt's English, not those of the language before it.
+TEST_F(TrTest, qt_own_texts_follow_the_language_from_qts_translations) {
+  const auto open = [] { return QCoreApplication::translate("QFileDialog", "Open"); };
+  const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+  EXPECT_EQ(open(), "Open");
+  settings->setLocale(AppLocale::ar);
+  EXPECT_EQ(open(), QString::fromUtf8("افتح"));
+  EXPECT_EQ(cancel(), QString::fromUtf8("ألغِ"));
+  settings->setLocale(AppLocale::zhCn);
+  EXPECT_EQ(open(), QString::fromUtf8("打开"));
+  EXPECT_EQ(cancel(), QString::fromUtf8("取消"));
+  settings->setLocale(AppLocale::bn);
+  EXPECT_EQ(open(), "Open");
+  settings->setLocale(AppLocale::en);
+  EXPECT_EQ(open(), "Open");
+  EXPECT_EQ(cancel(), "Cancel");
+}
+
 TEST_F(TrTest, a_locale_change_from_another_thread_reaches_the_screen_on_the_gui_thread) {
   std::thread([] { settings->setLocale(AppLocale::zhTw); }).join();
   EXPECT_EQ(shown("cancel"), "Cancel");  // not yet: the change is queued for the GUI thread

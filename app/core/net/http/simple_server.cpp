@@ -31,6 +31,7 @@
 #include "core/net/http/tls_stream.h"
 #include "core/net/http/tls_util.h"
 #include "core/runtime/await.h"
+#include "core/runtime/log_throttle.h"
 #include "core/runtime/logger.h"
 #include "core/runtime/resources.h"
 #include "core/util/url.h"
@@ -128,7 +129,9 @@ struct SimpleServer::Core : std::enable_shared_from_this<SimpleServer::Core> {
         tls(std::move(tls)),
         routes(std::move(routes)),
         options(std::move(options)),
-        port(port) {}
+        port(port),
+        handlerFailures(log(), LogLevel::warning, LogThrottle::Limits{.perSource = 1, .perMinute = 10},
+                        *this->options.clock, this->acceptor.get_executor()) {}
 
   asio::awaitable<void> acceptLoop();
   void closeAll();
@@ -162,6 +165,10 @@ struct SimpleServer::Core : std::enable_shared_from_this<SimpleServer::Core> {
   std::unordered_map<std::string, std::size_t> textMemoryByAddress;
   // Bytes of bodies let go of since the heap was last given back to the system.
   std::size_t releasedSinceTrim = 0;
+  // A failed handler is nearly always a peer that went mid-request, which a device can do thousands
+  // of times a second: told per address, the first of each in a minute by name, ten in all, and the
+  // others counted when the minute ends.
+  LogThrottle handlerFailures;
 
   // Bodies read whole come in pieces the allocator keeps in its arenas after they are freed; once
   // megabytes of them have gone and no body is arriving any more, the free pages go back to the
@@ -609,6 +616,7 @@ class Connection final : public ConnectionBase,
     }
     int status = 500;
     std::string message = "Internal server error";
+    bool failed = false;
     try {
       co_await (*handler)(request);
     } catch (const RequestBodyError& e) {
@@ -621,10 +629,11 @@ class Connection final : public ConnectionBase,
       }
     } catch (const std::exception& e) {
       if (_core->closed) co_return;
-      log().warning("Handler of " + request.path() + " failed", e.what());
+      failed = true;
+      _core->handlerFailures.log(_remote, "Handler of " + request.path() + " failed", e.what());
     }
     if (responseClaimed || _core->closed) co_return;
-    if (status == 500) log().warning("Handler of " + request.path() + " ended without answering");
+    if (status == 500 && !failed) log().warning("Handler of " + request.path() + " ended without answering");
     co_await request.respondJson(status, std::nullopt, message);
   }
 
@@ -759,6 +768,7 @@ bool SimpleServer::Core::evictOne() {
 
 void SimpleServer::Core::closeAll() {
   closed = true;
+  handlerFailures.flush();
   boost::system::error_code ec;
   acceptor.close(ec);
   auto open = connections;

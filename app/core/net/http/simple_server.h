@@ -11,6 +11,7 @@
 
 #include "core/net/http/simple_server_route_builder.h"
 #include "core/net/http/tls_credentials.h"
+#include "core/runtime/clock.h"
 
 namespace kestrow {
 
@@ -51,6 +52,8 @@ struct ServerOptions {
   // Reads an asset by its path below the resources directory; nothing when absent. The default
   // reads files under the application's resources and refuses paths that climb out of them.
   std::function<std::optional<std::string>(const std::string& path)> assetLoader;
+  // Times the minutes of the log's summaries (a peer that drops its requests by the thousand).
+  const Clock* clock = &Clock::system();
 };
 
 // A listening socket, bound and ready to be started.

@@ -5,11 +5,11 @@
 namespace kestrow {
 
 // The first refusal of each address in a minute, and ten in all, by name.
-ChatTextBudget::ChatTextBudget(const Clock& clock, Limits limits)
+ChatTextBudget::ChatTextBudget(const Clock& clock, Limits limits, boost::asio::any_io_executor loop)
     : _clock(clock),
       _limits(limits),
       _refusalLog(Logger::named("ReceiveController"), LogLevel::warning,
-                  LogThrottle::Limits{.perSource = 1, .perMinute = 10}, clock) {}
+                  LogThrottle::Limits{.perSource = 1, .perMinute = 10}, clock, std::move(loop)) {}
 
 ChatTextBudget::~ChatTextBudget() {
   _refusalLog.flush();

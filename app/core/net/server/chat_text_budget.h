@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -15,7 +16,8 @@ namespace kestrow {
 // grown back, so one device cannot fill the memory or the disk through the chat route, however many
 // connections it keeps open. Each refusal is told in the log as other floods are (LogThrottle): the
 // first of each address in a minute by name, a few in all, and the others counted in one line, so that
-// a flood from many addresses never fills the log. Lives on the core loop.
+// a flood from many addresses never fills the log; given the core loop, the count is written when its
+// minute ends. Lives on the core loop.
 class ChatTextBudget {
  public:
   struct Limits {
@@ -29,7 +31,7 @@ class ChatTextBudget {
   };
 
   explicit ChatTextBudget(const Clock& clock = Clock::system()) : ChatTextBudget(clock, Limits{}) {}
-  ChatTextBudget(const Clock& clock, Limits limits);
+  ChatTextBudget(const Clock& clock, Limits limits, boost::asio::any_io_executor loop = {});
   // Writes the count of the refusals not told yet.
   ~ChatTextBudget();
   ChatTextBudget(const ChatTextBudget&) = delete;

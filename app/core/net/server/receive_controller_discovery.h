@@ -78,6 +78,8 @@ struct ReceiveDiscoveryDependencies {
   PeerRouteEffects* effects = nullptr;
   Notifier<Device>* ownDevice = nullptr;
   const Clock* clock = &Clock::system();
+  // The core loop, where the count of a chat flood is written when its minute ends.
+  boost::asio::any_io_executor executor;
   // Pauses before asking again a peer that refused the heartbeat that answers its registration.
   std::vector<std::chrono::milliseconds> heartbeatRetryDelays = {
       std::chrono::milliseconds(250), std::chrono::milliseconds(750), std::chrono::milliseconds(1500)};
@@ -136,7 +138,7 @@ class ReceiveDiscoveryRoutes : public std::enable_shared_from_this<ReceiveDiscov
   boost::asio::awaitable<Reach> heartbeat(Device peer);
 
   ReceiveDiscoveryDependencies _deps;
-  ChatTextBudget _chatBudget{*_deps.clock, _deps.chatTextBudget};
+  ChatTextBudget _chatBudget{*_deps.clock, _deps.chatTextBudget, _deps.executor};
   bool _attached = true;
   // One line per register request: a device that floods the route is summarised.
   LogThrottle _registerLog;

@@ -133,7 +133,9 @@ Item {
                     }
                     Label {
                         objectName: "totalSize"
-                        text: Tr.t("web.size") + ": " + selectionLayer.vm.totalSize
+                        // The size a run of its own, as the selection page fills it in: a right-to-left
+                        // line set its number and its unit in reverse ("MB 4.0").
+                        text: Tr.t("web.size") + ": " + Tr.isolated(selectionLayer.vm.totalSize)
                     }
                 }
                 Item { Layout.fillWidth: true }
