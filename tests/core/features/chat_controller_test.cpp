@@ -339,9 +339,9 @@ TEST_F(ChatControllerTest,
   }
 }
 
-// A chat whose stored row cannot be read (its messages damaged) while the 59 texts appended to it can:
-// the start skips it, and when its device writes again, the new text is stored, the appended texts show
-// in the chat with it, then and after each restart, and the damaged row stays in the store.
+// A chat whose stored messages cannot be read while the 59 texts appended to it can: the start shows
+// the chat with those texts, and when its device writes again, the new text is stored with them, then
+// and after each restart, and the damaged row stays in the store.
 TEST_F(ChatControllerTest, a_text_from_a_device_whose_chat_row_cannot_be_read_keeps_the_chats_texts) {
   const auto file = dir / ChatDatabase::fileName;
   onLoop([](ChatController& c) { c.addMsgInfo(received("peer", 1)); });
@@ -356,7 +356,8 @@ TEST_F(ChatControllerTest, a_text_from_a_device_whose_chat_row_cannot_be_read_ke
     raw.exec("UPDATE chats SET msgLists = '[{\"uuid\":\"peer\",' WHERE uuid = 'peer'");
   }
   open();
-  EXPECT_EQ(state()->find("peer"), nullptr) << "skipped while it cannot be read";
+  ASSERT_TRUE(state()->find("peer"));
+  EXPECT_EQ(state()->find("peer")->msgLists.size(), 59u);
 
   ASSERT_TRUE(runOn(loop, controller->receiveText(received("peer", 61).toJson(), {.ip = "10.0.0.9"})));
   for (int pass = 0; pass < 3; ++pass) {

@@ -84,12 +84,10 @@ ChatController::~ChatController() = default;
 boost::asio::awaitable<void> ChatController::getChatList() {
   const auto alive = aliveFlag();
   std::vector<ChatModel> stored;
-  std::map<std::string, MsgList, std::less<>> stranded;
   try {
     auto load = _store->load();
     auto loaded = co_await std::move(load);
     stored = std::move(loaded.chats);
-    stranded = std::move(loaded.strandedTexts);
   } catch (const std::exception& e) {
     if (!*alive) co_return;
     chatControllerLogger().severe("The stored chats cannot be read", e.what());
@@ -110,7 +108,6 @@ boost::asio::awaitable<void> ChatController::getChatList() {
       *early = std::make_shared<const ChatModel>(mergeStored(*held, **early));
     }
   }
-  _stranded = std::move(stranded);
   _loaded = true;
   commit(std::move(chats));
   update([](ChatListState& s) { s.loaded = true; });
@@ -325,19 +322,6 @@ int ChatController::getPriority(const ChatModel& chat) {
 // that only gained messages at the front since it was last handed to the store has just those
 // appended. Answers the write (none when nothing changed).
 std::shared_ptr<FileIoPool::Job> ChatController::commit(Chats chats, bool callerWaits) {
-  // A chat made again for a device whose stored row cannot be read gets back the texts appended to that
-  // row, behind its own: they are older than anything said since. (The store keeps the row itself.)
-  for (auto& chat : chats) {
-    if (_stranded.empty()) break;
-    const auto texts = _stranded.find(chat->uuid);
-    if (texts == _stranded.end()) continue;
-    auto whole = *chat;
-    std::vector<MsgInfo> messages = whole.msgLists.toVector();
-    for (const auto& message : texts->second) messages.push_back(message);
-    whole.msgLists = MsgList(std::move(messages));
-    chat = std::make_shared<const ChatModel>(std::move(whole));
-    _stranded.erase(texts);
-  }
   ChatOrder::sort(chats);
   ChatListState next;
   next.loaded = state()->loaded;

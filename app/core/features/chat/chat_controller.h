@@ -89,9 +89,6 @@ class ChatController : public Notifier<ChatListState> {
   // The object last handed to the store per chat: only chats whose object changed are written.
   std::map<std::string, std::shared_ptr<const ChatModel>> _written;
   std::string _openChat;
-  // The texts appended to stored chats whose rows cannot be read, per chat id, newest first: they join
-  // their chat when it is made again.
-  std::map<std::string, MsgList, std::less<>> _stranded;
   // Set once the stored chats are read: no chat is written before.
   bool _loaded = false;
   // Never fires: cancelled once the stored chats are read, to wake the texts waiting for them.
