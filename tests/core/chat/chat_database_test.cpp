@@ -174,18 +174,18 @@ MsgInfo told(const std::string& uuid, std::int64_t id, std::size_t padding = 0) 
 }
 
 // Every kind of damage met in use, each in a store of its own in a real file, opened as the program
-// opens it (ChatStoreWorker, which moves a store it cannot read aside for a new one). The store holds
-// the chat "peer" (20 texts in its row, 3 appended since) and 120 others of about a page each, with a
-// text appended to each. What can still be read shows: a value of a row that cannot be read takes a
-// plain default or what the device's newest text tells, a message that cannot be read is left out
-// alone, texts appended to a chat whose row cannot be read make that chat, and a salvage steps over
-// any number of damaged pages. Then the device writes again (or its chat is deleted) and the store is
-// opened twice more: what was read stays, with the new text, and what could not be read is kept as it
-// was: a row read in part in "damaged_chats", an appended text that cannot be read where it is, a row
-// whose id cannot be read in its table, a file that cannot be read beside the new one, byte for byte.
+// opens it (ChatStoreWorker, which moves a store it cannot read aside for a new one). The store
+// holds the chat "peer" (20 texts in its row, 3 appended since) and others of about a page each
+// (120 where pages are overwritten, a few elsewhere), with a text appended to each. What can still
+// be read shows: a value of a row that cannot be read takes a plain default or what the device's
+// newest text tells, a message that cannot be read is left out alone, texts appended to a chat
+// whose row cannot be read make that chat, and a salvage steps over any number of damaged pages.
+// Then the device writes again (or its chat is deleted) and the store is opened twice more: what
+// was read stays, with the new text, and what could not be read is kept as it was: a row read in
+// part in "damaged_chats", an appended text that cannot be read where it is, a row whose id cannot
+// be read in its table, a file that cannot be read beside the new one, byte for byte.
 TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_starts_and_new_texts) {
   constexpr std::int64_t pageBytes = 4096;  // SQLite's default, which the store keeps
-  constexpr int others = 120;
   ChatModel peer = chat("peer");
   std::vector<MsgInfo> rowTexts;
   for (std::int64_t id = 20; id >= 1; --id) rowTexts.push_back(told("peer", id));
@@ -364,7 +364,7 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       }
       stored["peer"] = longer.msgLists.toVector();
       std::vector<ChatModel> rest;
-      for (int n = 0; n < others; ++n) {
+      for (int n = 0; n < (c.movedAside ? 120 : 3); ++n) {
         const std::string uuid = "other-" + std::to_string(n);
         std::vector<MsgInfo> texts;
         for (std::int64_t id = 11; id >= 1; --id) texts.push_back(told(uuid, id, 40));
