@@ -450,8 +450,12 @@ void ChatDatabase::updateChats(const std::vector<std::shared_ptr<const ChatModel
 
 void ChatDatabase::writeChats(const std::vector<ChatWrite>& writes) {
   std::set<std::string, std::less<>> keptAside;
+  std::set<std::string, std::less<>> created;
+  std::set<std::string, std::less<>> merged;
   _db->transaction([&] {
     keptAside.clear();
+    created.clear();
+    merged.clear();
     auto upsert = prepareUpsert(*_db);
     auto update = prepareRowUpdate(*_db);
     auto append = _db->prepare("INSERT INTO msg_appends (uuid, msg) VALUES (?, ?)");
@@ -477,10 +481,31 @@ void ChatDatabase::writeChats(const std::vector<ChatWrite>& writes) {
         }
         continue;
       }
+      if (!_known.contains(chat.uuid)) {
+        // Written by one who never saw what is stored (the store could not be read at the start):
+        // the stored messages stay behind the written ones.
+        bool partlyRead = false;
+        if (auto stored = storedChat(chat.uuid, partlyRead)) {
+          if (partlyRead) {
+            keepDamagedRow(chat.uuid);
+            keptAside.insert(chat.uuid);
+          }
+          writeRow(upsert, ChatModel::mergeStored(*stored, chat));
+          clearAppended(chat.uuid);
+          merged.insert(chat.uuid);
+          continue;
+        }
+        created.insert(chat.uuid);
+      }
       writeRow(upsert, chat);
       clearAppended(chat.uuid);
     }
   });
+  _known.insert(created.begin(), created.end());
+  for (const auto& uuid : merged) {
+    logger().info("A chat written before its stored messages were read keeps them behind the new ones: " +
+                  uuid);
+  }
   for (const auto& uuid : keptAside) {
     _partlyRead.erase(uuid);
     logger().warning(
@@ -524,6 +549,43 @@ void ChatDatabase::clearAppended(const std::string& uuid) {
     remove.step();
     remove.reset();
   }
+}
+
+std::optional<ChatModel> ChatDatabase::storedChat(const std::string& uuid, bool& partlyRead) {
+  std::optional<ChatModel> chat;
+  unsigned untold = 0;
+  {
+    auto row = _db->prepare(std::string("SELECT ") + columnNames + " FROM chats WHERE uuid = ?");
+    row.bind(1, std::string_view(uuid));
+    if (row.step()) {
+      std::vector<StoredValue> values;
+      for (int i = 0; i < chatColumnCount; ++i) values.push_back(valueOf(row, i));
+      ChatReading reading = readChatRow(uuid, values);
+      partlyRead = !reading.problem.empty();
+      untold = reading.untold;
+      chat = std::move(reading.chat);
+    }
+  }
+  auto appended = _db->prepare("SELECT seq, msg FROM msg_appends WHERE uuid = ? ORDER BY seq");
+  appended.bind(1, std::string_view(uuid));
+  while (appended.step()) {
+    try {
+      if (!appended.isText(1)) throw DecodeError("msg", "must be a text");
+      MsgInfo message = MsgInfo::fromJson(Json::parse(appended.textView(1)));
+      if (!chat) {
+        chat.emplace();
+        chat->uuid = uuid;
+        chat->version = "0";
+        untold = ~0u;
+      }
+      chat->msgLists.pushFront(std::move(message));
+    } catch (const std::exception& e) {
+      _damagedTexts[uuid].insert(appended.integer(0));
+      logger().warning("A stored message cannot be read and is skipped: " + uuid, e.what());
+    }
+  }
+  if (chat && untold != 0) takeUntoldFromTexts(*chat, untold);
+  return chat;
 }
 
 std::vector<ChatModel> ChatDatabase::getAllChats() {
@@ -644,6 +706,8 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
     });
   }
   if (chats.empty() && unreadTable) throw *unreadTable;
+  _known.clear();
+  for (const auto& chat : chats) _known.insert(chat.uuid);
   sortAllChat(chats);
   return chats;
 }

@@ -33,6 +33,9 @@ struct ChatWrite {
 // written over nor deleted by a later write: a chat's row read only in part is copied as it is into
 // the table "damaged_chats" before its chat is written again (or deleted), and an appended text that
 // cannot be read stays where it is. A row whose id cannot be read is left as it is.
+// Nor is a chat's row replaced by a write that did not read it: a chat written whole whose row this
+// connection has not read (the store could not be read when the chats were loaded) keeps the stored
+// messages behind the written ones.
 // Used from one thread at a time (the chat controller keeps it off the user interface and off the
 // networking loop).
 class ChatDatabase {
@@ -64,7 +67,8 @@ class ChatDatabase {
   void updateChat(const ChatModel& chat) { updateChats({chat}); }
   // All in one transaction. An append to a chat that has no row writes the chat whole. A chat whose
   // row the last read read only in part is written whole too, after its row was kept in
-  // "damaged_chats".
+  // "damaged_chats". A chat written whole whose stored row and texts were not read by this connection
+  // is merged with them (ChatModel::mergeStored).
   void writeChats(const std::vector<ChatWrite>& writes);
   // Every stored chat in chat order, with what can be read of it; what cannot is told in a warning and
   // left as it is in the store until the chat is written again.
@@ -84,6 +88,9 @@ class ChatDatabase {
   std::vector<ChatModel> readChats(bool salvage);
   void keepDamagedRow(const std::string& uuid);
   void clearAppended(const std::string& uuid);
+  // The chat as its row and appended texts hold it, none when neither is there; `partlyRead` tells
+  // that its row could be read only in part.
+  std::optional<ChatModel> storedChat(const std::string& uuid, bool& partlyRead);
 
   std::unique_ptr<SqliteConnection> _db;
   Opening _opening = Opening::kept;
@@ -91,6 +98,9 @@ class ChatDatabase {
   // chat id the appended texts it could not read (by their "seq").
   std::set<std::string, std::less<>> _partlyRead;
   std::map<std::string, std::set<std::int64_t>, std::less<>> _damagedTexts;
+  // The chats whose stored state this connection knows: the ones the last read read, and the ones it
+  // wrote where nothing was stored.
+  std::set<std::string, std::less<>> _known;
 };
 
 }  // namespace kestrow

@@ -404,5 +404,42 @@ TEST_F(ChatControllerTest, a_text_received_before_the_stored_chats_are_read_keep
   }
 }
 
+// A store held by another program when the chats are first read: the start shows no chats, a text
+// from a device with a stored chat is stored all the same, and once the store can be read again the
+// chat shows its stored texts with the new one, then and after a restart.
+TEST_F(ChatControllerTest,
+       a_text_while_the_store_could_not_be_read_keeps_the_stored_texts_and_they_show_later) {
+  const auto file = dir / ChatDatabase::fileName;
+  for (std::int64_t id : {1, 2, 3}) onLoop([&](ChatController& c) { c.addMsgInfo(received("peer", id)); });
+  reopen();
+  ASSERT_EQ(state()->find("peer")->msgLists.size(), 3u);
+  loop.callSync([&] {
+    controller = std::make_unique<ChatController>(loop.context().get_executor(),
+                                                  std::make_shared<ChatStoreWorker>(file), "me", clock);
+  });
+  {
+    SqliteConnection other(file);
+    other.exec("BEGIN EXCLUSIVE");
+    // Waits out SQLite's own busy time-out.
+    runOn(loop, controller->getChatList());
+    other.exec("COMMIT");
+  }
+  EXPECT_TRUE(state()->chats.empty());
+  ASSERT_TRUE(runOn(loop, controller->receiveText(received("peer", 4).toJson(), {.ip = "10.0.0.9"})));
+  // The stored chats are read again after a pause.
+  clock.advance(std::chrono::seconds(1));
+  for (int drain = 0; drain < 100 && state()->find("peer")->msgLists.size() < 4; ++drain)
+    runOn(loop, controller->flush());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    const auto chat = state()->find("peer");
+    ASSERT_TRUE(chat);
+    ASSERT_EQ(chat->msgLists.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(chat->msgLists[i].id, 4 - static_cast<std::int64_t>(i));
+    EXPECT_EQ(state()->allUnread, 4);
+    reopen();
+  }
+}
+
 }  // namespace
 }  // namespace kestrow
