@@ -1,6 +1,7 @@
 // The chat store's own reader of a chat's stored messages: a text from the database file, which
 // anything with access to the file may have changed. Both of its ways read the same messages (or
-// fail with the same error) as the complete reader, and nothing else escapes it.
+// fail with the same error) as the complete reader, and nothing else escapes it. Reading what can be
+// read of a text never fails, and of a text read whole gives the same messages.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,5 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(read.error == any.error);
   // The quick pass answers only what the complete reader answers too.
   if (const auto usual = MsgListReader::readUsual(text)) FUZZ_CHECK(any.messages && *usual == *any.messages);
+  const auto readable = MsgListReader::readReadable(text);
+  if (read.messages) FUZZ_CHECK(readable == *read.messages);
   return 0;
 }

@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <limits>
 #include <map>
 
 #include "core/chat/chat_order.h"
+#include "core/chat/msg_list_reader.h"
 #include "core/chat/sqlite_connection.h"
 #include "core/runtime/log_throttle.h"
 #include "core/runtime/logger.h"
@@ -42,11 +44,125 @@ bool tableExists(SqliteConnection& db, const char* name) {
   return query.step();
 }
 
-Json columnValue(const SqliteConnection::Statement& row, int column) {
-  if (row.isNull(column)) return nullptr;
-  if (row.isInteger(column)) return row.integer(column);
-  if (row.isText(column)) return row.text(column);
-  return "<not a text or an integer>";  // read as a type error by the record
+// The columns of "chats", in table order.
+enum ChatColumn : int {
+  uuidColumn,
+  ipColumn,
+  versionColumn,
+  portColumn,
+  httpsColumn,
+  fingerprintColumn,
+  aliasColumn,
+  deviceModelColumn,
+  deviceTypeColumn,
+  scanTimeColumn,
+  msgListsColumn,
+  unReadCountColumn,
+  isOnlineColumn,
+  modifyTimeColumn,
+  chatColumnCount
+};
+
+constexpr std::array<const char*, chatColumnCount> chatColumnNames = {
+    "uuid",        "ip",         "version",  "port",     "https",       "fingerprint", "alias",
+    "deviceModel", "deviceType", "scanTime", "msgLists", "unReadCount", "isOnline",    "modifyTime"};
+
+// One stored value as a read of its row got it.
+struct StoredValue {
+  enum class Type { null, integer, text, other, unreadable };
+  Type type = Type::unreadable;
+  std::int64_t integer = 0;
+  std::string_view text;
+};
+
+// One row as a scan read it; its texts are valid until the scan goes on.
+struct ScannedRow {
+  std::int64_t rowid = 0;
+  std::vector<StoredValue> values;
+};
+
+StoredValue valueOf(const SqliteConnection::Statement& query, int column) {
+  if (query.isNull(column)) return {StoredValue::Type::null};
+  if (query.isInteger(column)) return {StoredValue::Type::integer, query.integer(column)};
+  if (query.isText(column)) return {StoredValue::Type::text, 0, query.textView(column)};
+  return {StoredValue::Type::other};
+}
+
+// A chat read from its row, value by value: a value that cannot be read takes its column's plain
+// default (the ones an older table's missing values take) and is named in `problem`.
+struct ChatReading {
+  ChatModel chat;
+  // The first value that cannot be read and why; empty when the row is read whole.
+  std::string problem;
+  // The peer's fields the row does not give (bits by ChatColumn), which its texts may tell.
+  unsigned untold = 0;
+};
+
+ChatReading readChatRow(std::string_view uuid, const std::vector<StoredValue>& values) {
+  ChatReading reading;
+  ChatModel& c = reading.chat;
+  c.uuid = std::string(uuid);
+  const auto fails = [&](int column, std::string_view why) {
+    reading.untold |= 1u << column;
+    if (reading.problem.empty())
+      reading.problem = std::string(chatColumnNames[column]) + ": " + std::string(why);
+  };
+  const auto text = [&](int column, std::string_view fallback) {
+    const StoredValue& v = values[column];
+    if (v.type == StoredValue::Type::text) return std::string(v.text);
+    fails(column, "must be a text");
+    return std::string(fallback);
+  };
+  const auto integer = [&](int column, std::int64_t fallback) {
+    const StoredValue& v = values[column];
+    if (v.type == StoredValue::Type::integer) return v.integer;
+    fails(column, "must be an integer");
+    return fallback;
+  };
+  c.ip = text(ipColumn, "");
+  c.version = text(versionColumn, "0");
+  c.port = integer(portColumn, 0);
+  c.https = integer(httpsColumn, 0);
+  c.fingerprint = text(fingerprintColumn, "");
+  // A missing name is allowed, and no damage: the device's texts may tell it.
+  if (values[aliasColumn].type == StoredValue::Type::null) {
+    reading.untold |= 1u << aliasColumn;
+  } else {
+    c.alias = text(aliasColumn, "");
+  }
+  if (values[deviceModelColumn].type == StoredValue::Type::text) {
+    c.deviceModel = std::string(values[deviceModelColumn].text);
+  } else if (values[deviceModelColumn].type != StoredValue::Type::null) {
+    fails(deviceModelColumn, "must be a text or null");
+  }
+  c.deviceType = integer(deviceTypeColumn, 2);
+  c.scanTime = integer(scanTimeColumn, 0);
+  const StoredValue& messages = values[msgListsColumn];
+  if (messages.type == StoredValue::Type::text) {
+    try {
+      c.msgLists = MsgListReader::read(messages.text);
+    } catch (const DecodeError& e) {
+      if (reading.problem.empty()) reading.problem = e.what();
+      c.msgLists = MsgListReader::readReadable(messages.text);
+    }
+  } else if (reading.problem.empty()) {
+    reading.problem = "msgLists: must be the JSON text of an array";
+  }
+  c.unReadCount = integer(unReadCountColumn, 0);
+  c.isOnline = integer(isOnlineColumn, 0);
+  c.modifyTime = integer(modifyTimeColumn, 0);
+  return reading;
+}
+
+// The peer's fields that its chat's row does not give, as its newest text from it tells them.
+void takeUntoldFromTexts(ChatModel& chat, unsigned untold) {
+  const auto newest =
+      std::find_if(chat.msgLists.begin(), chat.msgLists.end(), [](const MsgInfo& m) { return m.received(); });
+  if (newest == chat.msgLists.end()) return;
+  if (untold & (1u << ipColumn)) chat.ip = newest->ip;
+  if (untold & (1u << aliasColumn)) chat.alias = newest->alias;
+  if (untold & (1u << deviceModelColumn)) chat.deviceModel = newest->deviceModel;
+  if (untold & (1u << deviceTypeColumn)) chat.deviceType = newest->deviceType;
 }
 
 // Writes one chat whole, replacing its row or adding one.
@@ -123,36 +239,134 @@ void runWith(SqliteConnection::Statement& statement, std::string_view uuid) {
   statement.reset();
 }
 
+// The first read of the file. A plain error there is the file's own (its header gives a format this
+// SQLite does not read): it cannot be opened, as a damaged one. Busy, locked, out of reach and the
+// like keep their own codes, and the file is left alone.
 void checkIntact(SqliteConnection& db) {
-  auto check = db.prepare("PRAGMA quick_check(1)");
-  const std::string verdict = check.step() ? check.text(0) : std::string("no answer");
+  std::string verdict;
+  try {
+    auto check = db.prepare("PRAGMA quick_check(1)");
+    verdict = check.step() ? check.text(0) : std::string("no answer");
+  } catch (const SqliteError& e) {
+    if (e.code() == SQLITE_ERROR)
+      throw SqliteError(std::string("The file cannot be read: ") + e.what(), SQLITE_NOTADB);
+    throw;
+  }
   if (verdict != "ok") throw SqliteError("The file is damaged: " + verdict, SQLITE_CORRUPT);
 }
 
-// Steps through `sql` (which selects the rowid first and takes the rowid to start after as its one
-// parameter, in rowid order), calling `row` for each. In salvage a damaged part is stepped over by
-// starting again further on, each time twice as far, so rows beyond the damage are still reached;
-// each step over is told to `damageLog`.
-template <class Row>
-void scan(SqliteConnection& db, const std::string& sql, bool salvage, LogThrottle& damageLog, Row row) {
-  std::int64_t after = std::numeric_limits<std::int64_t>::min();
-  std::int64_t jump = 1;
-  for (int failures = 0;; ++failures) {
+// The rowid of the first row of `table` from `from` on, none at its end; throws where its pages cannot
+// be read.
+std::optional<std::int64_t> firstRowFrom(SqliteConnection& db, const std::string& table, std::int64_t from) {
+  auto query =
+      db.prepare("SELECT rowid FROM " + table + " NOT INDEXED WHERE rowid >= ? ORDER BY rowid LIMIT 1");
+  query.bind(1, from);
+  if (!query.step()) return std::nullopt;
+  return query.integer(0);
+}
+
+bool readsFrom(SqliteConnection& db, const std::string& table, std::int64_t from) {
+  try {
+    firstRowFrom(db, table, from);
+    return true;
+  } catch (const SqliteError&) {
+    return false;
+  }
+}
+
+// One row whose values cannot all be read together, read value by value: a value that cannot be read
+// is `unreadable`. `texts` holds the texts read.
+ScannedRow readValueByValue(SqliteConnection& db, const std::string& table,
+                            const std::vector<std::string>& columns, std::int64_t rowid,
+                            std::vector<std::string>& texts) {
+  ScannedRow row{rowid, std::vector<StoredValue>(columns.size())};
+  texts.assign(columns.size(), std::string());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
     try {
-      auto query = db.prepare(sql);
-      query.bind(1, after);
+      auto query = db.prepare("SELECT " + columns[i] + " FROM " + table + " NOT INDEXED WHERE rowid = ?");
+      query.bind(1, rowid);
+      if (!query.step()) continue;
+      row.values[i] = valueOf(query, 0);
+      if (row.values[i].type == StoredValue::Type::text) {
+        texts[i] = std::string(row.values[i].text);
+        row.values[i].text = texts[i];
+      }
+    } catch (const SqliteError&) {
+      row.values[i] = StoredValue{};
+    }
+  }
+  return row;
+}
+
+// Steps through `table` in rowid order, calling `row` with the values of `columns` of each row. In
+// salvage nothing damaged stops it: a row whose values cannot be read together is read value by
+// value, and pages that cannot be read are stepped over, however many, by starting again further on,
+// each time twice as far, and then back to the nearest start that reads again, so that no row
+// beyond them that can be read is missed. Each part stepped over is told to `damageLog`. A table
+// that cannot be read at all (its schema) throws.
+template <class Row>
+void scan(SqliteConnection& db, const std::string& table, const std::vector<std::string>& columns,
+          bool salvage, LogThrottle& damageLog, Row row) {
+  std::string sql = "SELECT rowid";
+  for (const auto& column : columns) sql += ", " + column;
+  sql += " FROM " + table + " NOT INDEXED WHERE rowid >= ? ORDER BY rowid";
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  std::int64_t from = std::numeric_limits<std::int64_t>::min();
+  ScannedRow scanned;
+  std::vector<std::string> texts;
+  for (;;) {
+    auto query = db.prepare(sql);
+    try {
+      query.bind(1, from);
       while (query.step()) {
-        after = query.integer(0);
-        jump = 1;
-        row(query);
+        scanned.rowid = query.integer(0);
+        scanned.values.clear();
+        for (int i = 1; i <= static_cast<int>(columns.size()); ++i)
+          scanned.values.push_back(valueOf(query, i));
+        row(scanned);
+        if (scanned.rowid == last) return;
+        from = scanned.rowid + 1;
       }
       return;
     } catch (const SqliteError& e) {
-      if (!salvage || failures >= 48) throw;
+      if (!salvage) throw;
+      std::optional<std::int64_t> next;
+      bool pagesRead = true;
+      try {
+        next = firstRowFrom(db, table, from);
+      } catch (const SqliteError&) {
+        pagesRead = false;
+      }
+      if (pagesRead) {
+        if (!next) return;
+        row(readValueByValue(db, table, columns, *next, texts));
+        if (*next == last) return;
+        from = *next + 1;
+        continue;
+      }
       damageLog.log("the chat store", "Stepping over a damaged part of the chat store", e.what());
-      if (after == std::numeric_limits<std::int64_t>::min()) after = 0;
-      after += jump;
-      jump *= 2;
+      // No read starts at `failed`; `failed + distance` is tried until one does.
+      std::int64_t failed = std::max<std::int64_t>(from, 0);
+      std::int64_t distance = 1;
+      std::optional<std::int64_t> reads;
+      while (failed <= last - distance) {
+        if (readsFrom(db, table, failed + distance)) {
+          reads = failed + distance;
+          break;
+        }
+        failed += distance;
+        if (distance <= last / 2) distance *= 2;
+      }
+      if (!reads) return;
+      while (*reads - failed > 1) {
+        const std::int64_t middle = failed + (*reads - failed) / 2;
+        if (readsFrom(db, table, middle)) {
+          reads = middle;
+        } else {
+          failed = middle;
+        }
+      }
+      from = *reads;
     }
   }
 }
@@ -236,19 +450,24 @@ void ChatDatabase::updateChats(const std::vector<std::shared_ptr<const ChatModel
 
 void ChatDatabase::writeChats(const std::vector<ChatWrite>& writes) {
   std::set<std::string, std::less<>> keptAside;
+  std::set<std::string, std::less<>> created;
+  std::set<std::string, std::less<>> merged;
   _db->transaction([&] {
     keptAside.clear();
+    created.clear();
+    merged.clear();
     auto upsert = prepareUpsert(*_db);
     auto update = prepareRowUpdate(*_db);
     auto append = _db->prepare("INSERT INTO msg_appends (uuid, msg) VALUES (?, ?)");
     for (const auto& write : writes) {
       const ChatModel& chat = *write.chat;
       if (chat.uuid.empty()) continue;
-      // A row that could not be read is never written over: what memory holds of its chat is not it.
-      if (_unreadableRows.contains(chat.uuid) && !keptAside.contains(chat.uuid)) {
+      // A row read only in part is never written over: it is kept as it is, and the chat as read is
+      // written whole in its place (an append would leave its damaged messages to be read again).
+      if (_partlyRead.contains(chat.uuid) && !keptAside.contains(chat.uuid)) {
         keepDamagedRow(chat.uuid);
         keptAside.insert(chat.uuid);
-        writeRow(upsert, withStrandedTexts(chat));
+        writeRow(upsert, chat);
         clearAppended(chat.uuid);
         continue;
       }
@@ -262,36 +481,38 @@ void ChatDatabase::writeChats(const std::vector<ChatWrite>& writes) {
         }
         continue;
       }
+      if (!_known.contains(chat.uuid)) {
+        // Written by one who never saw what is stored (the store could not be read at the start):
+        // the stored messages stay behind the written ones.
+        bool partlyRead = false;
+        if (auto stored = storedChat(chat.uuid, partlyRead)) {
+          if (partlyRead) {
+            keepDamagedRow(chat.uuid);
+            keptAside.insert(chat.uuid);
+          }
+          writeRow(upsert, ChatModel::mergeStored(*stored, chat));
+          clearAppended(chat.uuid);
+          merged.insert(chat.uuid);
+          continue;
+        }
+        created.insert(chat.uuid);
+      }
       writeRow(upsert, chat);
       clearAppended(chat.uuid);
     }
   });
+  _known.insert(created.begin(), created.end());
+  for (const auto& uuid : merged) {
+    logger().info("A chat written before its stored messages were read keeps them behind the new ones: " +
+                  uuid);
+  }
   for (const auto& uuid : keptAside) {
-    _unreadableRows.erase(uuid);
-    if (const auto stranded = _stranded.find(uuid); stranded != _stranded.end()) _stranded.erase(stranded);
+    _partlyRead.erase(uuid);
     logger().warning(
-        "A stored chat that cannot be read is kept as it was in the table damaged_chats, and its chat is "
-        "written anew with the texts that can be read: " +
+        "A stored chat that could be read only in part is kept as it was in the table damaged_chats, and "
+        "its chat is written anew with what could be read: " +
         uuid);
   }
-}
-
-ChatModel ChatDatabase::withStrandedTexts(const ChatModel& chat) const {
-  const auto stranded = _stranded.find(chat.uuid);
-  if (stranded == _stranded.end()) return chat;
-  // They are older than anything the chat gained since they were read; the ones the chat already holds
-  // (put back by its owner) are not doubled.
-  std::set<std::string> held;
-  for (const auto& message : chat.msgLists) held.insert(message.toJson().dump());
-  std::vector<MsgInfo> messages = chat.msgLists.toVector();
-  const std::size_t own = messages.size();
-  for (const auto& message : stranded->second) {
-    if (!held.contains(message.toJson().dump())) messages.push_back(message);
-  }
-  if (messages.size() == own) return chat;
-  ChatModel whole = chat;
-  whole.msgLists = MsgList(std::move(messages));
-  return whole;
 }
 
 // Copied as it is, every value of its own type: the table's columns take any value unchanged.
@@ -307,8 +528,8 @@ void ChatDatabase::keepDamagedRow(const std::string& uuid) {
   keep.step();
 }
 
-// The texts appended to a chat that is written whole are in its row now, but for the ones that could
-// not be read: those stay.
+// The texts appended to a chat that is written whole (or deleted) are in its row now, but for the
+// ones that could not be read: those stay.
 void ChatDatabase::clearAppended(const std::string& uuid) {
   const auto damaged = _damagedTexts.find(uuid);
   if (damaged == _damagedTexts.end()) {
@@ -330,6 +551,43 @@ void ChatDatabase::clearAppended(const std::string& uuid) {
   }
 }
 
+std::optional<ChatModel> ChatDatabase::storedChat(const std::string& uuid, bool& partlyRead) {
+  std::optional<ChatModel> chat;
+  unsigned untold = 0;
+  {
+    auto row = _db->prepare(std::string("SELECT ") + columnNames + " FROM chats WHERE uuid = ?");
+    row.bind(1, std::string_view(uuid));
+    if (row.step()) {
+      std::vector<StoredValue> values;
+      for (int i = 0; i < chatColumnCount; ++i) values.push_back(valueOf(row, i));
+      ChatReading reading = readChatRow(uuid, values);
+      partlyRead = !reading.problem.empty();
+      untold = reading.untold;
+      chat = std::move(reading.chat);
+    }
+  }
+  auto appended = _db->prepare("SELECT seq, msg FROM msg_appends WHERE uuid = ? ORDER BY seq");
+  appended.bind(1, std::string_view(uuid));
+  while (appended.step()) {
+    try {
+      if (!appended.isText(1)) throw DecodeError("msg", "must be a text");
+      MsgInfo message = MsgInfo::fromJson(Json::parse(appended.textView(1)));
+      if (!chat) {
+        chat.emplace();
+        chat->uuid = uuid;
+        chat->version = "0";
+        untold = ~0u;
+      }
+      chat->msgLists.pushFront(std::move(message));
+    } catch (const std::exception& e) {
+      _damagedTexts[uuid].insert(appended.integer(0));
+      logger().warning("A stored message cannot be read and is skipped: " + uuid, e.what());
+    }
+  }
+  if (chat && untold != 0) takeUntoldFromTexts(*chat, untold);
+  return chat;
+}
+
 std::vector<ChatModel> ChatDatabase::getAllChats() {
   return readChats(false);
 }
@@ -339,15 +597,12 @@ std::vector<ChatModel> ChatDatabase::salvageChats() {
 }
 
 std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
-  static constexpr const char* keys[] = {
-      "uuid",        "ip",         "version",  "port",     "https",       "fingerprint", "alias",
-      "deviceModel", "deviceType", "scanTime", "msgLists", "unReadCount", "isOnline",    "modifyTime"};
   std::vector<ChatModel> chats;
   std::map<std::string, std::size_t, std::less<>> positions;
-  _unreadableRows.clear();
+  // Per chat, the peer's fields its row does not give.
+  std::map<std::size_t, unsigned> untold;
+  _partlyRead.clear();
   _damagedTexts.clear();
-  _stranded.clear();
-  constexpr int msgListsColumn = 10;
   // A store damaged at its root fails each step over alike, dozens of times: the first ones are
   // written, and one line says how many more there were.
   LogThrottle damageLog(logger(), LogLevel::warning, LogThrottle::Limits{.perSource = 3, .perMinute = 3});
@@ -362,86 +617,111 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
       for (LogThrottle* log : logs) log->flush();
     }
   } summary{{&damageLog, &chatLog, &textLog}};
+  // A salvage keeps what one table gave when the other cannot be read at all.
+  std::optional<SqliteError> unreadTable;
+  const auto readTable = [&](auto read) {
+    try {
+      read();
+    } catch (const SqliteError& e) {
+      if (!salvage) throw;
+      if (!unreadTable) unreadTable = e;
+    }
+  };
+  static const std::vector<std::string> chatColumns(chatColumnNames.begin(), chatColumnNames.end());
   // The table itself, never an index: a damaged index hides no row.
-  scan(*_db,
-       std::string("SELECT rowid, ") + columnNames + " FROM chats NOT INDEXED WHERE rowid > ? ORDER BY rowid",
-       salvage, damageLog, [&](const SqliteConnection::Statement& query) {
-         if (query.isNull(1) || query.textView(1).empty()) return;
-         // The messages' text, nearly all of the row, is read where SQLite holds it.
-         const bool messagesAsText = query.isText(1 + msgListsColumn);
-         Json row = Json::object();
-         for (int i = 0; i < 14; ++i) {
-           if (i != msgListsColumn || !messagesAsText) row[keys[i]] = columnValue(query, i + 1);
-         }
-         try {
-           ChatModel chat = messagesAsText ? ChatModel::fromJson(row, query.textView(1 + msgListsColumn))
-                                           : ChatModel::fromJson(row);
-           if (positions.contains(chat.uuid)) return;
-           positions.emplace(chat.uuid, chats.size());
-           chats.push_back(std::move(chat));
-         } catch (const std::exception& e) {
-           _unreadableRows.insert(query.text(1));
-           chatLog.log("the stored chats", "A stored chat cannot be read and is skipped: " + query.text(1),
-                       e.what());
-         }
-       });
+  readTable([&] {
+    scan(*_db, "chats", chatColumns, salvage, damageLog, [&](const ScannedRow& row) {
+      const StoredValue& key = row.values[uuidColumn];
+      if (key.type != StoredValue::Type::text || key.text.empty()) {
+        // Without its id a row is no one's chat: it stays as it is. An empty or missing id is an
+        // older program's row without a device, no damage.
+        if (key.type != StoredValue::Type::text && key.type != StoredValue::Type::null) {
+          chatLog.log("the stored chats", "A stored chat whose id cannot be read is left as it is",
+                      "uuid: must be a text");
+        }
+        return;
+      }
+      if (positions.contains(key.text)) return;
+      ChatReading reading = readChatRow(key.text, row.values);
+      if (!reading.problem.empty()) {
+        _partlyRead.insert(reading.chat.uuid);
+        chatLog.log("the stored chats",
+                    "Part of a stored chat cannot be read and is left out: " + reading.chat.uuid,
+                    reading.problem);
+      }
+      if (reading.untold != 0) untold.emplace(chats.size(), reading.untold);
+      positions.emplace(reading.chat.uuid, chats.size());
+      chats.push_back(std::move(reading.chat));
+    });
+  });
   // Messages added since the rows were last written whole, oldest first.
-  std::map<std::string, bool> appended;
-  std::vector<std::int64_t> folded;  // the appended rows read into their chats
-  if (tableExists(*_db, "msg_appends")) {
-    scan(*_db, "SELECT seq, uuid, msg FROM msg_appends WHERE seq > ? ORDER BY seq", salvage, damageLog,
-         [&](const SqliteConnection::Statement& query) {
-           const auto uuid = query.textView(1);
-           const auto at = positions.find(uuid);
-           // The texts of a chat whose row cannot be read are read all the same: they are what is left
-           // of it, and go into its row when it is written again.
-           const bool stranded = at == positions.end() && _unreadableRows.contains(uuid);
-           if (at == positions.end() && !stranded) return;
-           try {
-             MsgInfo message = MsgInfo::fromJson(Json::parse(query.textView(2)));
-             if (stranded) {
-               _stranded[std::string(uuid)].pushFront(std::move(message));
-               return;
-             }
-             chats[at->second].msgLists.pushFront(std::move(message));
-             appended[at->first] = true;
-             folded.push_back(query.integer(0));
-           } catch (const std::exception& e) {
-             _damagedTexts[std::string(uuid)].insert(query.integer(0));
-             textLog.log("the appended texts",
-                         "A stored message cannot be read and is skipped: " + std::string(uuid), e.what());
-           }
-         });
-  }
-  if (!salvage && !appended.empty()) {
+  std::map<std::string, std::vector<std::int64_t>> folded;  // per chat, the appended rows read into it
+  readTable([&] {
+    if (!tableExists(*_db, "msg_appends")) return;
+    scan(*_db, "msg_appends", {"uuid", "msg"}, salvage, damageLog, [&](const ScannedRow& row) {
+      const StoredValue& key = row.values[0];
+      // A text without a chat's id is no one's: it stays as it is.
+      if (key.type != StoredValue::Type::text || key.text.empty()) return;
+      const StoredValue& text = row.values[1];
+      try {
+        if (text.type != StoredValue::Type::text) throw DecodeError("msg", "must be a text");
+        MsgInfo message = MsgInfo::fromJson(Json::parse(text.text));
+        auto at = positions.find(key.text);
+        if (at == positions.end()) {
+          // The texts of a chat whose row cannot be read (or is gone with a damaged page) are what is
+          // left of it: they make that chat, which the device's texts tell of.
+          ChatModel chat;
+          chat.uuid = std::string(key.text);
+          chat.version = "0";
+          untold.emplace(chats.size(), ~0u);
+          at = positions.emplace(chat.uuid, chats.size()).first;
+          chats.push_back(std::move(chat));
+        }
+        chats[at->second].msgLists.pushFront(std::move(message));
+        folded[at->first].push_back(row.rowid);
+      } catch (const std::exception& e) {
+        _damagedTexts[std::string(key.text)].insert(row.rowid);
+        textLog.log("the appended texts",
+                    "A stored message cannot be read and is skipped: " + std::string(key.text), e.what());
+      }
+    });
+  });
+  for (const auto& [position, fields] : untold) takeUntoldFromTexts(chats[position], fields);
+  if (!salvage && !folded.empty()) {
     // Folded into their rows, so that the table of chats holds every message again. Only the rows read
-    // go: a damaged one, or one of a chat that cannot be read, stays as it was.
+    // go: a damaged one stays as it was, and so does a chat's row read only in part, until its chat is
+    // written again.
     _db->transaction([&] {
       auto upsert = prepareUpsert(*_db);
-      for (const auto& [uuid, yes] : appended) writeRow(upsert, chats[positions.at(uuid)]);
       auto remove = _db->prepare("DELETE FROM msg_appends WHERE seq = ?");
-      for (const std::int64_t seq : folded) {
-        remove.bind(1, seq);
-        remove.step();
-        remove.reset();
+      for (const auto& [uuid, seqs] : folded) {
+        if (_partlyRead.contains(uuid)) continue;
+        writeRow(upsert, chats[positions.at(uuid)]);
+        for (const std::int64_t seq : seqs) {
+          remove.bind(1, seq);
+          remove.step();
+          remove.reset();
+        }
       }
     });
   }
+  if (chats.empty() && unreadTable) throw *unreadTable;
+  _known.clear();
+  for (const auto& chat : chats) _known.insert(chat.uuid);
   sortAllChat(chats);
   return chats;
 }
 
 void ChatDatabase::deleteChat(const std::string& uuid) {
-  const bool unreadable = _unreadableRows.contains(uuid);
+  const bool partlyRead = _partlyRead.contains(uuid);
   _db->transaction([&] {
     // Only what could be read is the person's to delete.
-    if (unreadable) keepDamagedRow(uuid);
+    if (partlyRead) keepDamagedRow(uuid);
     auto remove = _db->prepare("DELETE FROM chats WHERE uuid = ?");
     runWith(remove, uuid);
-    auto appended = _db->prepare("DELETE FROM msg_appends WHERE uuid = ?");
-    runWith(appended, uuid);
+    clearAppended(uuid);
   });
-  if (unreadable) _unreadableRows.erase(uuid);
+  if (partlyRead) _partlyRead.erase(uuid);
 }
 
 void ChatDatabase::sortAllChat(std::vector<ChatModel>& chats) {

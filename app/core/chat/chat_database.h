@@ -27,9 +27,15 @@ struct ChatWrite {
 // A message added to a stored chat goes to the table "msg_appends" (its JSON text, as in the row's
 // list) instead of rewriting the chat's whole list; reading the chats folds them back into their
 // rows, so that "chats" alone holds everything again after every start.
-// What cannot be read is never written over nor deleted by a later write: a chat's row that cannot be
-// read is copied as it is into the table "damaged_chats" before its chat is written again, and an
-// appended text that cannot be read stays where it is.
+// A read shows what the store still holds: a value of a row that cannot be read takes a plain default
+// (or what the device's newest text tells), a message that cannot be read is left out alone, and
+// texts appended to a chat whose row cannot be read make that chat. What cannot be read is never
+// written over nor deleted by a later write: a chat's row read only in part is copied as it is into
+// the table "damaged_chats" before its chat is written again (or deleted), and an appended text that
+// cannot be read stays where it is. A row whose id cannot be read is left as it is.
+// Nor is a chat's row replaced by a write that did not read it: a chat written whole whose row this
+// connection has not read (the store could not be read when the chats were loaded) keeps the stored
+// messages behind the written ones.
 // Used from one thread at a time (the chat controller keeps it off the user interface and off the
 // networking loop).
 class ChatDatabase {
@@ -60,17 +66,18 @@ class ChatDatabase {
   void updateChats(const std::vector<std::shared_ptr<const ChatModel>>& chats);
   void updateChat(const ChatModel& chat) { updateChats({chat}); }
   // All in one transaction. An append to a chat that has no row writes the chat whole. A chat whose
-  // row the last read could not read is written whole too, after its row was kept in "damaged_chats",
-  // and with the texts appended to that row (strandedTexts) behind its own.
+  // row the last read read only in part is written whole too, after its row was kept in
+  // "damaged_chats". A chat written whole whose stored row and texts were not read by this connection
+  // is merged with them (ChatModel::mergeStored).
   void writeChats(const std::vector<ChatWrite>& writes);
-  // Every stored chat in chat order. A row that cannot be read is left in the table and skipped with
-  // a warning, so one damaged chat never hides the others.
+  // Every stored chat in chat order, with what can be read of it; what cannot is told in a warning and
+  // left as it is in the store until the chat is written again.
   std::vector<ChatModel> getAllChats();
-  // The texts appended to the chats whose rows the last read skipped, newest first per chat id. They
-  // stay in the store until their chat is written again, which takes them into its row.
-  const std::map<std::string, MsgList, std::less<>>& strandedTexts() const { return _stranded; }
-  // The same from a damaged file: every row that can still be reached, read past the damage.
+  // The same from a damaged file: every row and appended text that can still be reached, read past
+  // any number of damaged parts and a row's values one by one. Throws only when nothing can be read.
   std::vector<ChatModel> salvageChats();
+  // Removes the chat's row and the appended texts read into it; a row read only in part goes to
+  // "damaged_chats", and the chat's appended texts that cannot be read stay.
   void deleteChat(const std::string& uuid);
 
   static void sortAllChat(std::vector<ChatModel>& chats);
@@ -79,18 +86,21 @@ class ChatDatabase {
   Opening createDatabase();
   void migrate();
   std::vector<ChatModel> readChats(bool salvage);
-  // `chat` with the stranded texts of its id that it does not hold yet, behind its own.
-  ChatModel withStrandedTexts(const ChatModel& chat) const;
   void keepDamagedRow(const std::string& uuid);
   void clearAppended(const std::string& uuid);
+  // The chat as its row and appended texts hold it, none when neither is there; `partlyRead` tells
+  // that its row could be read only in part.
+  std::optional<ChatModel> storedChat(const std::string& uuid, bool& partlyRead);
 
   std::unique_ptr<SqliteConnection> _db;
   Opening _opening = Opening::kept;
-  // What the last read could not read: the ids of the chats whose rows it skipped, and per chat id
-  // the appended texts it skipped (by their "seq").
-  std::set<std::string, std::less<>> _unreadableRows;
+  // What the last read could not read: the ids of the chats whose rows it read only in part, and per
+  // chat id the appended texts it could not read (by their "seq").
+  std::set<std::string, std::less<>> _partlyRead;
   std::map<std::string, std::set<std::int64_t>, std::less<>> _damagedTexts;
-  std::map<std::string, MsgList, std::less<>> _stranded;
+  // The chats whose stored state this connection knows: the ones the last read read, and the ones it
+  // wrote where nothing was stored.
+  std::set<std::string, std::less<>> _known;
 };
 
 }  // namespace kestrow

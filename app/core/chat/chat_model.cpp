@@ -1,6 +1,8 @@
 #include "core/chat/chat_model.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "core/chat/chat_json.h"
 #include "core/chat/msg_list_reader.h"
@@ -124,6 +126,28 @@ Device ChatModel::toDevice() const {
   d.download = false;
   d.scanTime = 0;
   return d;
+}
+
+ChatModel ChatModel::mergeStored(const ChatModel& stored, const ChatModel& newer) {
+  ChatModel merged = newer;
+  if (newer.version == "0") {
+    merged = stored;
+    merged.isOnline = newer.isOnline;
+    merged.scanTime = newer.scanTime;
+  }
+  merged.msgLists = stored.msgLists;
+  using Key = std::tuple<std::int64_t, std::int64_t, std::string_view>;
+  std::set<Key> held;
+  for (const auto& m : newer.msgLists) held.emplace(m.id, m.isMine, m.msg);
+  if (!held.empty()) {
+    merged.msgLists.eraseIf([&](const MsgInfo& m) { return held.contains(Key(m.id, m.isMine, m.msg)); });
+  }
+  std::vector<const MsgInfo*> gained;
+  for (const auto& message : newer.msgLists) gained.push_back(&message);
+  for (auto it = gained.rbegin(); it != gained.rend(); ++it) merged.msgLists.pushFront(**it);
+  merged.unReadCount = stored.unReadCount;
+  merged.modifyTime = std::max(stored.modifyTime, newer.modifyTime);
+  return merged;
 }
 
 }  // namespace kestrow

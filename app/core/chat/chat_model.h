@@ -60,6 +60,11 @@ struct ChatModel {
   static ChatModel toChatModel(const Device& device, const ChatModel* existing, std::int64_t nowMillis);
   // The peer as a send target: the chat's own address, port, scheme and (when known) fingerprint.
   Device toDevice() const;
+  // A stored chat with what changed of it while it was not read: the messages `newer` holds in front
+  // of the stored ones (a stored message it holds too, by id, side and text, once), and the peer as
+  // `newer` tells it. A chat that only a message made knows the peer from that message alone: the
+  // stored peer fields stay then.
+  static ChatModel mergeStored(const ChatModel& stored, const ChatModel& newer);
 };
 
 // The code of a device type in the chat records: its position plus one.

@@ -37,11 +37,12 @@ std::filesystem::path ChatStoreRecovery::asideName(const std::filesystem::path& 
 std::unique_ptr<ChatDatabase> ChatStoreRecovery::recover(const std::filesystem::path& file,
                                                          const std::string& reason) {
   std::vector<ChatModel> kept;
+  std::string unread;
   try {
     ChatDatabase damaged(file, ChatDatabase::Salvage{});
     kept = damaged.salvageChats();
   } catch (const std::exception& e) {
-    recoveryLogger().warning("Nothing could be read from the damaged chat store", e.what());
+    unread = e.what();
   }
   const std::filesystem::path aside = asideName(file);
   std::error_code error;
@@ -60,10 +61,11 @@ std::unique_ptr<ChatDatabase> ChatStoreRecovery::recover(const std::filesystem::
   }
   auto fresh = std::make_unique<ChatDatabase>(file);
   fresh->updateChats(kept);
+  // One line tells it all, what could not be read of the file included.
   recoveryLogger().warning(fmt::format(
       "The chat store was damaged ({}): it was moved aside to {} and a new store holds the {} chats that "
-      "could be read from it",
-      reason, aside.string(), kept.size()));
+      "could be read from it{}",
+      reason, aside.string(), kept.size(), unread.empty() ? "" : " (nothing could be read: " + unread + ")"));
   return fresh;
 }
 

@@ -8,7 +8,8 @@
 
 namespace kestrow {
 
-// What is done with a chat store that SQLite finds damaged: nothing of it is lost or overwritten.
+// What is done with a chat store that SQLite finds damaged or cannot read (SqliteError::damaged):
+// nothing of it is lost or overwritten.
 class ChatStoreRecovery {
  public:
   // Reads every chat that can still be read from the damaged `file`, moves the file and its journals

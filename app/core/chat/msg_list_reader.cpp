@@ -331,7 +331,8 @@ class UsualScanner {
 
 // The complete reader: nlohmann's parser decides what is JSON; this handler keeps, per message key,
 // only what MsgInfo::fromJson would ask of the value that stands last for it (a repeated key takes its
-// last value, as in a parsed document).
+// last value, as in a parsed document). An element that is not a message is left out alone: the first
+// one gives the error, and the messages around it are kept for a reading of what can be read.
 class CompleteReader {
  public:
   using number_integer_t = Json::number_integer_t;
@@ -351,7 +352,7 @@ class CompleteReader {
   bool binary(binary_t&) { return false; }
 
   bool string(string_t& v) {
-    if (_depth == messageDepth && _field != noField && !_failed) {
+    if (_depth == messageDepth && _field != noField && !_elementFailed) {
       if (std::string* text = textOf(_message, _field)) {
         *text = std::move(v);
       } else if (_field == deviceModelKey) {
@@ -364,6 +365,7 @@ class CompleteReader {
   bool start_object(std::size_t) {
     if (_depth == 0) return open();
     if (_depth == elementDepth) {
+      _elementFailed = false;
       _message = MsgInfo();
       _got.fill(Got::missing);
     } else if (_depth == messageDepth) {
@@ -379,6 +381,7 @@ class CompleteReader {
       return open();
     }
     if (_depth == elementDepth) {
+      _elementFailed = false;
       elementFails(DecodeError("MsgInfo must be a JSON object"));
     } else if (_depth == messageDepth) {
       value(Got::other);
@@ -404,9 +407,22 @@ class CompleteReader {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+    _stoppedAt = position;
+    return false;
+  }
+
+  // Goes on with a text that continues the array read so far after a part that is not JSON: the
+  // message that part was in is left out.
+  void resume() {
+    _depth = 0;
+    _isArray = false;
+    _field = noField;
+  }
 
   bool isArray() const { return _isArray; }
+  // Where the last parse stopped at what is not JSON: the characters read, the failing one included.
+  std::size_t stoppedAt() const { return _stoppedAt; }
   const std::optional<DecodeError>& error() const { return _error; }
   std::vector<MsgInfo>& messages() { return _messages; }
 
@@ -424,7 +440,7 @@ class CompleteReader {
   }
 
   bool integer(std::int64_t v) {
-    if (_depth == messageDepth && _field != noField && !_failed) {
+    if (_depth == messageDepth && _field != noField && !_elementFailed) {
       if (std::int64_t* number = integerOf(_message, _field)) *number = v;
     }
     return value(Got::integer);
@@ -432,6 +448,7 @@ class CompleteReader {
 
   bool value(Got got) {
     if (_depth == elementDepth) {
+      _elementFailed = false;
       elementFails(DecodeError("MsgInfo must be a JSON object"));
       ++_index;
     } else if (_depth == messageDepth && _field != noField) {
@@ -442,13 +459,13 @@ class CompleteReader {
   }
 
   void elementFails(const DecodeError& error) {
-    if (_failed) return;
-    _failed = true;
-    _error = error.under("msgLists[" + std::to_string(_index) + "]");
+    if (_elementFailed) return;
+    _elementFailed = true;
+    if (!_error) _error = error.under("msgLists[" + std::to_string(_index) + "]");
   }
 
   void finishMessage() {
-    if (!_failed) {
+    if (!_elementFailed) {
       if (auto problem = check()) {
         elementFails(*problem);
       } else {
@@ -500,9 +517,38 @@ class CompleteReader {
   MsgInfo _message;
   std::string _deviceModel;
   std::array<Got, fieldCount> _got{};
-  bool _failed = false;
+  bool _elementFailed = false;
+  std::size_t _stoppedAt = 0;
   std::optional<DecodeError> _error;
   std::vector<MsgInfo> _messages;
+};
+
+// A text read from some point on as the rest of an array: a '[' and then the text.
+class ArrayRest {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  ArrayRest(const char* at, bool opening) : _at(at), _opening(opening) {}
+  const char& operator*() const { return _opening ? bracket : *_at; }
+  ArrayRest& operator++() {
+    if (_opening) {
+      _opening = false;
+    } else {
+      ++_at;
+    }
+    return *this;
+  }
+  bool operator==(const ArrayRest& other) const { return _at == other._at && _opening == other._opening; }
+  bool operator!=(const ArrayRest& other) const { return !(*this == other); }
+
+ private:
+  static constexpr char bracket = '[';
+  const char* _at;
+  bool _opening;
 };
 
 }  // namespace
@@ -527,6 +573,29 @@ std::vector<MsgInfo> MsgListReader::readAny(std::string_view text) {
   const bool parsed = Json::sax_parse(text.data(), text.data() + text.size(), &reader);
   if (!parsed || !reader.isArray()) throw notAnArray();
   if (reader.error()) throw *reader.error();
+  return std::move(reader.messages());
+}
+
+std::vector<MsgInfo> MsgListReader::readReadable(std::string_view text) {
+  // Every message this store writes begins so: where the text stops being JSON, the next one is looked
+  // for from there on.
+  constexpr std::string_view messageStart = R"({"uuid":)";
+  CompleteReader reader;
+  if (Json::sax_parse(text.data(), text.data() + text.size(), &reader)) return std::move(reader.messages());
+  std::size_t from = 0;   // where the last parse began in `text`, after the '[' it was given
+  std::size_t given = 0;  // characters the last parse had before `text[from]`
+  for (;;) {
+    const std::size_t read = reader.stoppedAt();
+    const std::size_t failing = from + (read > given ? read - given - 1 : 0);
+    const std::size_t next = text.find(messageStart, std::max(failing, from + 1));
+    if (next == std::string_view::npos) break;
+    reader.resume();
+    const char* rest = text.data() + next;
+    const char* end = text.data() + text.size();
+    if (Json::sax_parse(ArrayRest(rest, true), ArrayRest(end, false), &reader)) break;
+    from = next;
+    given = 1;
+  }
   return std::move(reader.messages());
 }
 

@@ -20,6 +20,11 @@ class MsgListReader {
   // an array, else for the first element that is not a message the error of MsgInfo::fromJson under
   // "msgLists[i]".
   static std::vector<MsgInfo> read(std::string_view text);
+  // What can be read of a text that `read` refuses, in order, never throwing: each element that is not
+  // a message is left out alone, and where the text stops being JSON (cut short, bytes overwritten)
+  // the reading goes on at the next message that begins as this store writes them. A text `read`
+  // takes gives the same messages.
+  static std::vector<MsgInfo> readReadable(std::string_view text);
 
   // The two ways `read` takes, open to tests. The usual text, as the store writes it (objects with
   // each message key once, whole numbers, strings in valid UTF-8), is read in one quick pass; for any

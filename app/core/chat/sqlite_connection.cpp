@@ -30,7 +30,18 @@ void keepToOwner(const std::filesystem::path& file, bool create) {
 }  // namespace
 
 bool SqliteError::damaged() const {
-  return (_code & 0xFF) == SQLITE_CORRUPT || (_code & 0xFF) == SQLITE_NOTADB;
+  switch (_code & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+      return true;
+    case SQLITE_IOERR:
+      // What the disk could not give; a failed write (a full disk, a lost mount) says nothing of the file.
+      return _code == SQLITE_IOERR_READ || _code == SQLITE_IOERR_SHORT_READ ||
+             _code == SQLITE_IOERR_CORRUPTFS;
+    default:
+      return false;
+  }
 }
 
 SqliteConnection::Statement::Statement(sqlite3* db, std::string_view sql) : _db(db) {

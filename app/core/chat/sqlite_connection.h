@@ -19,7 +19,8 @@ class SqliteError : public std::runtime_error {
   explicit SqliteError(const std::string& text, int code = 0) : std::runtime_error(text), _code(code) {}
   // The extended result code; 0 when it is not SQLite's.
   int code() const { return _code; }
-  // The file is damaged (or not a database at all): it cannot be trusted for anything but salvage.
+  // The file is damaged, not a database at all, or cannot be read from the disk: it cannot be trusted
+  // for anything but salvage. Being busy, locked, out of reach or read-only is not damage.
   bool damaged() const;
 
  private:

@@ -5,10 +5,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "core/chat/sqlite_connection.h"
+#include "core/features/chat/chat_store_worker.h"
+#include "core/runtime/core_loop.h"
 #include "core/runtime/logger.h"
+#include "support/run_on.h"
 #include "support/temp_dir.h"
 
 namespace kestrow {
@@ -56,15 +63,6 @@ std::int64_t storedNumber(const std::filesystem::path& file, const std::string& 
   SqliteConnection raw(file);
   auto q = raw.prepare(sql);
   return q.step() ? q.integer(0) : -1;
-}
-
-// A row's column as SQLite holds it: its type and its bytes.
-std::string storedValue(const std::filesystem::path& file, const std::string& table,
-                        const std::string& uuid) {
-  SqliteConnection raw(file);
-  auto q = raw.prepare("SELECT typeof(msgLists) || ':' || hex(msgLists) FROM " + table + " WHERE uuid = ?");
-  q.bind(1, std::string_view(uuid));
-  return q.step() ? q.text(0) : std::string("<none>");
 }
 
 TEST(ChatDatabase, a_first_open_creates_the_table_and_a_reopen_keeps_it_with_its_chats) {
@@ -134,129 +132,417 @@ TEST(ChatDatabase, texts_carry_an_empty_file_name_and_old_messages_without_one_r
   EXPECT_EQ(chats[0].msgLists[0].msg, "m");
 }
 
-TEST(ChatDatabase, a_damaged_row_is_skipped_and_the_other_chats_still_load) {
-  TempDir dir;
-  const auto file = dir / ChatDatabase::fileName;
-  ChatDatabase db(file);
-  db.updateChats({chat("peer-a"), chat("peer-b")});
-  {
-    SqliteConnection raw(file);
-    raw.exec("UPDATE chats SET msgLists = 'not json' WHERE uuid = 'peer-a'");
+// A row as SQLite holds it: every column's type and bytes.
+std::string storedRow(const std::filesystem::path& file, const std::string& table, const std::string& where) {
+  std::string columns;
+  for (const char* column : {"uuid", "ip", "version", "port", "https", "fingerprint", "alias", "deviceModel",
+                             "deviceType", "scanTime", "msgLists", "unReadCount", "isOnline", "modifyTime"}) {
+    columns += std::string(columns.empty() ? "" : " || '|' || ") + "typeof(" + column + ") || ':' || hex(" +
+               column + ")";
   }
-  const auto chats = db.getAllChats();
-  ASSERT_EQ(chats.size(), 1u);
-  EXPECT_EQ(chats[0].uuid, "peer-b");
-  EXPECT_EQ(rowCount(file), 2);  // kept, not thrown away
+  SqliteConnection raw(file);
+  auto exists = raw.prepare("SELECT name FROM sqlite_master WHERE name = ?");
+  exists.bind(1, std::string_view(table));
+  if (!exists.step()) return "";
+  auto q = raw.prepare("SELECT " + columns + " FROM " + table + " WHERE " + where);
+  std::string rows;
+  while (q.step()) rows += q.text(0) + "\n";
+  return rows;
 }
 
-// Damaged message lists in a real file, each in a chat of its own: every damaged chat is skipped with
-// a warning that names it and what is wrong, its row stays as it was, and every other chat loads,
-// also one whose list only the complete reader takes (written by hand, not by this store).
-// When the device of a damaged chat writes again (its chat made anew, written whole or as an append),
-// nothing of what the store held is lost: the damaged row is kept as it was in "damaged_chats", and the
-// texts appended to the chat, which can be read, stay in it behind the new one, start after start. An
-// appended text that cannot be read stays too, also when its chat is written whole.
-TEST(ChatDatabase, each_damaged_message_list_is_named_and_kept_while_every_other_chat_loads) {
-  TempDir dir;
-  const auto file = dir / ChatDatabase::fileName;
-  const std::string element = text("peer", 5, "x").toJson().dump();
-  struct Damage {
-    std::string uuid;
-    std::string sql;  // the new value of the column, as SQL
-    std::string error;
+std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Overwrites `bytes.size()` bytes at `at` in place, as a failing disk or a torn write would.
+void overwrite(const std::filesystem::path& file, std::int64_t at, const std::string& bytes) {
+  std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+  io.seekp(at);
+  io.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A text received from the device of the chat `uuid`, its body naming it: "<uuid>#<id>|", padded.
+MsgInfo told(const std::string& uuid, std::int64_t id, std::size_t padding = 0) {
+  MsgInfo m = text(uuid, id, uuid + "#" + std::to_string(id) + "|" + std::string(padding, '.'), 0);
+  m.alias = "Calm Fig (phone)";
+  m.ip = "192.168.1.21";
+  m.deviceModel = "Pixel 7";
+  m.deviceType = 1;
+  m.isMine = 1;
+  return m;
+}
+
+// Every kind of damage met in use, each in a store of its own in a real file, opened as the program
+// opens it (ChatStoreWorker, which moves a store it cannot read aside for a new one). The store
+// holds the chat "peer" (20 texts in its row, 3 appended since) and others of about a page each
+// (120 where pages are overwritten, a few elsewhere), with a text appended to each. What can still
+// be read shows: a value of a row that cannot be read takes a plain default or what the device's
+// newest text tells, a message that cannot be read is left out alone, texts appended to a chat
+// whose row cannot be read make that chat, and a salvage steps over any number of damaged pages.
+// Then the device writes again (or its chat is deleted) and the store is opened twice more: what
+// was read stays, with the new text, and what could not be read is kept as it was: a row read in
+// part in "damaged_chats", an appended text that cannot be read where it is, a row whose id cannot
+// be read in its table, a file that cannot be read beside the new one, byte for byte.
+TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_starts_and_new_texts) {
+  constexpr std::int64_t pageBytes = 4096;  // SQLite's default, which the store keeps
+  ChatModel peer = chat("peer");
+  std::vector<MsgInfo> rowTexts;
+  for (std::int64_t id = 20; id >= 1; --id) rowTexts.push_back(told("peer", id));
+  peer.msgLists = rowTexts;
+  const std::string rowList = ChatModel::messagesText(peer.msgLists);
+  // The list with one message's text changed by `change`.
+  const auto listWith = [&](std::int64_t id, const std::function<void(std::string&)>& change) {
+    std::string element = told("peer", id).toJson().dump();
+    const auto at = rowList.find(element);
+    change(element);
+    return rowList.substr(0, at) + element + rowList.substr(at + told("peer", id).toJson().dump().size());
   };
-  const std::vector<Damage> damages = {
-      {"cut", "'[" + element.substr(0, 30) + "'", "msgLists: must be the JSON text of an array"},
-      {"bad-bytes", "CAST(X'5B22FF225D' AS TEXT)", "msgLists: must be the JSON text of an array"},
-      {"blob", "X'5B5D'", "msgLists: must be the JSON text of an array"},
-      {"object", "'{}'", "msgLists: must be the JSON text of an array"},
-      {"keyless", R"('[{"uuid":"p"}]')", "msgLists[0].alias: is missing"},
-      {"nested", "'[" + element + ",[]]'", "msgLists[1]: MsgInfo must be a JSON object"},
-      {"mistyped", "'[" + element + "," + element.substr(0, element.size() - 1) + R"(,"sendTime":1.5}]')",
-       "msgLists[1].sendTime: must be an integer"},
-  };
-  std::vector<ChatModel> stored = {chat("plain", {text("plain", 7, "hi")}), chat("by-hand")};
-  for (const auto& d : damages) stored.push_back(chat(d.uuid, {text(d.uuid, 1, "lost?")}));
-  ChatDatabase db(file);
-  db.updateChats(stored);
-  // Texts appended to each damaged chat before its row was damaged, and one to a good chat that is
-  // damaged itself.
-  constexpr int appendedPerChat = 3;
-  for (const auto& d : damages) {
-    ChatModel longer = chat(d.uuid, {text(d.uuid, 1, "lost?")});
-    for (int i = 1; i <= appendedPerChat; ++i) longer.msgLists.pushFront(text(d.uuid, 1 + i, "appended"));
-    db.writeChats({{std::make_shared<const ChatModel>(longer), appendedPerChat}});
-  }
-  {
+  const auto byRows = [](const std::filesystem::path& file, const std::string& sql) {
     SqliteConnection raw(file);
-    raw.exec("INSERT INTO msg_appends (uuid, msg) VALUES ('plain', '{\"uuid\":')");
-    raw.exec(
-        R"(UPDATE chats SET msgLists = '[ { "uuid":"by-hand","alias":"Calm Fig","id":1,"sendTime":9,)"
-        R"("isRead":0,"msgType":0,"msg":"\ud83d\ude00 \u4e2d","isSendSuccess":1,"isMine":1,)"
-        R"("ip":"192.168.1.20","deviceModel":null,"deviceType":1,"extra":[] } ]' WHERE uuid = 'by-hand')");
-    for (const auto& d : damages)
-      raw.exec("UPDATE chats SET msgLists = " + d.sql + " WHERE uuid = '" + d.uuid + "'");
-  }
-  std::vector<LogRecord> warnings;
-  const int sink = LogRoot::addSink([&](const LogRecord& r) {
-    if (r.loggerName == "ChatDatabase" && r.level == LogLevel::warning) warnings.push_back(r);
-  });
-  const auto chats = db.getAllChats();
-  LogRoot::removeSink(sink);
-
-  ASSERT_EQ(chats.size(), 2u);
-  EXPECT_EQ(chats[0].uuid, "by-hand");  // the newer message first
-  ASSERT_EQ(chats[0].msgLists.size(), 1u);
-  EXPECT_EQ(chats[0].msgLists[0].msg, "\xF0\x9F\x98\x80 \xE4\xB8\xAD");
-  EXPECT_EQ(chats[1], stored[0]);
-  ASSERT_EQ(warnings.size(), damages.size() + 1);
-  for (const auto& d : damages) {
-    const auto named = std::find_if(warnings.begin(), warnings.end(),
-                                    [&](const LogRecord& r) { return r.message.ends_with(": " + d.uuid); });
-    ASSERT_NE(named, warnings.end()) << d.uuid;
-    EXPECT_EQ(named->error, d.error) << d.uuid;
-  }
-  EXPECT_EQ(rowCount(file), static_cast<int>(stored.size()));  // kept, not thrown away
-  const auto appendedInStore = static_cast<std::int64_t>(damages.size() * appendedPerChat + 1);
-  EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM msg_appends"), appendedInStore);
-  for (const auto& d : damages) {
-    const auto texts = db.strandedTexts().find(d.uuid);
-    ASSERT_NE(texts, db.strandedTexts().end()) << d.uuid;
-    EXPECT_EQ(texts->second.size(), static_cast<std::size_t>(appendedPerChat)) << d.uuid;
-  }
-
-  // Each device writes again: its chat, made anew, holds only the new text.
-  std::map<std::string, std::string> damagedValues;
-  for (const auto& d : damages) damagedValues[d.uuid] = storedValue(file, "chats", d.uuid);
-  for (std::size_t i = 0; i < damages.size(); ++i) {
-    const std::string& uuid = damages[i].uuid;
-    const auto fresh = std::make_shared<const ChatModel>(chat(uuid, {text(uuid, 100, "again", 0)}));
-    db.writeChats({{fresh, i % 2 == 0 ? std::nullopt : std::optional<std::size_t>(1)}});
-  }
-  db.updateChat(chats[1]);  // the good chat written whole
-  for (int start = 1; start <= 2; ++start) {
-    SCOPED_TRACE("start " + std::to_string(start));
-    ChatDatabase again(file);
-    const auto loaded = again.getAllChats();
-    ASSERT_EQ(loaded.size(), stored.size());
-    for (const auto& d : damages) {
-      const auto found =
-          std::find_if(loaded.begin(), loaded.end(), [&](const ChatModel& c) { return c.uuid == d.uuid; });
-      ASSERT_NE(found, loaded.end()) << d.uuid;
-      ASSERT_EQ(found->msgLists.size(), static_cast<std::size_t>(1 + appendedPerChat)) << d.uuid;
-      EXPECT_EQ(found->msgLists[0].msg, "again") << d.uuid;
-      for (int i = 1; i <= appendedPerChat; ++i) {
-        EXPECT_EQ(found->msgLists[i].id, 2 + appendedPerChat - i) << d.uuid;
-        EXPECT_EQ(found->msgLists[i].msg, "appended") << d.uuid;
+    raw.exec(sql);
+  };
+  const auto setList = [&](const std::string& list) {
+    return [list](const std::filesystem::path& file) {
+      SqliteConnection raw(file);
+      auto q = raw.prepare("UPDATE chats SET msgLists = ? WHERE uuid = 'peer'");
+      q.bind(1, std::string_view(list));
+      q.step();
+    };
+  };
+  // Pages of the file holding these texts, overwritten; what they held is what the case loses.
+  const auto pagesHolding = [&](std::vector<std::string> marks) {
+    return [&, marks](const std::filesystem::path& file) {
+      const std::string bytes = fileBytes(file);
+      for (const auto& mark : marks) {
+        const auto at = bytes.find(mark);
+        ASSERT_NE(at, std::string::npos) << mark;
+        overwrite(file, static_cast<std::int64_t>(at) / pageBytes * pageBytes,
+                  std::string(pageBytes, '\xA5'));
       }
-      // The damaged row, as it was, once.
-      EXPECT_EQ(storedValue(file, "damaged_chats", d.uuid), damagedValues[d.uuid]) << d.uuid;
+    };
+  };
+  std::vector<std::string> manyPages;
+  for (int n = 2; n <= 100; n += 2) manyPages.push_back("other-" + std::to_string(n) + "#1|");
+  manyPages.push_back("other-40#12|");
+  manyPages.push_back("other-101#12|");
+  ChatModel fromTexts;  // "peer" made of its appended texts alone
+  fromTexts.uuid = "peer";
+  fromTexts.version = "0";
+  fromTexts.ip = "192.168.1.21";
+  fromTexts.alias = "Calm Fig (phone)";
+  fromTexts.deviceModel = "Pixel 7";
+  fromTexts.deviceType = 1;
+
+  enum class Then { writes, deletes };
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> damage;
+    // The row's texts of "peer" that cannot be read (by id), all of them when none are named.
+    std::set<std::int64_t> lost;
+    bool allLost = false;
+    // What the start says of "peer": "" nothing, "*" something, else this exact error.
+    std::string warning;
+    // "peer" as shown, but for its texts; none: as stored.
+    std::function<void(ChatModel&)> shown;
+    // The damaged row of "peer" is kept as it was in "damaged_chats" once its chat is written again.
+    bool keptRow = false;
+    // A file that cannot be read: moved aside, and in the new store only what could be read from it.
+    bool movedAside = false;
+    Then then = Then::writes;
+  };
+  const std::string arrayError = "msgLists: must be the JSON text of an array";
+  const std::vector<Case> cases = {
+      {"a list cut short", setList(rowList.substr(0, 30)), {}, true, arrayError, nullptr, true},
+      {"a list cut in half",
+       setList(rowList.substr(0, rowList.find(told("peer", 10).toJson().dump()) + 40)),
+       {10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+       false,
+       arrayError,
+       nullptr,
+       true},
+      {"bytes that are not UTF-8 in one message",
+       setList(listWith(15, [](std::string& e) { e.replace(e.find("#15|"), 4, "#15\xFF|"); })),
+       {15},
+       false,
+       arrayError,
+       nullptr,
+       true},
+      {"a message whose id is a text",
+       setList(listWith(7, [](std::string& e) { e.replace(e.find("\"id\":7"), 6, "\"id\":\"7\""); })),
+       {7},
+       false,
+       "msgLists[13].id: must be an integer",
+       nullptr,
+       true},
+      {"an element that is not a message",
+       setList(listWith(5, [](std::string& e) { e = "[]"; })),
+       {5},
+       false,
+       "msgLists[15]: MsgInfo must be a JSON object",
+       nullptr,
+       true},
+      {"an object for the list", setList("{}"), {}, true, arrayError, nullptr, true},
+      {"a blob for the list",
+       [&](const auto& file) { byRows(file, "UPDATE chats SET msgLists = X'5B5D' WHERE uuid = 'peer'"); },
+       {},
+       true,
+       arrayError,
+       nullptr,
+       true},
+      {"a name that is null (which the table allows)",
+       [&](const auto& file) { byRows(file, "UPDATE chats SET alias = NULL WHERE uuid = 'peer'"); },
+       {},
+       false,
+       "",
+       [](ChatModel& c) { c.alias = "Calm Fig (phone)"; }},
+      {"a port that is a word",
+       [&](const auto& file) { byRows(file, "UPDATE chats SET port = 'abc' WHERE uuid = 'peer'"); },
+       {},
+       false,
+       "port: must be an integer",
+       [](ChatModel& c) { c.port = 0; },
+       true},
+      {"an address that is a blob",
+       [&](const auto& file) { byRows(file, "UPDATE chats SET ip = X'00FF' WHERE uuid = 'peer'"); },
+       {},
+       false,
+       "ip: must be a text",
+       [](ChatModel& c) { c.ip = "192.168.1.21"; },
+       true},
+      {"a fingerprint that is a blob",
+       [&](const auto& file) { byRows(file, "UPDATE chats SET fingerprint = X'AB12' WHERE uuid = 'peer'"); },
+       {},
+       false,
+       "fingerprint: must be a text",
+       [](ChatModel& c) { c.fingerprint = ""; },
+       true},
+      {"an id that is a blob",
+       [&](const auto& file) {
+         byRows(file, "UPDATE chats SET uuid = CAST(uuid AS BLOB) WHERE uuid = 'peer'");
+       },
+       {},
+       true,
+       "",
+       [&](ChatModel& c) { c = fromTexts; }},
+      {"a readable chat deleted with an appended text that cannot be read",
+       [&](const auto& file) {
+         byRows(file, "INSERT INTO msg_appends (uuid, msg) VALUES ('peer', '{\"uuid\":')");
+       },
+       {},
+       false,
+       "*",
+       nullptr,
+       false,
+       false,
+       Then::deletes},
+      {"the file's header overwritten",
+       [](const auto& file) { overwrite(file, 40, std::string(60, '\xA5')); },
+       {},
+       true,
+       "",
+       nullptr,
+       false,
+       true},
+      {"a damaged page", pagesHolding({"other-60#1|"}), {}, false, "", nullptr, false, true},
+      {"more than 48 damaged pages", pagesHolding(manyPages), {}, false, "", nullptr, false, true},
+  };
+
+  // One case: a failure of any kind (a store that throws) is the case's alone.
+  const auto check = [&](const Case& c) {
+    TempDir dir;
+    const auto file = dir / ChatDatabase::fileName;
+    // Every stored text by chat, newest first.
+    std::map<std::string, std::vector<MsgInfo>> stored;
+    {
+      ChatDatabase db(file);
+      db.updateChat(peer);
+      ChatModel longer = peer;
+      for (std::int64_t id = 21; id <= 23; ++id) {
+        longer.msgLists.pushFront(told("peer", id));
+        db.writeChats({{std::make_shared<const ChatModel>(longer), 1}});
+      }
+      stored["peer"] = longer.msgLists.toVector();
+      std::vector<ChatModel> rest;
+      for (int n = 0; n < (c.movedAside ? 120 : 3); ++n) {
+        const std::string uuid = "other-" + std::to_string(n);
+        std::vector<MsgInfo> texts;
+        for (std::int64_t id = 11; id >= 1; --id) texts.push_back(told(uuid, id, 40));
+        rest.push_back(chat(uuid, texts));
+      }
+      db.updateChats(rest);
+      std::vector<ChatWrite> appends;
+      for (auto& other : rest) {
+        other.msgLists.pushFront(told(other.uuid, 12));
+        appends.push_back({std::make_shared<const ChatModel>(other), 1});
+        stored[other.uuid] = other.msgLists.toVector();
+      }
+      db.writeChats(appends);
     }
-    EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM damaged_chats"),
-              static_cast<std::int64_t>(damages.size()));
-    // The damaged appended text only is left; the others are in their rows.
-    EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM msg_appends WHERE uuid = 'plain'"), 1);
-    EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM msg_appends"), 1);
+    {
+      // No stale copy of a text is left in a free page: each lies where the store reads it.
+      SqliteConnection raw(file);
+      raw.exec("VACUUM");
+    }
+    const std::string before = fileBytes(file);
+    c.damage(file);
+    const std::string damaged = fileBytes(file);
+    const std::string damagedRow =
+        c.movedAside ? "" : storedRow(file, "chats", "CAST(uuid AS TEXT) = 'peer'");
+    // What shows: every stored text but the ones lost, and the chats left with any. From a file that
+    // cannot be read, the whole file is lost, or else a row with any of its bytes on a page that was
+    // overwritten, and an appended text so.
+    const auto overwritten = [&](const MsgInfo& m) {
+      const std::string mark = m.msg.substr(0, m.msg.find('|') + 1);
+      const auto at = before.find(mark);
+      return c.allLost || at == std::string::npos || damaged.compare(at, mark.size(), mark) != 0;
+    };
+    ChatModel peerFields = peer;
+    if (c.shown) c.shown(peerFields);
+    std::map<std::string, std::vector<MsgInfo>> expected;
+    for (const auto& [uuid, texts] : stored) {
+      const std::int64_t rowTexts = uuid == "peer" ? 20 : 11;
+      const bool rowLost = c.movedAside && std::any_of(texts.begin(), texts.end(), [&](const MsgInfo& m) {
+                             return m.id <= rowTexts && overwritten(m);
+                           });
+      if (rowLost && uuid == "peer") peerFields = fromTexts;
+      for (const auto& m : texts) {
+        bool lost = uuid == "peer" && m.id <= rowTexts && (c.allLost || c.lost.contains(m.id));
+        if (c.movedAside) lost = m.id <= rowTexts ? rowLost : overwritten(m);
+        if (!lost) expected[uuid].push_back(m);
+      }
+    }
+
+    CoreLoop loop;
+    loop.start();
+    std::vector<LogRecord> warnings;
+    std::mutex warningsMutex;
+    const int sink = LogRoot::addSink([&](const LogRecord& r) {
+      std::lock_guard lock(warningsMutex);
+      if (r.level >= LogLevel::warning) warnings.push_back(r);
+    });
+    const auto checkShown = [&](const std::vector<ChatModel>& chats) {
+      std::map<std::string, std::vector<MsgInfo>> shown;
+      for (const auto& chat : chats) {
+        shown[chat.uuid] = chat.msgLists.toVector();
+        if (chat.uuid != "peer") continue;
+        ChatModel fields = chat;
+        fields.msgLists = {};
+        ChatModel want = peerFields;
+        want.msgLists = {};
+        EXPECT_EQ(fields.toJson().dump(), want.toJson().dump());
+      }
+      for (auto it = shown.begin(); it != shown.end();)
+        it = it->second.empty() ? shown.erase(it) : std::next(it);
+      // The chats whose texts differ, with the ids shown and expected.
+      std::string differences;
+      const auto ids = [](const std::vector<MsgInfo>& texts) {
+        std::string out;
+        for (const auto& m : texts) out += " " + std::to_string(m.id);
+        return out;
+      };
+      std::set<std::string> uuids;
+      for (const auto& [uuid, texts] : shown) uuids.insert(uuid);
+      for (const auto& [uuid, texts] : expected) uuids.insert(uuid);
+      const auto textsOf = [](const std::map<std::string, std::vector<MsgInfo>>& chats,
+                              const std::string& uuid) {
+        const auto found = chats.find(uuid);
+        return found == chats.end() ? std::vector<MsgInfo>() : found->second;
+      };
+      for (const auto& uuid : uuids) {
+        if (textsOf(shown, uuid) != textsOf(expected, uuid)) {
+          differences += uuid + ": shown" + ids(textsOf(shown, uuid)) + ", expected" +
+                         ids(textsOf(expected, uuid)) + "\n";
+        }
+      }
+      EXPECT_EQ(differences, "");
+    };
+    {
+      ChatStoreWorker worker(file);
+      const auto chats = testing::runOn(loop, worker.load()).chats;
+      checkShown(chats);
+      LogRoot::removeSink(sink);
+      std::lock_guard lock(warningsMutex);
+      const auto peerTold = std::find_if(warnings.begin(), warnings.end(),
+                                         [](const LogRecord& r) { return r.message.ends_with(": peer"); });
+      if (c.warning.empty()) {
+        EXPECT_EQ(peerTold, warnings.end());
+      } else if (peerTold == warnings.end()) {
+        ADD_FAILURE() << "nothing told of peer";
+      } else if (c.warning != "*") {
+        EXPECT_EQ(peerTold->error, c.warning);
+      }
+      if (c.movedAside) {
+        // The file as it was, beside the new store, told in one line among those that step over damage.
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+          if (entry.path().filename().string().starts_with("chat1.damaged-")) aside.push_back(entry.path());
+        }
+        EXPECT_EQ(aside.size(), 1u);
+        if (aside.empty()) aside.emplace_back("(none)");
+        EXPECT_EQ(fileBytes(aside[0]), damaged);
+        int movedLines = 0;
+        for (const auto& r : warnings) {
+          if (r.message.find(aside[0].string()) != std::string::npos) {
+            ++movedLines;
+          } else {
+            EXPECT_TRUE(r.message.find("damaged part of the chat store") != std::string::npos ||
+                        r.message.find("more like this from the chat store") != std::string::npos)
+                << r.message;
+          }
+        }
+        EXPECT_EQ(movedLines, 1);
+      }
+
+      // The device writes again, as the chat controller writes: its text appended to the chat as read, or
+      // the chat made anew and written whole. Or the person deletes the chat.
+      const auto shownPeer =
+          std::find_if(chats.begin(), chats.end(), [](const ChatModel& chat) { return chat.uuid == "peer"; });
+      ChatModel next = shownPeer == chats.end() ? chat("peer") : *shownPeer;
+      if (shownPeer == chats.end()) peerFields = next;
+      next.msgLists.pushFront(told("peer", 100));
+      const auto written = std::make_shared<const ChatModel>(next);
+      testing::runOn(loop, [&]() -> boost::asio::awaitable<void> {
+        const auto executor = co_await boost::asio::this_coro::executor;
+        std::shared_ptr<FileIoPool::Job> job;
+        if (c.then == Then::writes) {
+          std::vector<ChatWrite> writes = {
+              {written, shownPeer == chats.end() ? std::nullopt : std::optional<std::size_t>(1)}};
+          job = worker.write(executor, std::move(writes));
+        } else {
+          job = worker.remove(executor, "peer");
+        }
+        co_await job->wait();
+      }());
+    }
+    if (c.then == Then::writes) {
+      expected["peer"].insert(expected["peer"].begin(), told("peer", 100));
+    } else {
+      expected.erase("peer");
+    }
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      {
+        ChatStoreWorker worker(file);
+        checkShown(testing::runOn(loop, worker.load()).chats);
+      }
+      EXPECT_EQ(storedRow(file, "damaged_chats", "uuid = 'peer'"), c.keptRow ? damagedRow : "");
+      if (c.then == Then::deletes) {
+        EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM msg_appends WHERE uuid = 'peer'"), 1);
+      }
+      if (c.name == "an id that is a blob") {
+        EXPECT_EQ(storedRow(file, "chats", "typeof(uuid) = 'blob'"), damagedRow);
+      }
+    }
+    loop.stop();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      check(c);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "threw: " << e.what();
+    }
   }
 }
 
@@ -401,9 +687,9 @@ TEST(ChatDatabase,
   EXPECT_TRUE(db.getAllChats().empty());
 }
 
-// A store whose appended texts were all damaged, with a hundred-odd chats that cannot be read: each
-// start names the first few of each kind and counts the rest, instead of a line per row, and keeps
-// every damaged row as it was while the good chats and their good texts still load.
+// A store whose appended texts were all damaged, with a hundred-odd chats whose messages cannot be
+// read: each start names the first few of each kind and counts the rest, instead of a line per row,
+// and keeps every damaged row as it was while the chats and the good texts still load.
 TEST(ChatDatabase, thousands_of_damaged_rows_are_told_in_a_few_lines_at_each_start_and_kept) {
   TempDir dir;
   const auto file = dir / ChatDatabase::fileName;
@@ -449,8 +735,12 @@ TEST(ChatDatabase, thousands_of_damaged_rows_are_told_in_a_few_lines_at_each_sta
     }
     LogRoot::removeSink(sink);
 
-    ASSERT_EQ(chats.size(), static_cast<std::size_t>(goodChats));
+    ASSERT_EQ(chats.size(), static_cast<std::size_t>(goodChats + brokenChats));
     for (const auto& c : chats) {
+      if (c.uuid.starts_with("broken-")) {
+        EXPECT_TRUE(c.msgLists.empty()) << c.uuid;
+        continue;
+      }
       ASSERT_EQ(c.msgLists.size(), 2u) << c.uuid;
       EXPECT_EQ(c.msgLists[0].msg, "appended") << c.uuid;
       EXPECT_EQ(c.msgLists[1].msg, "kept") << c.uuid;
@@ -475,7 +765,7 @@ TEST(ChatDatabase, thousands_of_damaged_rows_are_told_in_a_few_lines_at_each_sta
     };
     EXPECT_EQ(told("A stored message cannot be read and is skipped: good-", "the appended texts"),
               static_cast<std::size_t>(brokenTexts));
-    EXPECT_EQ(told("A stored chat cannot be read and is skipped: broken-", "the stored chats"),
+    EXPECT_EQ(told("Part of a stored chat cannot be read and is left out: broken-", "the stored chats"),
               static_cast<std::size_t>(brokenChats));
     EXPECT_LE(warnings.size(), 24u);
 

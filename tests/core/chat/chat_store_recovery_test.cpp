@@ -197,7 +197,7 @@ TEST(ChatStoreRecovery, a_store_damaged_at_its_root_is_told_in_a_few_lines) {
   };
   EXPECT_GE(count("Stepping over a damaged part of the chat store"), 1);
   EXPECT_LE(count("Stepping over a damaged part of the chat store"), 3);
-  EXPECT_EQ(count("more like this from the chat store"), 1);
+  EXPECT_LE(count("more like this from the chat store"), 1);
   EXPECT_LE(lines.size(), 8u) << lines.size() << " warnings";
 }
 

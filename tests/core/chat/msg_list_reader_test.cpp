@@ -179,6 +179,8 @@ TEST(MsgListReader, reads_every_stored_list_as_a_parsed_document_read_message_by
       EXPECT_TRUE(expected.error.empty()) << c.name;
       EXPECT_EQ(*usual, expected.messages) << c.name;
     }
+    // What can be read of a text is all of it when it can be read whole.
+    if (expected.error.empty()) EXPECT_EQ(MsgListReader::readReadable(c.text), expected.messages) << c.name;
   }
 }
 

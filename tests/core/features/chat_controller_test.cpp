@@ -339,9 +339,9 @@ TEST_F(ChatControllerTest,
   }
 }
 
-// A chat whose stored row cannot be read (its messages damaged) while the 59 texts appended to it can:
-// the start skips it, and when its device writes again, the new text is stored, the appended texts show
-// in the chat with it, then and after each restart, and the damaged row stays in the store.
+// A chat whose stored messages cannot be read while the 59 texts appended to it can: the start shows
+// the chat with those texts, and when its device writes again, the new text is stored with them, then
+// and after each restart, and the damaged row stays in the store.
 TEST_F(ChatControllerTest, a_text_from_a_device_whose_chat_row_cannot_be_read_keeps_the_chats_texts) {
   const auto file = dir / ChatDatabase::fileName;
   onLoop([](ChatController& c) { c.addMsgInfo(received("peer", 1)); });
@@ -356,7 +356,8 @@ TEST_F(ChatControllerTest, a_text_from_a_device_whose_chat_row_cannot_be_read_ke
     raw.exec("UPDATE chats SET msgLists = '[{\"uuid\":\"peer\",' WHERE uuid = 'peer'");
   }
   open();
-  EXPECT_EQ(state()->find("peer"), nullptr) << "skipped while it cannot be read";
+  ASSERT_TRUE(state()->find("peer"));
+  EXPECT_EQ(state()->find("peer")->msgLists.size(), 59u);
 
   ASSERT_TRUE(runOn(loop, controller->receiveText(received("peer", 61).toJson(), {.ip = "10.0.0.9"})));
   for (int pass = 0; pass < 3; ++pass) {
@@ -399,6 +400,43 @@ TEST_F(ChatControllerTest, a_text_received_before_the_stored_chats_are_read_keep
     ASSERT_EQ(chat->msgLists.size(), 4u) << pass;
     for (std::size_t i = 0; i < 4; ++i)
       EXPECT_EQ(chat->msgLists[i].id, 4 - static_cast<std::int64_t>(i)) << pass;
+    reopen();
+  }
+}
+
+// A store held by another program when the chats are first read: the start shows no chats, a text
+// from a device with a stored chat is stored all the same, and once the store can be read again the
+// chat shows its stored texts with the new one, then and after a restart.
+TEST_F(ChatControllerTest,
+       a_text_while_the_store_could_not_be_read_keeps_the_stored_texts_and_they_show_later) {
+  const auto file = dir / ChatDatabase::fileName;
+  for (std::int64_t id : {1, 2, 3}) onLoop([&](ChatController& c) { c.addMsgInfo(received("peer", id)); });
+  reopen();
+  ASSERT_EQ(state()->find("peer")->msgLists.size(), 3u);
+  loop.callSync([&] {
+    controller = std::make_unique<ChatController>(loop.context().get_executor(),
+                                                  std::make_shared<ChatStoreWorker>(file), "me", clock);
+  });
+  {
+    SqliteConnection other(file);
+    other.exec("BEGIN EXCLUSIVE");
+    // Waits out SQLite's own busy time-out.
+    runOn(loop, controller->getChatList());
+    other.exec("COMMIT");
+  }
+  EXPECT_TRUE(state()->chats.empty());
+  ASSERT_TRUE(runOn(loop, controller->receiveText(received("peer", 4).toJson(), {.ip = "10.0.0.9"})));
+  // The stored chats are read again after a pause.
+  clock.advance(std::chrono::seconds(1));
+  for (int drain = 0; drain < 100 && state()->find("peer")->msgLists.size() < 4; ++drain)
+    runOn(loop, controller->flush());
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    const auto chat = state()->find("peer");
+    ASSERT_TRUE(chat);
+    ASSERT_EQ(chat->msgLists.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(chat->msgLists[i].id, 4 - static_cast<std::int64_t>(i));
+    EXPECT_EQ(state()->allUnread, 4);
     reopen();
   }
 }

@@ -9,6 +9,7 @@
 #include "core/chat/chat_order.h"
 #include "core/features/chat/chat_author.h"
 #include "core/persistence/persistence_service.h"
+#include "core/runtime/clock_timer.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -49,26 +50,6 @@ ChatModel chatForAuthor(const MsgInfo& message, const Device* author, std::int64
   return c;
 }
 
-// The stored chat with what changed in memory before it was read: the messages it gained, in front
-// of the stored ones, and the peer as discovery told it. A chat that only a message made knows the
-// peer from that message alone: the stored peer fields stay then, as they would have had the message
-// come after the read.
-ChatModel mergeStored(const ChatModel& stored, const ChatModel& early) {
-  ChatModel merged = early;
-  if (early.version == "0") {
-    merged = stored;
-    merged.isOnline = early.isOnline;
-    merged.scanTime = early.scanTime;
-  }
-  merged.msgLists = stored.msgLists;
-  std::vector<const MsgInfo*> gained;
-  for (const auto& message : early.msgLists) gained.push_back(&message);
-  for (auto it = gained.rbegin(); it != gained.rend(); ++it) merged.msgLists.pushFront(**it);
-  merged.unReadCount = stored.unReadCount;
-  merged.modifyTime = std::max(stored.modifyTime, early.modifyTime);
-  return merged;
-}
-
 }  // namespace
 
 ChatController::ChatController(boost::asio::any_io_executor executor, std::shared_ptr<ChatStoreWorker> store,
@@ -84,37 +65,74 @@ ChatController::~ChatController() = default;
 boost::asio::awaitable<void> ChatController::getChatList() {
   const auto alive = aliveFlag();
   std::vector<ChatModel> stored;
-  std::map<std::string, MsgList, std::less<>> stranded;
+  bool read = true;
   try {
     auto load = _store->load();
     auto loaded = co_await std::move(load);
     stored = std::move(loaded.chats);
-    stranded = std::move(loaded.strandedTexts);
   } catch (const std::exception& e) {
     if (!*alive) co_return;
     chatControllerLogger().severe("The stored chats cannot be read", e.what());
+    read = false;
   }
   if (!*alive) co_return;
+  _loaded = true;
+  takeStored(std::move(stored));
+  update([](ChatListState& s) { s.loaded = true; });
+  _loadedSignal.cancel();
+  if (!read) {
+    _reloading = true;
+    boost::asio::co_spawn(_executor, loadAgain(), boost::asio::detached);
+  }
+}
+
+// A store that is only busy or out of reach for a while: what it holds shows once it can be read.
+boost::asio::awaitable<void> ChatController::loadAgain() {
+  const auto alive = aliveFlag();
+  constexpr std::chrono::milliseconds longest = std::chrono::minutes(1);
+  for (std::chrono::milliseconds pause = std::chrono::seconds(1);; pause = std::min(pause * 2, longest)) {
+    auto sleep = sleepFor(_clock, pause);
+    co_await std::move(sleep);
+    if (!*alive) co_return;
+    std::string failure;
+    try {
+      const auto store = _store;
+      auto load = store->load();
+      auto loaded = co_await std::move(load);
+      if (!*alive) co_return;
+      takeStored(std::move(loaded.chats));
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    if (!*alive) co_return;
+    if (failure.empty()) {
+      chatControllerLogger().info("The stored chats could be read at last");
+      _reloading = false;
+      _deletedWhileReloading.clear();
+      co_return;
+    }
+    chatControllerLogger().warning("The stored chats still cannot be read", failure);
+  }
+}
+
+void ChatController::takeStored(std::vector<ChatModel> stored) {
   Chats chats;
-  // Changes made before the store answered (a device discovered during start-up) are merged into
-  // the stored chats; nothing of them was written yet. The merged chat is written as an append.
+  // Changes made before the store answered (a device discovered during start-up, or everything since
+  // a first read that failed) are merged into the stored chats. The merged chat is written as an
+  // append when the stored one only gained messages.
   for (const auto& chat : state()->chats) chats.push_back(chat);
   for (auto& chat : stored) {
-    if (chat.uuid == _ownUuid) continue;
+    if (chat.uuid == _ownUuid || _deletedWhileReloading.contains(chat.uuid)) continue;
     auto held = std::make_shared<const ChatModel>(std::move(chat));
     _written[held->uuid] = held;
     auto early = findIn(chats, held->uuid);
     if (early == chats.end()) {
       chats.push_back(std::move(held));
     } else {
-      *early = std::make_shared<const ChatModel>(mergeStored(*held, **early));
+      *early = std::make_shared<const ChatModel>(ChatModel::mergeStored(*held, **early));
     }
   }
-  _stranded = std::move(stranded);
-  _loaded = true;
   commit(std::move(chats));
-  update([](ChatListState& s) { s.loaded = true; });
-  _loadedSignal.cancel();
 }
 
 boost::asio::awaitable<void> ChatController::flush() {
@@ -302,6 +320,7 @@ void ChatController::deleteChat(const std::string& uuid) {
   auto existing = findIn(chats, uuid);
   if (existing != chats.end()) chats.erase(existing);
   _written.erase(uuid);
+  if (_reloading) _deletedWhileReloading.insert(uuid);
   commit(std::move(chats));
   boost::asio::co_spawn(_executor, watch(_store->remove(_executor, uuid), "Deleting a chat"),
                         boost::asio::detached);
@@ -325,19 +344,6 @@ int ChatController::getPriority(const ChatModel& chat) {
 // that only gained messages at the front since it was last handed to the store has just those
 // appended. Answers the write (none when nothing changed).
 std::shared_ptr<FileIoPool::Job> ChatController::commit(Chats chats, bool callerWaits) {
-  // A chat made again for a device whose stored row cannot be read gets back the texts appended to that
-  // row, behind its own: they are older than anything said since. (The store keeps the row itself.)
-  for (auto& chat : chats) {
-    if (_stranded.empty()) break;
-    const auto texts = _stranded.find(chat->uuid);
-    if (texts == _stranded.end()) continue;
-    auto whole = *chat;
-    std::vector<MsgInfo> messages = whole.msgLists.toVector();
-    for (const auto& message : texts->second) messages.push_back(message);
-    whole.msgLists = MsgList(std::move(messages));
-    chat = std::make_shared<const ChatModel>(std::move(whole));
-    _stranded.erase(texts);
-  }
   ChatOrder::sort(chats);
   ChatListState next;
   next.loaded = state()->loaded;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,12 @@ class ChatController : public Notifier<ChatListState> {
                  std::string ownUuid, const Clock& clock = Clock::system());
   ~ChatController() override;
 
-  // Reads the stored chats (getChatList). A store that cannot be read leaves the list empty. The
-  // controller may go while it waits: it then ends without touching it. Changes made before the
-  // stored chats are read are held in memory only and merged into the stored chats once read, so
-  // that a chat known only in part never replaces its stored row.
+  // Reads the stored chats (getChatList). A store that cannot be read leaves the list empty for now:
+  // it is read again after a pause, 1 s doubling up to a minute, and its chats are merged in then (the
+  // store itself keeps a chat's stored messages when it is written before). The controller may go
+  // while it waits: it then ends without touching it. Changes made before the stored chats are read
+  // are held in memory only and merged into the stored chats once read, so that a chat known only in
+  // part never replaces its stored row.
   boost::asio::awaitable<void> getChatList();
   // Resolves once every write given so far has reached the store.
   boost::asio::awaitable<void> flush();
@@ -78,6 +81,9 @@ class ChatController : public Notifier<ChatListState> {
   std::shared_ptr<FileIoPool::Job> commit(Chats chats, bool callerWaits = false);
   std::shared_ptr<FileIoPool::Job> insertReceived(MsgInfo message, const Device* author, bool callerWaits);
   boost::asio::awaitable<void> watchWrite(std::shared_ptr<FileIoPool::Job> job);
+  // Merges the chats read from the store into the list.
+  void takeStored(std::vector<ChatModel> stored);
+  boost::asio::awaitable<void> loadAgain();
   void writeFailed(const std::exception& error);
   static void resetScanTimes(Chats& chats);
   static Chats::iterator findIn(Chats& chats, const std::string& uuid);
@@ -89,11 +95,12 @@ class ChatController : public Notifier<ChatListState> {
   // The object last handed to the store per chat: only chats whose object changed are written.
   std::map<std::string, std::shared_ptr<const ChatModel>> _written;
   std::string _openChat;
-  // The texts appended to stored chats whose rows cannot be read, per chat id, newest first: they join
-  // their chat when it is made again.
-  std::map<std::string, MsgList, std::less<>> _stranded;
-  // Set once the stored chats are read: no chat is written before.
+  // Set once the stored chats are read, or could not be: no chat is written before.
   bool _loaded = false;
+  // While the store is read again after its first read failed: the chats deleted meanwhile, which a
+  // read that began before the deletion still holds.
+  bool _reloading = false;
+  std::set<std::string, std::less<>> _deletedWhileReloading;
   // Never fires: cancelled once the stored chats are read, to wake the texts waiting for them.
   boost::asio::steady_timer _loadedSignal;
 };

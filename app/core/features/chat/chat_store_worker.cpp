@@ -44,7 +44,6 @@ std::function<void()> loadJob(Shared shared, std::shared_ptr<ChatStoreWorker::Lo
     *result = shared->with([](ChatDatabase& db) {
       ChatStoreWorker::Loaded loaded;
       loaded.chats = db.getAllChats();
-      loaded.strandedTexts = db.strandedTexts();
       return loaded;
     });
   };

@@ -22,11 +22,9 @@ class ChatStoreWorker {
   ChatStoreWorker(const ChatStoreWorker&) = delete;
   ChatStoreWorker& operator=(const ChatStoreWorker&) = delete;
 
-  // What the store holds that can be read: the chats, and the texts appended to the chats whose rows
-  // cannot be read (ChatDatabase::strandedTexts).
+  // What the store holds that can be read.
   struct Loaded {
     std::vector<ChatModel> chats;
-    std::map<std::string, MsgList, std::less<>> strandedTexts;
   };
   // Rethrows what the store threw (a file that cannot be opened included).
   boost::asio::awaitable<Loaded> load();
