@@ -90,6 +90,9 @@ boost::asio::awaitable<void> ChatController::getChatList() {
 boost::asio::awaitable<void> ChatController::loadAgain() {
   const auto alive = aliveFlag();
   constexpr std::chrono::milliseconds longest = std::chrono::minutes(1);
+  // A store that stays out of reach is tried each minute for as long as the program runs: a failure
+  // is written when it differs from the last one written, not once a minute.
+  std::string told;
   for (std::chrono::milliseconds pause = std::chrono::seconds(1);; pause = std::min(pause * 2, longest)) {
     auto sleep = sleepFor(_clock, pause);
     co_await std::move(sleep);
@@ -111,7 +114,8 @@ boost::asio::awaitable<void> ChatController::loadAgain() {
       _deletedWhileReloading.clear();
       co_return;
     }
-    chatControllerLogger().warning("The stored chats still cannot be read", failure);
+    if (failure != told) chatControllerLogger().warning("The stored chats still cannot be read", failure);
+    told = std::move(failure);
   }
 }
 
