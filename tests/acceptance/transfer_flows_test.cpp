@@ -321,6 +321,11 @@ TEST_P(TextAnswer, a_text_taken_by_the_receiver_is_never_reported_as_rejected) {
     ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("messageField"); })) << alice->shownNames();
     alice->click("backButton");
     ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("selectedFiles"); })) << alice->shownNames();
+    // Bob has the send tab's menu open when the offer comes.
+    openRail(*bob, Rail::send);
+    ASSERT_TRUE(bob->waitFor("moreButton")) << bob->shownNames();
+    bob->click("moreButton");
+    ASSERT_TRUE(bob->waitFor("qrCodeItem")) << bob->shownNames();
   } else {
     // Bob has the help to find a device open when the offer comes.
     openRail(*bob, Rail::send);
@@ -342,7 +347,11 @@ TEST_P(TextAnswer, a_text_taken_by_the_receiver_is_never_reported_as_rejected) {
   }
   EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("receivePage"); })) << bob->shownNames();
   bob->shot("answered");
-  if (button != "copyChip") {
+  if (button == "copyChip") {
+    // The menu closed under the offer, and stays closed.
+    EXPECT_FALSE(bob->shows("qrCodeItem")) << bob->shownNames();
+    EXPECT_EQ(bob->readerFaults(), std::vector<std::string>{});
+  } else {
     // The help is there again as it was, for a screen reader too.
     EXPECT_TRUE(bob->shows("closeMark")) << bob->shownNames();
     EXPECT_EQ(bob->readerFaults(), std::vector<std::string>{});

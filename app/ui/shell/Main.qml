@@ -81,6 +81,50 @@ ApplicationWindow {
     }
     onOpenDialogsChanged: showUncoveredDialogs()
 
+    // The popups that pages open themselves (a QR code, a tip), each with the cover it lies under:
+    // {popup, cover}.
+    property var popupsUnderCovers: []
+
+    // A page of the page layer or a dialog over the whole window has just opened: the popups of the
+    // pages shown then lie under it, and are hidden as the navigator's dialogs are. A menu or a tip
+    // closes: it was for that moment.
+    function coverPopups(cover) {
+        const under = []
+        const popups = Widgets.shownPopups(window.contentItem)
+        for (let i = 0; i < popups.length; ++i) {
+            const popup = popups[i]
+            if (popup === toast || popup === pageLayer || window.openDialogs.includes(popup)) continue
+            if (Widgets.passing(popup)) {
+                popup.close()
+            } else {
+                // Qt reads a popup whose frame is hidden as not opened: one that goes under the cover
+                // says so as it starts to go.
+                const entry = {popup: popup, cover: cover, closed: false}
+                entry.forget = function () { entry.closed = true }
+                popup.aboutToHide.connect(entry.forget)
+                window.showDialog(popup, false)
+                under.push(entry)
+            }
+        }
+        window.popupsUnderCovers = window.popupsUnderCovers.concat(under)
+    }
+
+    // The cover starts to go: the popups it hid are there again, those still open, so that the focus
+    // can go back to them. One closed meanwhile stays gone (Qt shows its frame again as it opens).
+    function uncoverPopups(cover) {
+        if (!window) return
+        const kept = []
+        for (const entry of window.popupsUnderCovers) {
+            if (entry.cover !== cover) {
+                kept.push(entry)
+            } else if (entry.popup) {
+                entry.popup.aboutToHide.disconnect(entry.forget)
+                if (!entry.closed) window.showDialog(entry.popup, true)
+            }
+        }
+        window.popupsUnderCovers = kept
+    }
+
     // The page that Escape and the back action act on: the top of the page layer while it holds pages.
     function currentPage() {
         return upperStack.depth > 0 ? upperStack.currentItem : stack.currentItem
@@ -149,6 +193,11 @@ ApplicationWindow {
             navigator.adoptViewModel(dialog)
             // One over the whole window covers the dialogs under it once it has opened, until it goes.
             dialog.openedChanged.connect(window.showUncoveredDialogs)
+            dialog.openedChanged.connect(function () {
+                if (!window) return
+                if (dialog.opened && window.coversWindow(dialog)) window.coverPopups(dialog)
+                else window.uncoverPopups(dialog)
+            })
             // One that goes while hidden under a cover stays hidden: Qt would not show its frame again.
             dialog.aboutToHide.connect(function () {
                 if (!window) return
@@ -197,10 +246,12 @@ ApplicationWindow {
         onOpened: {
             window.dialogsUnderPages = window.openDialogs.slice()
             window.showUncoveredDialogs()
+            window.coverPopups(pageLayer)
         }
         onAboutToHide: {
             window.dialogsUnderPages = []
             window.showUncoveredDialogs()
+            window.uncoverPopups(pageLayer)
         }
         contentItem: StackView {
             id: upperStack
@@ -259,6 +310,8 @@ ApplicationWindow {
         enter: null
         exit: null
         background: null
+        // Screen readers read it by its text, on the item it stands in, where Qt reads a popup's name.
+        Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(function () { return toastText.text })
         contentItem: Rectangle {
             id: toastBox
             implicitWidth: Math.min(toastText.implicitWidth + 32, window.width - 64)

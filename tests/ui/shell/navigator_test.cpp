@@ -252,6 +252,16 @@ class OverDialogTest : public NavigatorViewModelTest {
               "Dialog { signal answered(var answer); required property QtObject vm\n"
               "  parent: Overlay.overlay; x: 0; y: 0; width: parent.width; height: parent.height }\n"),
         factory("Cover"));
+    // A page with popups of its own, not opened through the navigator: a dialog (a QR code's) and a
+    // menu.
+    routes.addPage("/Own",
+                   write("Own.qml",
+                         "import QtQuick\nimport QtQuick.Controls\nimport Kestrow\n"
+                         "Item { required property QtObject vm\n"
+                         "  property alias dialog: own; property alias menu: menu\n"
+                         "  AppDialog { id: own; anchors.centerIn: parent; width: 300; height: 200 }\n"
+                         "  AppMenu { id: menu; title: \"More\"; MenuItem { text: \"One\" } } }\n"),
+                   factory("/Own"));
   }
 
   // Every item of the window, the popups' layer included.
@@ -379,6 +389,36 @@ TEST_F(OverDialogTest, a_dialog_over_the_whole_window_hides_the_dialogs_under_it
     EXPECT_EQ(frame->isVisible(), !cardCloses);
     EXPECT_EQ(card->property("opened").toBool(), !cardCloses);
   }
+}
+
+// A page's own popups open as a dialog over the whole window comes: its dialog is hidden under it, for
+// screen readers too, and there again as the cover goes; its menu closes.
+TEST_F(OverDialogTest, a_dialog_over_the_whole_window_hides_a_pages_own_dialog_and_closes_its_menu) {
+  root->navigator.push("/Own");
+  root->settle();
+  auto* page = root->currentPage();
+  ASSERT_NE(page, nullptr);
+  auto* own = page->property("dialog").value<QObject*>();
+  auto* menu = page->property("menu").value<QObject*>();
+  ASSERT_TRUE(own && menu);
+  QMetaObject::invokeMethod(own, "open");
+  QMetaObject::invokeMethod(menu, "open");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return own->property("opened").toBool() && menu->property("opened").toBool(); }, 5000));
+  auto* frame = own->property("contentItem").value<QQuickItem*>()->parentItem();
+  QObject* cover = openDialog("Cover");
+  ASSERT_NE(cover, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 5000))
+      << "the dialog shows under the cover";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000))
+      << "the menu shows under the cover";
+  EXPECT_FALSE(menu->property("opened").toBool());
+  QMetaObject::invokeMethod(cover, "answered", Q_ARG(QVariant, QVariant(true)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !cover->property("visible").toBool(); }, 5000));
+  root->settle();
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(own->property("opened").toBool());
+  EXPECT_FALSE(menu->property("visible").toBool()) << "the menu came back";
 }
 
 TEST_F(OverDialogTest, a_click_on_an_open_dialog_never_reaches_the_page_below) {
