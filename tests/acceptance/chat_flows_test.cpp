@@ -104,6 +104,8 @@ TEST_F(ChatFlows, a_text_from_alice_shows_in_bobs_chat_with_her_and_his_rail_cou
   ASSERT_TRUE(bob->waitFor("railItem2/railBadge")) << bob->shownNames();
   EXPECT_EQ(bob->text("railItem2/railBadge/badgeText"), "1");
   bob->shot("badge");
+  // A screen reader reads the count with the tab it stands on.
+  EXPECT_EQ(bob->readerFaults({}, {{"railItem2", "1 unread"}}), std::vector<std::string>{});
   openRail(*bob, Rail::chat);
   // The text is filed under the device it came from: Alice's, by her name.
   const auto tile = chatTileOf(*bob, "Alice");

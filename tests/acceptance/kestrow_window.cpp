@@ -389,11 +389,14 @@ std::vector<std::string> KestrowWindow::keyboardFaults() {
   return out;
 }
 
-std::vector<std::string> KestrowWindow::readerFaults(const std::vector<std::string>& texts) {
+std::vector<std::string> KestrowWindow::readerFaults(const std::vector<std::string>& texts,
+                                                     const std::map<std::string, std::string>& controlTexts) {
   settle();
   std::vector<std::string> out;
+  Json controls = Json::array();
+  for (const auto& [name, text] : controlTexts) controls.push_back({{"name", name}, {"text", text}});
   // Kept: a loop over a part of the temporary answer would read it after its end.
-  const auto answer = request({{"op", "reader"}, {"texts", texts}});
+  const auto answer = request({{"op", "reader"}, {"texts", texts}, {"controls", controls}});
   for (const auto& n : answer["faults"]) out.push_back(n.get<std::string>());
   return out;
 }

@@ -110,9 +110,11 @@ class KestrowWindow {
   // (a control Tab never reaches, or reaches outside the window; a control or dialog without a name).
   std::vector<std::string> keyboardFaults();
   // Reads the screen shown as a screen reader does, through the accessible interfaces Qt hands it: what
-  // it is told is shown but a person does not see, what it cannot name, and which of `texts` (shown on
-  // the screen) it cannot read at all.
-  std::vector<std::string> readerFaults(const std::vector<std::string>& texts = {});
+  // it is told is shown but a person does not see, what it cannot name, names read with direction
+  // marks, which of `texts` (shown on the screen) it cannot read at all, and which text of
+  // `controlTexts` (control -> text) the control itself does not read with its name.
+  std::vector<std::string> readerFaults(const std::vector<std::string>& texts = {},
+                                        const std::map<std::string, std::string>& controlTexts = {});
   // The name of the control the keyboard's focus is on (or of the nearest named item it lies in).
   std::string focused();
   // The names of the named items the keyboard's focus lies in, outermost first, joined by "/"

@@ -199,6 +199,7 @@ TEST_F(TwoDevices, arabic_pages_show_their_english_lines_in_reading_order_with_l
     std::string name;
     std::vector<std::string> clicks;  // from the home page; a page pushed is left by its back button
     std::vector<std::pair<std::string, std::string>> lines;  // control, what it reads
+    std::vector<std::string> plain = {};                     // controls showing a plain text
   };
   const std::vector<Screen> screens{
       {"receive tab",
@@ -220,7 +221,8 @@ TEST_F(TwoDevices, arabic_pages_show_their_english_lines_in_reading_order_with_l
        {"railItem1", "emptyState/passwordCodeButton"},
        {{"stepInstall", install},
         {"stepNetwork", network},
-        {"stepAction", "3.Please show the following password code to the other party to receive the file"}}},
+        {"stepAction", "3.Please show the following password code to the other party to receive the file"}},
+       {"pageTitle", "waitingText", "codeText"}},
       {"send by QR code",
        {"railItem1", "emptyState/qrCodeButton"},
        {{"stepInstall", install},
@@ -234,6 +236,13 @@ TEST_F(TwoDevices, arabic_pages_show_their_english_lines_in_reading_order_with_l
     alice->settle();
     for (const auto& [control, reads] : screen.lines)
       EXPECT_EQ(words(alice->drawn(control)), reads) << control;
+    // A screen reader reads the page's lines and texts, without the marks that lay them out.
+    std::vector<std::string> texts;
+    for (const auto& control : screen.plain) {
+      texts.push_back(alice->text(control));
+      EXPECT_NE(texts.back(), "") << control;
+    }
+    EXPECT_EQ(alice->readerFaults(texts), std::vector<std::string>{});
     alice->shot(screen.name);
     if (screen.clicks.size() > 1) {
       alice->click("backButton");

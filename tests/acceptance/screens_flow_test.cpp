@@ -35,6 +35,17 @@ bool apart(const Control& a, const Control& b) {
 
 class Screens : public ::testing::TestWithParam<Look> {
  protected:
+  // What a screen reader misses or is told wrongly on the screen shown, given the controls whose
+  // texts show there.
+  std::vector<std::string> readerFaults(const std::vector<std::string>& controls) {
+    std::vector<std::string> texts;
+    for (const auto& control : controls) {
+      texts.push_back(window->text(control));
+      EXPECT_NE(texts.back(), "") << control;
+    }
+    return window->readerFaults(texts);
+  }
+
   void SetUp() override {
     fs::remove_all(screenshotFolder());
     // An update notice longer than its dialog, so that it scrolls.
@@ -202,6 +213,16 @@ TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
     EXPECT_NEAR(name.x, address.x, 2.0)
         << "the name starts at x " << name.x << ", the address at " << address.x;
   window->shot("web-share-request");
+  // A screen reader reads the address to hand out, the page's texts and who asks, before Accept; the
+  // address's QR code reads the address and the count of waiting requests.
+  EXPECT_EQ(readerFaults({"pageTitle", "shareHint", "addressCard0/addressUrl", "requestsTitle", "requestName",
+                          "requestAddress"}),
+            std::vector<std::string>{});
+  window->click("addressCard0/qrButton");
+  ASSERT_TRUE(window->waitFor("pendingRequests")) << window->shownNames();
+  EXPECT_EQ(readerFaults({"qrAddress", "pendingRequests"}), std::vector<std::string>{});
+  window->key("Escape");
+  ASSERT_TRUE(window->waitUntil([&] { return !window->shows("qrCode"); })) << window->shownNames();
   window->click("declineRequestButton");
   EXPECT_EQ(browser.get(), 0);
   back();

@@ -252,6 +252,10 @@ TEST_F(TwoDevices, pairing_by_password_code_sends_the_selection_to_the_device_th
   EXPECT_EQ(alice->text("pairingAlias"), "Bob");
   EXPECT_EQ(alice->text("pairingAddress"), "198.18.9.2");
   alice->settle();
+  // A screen reader reads the question as well as the device.
+  const auto question = alice->text("dialogMessage");
+  EXPECT_NE(question, "");
+  EXPECT_EQ(alice->readerFaults({question, "Bob", "198.18.9.2"}), std::vector<std::string>{});
   alice->shot("confirm");
   std::this_thread::sleep_for(1s);
   EXPECT_FALSE(fs::exists(bob->documents() / "invite.pdf")) << "sent before the confirmation";
@@ -317,13 +321,24 @@ TEST_P(TextAnswer, a_text_taken_by_the_receiver_is_never_reported_as_rejected) {
     ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("messageField"); })) << alice->shownNames();
     alice->click("backButton");
     ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("selectedFiles"); })) << alice->shownNames();
+    // Bob has the send tab's menu open when the offer comes.
+    openRail(*bob, Rail::send);
+    ASSERT_TRUE(bob->waitFor("moreButton")) << bob->shownNames();
+    bob->click("moreButton");
+    ASSERT_TRUE(bob->waitFor("qrCodeItem")) << bob->shownNames();
+  } else {
+    // Bob has the help to find a device open when the offer comes.
+    openRail(*bob, Rail::send);
+    ASSERT_TRUE(bob->waitFor("helpLine")) << bob->shownNames();
+    bob->clickLink("helpLine", "help");
+    ASSERT_TRUE(bob->waitFor("closeMark")) << bob->shownNames();
   }
   sendToBob();
 
   ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
   EXPECT_EQ(bob->text("receivePage/messageText"), message);
   bob->shot("message");
-  // A screen reader reads the text, and nothing of the pages under the offer.
+  // A screen reader reads the text, and nothing of the pages or dialogs under the offer.
   EXPECT_EQ(bob->readerFaults({message}), std::vector<std::string>{});
   bob->click("receivePage/" + button);
   if (button == "copyChip") {
@@ -332,6 +347,17 @@ TEST_P(TextAnswer, a_text_taken_by_the_receiver_is_never_reported_as_rejected) {
   }
   EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("receivePage"); })) << bob->shownNames();
   bob->shot("answered");
+  if (button == "copyChip") {
+    // The menu closed under the offer, and stays closed.
+    EXPECT_FALSE(bob->shows("qrCodeItem")) << bob->shownNames();
+    EXPECT_EQ(bob->readerFaults(), std::vector<std::string>{});
+  } else {
+    // The help is there again as it was, for a screen reader too.
+    EXPECT_TRUE(bob->shows("closeMark")) << bob->shownNames();
+    EXPECT_EQ(bob->readerFaults(), std::vector<std::string>{});
+    bob->key("Escape");
+    EXPECT_TRUE(bob->waitUntil([&] { return !bob->shows("closeMark"); })) << bob->shownNames();
+  }
 
   const auto statuses = senderStatusesUntilClosed();
   alice->shot("after-answer");

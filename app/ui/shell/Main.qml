@@ -41,13 +41,88 @@ ApplicationWindow {
     property var openDialogs: []
 
     // A page of the page layer, or a dialog over the whole window (an offer), covers the pages.
-    readonly property bool pagesCovered: pageLayer.opened || openDialogs.some(function (d) {
-        return d.opened && d.width >= window.width && d.height >= window.height
-    })
+    readonly property bool pagesCovered: pageLayer.opened || openDialogs.some(window.coversWindow)
+
+    function coversWindow(dialog) {
+        return dialog.opened && dialog.width >= window.width && dialog.height >= window.height
+    }
 
     // Shows or hides a dialog where it stands, leaving it open: the item that holds its frame.
     function showDialog(dialog, shown) {
         if (dialog.contentItem && dialog.contentItem.parent) dialog.contentItem.parent.visible = shown
+    }
+
+    // The open dialogs that the page layer stands over, and those hidden under a cover.
+    property var dialogsUnderPages: []
+    property var hiddenDialogs: []
+
+    // The dialogs under the page layer or under a dialog over the whole window opened after them are
+    // hidden while it covers them, for screen readers too, and shown again as it starts to go, so that
+    // the focus can go back to them. Only a dialog shown, or hidden here and not gone since, is
+    // touched: one not open yet or closed stays as Qt left it.
+    function showUncoveredDialogs() {
+        // Called by a dialog closing as the window is destroyed, when the window is gone already.
+        if (!window) return
+        const dialogs = window.openDialogs
+        const hidden = []
+        for (let i = 0; i < dialogs.length; ++i) {
+            const dialog = dialogs[i]
+            const covered = window.dialogsUnderPages.includes(dialog)
+                          || dialogs.slice(i + 1).some(window.coversWindow)
+            const hiddenHere = window.hiddenDialogs.includes(dialog)
+            if (covered && (hiddenHere || dialog.visible)) {
+                window.showDialog(dialog, false)
+                hidden.push(dialog)
+            } else if (!covered && hiddenHere) {
+                window.showDialog(dialog, true)
+            }
+        }
+        window.hiddenDialogs = hidden
+    }
+    onOpenDialogsChanged: showUncoveredDialogs()
+
+    // The popups that pages open themselves (a QR code, a tip), each with the cover it lies under:
+    // {popup, cover}.
+    property var popupsUnderCovers: []
+
+    // A page of the page layer or a dialog over the whole window has just opened: the popups of the
+    // pages shown then lie under it, and are hidden as the navigator's dialogs are. A menu or a tip
+    // closes: it was for that moment.
+    function coverPopups(cover) {
+        const under = []
+        const popups = Widgets.shownPopups(window.contentItem)
+        for (let i = 0; i < popups.length; ++i) {
+            const popup = popups[i]
+            if (popup === toast || popup === pageLayer || window.openDialogs.includes(popup)) continue
+            if (Widgets.passing(popup)) {
+                popup.close()
+            } else {
+                // Qt reads a popup whose frame is hidden as not opened: one that goes under the cover
+                // says so as it starts to go.
+                const entry = {popup: popup, cover: cover, closed: false}
+                entry.forget = function () { entry.closed = true }
+                popup.aboutToHide.connect(entry.forget)
+                window.showDialog(popup, false)
+                under.push(entry)
+            }
+        }
+        window.popupsUnderCovers = window.popupsUnderCovers.concat(under)
+    }
+
+    // The cover starts to go: the popups it hid are there again, those still open, so that the focus
+    // can go back to them. One closed meanwhile stays gone (Qt shows its frame again as it opens).
+    function uncoverPopups(cover) {
+        if (!window) return
+        const kept = []
+        for (const entry of window.popupsUnderCovers) {
+            if (entry.cover !== cover) {
+                kept.push(entry)
+            } else if (entry.popup) {
+                entry.popup.aboutToHide.disconnect(entry.forget)
+                if (!entry.closed) window.showDialog(entry.popup, true)
+            }
+        }
+        window.popupsUnderCovers = kept
     }
 
     // The page that Escape and the back action act on: the top of the page layer while it holds pages.
@@ -116,6 +191,18 @@ ApplicationWindow {
                 return
             }
             navigator.adoptViewModel(dialog)
+            // One over the whole window covers the dialogs under it once it has opened, until it goes.
+            dialog.openedChanged.connect(window.showUncoveredDialogs)
+            dialog.openedChanged.connect(function () {
+                if (!window) return
+                if (dialog.opened && window.coversWindow(dialog)) window.coverPopups(dialog)
+                else window.uncoverPopups(dialog)
+            })
+            // One that goes while hidden under a cover stays hidden: Qt would not show its frame again.
+            dialog.aboutToHide.connect(function () {
+                if (!window) return
+                window.hiddenDialogs = window.hiddenDialogs.filter(function (d) { return d !== dialog })
+            })
             window.openDialogs = window.openDialogs.concat([dialog])
             const forget = function () {
                 window.openDialogs = window.openDialogs.filter(function (d) { return d !== dialog })
@@ -155,13 +242,16 @@ ApplicationWindow {
         exit: null
         // Its name for screen readers goes on the item it stands in, where Qt reads a popup's name.
         Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(function () { return Tr.appName })
-        // The dialogs under the pages are hidden while the pages cover them, for screen readers too,
-        // and shown again before the layer goes, so that the focus can go back to them.
+        // It covers the dialogs open when it opened (showUncoveredDialogs).
         onOpened: {
-            for (const dialog of window.openDialogs) window.showDialog(dialog, false)
+            window.dialogsUnderPages = window.openDialogs.slice()
+            window.showUncoveredDialogs()
+            window.coverPopups(pageLayer)
         }
         onAboutToHide: {
-            for (const dialog of window.openDialogs) window.showDialog(dialog, true)
+            window.dialogsUnderPages = []
+            window.showUncoveredDialogs()
+            window.uncoverPopups(pageLayer)
         }
         contentItem: StackView {
             id: upperStack
@@ -220,6 +310,8 @@ ApplicationWindow {
         enter: null
         exit: null
         background: null
+        // Screen readers read it by its text, on the item it stands in, where Qt reads a popup's name.
+        Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(function () { return toastText.text })
         contentItem: Rectangle {
             id: toastBox
             implicitWidth: Math.min(toastText.implicitWidth + 32, window.width - 64)

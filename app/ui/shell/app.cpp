@@ -44,7 +44,7 @@
 #include "widgets/enter_presses.h"
 #include "widgets/focus_return.h"
 #include "widgets/focus_scroller.h"
-#include "widgets/password_field_names.h"
+#include "widgets/reader_interfaces.h"
 
 namespace kestrow {
 namespace {
@@ -246,9 +246,10 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
   context->setContextProperty("watchers", &watchers);
   context->setContextProperty("filePicker", &filePicker);
   engine.load(QUrl(QStringLiteral("qrc:/kestrow/shell/Main.qml")));
-  // Screen readers read a password field by its name. Put in after Qt Quick's own accessible
-  // interfaces, which the first view's import of QtQuick brings: Qt asks the one put in last first.
-  namePasswordFields();
+  // Screen readers read names without direction marks, no faded scroll bar, and a password field by its
+  // name. Put in after Qt Quick's own accessible interfaces, which the first view's import of QtQuick
+  // brings: Qt asks the one put in last first.
+  installReaderInterfaces();
   auto* window =
       engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   if (!window) {

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QTextDocumentFragment>
+#include <functional>
 
 #include "core/model/record_mapper.h"
 #include "core/shell/asset_images.h"
@@ -34,6 +35,27 @@ QString WidgetsHelper::escaped(const QString& text) {
 
 QString WidgetsHelper::plainText(const QString& styled) {
   return QTextDocumentFragment::fromHtml(styled).toPlainText();
+}
+
+QList<QObject*> WidgetsHelper::shownPopups(QQuickItem* root) {
+  QList<QObject*> out;
+  if (!root) return out;
+  // A popup is an object of the item that declares it, not an item: its frame is what lies in the
+  // window's overlay, and Qt leaves a closed popup's frame there, hidden.
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    for (auto* child : item->children()) {
+      if (!child->inherits("QQuickPopup") || !child->property("opened").toBool()) continue;
+      auto* content = child->property("contentItem").value<QQuickItem*>();
+      if (content && content->parentItem() && content->parentItem()->isVisible()) out.push_back(child);
+    }
+    for (auto* child : item->childItems()) walk(child);
+  };
+  walk(root);
+  return out;
+}
+
+bool WidgetsHelper::passing(QObject* popup) {
+  return popup && (popup->inherits("QQuickMenu") || popup->inherits("QQuickToolTip"));
 }
 
 double WidgetsHelper::rotationStep(int turnMs) {

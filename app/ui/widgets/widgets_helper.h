@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
 
@@ -33,6 +35,12 @@ class WidgetsHelper : public QObject {
   Q_INVOKABLE static QString plainText(const QString& styled);
   // A text put into a styled line as words, never as markup: &, < and > written as entities.
   Q_INVOKABLE static QString escaped(const QString& text);
+
+  // The popups open over the pages of a window whose frames show, each declared by an item of the
+  // tree under `root` (the window's content item): a page's QR code, menu or tip. Menus and tips are
+  // `passing`: shown for a moment, not worth keeping under a cover.
+  Q_INVOKABLE static QList<QObject*> shownPopups(QQuickItem* root);
+  Q_INVOKABLE static bool passing(QObject* popup);
 
   Q_INVOKABLE static QString readableFileSize(qint64 bytes);
   Q_INVOKABLE static QString remainingTime(qint64 bytesPerSecond, qint64 remainingBytes);

@@ -4,6 +4,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <QAccessible>
+#include <QHash>
 #include <QJsonArray>
 #include <QMetaEnum>
 #include <QQuickItem>
@@ -17,6 +18,27 @@
 namespace kestrow {
 namespace {
 
+// The characters that only steer how a line is laid out (marks, embeddings, overrides, isolates): a
+// reader says them as noise or stops at them, and a name carries none.
+bool steersDirection(QChar c) {
+  const auto u = c.unicode();
+  return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) ||
+         (u >= 0x2066 && u <= 0x2069);
+}
+
+QString withoutDirectionMarks(QString text) {
+  text.removeIf(steersDirection);
+  return text;
+}
+
+// A text as a fault shows it: its direction marks written out, which would show as nothing.
+QString markedOut(const QString& text) {
+  QString out;
+  for (const auto c : text)
+    out += steersDirection(c) ? QString::asprintf("\\u%04X", c.unicode()) : QString(c);
+  return out;
+}
+
 QString roleName(QAccessible::Role role) {
   const auto name = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
   return name ? QString::fromLatin1(name) : QString::number(role);
@@ -26,8 +48,8 @@ QString roleName(QAccessible::Role role) {
 // for.
 QString describe(QAccessibleInterface* iface) {
   const auto rect = iface->rect();
-  QString out = "\"" + iface->text(QAccessible::Name).left(60) + "\" (" + roleName(iface->role()) + " at " +
-                QString::number(rect.x()) + "," + QString::number(rect.y()) + " " +
+  QString out = "\"" + markedOut(iface->text(QAccessible::Name).left(60)) + "\" (" + roleName(iface->role()) +
+                " at " + QString::number(rect.x()) + "," + QString::number(rect.y()) + " " +
                 QString::number(rect.width()) + "x" + QString::number(rect.height());
   if (auto* object = iface->object()) {
     out += ", " + QString::fromLatin1(object->metaObject()->className());
@@ -83,6 +105,15 @@ QQuickItem* layerOf(QQuickItem* item, QQuickItem* overlay) {
 // whole window.
 QString unseen(QQuickItem* item, QQuickWindow& window, QQuickItem* overlay) {
   if (!shown(item)) return "it or what it lies in is hidden or faded out";
+  // A scroll bar stays visible while the style fades its handle and track out (the list is not being
+  // scrolled, or has nothing to scroll): then nothing of it shows.
+  if (item->inherits("QQuickScrollBar") || item->inherits("QQuickScrollIndicator")) {
+    const auto drawn = [&](const char* part) {
+      auto* partItem = item->property(part).value<QQuickItem*>();
+      return partItem && shown(partItem);
+    };
+    if (!drawn("contentItem") && !drawn("background")) return "its handle and track are faded out";
+  }
   for (auto* page = item; page && page->parentItem(); page = page->parentItem()) {
     auto* stack = page->parentItem();
     if (!stack->inherits("QQuickStackView")) continue;
@@ -142,7 +173,8 @@ bool needsName(QAccessibleInterface* iface) {
 
 }  // namespace
 
-QJsonObject auditReader(QQuickWindow& window, const QStringList& texts) {
+QJsonObject auditReader(QQuickWindow& window, const QStringList& texts,
+                        const QList<ControlText>& controlTexts) {
   // The tree as Qt builds it while a reader runs (the program runs without one): as if one had come,
   // as the desktop's bridge tells Qt. QAccessible::setActive alone only tells the controls, and they
   // name themselves only while the platform says a reader is there.
@@ -154,6 +186,8 @@ QJsonObject auditReader(QQuickWindow& window, const QStringList& texts) {
   const auto windowRect = root ? root->rect() : QRect();
   QJsonArray faults;
   QStringList read;
+  // What the interface of each object read as shown says: its name and description.
+  QHash<QObject*, QString> readBy;
   QSet<QAccessible::Id> seen;
   std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* iface, int depth) {
     if (!iface || !iface->isValid() || depth > 200) return;
@@ -174,20 +208,39 @@ QJsonObject auditReader(QQuickWindow& window, const QStringList& texts) {
       } else if (!state.offscreen && !iface->rect().intersects(windowRect)) {
         faults.push_back(who + ": shown to readers, yet placed outside the window");
       } else {
-        read.push_back(iface->text(QAccessible::Name));
+        const auto name = iface->text(QAccessible::Name), description = iface->text(QAccessible::Description);
+        read.push_back(name);
         read.push_back(iface->text(QAccessible::Value));
-        read.push_back(iface->text(QAccessible::Description));
-        if (needsName(iface) && !hasWords(iface->text(QAccessible::Name)))
-          faults.push_back(who + ": no name");
+        read.push_back(description);
+        if (iface->object()) readBy.insert(iface->object(), name + "\n" + description);
+        if (needsName(iface) && !hasWords(name)) faults.push_back(who + ": no name");
+        if (name != withoutDirectionMarks(name)) faults.push_back(who + ": its name carries direction marks");
+        if (description != withoutDirectionMarks(description))
+          faults.push_back(who + ": its description \"" + markedOut(description) +
+                           "\" carries direction marks");
       }
     }
     for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i), depth + 1);
   };
   walk(root, 0);
+  // A shown text holds direction marks that lay its line out, which what a reader reads has not.
   for (const auto& text : texts) {
-    const auto found =
-        std::any_of(read.begin(), read.end(), [&](const QString& r) { return r.contains(text); });
-    if (!found) faults.push_back("\"" + text + "\": shown, yet no name or value a reader reads holds it");
+    const auto plain = withoutDirectionMarks(text);
+    const auto found = std::any_of(
+        read.begin(), read.end(), [&](const QString& r) { return withoutDirectionMarks(r).contains(plain); });
+    if (!found) faults.push_back("\"" + plain + "\": shown, yet no name or value a reader reads holds it");
+  }
+  for (const auto& control : controlTexts) {
+    const auto plain = withoutDirectionMarks(control.text);
+    if (!control.item) {
+      faults.push_back(control.path + ": not found");
+    } else if (!readBy.contains(control.item)) {
+      faults.push_back(control.path + ": not read as shown, so neither is \"" + plain + "\"");
+    } else if (!withoutDirectionMarks(readBy.value(control.item)).contains(plain)) {
+      faults.push_back(control.path + ": read as \"" +
+                       markedOut(readBy.value(control.item)).replace("\n", "\", \"") + "\", without \"" +
+                       plain + "\" that it shows");
+    }
   }
   return {{"ok", true}, {"faults", faults}};
 }

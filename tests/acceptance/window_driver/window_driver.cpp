@@ -107,7 +107,12 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
   if (op == "reader") {
     QStringList texts;
     for (const auto& text : request.value("texts").toArray()) texts.push_back(text.toString());
-    return auditReader(*_window, texts);
+    QList<ControlText> controlTexts;
+    for (const auto& entry : request.value("controls").toArray()) {
+      const auto path = entry.toObject().value("name").toString();
+      controlTexts.push_back({path, findItem(path), entry.toObject().value("text").toString()});
+    }
+    return auditReader(*_window, texts, controlTexts);
   }
   if (op == "idle") return {{"ok", true}, {"idle", idle()}};
   if (op == "clipboard") return {{"ok", true}, {"text", QGuiApplication::clipboard()->text()}};

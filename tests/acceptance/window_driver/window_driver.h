@@ -32,8 +32,9 @@ namespace kestrow {
 //   {"op":"plainButtons"} lists the shown buttons that the toolkit's style draws, not the application
 //   {"op":"keyboard"} tabs through the screen shown and lists what a keyboard or screen reader user
 //   misses there (keyboard_audit.h); {"op":"focused"} names the control the keyboard's focus is on
-//   {"op":"reader","texts":["1234"]} walks the accessibility tree a screen reader reads and lists what
-//   it is told wrongly there, or misses (reader_audit.h)
+//   {"op":"reader","texts":["1234"],"controls":[{"name":"railItem2","text":"1 unread"}]} walks the
+//   accessibility tree a screen reader reads and lists what it is told wrongly there, or misses: a text
+//   shown, or one that a control's own name or description must read (reader_audit.h)
 //   {"op":"drawn","name":"shareLink"} -> {"text":...} the text as drawn, each line read left to right
 //   {"op":"ink","name":"pinRow/rowText"} -> {"x":...,"w":...} where in its box the control draws
 //   {"op":"clipboard"} reads the clipboard; {"op":"copy","text":"..."} fills it as another program would

@@ -164,7 +164,7 @@ TEST(TableValidation, english_has_every_section_with_its_key_counts) {
       {"permission", 1},
       {"login", 11},
       {"connection", 8},
-      {"supplement", 42},
+      {"supplement", 43},
       {"account", 5},
       {"setting_more", 1},
       {"report_dialog", 6},

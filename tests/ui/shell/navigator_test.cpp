@@ -7,6 +7,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -243,6 +244,24 @@ class OverDialogTest : public NavigatorViewModelTest {
                            "  anchors.centerIn: parent; width: 600; height: 400 }\n"),
                      factory("Card"));
     routes.addDialog("DelOneRecordDialog", RouteTable::resource("dialogs/history/DelOneRecordDialog.qml"));
+    // A dialog over the whole window, as an offer is.
+    routes.addDialog(
+        "Cover",
+        write("Cover.qml",
+              "import QtQuick\nimport QtQuick.Controls\n"
+              "Dialog { signal answered(var answer); required property QtObject vm\n"
+              "  parent: Overlay.overlay; x: 0; y: 0; width: parent.width; height: parent.height }\n"),
+        factory("Cover"));
+    // A page with popups of its own, not opened through the navigator: a dialog (a QR code's) and a
+    // menu.
+    routes.addPage("/Own",
+                   write("Own.qml",
+                         "import QtQuick\nimport QtQuick.Controls\nimport Kestrow\n"
+                         "Item { required property QtObject vm\n"
+                         "  property alias dialog: own; property alias menu: menu\n"
+                         "  AppDialog { id: own; anchors.centerIn: parent; width: 300; height: 200 }\n"
+                         "  AppMenu { id: menu; title: \"More\"; MenuItem { text: \"One\" } } }\n"),
+                   factory("/Own"));
   }
 
   // Every item of the window, the popups' layer included.
@@ -254,11 +273,18 @@ class OverDialogTest : public NavigatorViewModelTest {
 
   // The dialog the root view made for the request, once it has opened.
   QObject* openDialog(const char* name) {
+    const auto dialogs = [&] {
+      QList<QObject*> out;
+      for (auto* child : root->window->findChildren<QObject*>())
+        if (child->inherits("QQuickPopup") && child->metaObject()->indexOfSignal("answered(QVariant)") >= 0)
+          out.push_back(child);
+      return out;
+    };
+    const auto before = dialogs();
     root->navigator.showDialog(name, {}, [](const QVariant&) {});
     QObject* dialog = nullptr;
-    for (auto* child : root->window->findChildren<QObject*>())
-      if (child->inherits("QQuickPopup") && child->metaObject()->indexOfSignal("answered(QVariant)") >= 0)
-        dialog = child;
+    for (auto* made : dialogs())
+      if (!before.contains(made)) dialog = made;
     EXPECT_NE(dialog, nullptr) << name;
     if (dialog) EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }, 5000));
     return dialog;
@@ -336,6 +362,63 @@ TEST_F(OverDialogTest, a_page_opened_from_a_dialog_stands_over_it_and_the_dialog
   EXPECT_TRUE(dialog->property("opened").toBool()) << "the dialog stayed open under the page";
   EXPECT_EQ(root->navigator.depth(), 1);
   EXPECT_EQ(root->stack->property("depth").toInt(), 1);
+}
+
+// A dialog under one over the whole window (an offer) is hidden, for screen readers too, and is there
+// again as the cover goes; one that closed meanwhile stays gone.
+TEST_F(OverDialogTest, a_dialog_over_the_whole_window_hides_the_dialogs_under_it_until_it_goes) {
+  QObject* card = openDialog("Card");
+  ASSERT_NE(card, nullptr);
+  auto* frame = card->property("contentItem").value<QQuickItem*>()->parentItem();
+  for (const bool cardCloses : {false, true}) {
+    SCOPED_TRACE(cardCloses ? "the card closes under the cover" : "the card stays");
+    QObject* cover = openDialog("Cover");
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 5000))
+        << "the card shows under the cover";
+    EXPECT_FALSE(root->stack->isVisible());
+    if (cardCloses) {
+      QSignalSpy closed(card, SIGNAL(closed()));
+      QMetaObject::invokeMethod(card, "close");
+      EXPECT_TRUE(closed.wait(5000));
+    }
+    QMetaObject::invokeMethod(cover, "answered", Q_ARG(QVariant, QVariant(true)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cover->property("visible").toBool(); }, 5000));
+    root->settle();
+    EXPECT_TRUE(root->stack->isVisible());
+    EXPECT_EQ(frame->isVisible(), !cardCloses);
+    EXPECT_EQ(card->property("opened").toBool(), !cardCloses);
+  }
+}
+
+// A page's own popups open as a dialog over the whole window comes: its dialog is hidden under it, for
+// screen readers too, and there again as the cover goes; its menu closes.
+TEST_F(OverDialogTest, a_dialog_over_the_whole_window_hides_a_pages_own_dialog_and_closes_its_menu) {
+  root->navigator.push("/Own");
+  root->settle();
+  auto* page = root->currentPage();
+  ASSERT_NE(page, nullptr);
+  auto* own = page->property("dialog").value<QObject*>();
+  auto* menu = page->property("menu").value<QObject*>();
+  ASSERT_TRUE(own && menu);
+  QMetaObject::invokeMethod(own, "open");
+  QMetaObject::invokeMethod(menu, "open");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return own->property("opened").toBool() && menu->property("opened").toBool(); }, 5000));
+  auto* frame = own->property("contentItem").value<QQuickItem*>()->parentItem();
+  QObject* cover = openDialog("Cover");
+  ASSERT_NE(cover, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !frame->isVisible(); }, 5000))
+      << "the dialog shows under the cover";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000))
+      << "the menu shows under the cover";
+  EXPECT_FALSE(menu->property("opened").toBool());
+  QMetaObject::invokeMethod(cover, "answered", Q_ARG(QVariant, QVariant(true)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !cover->property("visible").toBool(); }, 5000));
+  root->settle();
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_TRUE(own->property("opened").toBool());
+  EXPECT_FALSE(menu->property("visible").toBool()) << "the menu came back";
 }
 
 TEST_F(OverDialogTest, a_click_on_an_open_dialog_never_reaches_the_page_below) {

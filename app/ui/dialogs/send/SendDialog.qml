@@ -84,6 +84,9 @@ AppDialog {
             visible: dialog.message !== ""
             text: dialog.message
             textFormat: TextEdit.PlainText
+            // Read by screen readers as the dialog's text.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             readOnly: true
             selectByMouse: dialog.selectable
             wrapMode: Text.Wrap

@@ -47,7 +47,7 @@ AppDialog {
             id: field
             objectName: "pinField"
             // Qt Quick reads no Accessible.name for a field while it hides its digits; screen readers
-            // get this one then (widgets/password_field_names.h).
+            // get this one then (widgets/reader_interfaces.h).
             readonly property string readerName: dialog.title
             Accessible.name: readerName
             Layout.fillWidth: true

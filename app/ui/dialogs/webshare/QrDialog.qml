@@ -42,9 +42,13 @@ AppDialog {
             color: "#000000"
         }
         Text {
+            objectName: "qrAddress"
             Layout.alignment: Qt.AlignHCenter
             text: dialog.label
             textFormat: Text.PlainText
+            // Read by screen readers as it shows, as are the count and the PIN.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: AppTheme.onSurface
         }
         Text {
@@ -52,6 +56,8 @@ AppDialog {
             Layout.alignment: Qt.AlignHCenter
             visible: dialog.hasShare && dialog.pendingRequests > 0
             text: Tr.t("webSharePage.pendingRequests", {count: dialog.pendingRequests})
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             color: "#F39C12"
         }
         // A drawn key: no installed font is sure to have the emoji.
@@ -70,6 +76,8 @@ AppDialog {
                 objectName: "pin"
                 text: dialog.pin
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 color: AppTheme.onSurface
             }
         }

@@ -17,7 +17,11 @@ RowLayout {
         onClicked: navigator.pop()
     }
     Text {
+        objectName: "pageTitle"
         text: parent.title
+        // Read by screen readers, before the page's lines.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         font.pixelSize: 20
         color: parent.textColor
     }

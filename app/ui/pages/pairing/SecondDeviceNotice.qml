@@ -9,6 +9,9 @@ Text {
     visible: address !== ""
     text: Tr.t("pairing_confirm.second_device", {ip: address})
     textFormat: Text.PlainText
+    // Read by screen readers too.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
     wrapMode: Text.Wrap
     horizontalAlignment: Text.AlignHCenter
     font.pixelSize: 14

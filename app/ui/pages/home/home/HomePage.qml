@@ -130,11 +130,16 @@ FocusScope {
                         required property int index
                         readonly property bool current: page.vm.currentTab === index
                         readonly property bool hovered: page.hoveredTab === index
+                        // The unread count the tab's badge shows; empty without a badge.
+                        readonly property string unread: index === 2 ? page.vm.badgeText : ""
                         objectName: "railItem" + index
-                        // A tab as screen readers and keyboards know it: named by its label, chosen
-                        // by Tab and Space or Enter, marked while it has the keyboard's focus.
+                        // A tab as screen readers and keyboards know it: named by its label (with
+                        // the unread count its badge shows), chosen by Tab and Space or Enter, marked
+                        // while it has the keyboard's focus.
                         Accessible.role: Accessible.PageTab
-                        Accessible.name: modelData.label
+                        Accessible.name: unread === ""
+                            ? modelData.label
+                            : Tr.t("supplement.unread_tab", {tab: modelData.label, count: unread})
                         Accessible.selected: current
                         Accessible.focusable: true
                         Accessible.onPressAction: page.chooseTab(index, true)
@@ -170,7 +175,7 @@ FocusScope {
 
                         Rectangle {
                             objectName: "railBadge"
-                            visible: index === 2 && page.vm.badgeText !== ""
+                            visible: item.unread !== ""
                             x: 58
                             y: 0
                             height: 20
@@ -180,7 +185,7 @@ FocusScope {
                             Text {
                                 objectName: "badgeText"
                                 anchors.centerIn: parent
-                                text: page.vm.badgeText
+                                text: item.unread
                                 color: "white"
                                 font.pixelSize: 12
                             }

@@ -69,6 +69,9 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: card.width - 2 * (refresh.width + refresh.anchors.margins + 6)
                     text: Tr.t("send_password_code_page.waiting")
+                    // Read by screen readers, before the code.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
                     font.pixelSize: 14

@@ -6,7 +6,8 @@ import QtQuick.Layouts
 import "../../../dialogs/webshare"
 
 // Share via link: the addresses a browser opens (each with its QR code) on the left, the browsers'
-// requests on the right. Browser-supplied labels are plain text.
+// requests on the right. Browser-supplied labels are plain text. A Text is not in the tree screen
+// readers walk unless it says it is a static text: each that shows here does, read as it shows.
 Item {
     id: page
     required property QtObject vm
@@ -39,6 +40,9 @@ Item {
                 onClicked: page.handleBack()
             }
             Text {
+                objectName: "pageTitle"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: Tr.t("webSharePage.title")
                 font.pixelSize: 20
                 color: AppTheme.onSurface
@@ -68,6 +72,8 @@ Item {
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: page.vm.phase === "stopping" ? Tr.t("webSharePage.stopping")
                     : page.vm.phase === "error" ? Tr.t("webSharePage.error") : Tr.t("webSharePage.loading")
                 color: AppTheme.onSurface
@@ -78,6 +84,8 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: page.width - 80
                 visible: page.vm.phase === "error"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: page.vm.errorText
                 textFormat: TextEdit.PlainText
                 readOnly: true
@@ -115,6 +123,9 @@ Item {
                         sourceSize: Qt.size(480, 240)
                     }
                     Text {
+                        objectName: "shareHint"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: Tr.t("supplement.share_url_hint")
                         wrapMode: Text.Wrap
@@ -140,6 +151,8 @@ Item {
                                 anchors.verticalCenterOffset: -6
                                 text: modelData.url
                                 textFormat: Text.PlainText
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 // At the start of the card, over the badge, on a mirrored page too.
                                 horizontalAlignment: Text.AlignLeft
                                 elide: Text.ElideRight
@@ -199,6 +212,9 @@ Item {
                     anchors.margins: 16
                     spacing: 10
                     Text {
+                        objectName: "requestsTitle"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: Tr.t("supplement.file_receive_http")
                         font.pixelSize: 17
                         font.bold: true
@@ -230,6 +246,8 @@ Item {
                     Text {
                         objectName: "transferHint"
                         visible: page.vm.transferInProgress
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: Tr.t("receivePage.hint")
                         wrapMode: Text.Wrap
@@ -240,6 +258,8 @@ Item {
                     Text {
                         objectName: "noRequests"
                         visible: page.vm.requests.count === 0
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.topMargin: 24
@@ -290,6 +310,8 @@ Item {
                                         Layout.fillWidth: true
                                         text: request.deviceInfo
                                         textFormat: Text.PlainText
+                                        Accessible.role: Accessible.StaticText
+                                        Accessible.name: text
                                         horizontalAlignment: Text.AlignLeft
                                         elide: Text.ElideRight
                                         font.bold: true
@@ -299,6 +321,8 @@ Item {
                                         objectName: "requestAddress"
                                         text: request.ip
                                         textFormat: Text.PlainText
+                                        Accessible.role: Accessible.StaticText
+                                        Accessible.name: text
                                         color: AppTheme.onSurfaceVariant
                                     }
                                 }
@@ -316,6 +340,8 @@ Item {
                                 }
                                 Text {
                                     visible: !request.waiting
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     text: Tr.t("general.accepted")
                                     color: "#3DB67A"
                                     font.bold: true
