@@ -388,8 +388,10 @@ ChatDatabase::ChatDatabase(const std::filesystem::path& file)
   _db->exec("PRAGMA user_version=1");
 }
 
-ChatDatabase::ChatDatabase(const std::filesystem::path& file, Salvage)
-    : _db(std::make_unique<SqliteConnection>(file, SqliteConnection::Mode::existingOnly)) {}
+ChatDatabase::ChatDatabase(const std::filesystem::path& file, Salvage salvage)
+    : _db(std::make_unique<SqliteConnection>(
+          file, salvage.readOnly ? SqliteConnection::Mode::readOnly : SqliteConnection::Mode::existingOnly)) {
+}
 
 ChatDatabase::~ChatDatabase() = default;
 

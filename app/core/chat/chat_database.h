@@ -50,7 +50,10 @@ class ChatDatabase {
   // a failed migration leaves the old table whole.
   explicit ChatDatabase(const std::filesystem::path& file);
   // Opens a damaged file as it is, for `salvageChats` only: nothing is checked, made or changed.
-  struct Salvage {};
+  struct Salvage {
+    // Nothing of the file is written, not even by SQLite on closing it: a copy made only to be read.
+    bool readOnly = false;
+  };
   ChatDatabase(const std::filesystem::path& file, Salvage);
   ~ChatDatabase();
   ChatDatabase(const ChatDatabase&) = delete;

@@ -114,9 +114,9 @@ SqliteConnection::SqliteConnection(const std::filesystem::path& file, Mode mode)
   std::error_code ignored;
   if (create && file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
   keepToOwner(file, create);
-  const int result = sqlite3_open_v2(
-      file.c_str(), &_db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX,
-      nullptr);
+  const int access = mode == Mode::readOnly ? SQLITE_OPEN_READONLY
+                                            : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  const int result = sqlite3_open_v2(file.c_str(), &_db, access | SQLITE_OPEN_NOMUTEX, nullptr);
   if (result != SQLITE_OK) {
     const std::string text = _db ? sqlite3_errmsg(_db) : "out of memory";
     const int code = _db ? sqlite3_extended_errcode(_db) : result;

@@ -60,10 +60,11 @@ class SqliteConnection {
     sqlite3_stmt* _statement = nullptr;
   };
 
-  enum class Mode { create, existingOnly };
+  enum class Mode { create, existingOnly, readOnly };
 
   // Opens (or creates) the file; its folder is made when missing. The file and the journals SQLite
-  // makes beside it are the owner's only: they hold conversations.
+  // makes beside it are the owner's only: they hold conversations. `readOnly` opens an existing file
+  // that nothing is written to.
   explicit SqliteConnection(const std::filesystem::path& file, Mode mode = Mode::create);
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;

@@ -179,7 +179,8 @@ MsgInfo told(const std::string& uuid, std::int64_t id, std::size_t padding = 0) 
 // (120 where pages are overwritten, a few elsewhere), with a text appended to each. What can still
 // be read shows: a value of a row that cannot be read takes a plain default or what the device's
 // newest text tells, a message that cannot be read is left out alone, texts appended to a chat
-// whose row cannot be read make that chat, and a salvage steps over any number of damaged pages.
+// whose row cannot be read make that chat, a salvage steps over any number of damaged pages, and
+// the pages of a file whose header cannot be read are read under a header made anew.
 // Then the device writes again (or its chat is deleted) and the store is opened twice more: what
 // was read stays, with the new text, and what could not be read is kept as it was: a row read in
 // part in "damaged_chats", an appended text that cannot be read where it is, a row whose id cannot
@@ -339,7 +340,15 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       {"the file's header overwritten",
        [](const auto& file) { overwrite(file, 40, std::string(60, '\xA5')); },
        {},
-       true,
+       false,
+       "",
+       nullptr,
+       false,
+       true},
+      {"the file's whole header overwritten, its magic string and page size too",
+       [](const auto& file) { overwrite(file, 0, std::string(100, '\xA5')); },
+       {},
+       false,
        "",
        nullptr,
        false,
@@ -476,7 +485,11 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
         // The file as it was, beside the new store, told in one line among those that step over damage.
         std::vector<std::filesystem::path> aside;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-          if (entry.path().filename().string().starts_with("chat1.damaged-")) aside.push_back(entry.path());
+          const std::string name = entry.path().filename().string();
+          if (name.starts_with("chat1.damaged-")) aside.push_back(entry.path());
+          // Nor is any copy made to read it left behind.
+          const std::set<std::string> store = {"chat1.db", "chat1.db-wal", "chat1.db-shm"};
+          EXPECT_TRUE(name.starts_with("chat1.damaged-") || store.contains(name)) << name;
         }
         EXPECT_EQ(aside.size(), 1u);
         if (aside.empty()) aside.emplace_back("(none)");
