@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <algorithm>
 #include <functional>
 
@@ -141,6 +143,46 @@ QString unseen(QQuickItem* item, QQuickWindow& window, QQuickItem* overlay) {
   return {};
 }
 
+// The text a text item shows, as plain text: rich text's markup left out.
+QString plainTextOf(QQuickItem* item) {
+  const auto text = item->property("text").toString();
+  // Text.PlainText, Text.RichText, Text.MarkdownText; Text.StyledText and Text.AutoText take markup
+  // when the text looks like some.
+  const auto format = item->property("textFormat").toInt();
+  if (format == 0) return text;
+  if (format == 3) return QTextDocumentFragment::fromMarkdown(text).toPlainText();
+  if (format == 1 || Qt::mightBeRichText(text)) return QTextDocumentFragment::fromHtml(text).toPlainText();
+  return text;
+}
+
+// Whether the item's own interface is left out on purpose (Accessible.ignored): a decoration whose
+// meaning is read elsewhere.
+bool ignoredForReaders(QQuickItem* item) {
+  for (auto* child : item->children())
+    if (child->inherits("QQuickAccessibleAttached")) return child->property("ignored").toBool();
+  return false;
+}
+
+// Whether some of the item shows in the window: inside it and inside every item that clips it (a
+// list's text scrolled out of its view is not).
+bool onScreen(QQuickItem* item, QQuickWindow& window) {
+  auto rect = sceneRectOf(item).intersected(QRectF(0, 0, window.width(), window.height()));
+  for (auto* above = item->parentItem(); above && !rect.isEmpty(); above = above->parentItem())
+    if (above->clip()) rect = rect.intersected(sceneRectOf(above));
+  return !rect.isEmpty();
+}
+
+// How a fault names an item: the nearest named item it lies in, and where it is.
+QString describeItem(QQuickItem* item) {
+  const auto rect = sceneRectOf(item).toRect();
+  QString out = QString::fromLatin1(item->metaObject()->className()) + " at " + QString::number(rect.x()) +
+                "," + QString::number(rect.y()) + " " + QString::number(rect.width()) + "x" +
+                QString::number(rect.height());
+  for (auto* above = item; above; above = above->parentItem())
+    if (!above->objectName().isEmpty()) return out + " in " + above->objectName();
+  return out;
+}
+
 // What a person reaches and must be able to call: a control that takes the focus or typed text, a
 // page, a dialog, a menu and its items, a layer of pages. Texts are named by what they show, and a
 // scroll bar by its role.
@@ -223,6 +265,31 @@ QJsonObject auditReader(QQuickWindow& window, const QStringList& texts,
     for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i), depth + 1);
   };
   walk(root, 0);
+  // Every text a person sees on the screen, which some name, description or value must read.
+  QStringList heard;
+  for (const auto& r : read)
+    if (const auto plain = withoutDirectionMarks(r).simplified(); !plain.isEmpty()) heard.push_back(plain);
+  // A glyph without letters or digits (a cross, a pencil) drawn in a control that a reader reads by
+  // its name: the control's icon, whose meaning is that name.
+  const auto iconOfNamedControl = [&](QQuickItem* item, const QString& plain) {
+    if (hasWords(plain)) return false;
+    for (auto* above = item->parentItem(); above; above = above->parentItem())
+      if (readBy.contains(above)) return hasWords(readBy.value(above));
+    return false;
+  };
+  std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+    if (!item->isVisible() || item->opacity() <= 0) return;
+    if ((item->inherits("QQuickText") || item->inherits("QQuickTextEdit")) && !ignoredForReaders(item)) {
+      const auto plain = withoutDirectionMarks(plainTextOf(item)).simplified();
+      if (!plain.isEmpty() && !iconOfNamedControl(item, plain) &&
+          std::none_of(heard.begin(), heard.end(), [&](const QString& h) { return h.contains(plain); }) &&
+          onScreen(item, window) && unseen(item, window, overlay).isEmpty())
+        faults.push_back("\"" + markedOut(plain.left(60)) + "\" (" + describeItem(item) +
+                         "): shown, yet no screen reader reaches it");
+    }
+    for (auto* child : item->childItems()) look(child);
+  };
+  look(window.contentItem());
   // A shown text holds direction marks that lay its line out, which what a reader reads has not.
   for (const auto& text : texts) {
     const auto plain = withoutDirectionMarks(text);

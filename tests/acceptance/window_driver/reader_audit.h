@@ -30,7 +30,12 @@ struct ControlText {
 //   U+2066 to U+2069), which lay out a line but mean nothing read aloud;
 // - a text of `texts` (shown on the screen) that no name or value in the tree reads, direction marks
 //   aside;
-// - a text of `controlTexts` that its control's interface does not read.
+// - a text of `controlTexts` that its control's interface does not read;
+// - a text item (Text, Label, TextEdit) that a person sees, not hidden, faded out, scrolled out of
+//   view or covered, whose plain text (rich text's markup left out, direction marks aside) no name,
+//   description or value in the tree holds: no reader reaches it. A glyph without letters or digits
+//   drawn in a control read by its name is that control's icon; an item that says it is ignored
+//   (Accessible.ignored) is a decoration whose meaning is read elsewhere.
 //   {"ok":true,"faults":["share it with them > (Link at 0,0 172x17): shown to readers, yet ..."]}
 QJsonObject auditReader(QQuickWindow& window, const QStringList& texts,
                         const QList<ControlText>& controlTexts);

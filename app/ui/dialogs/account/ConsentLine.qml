@@ -20,6 +20,9 @@ Flow {
         textFormat: Text.PlainText
         font.pixelSize: line.pixelSize
         color: line.textColor
+        // Read between the links, in the order the line shows them.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     component Link: Part {
         id: link

@@ -48,6 +48,8 @@ AppDialog {
         }
         Text {
             visible: dialog.hint !== ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: dialog.hint
             textFormat: Text.PlainText

@@ -33,6 +33,8 @@ AppDialog {
         spacing: 12
         Text {
             objectName: "hint"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.alignment: Qt.AlignHCenter
             text: dialog.vm.hasFiles ? Tr.t("dialogs.qr.hint_receive") : Tr.t("dialogs.qr.hint")
             color: Material.foreground

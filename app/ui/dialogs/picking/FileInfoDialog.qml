@@ -82,6 +82,9 @@ AppDialog {
                         readOnly: true
                         selectByMouse: true
                         textFormat: TextEdit.PlainText
+                        // Read as it shows: as an editable text a reader gets no name from it.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                         horizontalAlignment: TextEdit.AlignLeft
                         color: AppTheme.onSurface
@@ -97,6 +100,8 @@ AppDialog {
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                 horizontalAlignment: TextEdit.AlignLeft
                 color: AppTheme.onSurface

@@ -29,7 +29,8 @@ Item {
     Keys.onDeletePressed: tile.secondaryTapped()
     Accessible.role: Accessible.Button
     Accessible.name: tile.alias
-    Accessible.description: tile.preview
+    // Whether the device is online, as the tile shows it over the last message.
+    Accessible.description: status.text + (tile.preview !== "" ? "\n" + tile.preview : "")
     Accessible.onPressAction: tile.tapped()
 
     Rectangle {
@@ -114,6 +115,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    id: status
                     objectName: "status"
                     text: tile.online ? Tr.t("supplement.device_online") : Tr.t("supplement.device_offline")
                     textFormat: Text.PlainText

@@ -32,6 +32,8 @@ Item {
 
         Text {
             objectName: "timeLabel"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             visible: item.timeLabel !== ""
             text: item.timeLabel

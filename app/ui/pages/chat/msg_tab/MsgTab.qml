@@ -86,6 +86,8 @@ Item {
                 Text {
                     id: hint
                     objectName: "hint"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.leftMargin: 12

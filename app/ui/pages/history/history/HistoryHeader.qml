@@ -29,6 +29,8 @@ Column {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Tr.t("supplement.receive_record")
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     font.pixelSize: 15
                     font.weight: Font.Medium

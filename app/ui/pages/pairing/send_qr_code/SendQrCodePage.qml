@@ -46,6 +46,8 @@ Item {
 
             Text {
                 id: waiting
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 anchors.top: parent.top
                 anchors.topMargin: 18
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -110,6 +110,8 @@ Page {
         anchors.bottomMargin: 20
         Text {
             objectName: "counter"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             anchors.centerIn: parent
             text: page.vm ? page.vm.counter : ""
             color: "white"

@@ -4,7 +4,9 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 
-// The details card of the receive tab: alias, addresses and port of the running server.
+// The details card of the receive tab: alias, addresses and port of the running server. A TextEdit
+// is read as a static text, by what it shows: as the editable text it is by default a reader gets
+// no name from it.
 Rectangle {
     id: card
     property QtObject model
@@ -25,6 +27,7 @@ Rectangle {
         TextEdit {
             objectName: "detailAlias"
             readOnly: true; selectByMouse: true; textFormat: TextEdit.PlainText
+            Accessible.role: Accessible.StaticText; Accessible.name: text
             color: AppTheme.onSurface
             text: card.model.detailAlias
         }
@@ -32,6 +35,7 @@ Rectangle {
         TextEdit {
             objectName: "detailIps"
             readOnly: true; selectByMouse: true; textFormat: TextEdit.PlainText
+            Accessible.role: Accessible.StaticText; Accessible.name: text
             color: AppTheme.onSurface
             text: card.model.detailIps.length === 0 ? Tr.t("general.unknown") : card.model.detailIps.join("\n")
         }
@@ -39,6 +43,7 @@ Rectangle {
         TextEdit {
             objectName: "detailPort"
             readOnly: true; selectByMouse: true; textFormat: TextEdit.PlainText
+            Accessible.role: Accessible.StaticText; Accessible.name: text
             color: AppTheme.onSurface
             text: card.model.detailPort
         }
