@@ -20,7 +20,15 @@ LogThrottle::LogThrottle(const Logger& logger, LogLevel level, Limits limits, co
       _limits(limits),
       _clock(clock),
       _summaryExecutor(std::move(summaryExecutor)),
-      _anchor(std::make_shared<LogThrottle*>(this)) {}
+      _anchor(std::make_shared<Anchor>()) {
+  _anchor->throttle = this;
+}
+
+LogThrottle::~LogThrottle() {
+  if (!_anchor) return;
+  const std::lock_guard lock(_anchor->mutex);
+  _anchor->throttle = nullptr;
+}
 
 std::string LogThrottle::prefix(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return escapeLogText(text);
@@ -71,12 +79,13 @@ void LogThrottle::summariseAt(std::chrono::steady_clock::time_point due) {
   if (!_summaryExecutor) return;
   boost::asio::co_spawn(
       _summaryExecutor,
-      [](std::weak_ptr<LogThrottle*> anchor, const Clock& clock,
+      [](std::shared_ptr<Anchor> anchor, const Clock& clock,
          std::chrono::steady_clock::time_point due) -> boost::asio::awaitable<void> {
         // Measured once the timer starts: a clock moved meanwhile shortens the wait.
         auto wait = sleepFor(clock, std::chrono::ceil<std::chrono::milliseconds>(due - clock.steadyNow()));
         co_await std::move(wait);
-        if (const auto throttle = anchor.lock()) (*throttle)->summariseEnded();
+        const std::lock_guard lock(anchor->mutex);
+        if (anchor->throttle) anchor->throttle->summariseEnded();
       }(_anchor, _clock, due),
       boost::asio::detached);
 }

@@ -23,8 +23,8 @@ namespace kestrow {
 // prefix, so a line never carries a whole datagram. Safe to use from any thread.
 //
 // Given an executor, the count is written when its minute ends (a timer of `clock` on that executor),
-// so that a flood's count reaches the log even when nothing follows it; such a throttle is destroyed
-// on the executor's thread, or once the executor no longer runs.
+// so that a flood's count reaches the log even when nothing follows it. The throttle may go on any
+// thread: a timer that ends meanwhile does nothing.
 class LogThrottle {
  public:
   static constexpr std::size_t maxTextBytes = 160;
@@ -40,6 +40,9 @@ class LogThrottle {
       : LogThrottle(logger, level, Limits{}, clock) {}
   LogThrottle(const Logger& logger, LogLevel level, Limits limits, const Clock& clock,
               boost::asio::any_io_executor summaryExecutor);
+  ~LogThrottle();
+  LogThrottle(const LogThrottle&) = delete;
+  LogThrottle& operator=(const LogThrottle&) = delete;
 
   // Writes the line or counts it; true if it was written.
   bool log(std::string_view source, std::string_view message, std::optional<std::string_view> error = {});
@@ -71,8 +74,13 @@ class LogThrottle {
   std::string _heldSource;  // the source of the lines held back, or empty when there were several
   bool _heldFromSeveral = false;
   boost::asio::any_io_executor _summaryExecutor;
-  // What a timer holds on to: gone with the throttle, so that a timer that outlives it does nothing.
-  std::shared_ptr<LogThrottle*> _anchor;
+  // What a timer holds on to: the destructor empties it under its lock, so a timer that ends while or
+  // after the throttle goes does nothing, and one that is writing holds the destructor back.
+  struct Anchor {
+    std::mutex mutex;
+    LogThrottle* throttle = nullptr;
+  };
+  std::shared_ptr<Anchor> _anchor;
 };
 
 }  // namespace kestrow

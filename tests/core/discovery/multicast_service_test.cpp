@@ -194,6 +194,13 @@ TEST_F(MulticastServiceTest, a_flood_of_malformed_datagrams_writes_a_few_short_l
     EXPECT_LT(record.message.size() + record.error.value_or("").size(), 400u)
         << record.message.substr(0, 100);
   }
+  // The count is written when the minute ends, though nothing more comes from anyone.
+  clock.advance(std::chrono::seconds(60));
+  EXPECT_TRUE(waitUntil([&] {
+    const auto lines = logs.messages();
+    return std::find(lines.begin(), lines.end(), "497 more like this from 10.0.0.66 in the last minute") !=
+           lines.end();
+  }));
 }
 
 TEST_F(MulticastServiceTest, an_announcement_is_answered_on_the_register_route_of_its_version) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
 #include <mutex>
 
 #include "core/runtime/clock.h"
@@ -64,6 +65,36 @@ TEST(LogThrottle, many_addresses_together_are_held_to_the_minutes_bound) {
   // An honest device's single line in the next minute is written.
   clock.advance(std::chrono::minutes(1));
   EXPECT_TRUE(throttle.log("10.9.9.9", "y"));
+}
+
+// Given a loop, the count of a flood that stops is written when its minute ends, with no line after
+// it; a throttle that goes before its minute ends leaves a timer that writes nothing.
+TEST(LogThrottle, a_floods_count_is_written_when_its_minute_ends_and_never_after_the_throttle_goes) {
+  CapturedLines captured("ThrottleTimed");
+  FakeClock clock;
+  boost::asio::io_context loop;
+  const auto settle = [&] {
+    loop.restart();
+    loop.poll();
+  };
+  {
+    LogThrottle throttle(Logger::named("ThrottleTimed"), LogLevel::warning, {}, clock, loop.get_executor());
+    for (int i = 0; i < 10; ++i) throttle.log("10.0.0.9", "x");
+    settle();
+    clock.advance(std::chrono::seconds(59));
+    settle();
+    EXPECT_EQ(captured.lines().size(), 3u);
+    clock.advance(std::chrono::seconds(1));
+    settle();
+    EXPECT_EQ(captured.lines().back(), "7 more like this from 10.0.0.9 in the last minute");
+
+    for (int i = 0; i < 10; ++i) throttle.log("10.0.0.9", "x");
+    settle();
+  }
+  const auto before = captured.lines().size();
+  clock.advance(std::chrono::minutes(2));
+  settle();
+  EXPECT_EQ(captured.lines().size(), before);
 }
 
 TEST(LogThrottle, a_line_never_carries_a_whole_datagram) {

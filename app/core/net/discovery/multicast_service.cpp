@@ -36,11 +36,11 @@ constexpr int maxReceiveErrors = 20;
 
 MulticastService::MulticastService(IsolateContainer& ref)
     : _ref(ref),
-      _malformedLog(logger(), LogLevel::warning, *ref.environment().clock),
-      _unansweredLog(logger(), LogLevel::warning, *ref.environment().clock),
+      _malformedLog(logger(), LogLevel::warning, {}, *ref.environment().clock, ref.executor()),
+      _unansweredLog(logger(), LogLevel::warning, {}, *ref.environment().clock, ref.executor()),
       _answeredLog(logger(), LogLevel::info, LogThrottle::Limits{.perSource = 3, .perMinute = 60},
-                   *ref.environment().clock),
-      _receiveErrorLog(logger(), LogLevel::warning, *ref.environment().clock) {}
+                   *ref.environment().clock, ref.executor()),
+      _receiveErrorLog(logger(), LogLevel::warning, {}, *ref.environment().clock, ref.executor()) {}
 
 std::vector<MulticastService::SocketResult> MulticastService::getSockets(const std::string& group,
                                                                          std::optional<std::int64_t> port) {

@@ -34,7 +34,7 @@ NearbyDevicesService::NearbyDevicesService(boost::asio::any_io_executor executor
       _discoveryLog(discoveryLog),
       _verifyFingerprint(std::move(verifyFingerprint)),
       _clock(clock),
-      _evictedLog(Logger::named("NearbyDevices"), LogLevel::warning, clock) {}
+      _evictedLog(Logger::named("NearbyDevices"), LogLevel::warning, {}, clock, _executor) {}
 
 boost::asio::awaitable<void> NearbyDevicesService::dispatch(RegisterDeviceAction action) {
   // Registrations, answers to probes and pairings all came over TCP.

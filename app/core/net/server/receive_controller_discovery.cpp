@@ -108,7 +108,8 @@ Json normalizeMessage(const Json& raw, const std::string& senderIp, std::int64_t
 
 ReceiveDiscoveryRoutes::ReceiveDiscoveryRoutes(ReceiveDiscoveryDependencies dependencies)
     : _deps(std::move(dependencies)),
-      _registerLog(discoveryLogger(), LogLevel::info, LogThrottle::Limits{.perSource = 5, .perMinute = 60}) {}
+      _registerLog(discoveryLogger(), LogLevel::info, LogThrottle::Limits{.perSource = 5, .perMinute = 60},
+                   *_deps.clock, _deps.executor) {}
 
 RouteInstaller ReceiveDiscoveryRoutes::installer(std::shared_ptr<ReceiveDiscoveryRoutes> routes) {
   return [routes](SimpleServerRouteBuilder& builder, const ServerRouteContext& context) {
