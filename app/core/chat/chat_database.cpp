@@ -154,6 +154,21 @@ ChatReading readChatRow(std::string_view uuid, const std::vector<StoredValue>& v
   return reading;
 }
 
+// One text of "msg_appends"; throws what makes it unreadable.
+MsgInfo appendedText(const StoredValue& text) {
+  if (text.type != StoredValue::Type::text) throw DecodeError("msg", "must be a text");
+  return MsgInfo::fromJson(Json::parse(text.text));
+}
+
+// The chat of texts whose row cannot be read or is gone: its texts tell the rest (takeUntoldFromTexts
+// with every field untold).
+ChatModel chatOfTextsAlone(std::string_view uuid) {
+  ChatModel chat;
+  chat.uuid = std::string(uuid);
+  chat.version = "0";
+  return chat;
+}
+
 // The peer's fields that its chat's row does not give, as its newest text from it tells them.
 void takeUntoldFromTexts(ChatModel& chat, unsigned untold) {
   const auto newest =
@@ -572,12 +587,9 @@ std::optional<ChatModel> ChatDatabase::storedChat(const std::string& uuid, bool&
   appended.bind(1, std::string_view(uuid));
   while (appended.step()) {
     try {
-      if (!appended.isText(1)) throw DecodeError("msg", "must be a text");
-      MsgInfo message = MsgInfo::fromJson(Json::parse(appended.textView(1)));
+      MsgInfo message = appendedText(valueOf(appended, 1));
       if (!chat) {
-        chat.emplace();
-        chat->uuid = uuid;
-        chat->version = "0";
+        chat = chatOfTextsAlone(uuid);
         untold = ~0u;
       }
       chat->msgLists.pushFront(std::move(message));
@@ -666,18 +678,14 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
       if (key.type != StoredValue::Type::text || key.text.empty()) return;
       const StoredValue& text = row.values[1];
       try {
-        if (text.type != StoredValue::Type::text) throw DecodeError("msg", "must be a text");
-        MsgInfo message = MsgInfo::fromJson(Json::parse(text.text));
+        MsgInfo message = appendedText(text);
         auto at = positions.find(key.text);
         if (at == positions.end()) {
           // The texts of a chat whose row cannot be read (or is gone with a damaged page) are what is
           // left of it: they make that chat, which the device's texts tell of.
-          ChatModel chat;
-          chat.uuid = std::string(key.text);
-          chat.version = "0";
           untold.emplace(chats.size(), ~0u);
-          at = positions.emplace(chat.uuid, chats.size()).first;
-          chats.push_back(std::move(chat));
+          at = positions.emplace(std::string(key.text), chats.size()).first;
+          chats.push_back(chatOfTextsAlone(key.text));
         }
         chats[at->second].msgLists.pushFront(std::move(message));
         folded[at->first].push_back(row.rowid);
