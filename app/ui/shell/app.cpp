@@ -85,11 +85,14 @@ AddPaths addToSelection(CoreLoop& loop, AppFeatures& features, HeapTrimmer& trim
 }
 
 // The files the host program holds for us join the send selection once the home page is shown;
-// later batches switch to the send tab whether or not anything could be added.
-void takePendingFiles(MainDelegateChannel& host, AddPaths firstBatch, AddPaths laterBatch) {
-  host.getPendingFiles([firstBatch = std::move(firstBatch)](MainDelegateChannel::PendingFiles pending) {
+// later batches switch to the send tab whether or not anything could be added. A host whose queue
+// cannot be used says why, and the person is told: files opened with the program will not arrive.
+void takePendingFiles(MainDelegateChannel& host, AddPaths firstBatch, AddPaths laterBatch,
+                      const std::function<void(const QString&)>& tell) {
+  host.getPendingFiles([firstBatch = std::move(firstBatch), tell](MainDelegateChannel::PendingFiles pending) {
     if (pending.error) {
       initLog().warning("Getting pending files failed", pending.error->message);
+      if (pending.error->code == "UNAVAILABLE") tell(QString::fromStdString(pending.error->message));
       return;
     }
     if (!pending.paths.empty()) firstBatch(std::move(pending.paths));
@@ -193,7 +196,10 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                             .homeHooks = {.firstFrame =
                                               [&] {
                                                 coreLoop.post([&features] { features.homeShown(); });
-                                                takePendingFiles(hostChannel, openedFiles, laterFiles);
+                                                takePendingFiles(hostChannel, openedFiles, laterFiles,
+                                                                 [&navigator](const QString& text) {
+                                                                   navigator.toast(text);
+                                                                 });
                                                 heapTrimmer.soon();
                                               },
                                           .dropped = laterFiles,

@@ -443,6 +443,23 @@ TEST(PersistenceService, a_damaged_credential_file_without_a_copy_is_kept_aside_
   EXPECT_EQ(fx.identitiesGenerated, 1) << "a lost identity is made anew, with a warning";
 }
 
+TEST(PersistenceService, a_file_where_a_store_folder_goes_fails_the_start_naming_it_not_a_damaged_store) {
+  for (const std::string folder : {"config", "data"}) {
+    SCOPED_TRACE(folder);
+    PersistenceFixture fx;
+    fx.credentials = nullptr;
+    writeFile(fx.dir / folder, "a file");
+    try {
+      fx.start();
+      ADD_FAILURE() << "the start went on";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot create the directory " + (fx.dir / folder).string() + ": File exists");
+    }
+    EXPECT_EQ(readFile(fx.dir / folder), "a file");
+  }
+}
+
 TEST(PersistenceService, unknown_enumeration_names_read_as_their_defaults) {
   PersistenceFixture fx;
   writeFile(fx.portableFile(), R"({"kestrow.ls_send_mode": "Multiple", "kestrow.ls_device_type": "tv",
