@@ -107,6 +107,40 @@ TEST_F(TwoDevices, a_data_folder_that_cannot_be_written_ends_on_the_error_screen
   EXPECT_EQ(alice->exitCode(), 0);
 }
 
+TEST_F(TwoDevices, start_at_log_in_from_an_older_store_becomes_the_autostart_entry_once_it_can_be_written) {
+  alice = std::make_unique<KestrowWindow>(
+      KestrowWindow::Options{.name = "Alice",
+                             .netns = cable->a,
+                             .preferences = {{"kestrow.ls_version", 3},
+                                             {"kestrow.ls_launch_at_startup", true},
+                                             {"kestrow.ls_auto_start_launch_minimized", true}}});
+  const auto autostart = alice->home() / ".config" / "autostart";
+  const auto appId = Json::parse(readFile(KESTROW_MAKER_CONFIG_FILE)).at("packageName").get<std::string>();
+  const auto entry = autostart / (appId + ".desktop");
+  const auto stored = [&] {
+    return Json::parse(readFile(alice->home() / ".config" / "kestrow" / "preferences.json"));
+  };
+  {
+    // The entry cannot be written: the choice stays stored for the next start.
+    testing::PrivateMounts mounts;
+    ASSERT_TRUE(mounts.ok && mounts.readOnly(autostart));
+    alice->start();
+    alice->stop();
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(stored().value("kestrow.ls_launch_at_startup", false), true) << stored().dump();
+    EXPECT_EQ(stored().value("kestrow.ls_auto_start_launch_minimized", false), true) << stored().dump();
+    EXPECT_NE(readFile(alice->log()).find("Could enable auto start"), std::string::npos);
+  }
+
+  alice->start();
+  const auto program = fs::read_symlink("/proc/" + std::to_string(alice->pid()) + "/exe");
+  alice->stop();
+  const auto text = readFile(entry);
+  EXPECT_NE(text.find("\nExec=" + program.string() + " --hidden\n"), std::string::npos) << text;
+  EXPECT_FALSE(stored().contains("kestrow.ls_launch_at_startup")) << stored().dump();
+  EXPECT_FALSE(stored().contains("kestrow.ls_auto_start_launch_minimized")) << stored().dump();
+}
+
 TEST_F(TwoDevices, a_new_device_name_is_seen_by_the_other_side_after_the_server_restarts) {
   start();
   openRail(*alice, Rail::send);

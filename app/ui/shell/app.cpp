@@ -25,6 +25,7 @@
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
+#include "core/shell/auto_start_helper.h"
 #include "core/shell/common_utils.h"
 #include "core/shell/configs.h"
 #include "i18n/tr.h"
@@ -119,6 +120,16 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
     options.cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString();
     options.storagePaths = StoragePaths::fromEnvironment();
     options.supportsDynamicColors = AppTheme::getDynamicColors().has_value();
+    // An older store's "start at log-in" becomes the desktop's autostart entry while the store opens.
+    options.enableAutoStart = [appId = maker.packageName, appName = maker.appName](bool startHidden) {
+      const auto helper = AutoStartHelper::forThisProgram(appId, appName);
+      if (!helper) {
+        Logger::named("AutoStartHelper")
+            .warning("Could enable auto start", "neither the configuration folder nor the program is known");
+        return false;
+      }
+      return helper->enableAutoStart(startHidden);
+    };
     core = AppCore::preInit(coreLoop, std::move(options));
   } catch (const std::exception& e) {
     return showInitErrorApp(e.what());

@@ -262,10 +262,13 @@ TEST(PersistenceService, legacy_launch_at_startup_switches_the_login_item_on_onc
     std::optional<bool> minimized;
     std::vector<bool> calls;
     bool keysRemain;
+    bool autoStartWorks = true;
   };
+  // A log-in item that could not be written keeps the choice for the next start.
   for (const auto& c : {Case{true, true, {true}, false}, Case{true, std::nullopt, {false}, false},
-                        Case{false, true, {}, true}}) {
+                        Case{false, true, {}, true}, Case{true, true, {true}, true, false}}) {
     PersistenceFixture fx;
+    fx.autoStartWorks = c.autoStartWorks;
     Json store{{"kestrow.ls_version", 4}};
     if (c.launch) store["kestrow.ls_launch_at_startup"] = *c.launch;
     if (c.minimized) store["kestrow.ls_auto_start_launch_minimized"] = *c.minimized;
