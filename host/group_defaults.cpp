@@ -70,6 +70,7 @@ class FileLock {
   explicit FileLock(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) throw std::system_error(ec, "Cannot create the folder " + path.parent_path().string());
     _fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (_fd < 0) throw std::system_error(errno, std::generic_category(), "Cannot open " + path.string());
     while (::flock(_fd, LOCK_EX) != 0) {
@@ -222,10 +223,12 @@ std::unique_ptr<DefaultsObservation> GroupDefaults::observe(const std::string& k
   const auto id = _nextObserver++;
   auto shared = std::make_shared<Handler>(std::move(handler));
   _observers.emplace(id, Observer{key, shared});
-  if (option == Observe::initial) (*shared)();
-  return std::make_unique<DefaultsObservation>([this, id, alive = std::weak_ptr<bool>(_alive)] {
+  auto token = std::make_unique<DefaultsObservation>([this, id, alive = std::weak_ptr<bool>(_alive)] {
     if (alive.lock()) _observers.erase(id);
   });
+  // A handler that throws on its first run leaves no observer behind.
+  if (option == Observe::initial) (*shared)();
+  return token;
 }
 
 void GroupDefaults::notify(const std::vector<std::string>& keys) {

@@ -1,8 +1,11 @@
 #include "host_delegate.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <utility>
 
+#include "core/runtime/logger.h"
 #include "file_bookmark.h"
 #include "pending_items.h"
 
@@ -32,6 +35,8 @@ channel::EncodableList encodable(const std::vector<std::string>& texts) {
   return channel::EncodableList(texts.begin(), texts.end());
 }
 
+constexpr const char* unavailableCode = "UNAVAILABLE";
+
 }  // namespace
 
 HostDelegate::HostDelegate(GroupDefaults& defaults, HostWindowPort& window, StatusItemPort& statusItem,
@@ -54,12 +59,36 @@ void HostDelegate::applicationDidFinishLaunching(channel::BinaryMessenger& messe
 void HostDelegate::setupPendingItemsObservation() {
   _pendingFilesObservation =
       _defaults.observe(PendingItems::files().name, GroupDefaults::Observe::initial, [this] {
-        if (!_defaults.read(PendingItems::files()).empty()) sendPendingItemsToUi();
+        bool waiting = false;
+        onQueue([&] { waiting = !_defaults.read(PendingItems::files()).empty(); });
+        if (waiting) sendPendingItemsToUi();
       });
   _pendingStringsObservation =
       _defaults.observe(PendingItems::strings().name, GroupDefaults::Observe::initial, [this] {
-        if (!_defaults.read(PendingItems::strings()).empty()) sendPendingItemsToUi();
+        bool waiting = false;
+        onQueue([&] { waiting = !_defaults.read(PendingItems::strings()).empty(); });
+        if (waiting) sendPendingItemsToUi();
       });
+}
+
+void HostDelegate::queueFailed(const std::exception& error) {
+  // Every reader of the queue meets the same failure: it is told when it is new.
+  if (_queueProblem != error.what()) {
+    std::printf("The queue of opened items cannot be used: %s\n", error.what());
+    std::fflush(stdout);
+    Logger::named("HostDelegate").warning("The queue of opened items cannot be used", error.what());
+  }
+  _queueProblem = error.what();
+}
+
+bool HostDelegate::onQueue(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::exception& e) {
+    queueFailed(e);
+    return false;
+  }
 }
 
 bool HostDelegate::openFile(const std::string& path) {
@@ -70,11 +99,12 @@ bool HostDelegate::openFile(const std::string& path) {
 std::vector<std::string> HostDelegate::openFiles(const std::vector<std::string>& paths) {
   ByteList bookmarks;
   bookmarks.reserve(paths.size());
-  std::vector<std::string> leftOut;
+  std::vector<std::string> queued, leftOut;
   for (const auto& path : paths) {
     std::string error;
     if (auto bookmark = createBookmarkForFile(path, &error)) {
       bookmarks.push_back(std::move(*bookmark));
+      queued.push_back(path);
     } else {
       leftOut.push_back(path + " (" + error + ")");
     }
@@ -82,16 +112,23 @@ std::vector<std::string> HostDelegate::openFiles(const std::vector<std::string>&
   if (bookmarks.empty()) return leftOut;
   // One write for the whole batch: the queue file is read and replaced once, and a running instance
   // that watches it sees one change, however many files a file manager hands over.
-  _defaults.update<ByteList>(PendingItems::files(), [&](ByteList& list) {
-    list.insert(list.end(), std::make_move_iterator(bookmarks.begin()),
-                std::make_move_iterator(bookmarks.end()));
+  const bool written = onQueue([&] {
+    _defaults.update<ByteList>(PendingItems::files(), [&](ByteList& list) {
+      list.insert(list.end(), std::make_move_iterator(bookmarks.begin()),
+                  std::make_move_iterator(bookmarks.end()));
+    });
   });
+  if (!written) {
+    for (const auto& path : queued) leftOut.push_back(path + " (" + *_queueProblem + ")");
+  }
   return leftOut;
 }
 
-void HostDelegate::openContents(const std::optional<std::string>& text) {
-  if (!text) return;
-  _defaults.update<TextList>(PendingItems::strings(), [&](TextList& list) { list.push_back(*text); });
+bool HostDelegate::openContents(const std::optional<std::string>& text) {
+  if (!text) return true;
+  return onQueue([&] {
+    _defaults.update<TextList>(PendingItems::strings(), [&](TextList& list) { list.push_back(*text); });
+  });
 }
 
 std::vector<std::string> HostDelegate::resolve(const ByteList& bookmarks) const {
@@ -112,11 +149,14 @@ void HostDelegate::sendPendingItemsToUi() {
   }
   _sending = true;
   bool sent = false;
-  do {
-    _sendAgain = false;
-    sent = deliverFiles() || sent;
-    sent = deliverStrings() || sent;
-  } while (_sendAgain);
+  // A queue that fails stops this round; what it still holds goes with the next change.
+  onQueue([&] {
+    do {
+      _sendAgain = false;
+      sent = deliverFiles() || sent;
+      sent = deliverStrings() || sent;
+    } while (_sendAgain);
+  });
   _sending = false;
   if (sent) _window.bringToFront();
 }
@@ -125,8 +165,12 @@ bool HostDelegate::deliverFiles() {
   const auto bookmarks = _defaults.read(PendingItems::files());
   if (bookmarks.empty()) return false;
   const auto paths = resolve(bookmarks);
+  // Also run from the interface's answer, where a failure must not reach the interface: the items
+  // then stay queued and come once more.
   auto consume = [this, bookmarks] {
-    _defaults.update<ByteList>(PendingItems::files(), [&](ByteList& list) { removeEach(list, bookmarks); });
+    onQueue([&] {
+      _defaults.update<ByteList>(PendingItems::files(), [&](ByteList& list) { removeEach(list, bookmarks); });
+    });
   };
   if (paths.empty()) {
     consume();  // nothing resolvable: the dead bookmarks go now
@@ -153,7 +197,10 @@ bool HostDelegate::deliverStrings() {
       [this, texts, delivered, alive = std::weak_ptr(_alive)](channel::MethodResponse response) {
         if (!alive.lock() || response.kind != channel::MethodResponse::Kind::success) return;
         *delivered = true;
-        _defaults.update<TextList>(PendingItems::strings(), [&](TextList& list) { removeEach(list, texts); });
+        onQueue([&] {
+          _defaults.update<TextList>(PendingItems::strings(),
+                                     [&](TextList& list) { removeEach(list, texts); });
+        });
       });
   return *delivered;
 }
@@ -161,11 +208,21 @@ bool HostDelegate::deliverStrings() {
 void HostDelegate::handle(const channel::MethodCall& call, channel::MethodResult& result) {
   if (call.method == "getPendingFiles") {
     _uiListening = true;
-    const auto bookmarks = _defaults.read(PendingItems::files());
-    result.success(encodable(resolve(bookmarks)));
-    _sending = true;  // the removal's change report must not push what was just answered
-    _defaults.update<ByteList>(PendingItems::files(), [&](ByteList& list) { removeEach(list, bookmarks); });
-    _sending = false;
+    ByteList bookmarks;
+    onQueue([&] { bookmarks = _defaults.read(PendingItems::files()); });
+    if (auto problem = std::exchange(_queueProblem, std::nullopt)) {
+      // Told once, with the last failure since the start. Whatever the queue still holds follows as
+      // "onPendingFiles" on the next turn.
+      result.error(unavailableCode, "Files opened with Kestrow cannot be added: " + *problem);
+    } else {
+      result.success(encodable(resolve(bookmarks)));
+      _sending = true;  // the removal's change report must not push what was just answered
+      onQueue([&] {
+        _defaults.update<ByteList>(PendingItems::files(),
+                                   [&](ByteList& list) { removeEach(list, bookmarks); });
+      });
+      _sending = false;
+    }
     _window.bringToFront();
     // The interface installs its handler for our calls right after this answer: texts waiting (and
     // files queued meanwhile) go on the next turn.
@@ -173,11 +230,18 @@ void HostDelegate::handle(const channel::MethodCall& call, channel::MethodResult
       if (alive.lock()) sendPendingItemsToUi();
     });
   } else if (call.method == "getPendingStrings") {
-    const auto texts = _defaults.read(PendingItems::strings());
-    result.success(encodable(texts));
-    _sending = true;
-    _defaults.update<TextList>(PendingItems::strings(), [&](TextList& list) { removeEach(list, texts); });
-    _sending = false;
+    TextList texts;
+    if (!onQueue([&] { texts = _defaults.read(PendingItems::strings()); })) {
+      result.error(unavailableCode, "Texts opened with Kestrow cannot be added: " +
+                                        *std::exchange(_queueProblem, std::nullopt));
+    } else {
+      result.success(encodable(texts));
+      _sending = true;
+      onQueue([&] {
+        _defaults.update<TextList>(PendingItems::strings(), [&](TextList& list) { removeEach(list, texts); });
+      });
+      _sending = false;
+    }
     _window.bringToFront();
   } else if (call.method == "setupStatusBar") {
     setupStatusBarItem(call.arguments);

@@ -31,7 +31,10 @@ class StatusItemPort {
 // The host's side of "main-delegate-channel": it queues the files and texts opened with the program
 // (PendingItems) and hands them to the user interface. Nothing queued is lost: the host pushes
 // nothing before the interface's first "getPendingFiles", and a queue gives up its items only after
-// a call that delivered them was answered. Main thread only.
+// a call that delivered them was answered. A queue file that cannot be used (an unwritable or full
+// data folder) stops nothing: the program goes on without it, and the interface's "getPendingFiles"
+// is answered with the error "UNAVAILABLE" and the reason, for the person to be told. Nothing here
+// throws. Main thread only.
 class HostDelegate {
  public:
   static constexpr const char* channelName = "main-delegate-channel";
@@ -49,11 +52,12 @@ class HostDelegate {
 
   // Files opened with the program: their bookmarks are appended to the queue with one write per call,
   // however many there are. A file whose bookmark cannot be made (missing, a loop of links) is left
-  // out, its line printed; the paths left out are returned, each with its reason ("<path> (<error>)").
+  // out, its line printed; the paths left out are returned, each with its reason ("<path> (<error>)"),
+  // all of them when the queue cannot be written.
   bool openFile(const std::string& path);
   std::vector<std::string> openFiles(const std::vector<std::string>& paths);
-  // A text handed over; none queues nothing.
-  void openContents(const std::optional<std::string>& text);
+  // A text handed over; none queues nothing. False when the queue could not take it.
+  bool openContents(const std::optional<std::string>& text);
 
   void openApp() { _window.bringToFront(); }
   void quitApp() { _window.quit(); }
@@ -69,6 +73,11 @@ class HostDelegate {
   bool deliverFiles();
   bool deliverStrings();
   std::vector<std::string> resolve(const ByteList& bookmarks) const;
+  // Remembers the last failure of the queue file until the interface is told, with one line on
+  // standard output for each new one.
+  void queueFailed(const std::exception& error);
+  // Runs a step on the queue file; false when it failed.
+  bool onQueue(const std::function<void()>& step);
 
   GroupDefaults& _defaults;
   HostWindowPort& _window;
@@ -80,6 +89,7 @@ class HostDelegate {
   bool _uiListening = false;
   bool _sending = false;
   bool _sendAgain = false;
+  std::optional<std::string> _queueProblem;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -50,20 +50,19 @@ int main(int argc, char* argv[]) {
   // requests: they go to the queue on disk first, so a crash before the interface took them loses
   // nothing, and a second start hands over only its flags; the running instance finds the files in
   // the queue.
+  // A queue that cannot be used (an unwritable or full data folder) stops none of this: the files are
+  // left out and named, and the interface tells the person once it asks for them.
   const auto requests = kestrow::openRequests(args);
-  std::vector<std::string> leftOut;
-  try {
-    leftOut = delegate.openFiles(requests.files);
-    for (const auto& text : requests.texts) delegate.openContents(text);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "The files opened with Kestrow could not be queued: %s\n", e.what());
-  }
+  const auto leftOut = delegate.openFiles(requests.files);
+  for (const auto& text : requests.texts) delegate.openContents(text);
   delegate.applicationDidFinishLaunching(messenger);
 
   // Another start of the program appends to the queue: its file is replaced by a rename, so the
-  // folder is what is watched.
+  // folder is what is watched (when it could be made).
   QFileSystemWatcher watcher;
-  watcher.addPath(QString::fromStdString(defaults.file().parent_path().string()));
+  if (const auto folder = QString::fromStdString(defaults.file().parent_path().string());
+      QFileInfo(folder).isDir())
+    watcher.addPath(folder);
   // One write of another start reports several changes of the folder (its temporary file, the rename):
   // they are read as one, on the next turn of the loop.
   bool reloadPending = false;

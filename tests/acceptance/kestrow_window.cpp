@@ -114,11 +114,15 @@ void KestrowWindow::spawn(const std::vector<std::string>& arguments, bool driven
 }
 
 void KestrowWindow::start() {
-  spawn(_options.arguments, true);
-  connectDriver();
+  launch();
   // The splash page gives way to the home page once the server runs.
   if (!waitFor("railItem0", "", 30s))
     throw std::runtime_error(name() + ": no home page; shown: " + shownNames());
+}
+
+void KestrowWindow::launch() {
+  spawn(_options.arguments, true);
+  connectDriver();
 }
 
 void KestrowWindow::connectDriver() {
@@ -156,6 +160,7 @@ void KestrowWindow::stop() {
       ::waitpid(_pid, &status, 0);
       ADD_FAILURE() << name() << " did not quit on SIGTERM";
     }
+    _exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     _pid = -1;
   }
   // A screen that logs a QML warning works by chance at best (a value it was given went nowhere, a

@@ -53,8 +53,12 @@ class KestrowWindow {
 
   // Starts the program and waits for its window driver and its home page.
   void start();
+  // Starts the program and waits for its window driver only, whatever its first window shows.
+  void launch();
   // Quits like the tray's quit (SIGTERM) and waits for the process.
   void stop();
+  // How the last run that stop() ended went: its exit code, or -1 when a signal ended it.
+  int exitCode() const { return _exitCode; }
   // Starts the program once more with these arguments and waits for it to end; its exit code.
   int runAgain(const std::vector<std::string>& arguments);
 
@@ -149,6 +153,7 @@ class KestrowWindow {
   testing::TempDir _home{"kestrow-acceptance"};
   fs::path _socketPath;
   pid_t _pid = -1;
+  int _exitCode = -1;
   int _socket = -1;
   std::string _buffer;
   int _shots = 0;

@@ -1,5 +1,5 @@
 // The program around the transfers, used as a person uses it: opening a file with it while it runs,
-// renaming the device, switching the language.
+// starting it where its folders cannot be written, renaming the device, switching the language.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/private_mounts.h"
 #include "two_devices.h"
 
 namespace kestrow::acceptance {
@@ -52,6 +53,92 @@ TEST_F(TwoDevices, a_second_start_with_a_loop_of_links_adds_the_readable_files_a
     return false;
   };
   EXPECT_TRUE(alice->waitUntil(namesTheLoop)) << "the log names the path that could not be read";
+}
+
+TEST_F(TwoDevices, a_data_folder_that_cannot_be_written_ends_on_the_error_screen_and_a_broken_queue_is_told) {
+  struct Case {
+    std::string name;
+    std::function<bool(testing::PrivateMounts&, const fs::path& dataHome)> spoil;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a-file",
+       [](testing::PrivateMounts&, const fs::path& dataHome) {
+         writeFile(dataHome, "not a folder");
+         return true;
+       },
+       "File exists"},
+      {"read-only", [](testing::PrivateMounts& m, const fs::path& dataHome) { return m.readOnly(dataHome); },
+       "Read-only file system"},
+      {"full", [](testing::PrivateMounts& m, const fs::path& dataHome) { return m.full(dataHome); },
+       "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    alice = std::make_unique<KestrowWindow>(KestrowWindow::Options{.name = "Alice", .netns = cable->a});
+    testing::PrivateMounts mounts;
+    ASSERT_TRUE(mounts.ok) << "no mount namespace of its own (the test runs as root in its own namespace)";
+    const auto dataHome = alice->home() / ".local" / "share";
+    ASSERT_TRUE(c.spoil(mounts, dataHome));
+    alice->launch();
+    // The start-up error screen, with the folder and what is wrong with it, and no abort before it.
+    ASSERT_TRUE(alice->waitFor("errorText")) << alice->shownNames();
+    const auto text = alice->text("errorText");
+    EXPECT_EQ(text.rfind("Kestrow ", 0), 0u) << text;
+    EXPECT_NE(text.find("Error: "), std::string::npos) << text;
+    EXPECT_NE(text.find(dataHome.string()), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    alice->shot("error-" + c.name);
+    alice->stop();
+    EXPECT_EQ(alice->exitCode(), 0) << testing::readFile(alice->home() / "output.txt");
+  }
+
+  // Only the queue of opened files cannot be used: the program goes on without it and says so.
+  writeFile(outbox / "opened.txt", "opened");
+  alice = std::make_unique<KestrowWindow>(KestrowWindow::Options{
+      .name = "Alice", .netns = cable->a, .arguments = {(outbox / "opened.txt").string()}});
+  fs::create_directories(alice->home() / ".local/share/kestrow/com.corvane.brantel.groupshare.json");
+  alice->start();
+  const auto toast = alice->waitForToast();
+  EXPECT_NE(toast.find("Files opened with Kestrow cannot be added"), std::string::npos) << toast;
+  EXPECT_NE(toast.find("com.corvane.brantel.groupshare.json"), std::string::npos) << toast;
+  alice->shot("queue-told");
+  alice->stop();
+  EXPECT_EQ(alice->exitCode(), 0);
+}
+
+TEST_F(TwoDevices, start_at_log_in_from_an_older_store_becomes_the_autostart_entry_once_it_can_be_written) {
+  alice = std::make_unique<KestrowWindow>(
+      KestrowWindow::Options{.name = "Alice",
+                             .netns = cable->a,
+                             .preferences = {{"kestrow.ls_version", 3},
+                                             {"kestrow.ls_launch_at_startup", true},
+                                             {"kestrow.ls_auto_start_launch_minimized", true}}});
+  const auto autostart = alice->home() / ".config" / "autostart";
+  const auto appId = Json::parse(readFile(KESTROW_MAKER_CONFIG_FILE)).at("packageName").get<std::string>();
+  const auto entry = autostart / (appId + ".desktop");
+  const auto stored = [&] {
+    return Json::parse(readFile(alice->home() / ".config" / "kestrow" / "preferences.json"));
+  };
+  {
+    // The entry cannot be written: the choice stays stored for the next start.
+    testing::PrivateMounts mounts;
+    ASSERT_TRUE(mounts.ok && mounts.readOnly(autostart));
+    alice->start();
+    alice->stop();
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(stored().value("kestrow.ls_launch_at_startup", false), true) << stored().dump();
+    EXPECT_EQ(stored().value("kestrow.ls_auto_start_launch_minimized", false), true) << stored().dump();
+    EXPECT_NE(readFile(alice->log()).find("Could enable auto start"), std::string::npos);
+  }
+
+  alice->start();
+  const auto program = fs::read_symlink("/proc/" + std::to_string(alice->pid()) + "/exe");
+  alice->stop();
+  const auto text = readFile(entry);
+  EXPECT_NE(text.find("\nExec=" + program.string() + " --hidden\n"), std::string::npos) << text;
+  EXPECT_FALSE(stored().contains("kestrow.ls_launch_at_startup")) << stored().dump();
+  EXPECT_FALSE(stored().contains("kestrow.ls_auto_start_launch_minimized")) << stored().dump();
 }
 
 TEST_F(TwoDevices, a_new_device_name_is_seen_by_the_other_side_after_the_server_restarts) {

@@ -54,6 +54,13 @@ TEST(GroupDefaults, observing_with_initial_runs_at_once_then_after_every_write_u
   token.reset();
   store.write(texts, {"late"});
   EXPECT_EQ(seen.size(), 4u);  // only the second observation heard it
+
+  // A handler that throws on its first run passes the error on and leaves no observer behind.
+  EXPECT_THROW(
+      store.observe(texts.name, GroupDefaults::Observe::initial, [] { throw std::runtime_error("x"); }),
+      std::runtime_error);
+  store.write(texts, {"after"});
+  EXPECT_EQ(seen.size(), 5u);
 }
 
 TEST(GroupDefaults, two_processes_appending_lose_nothing_and_reload_reports_the_other_ones_changes) {

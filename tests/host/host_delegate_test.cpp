@@ -157,6 +157,28 @@ TEST(HostDelegate, answers_the_interface_as_the_queue_says) {
          EXPECT_EQ(h.window.fronts, 1);
          EXPECT_EQ(h.window.quits, 1);
        }},
+      {"a queue that cannot be used leaves the files out, throws nothing and the interface hears why",
+       [](Host& h) {
+         const auto a = h.file("a.txt");
+         std::filesystem::create_directories(h.defaults.file());  // a folder where the queue file goes
+         const auto reason = "Cannot read " + h.defaults.file().string() + ": Is a directory";
+         EXPECT_EQ(h.delegate->openFiles({a}), std::vector<std::string>{a + " (" + reason + ")"});
+         EXPECT_FALSE(h.delegate->openContents("text"));
+         h.delegate->applicationDidFinishLaunching(h.host);
+         const auto files = h.call("getPendingFiles");
+         EXPECT_EQ(files, MethodResponse::error("UNAVAILABLE",
+                                                "Files opened with Kestrow cannot be added: " + reason));
+         EXPECT_EQ(h.call("getPendingStrings").errorCode, "UNAVAILABLE");
+         EXPECT_EQ(h.window.fronts, 2);
+         // Once the queue works again, what is opened reaches the interface.
+         std::filesystem::remove(h.defaults.file());
+         h.listen();
+         h.runPosted();
+         EXPECT_TRUE(h.pushed.empty());
+         EXPECT_TRUE(h.delegate->openContents("later"));
+         ASSERT_EQ(h.pushed.size(), 1u);
+         EXPECT_EQ(h.pushed[0], std::make_pair(std::string("onPendingStrings"), list({"later"})));
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

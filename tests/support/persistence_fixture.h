@@ -51,7 +51,10 @@ class PersistenceFixture {
     o.credentials = credentials;
     o.texts = texts;
     o.supportsDynamicColors = supportsDynamicColors;
-    o.enableAutoStart = [this](bool hidden) { autoStartCalls.push_back(hidden); };
+    o.enableAutoStart = [this](bool hidden) {
+      autoStartCalls.push_back(hidden);
+      return autoStartWorks;
+    };
     o.generateSecurityContext = [this] {
       ++identitiesGenerated;
       return StoredSecurityContext{
@@ -75,6 +78,7 @@ class PersistenceFixture {
   std::shared_ptr<FakeTextTables> texts = std::make_shared<FakeTextTables>();
   bool supportsDynamicColors = false;
   std::vector<bool> autoStartCalls;
+  bool autoStartWorks = true;  // what switching the log-in item on answers
   int identitiesGenerated = 0;
   FakeClock clock;
 };

@@ -51,7 +51,9 @@ void createParents(const std::filesystem::path& dir, bool privateDir) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return;
   createParents(dir.parent_path(), privateDir);
-  if (::mkdir(dir.c_str(), privateDir ? 0700 : 0755) != 0 && errno != EEXIST) {
+  if (::mkdir(dir.c_str(), privateDir ? 0700 : 0755) != 0) {
+    // A file in the folder's place is named as such, not by what fails below it.
+    if (errno == EEXIST && std::filesystem::is_directory(dir, ec)) return;
     throw errnoError("Cannot create the directory", dir);
   }
 }
@@ -61,7 +63,8 @@ void createParents(const std::filesystem::path& dir, bool privateDir) {
 std::optional<std::string> AtomicFile::read(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
+    // Below a file there is no file either: the write that follows names what is in the way.
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     throw errnoError("Cannot open", path);
   }
   std::string content;

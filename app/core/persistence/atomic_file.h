@@ -15,8 +15,9 @@ namespace kestrow {
 // the old one, so a crash leaves either the old or the new file.
 class AtomicFile {
  public:
-  // The whole content, or none when the file does not exist. Throws std::system_error on any other
-  // failure (no permission, a directory in the way, ...).
+  // The whole content, or none when the file does not exist (also when a file stands where one of its
+  // folders should). Throws std::system_error on any other failure (no permission, a directory in its
+  // place, ...).
   static std::optional<std::string> read(const std::filesystem::path& path);
 
   // Replaces the file with `content`, creating missing parent directories (mode 0700 when

@@ -140,13 +140,19 @@ std::shared_ptr<PersistenceService> PersistenceService::initialize(PersistenceOp
     prefs->setString(Keys::color, colorModeName(ColorMode::drovik));
   }
 
-  // 11. Older stores kept the log-in item as a setting; hand it to the system once.
+  // 11. Older stores kept the log-in item as a setting; hand it to the system once. The keys go only
+  // when the log-in item was written: no screen of this build can set the choice again, so a start
+  // that could not write it leaves the choice for the next one.
   if (prefs->getBool(Keys::launchAtStartup) == true) {
     persistenceServiceLogger().info("Enable auto start on legacy settings");
-    prefs->remove(Keys::launchAtStartup);
     const bool hidden = prefs->getBool(Keys::autoStartLaunchMinimized).value_or(false);
-    if (options.enableAutoStart) options.enableAutoStart(hidden);
-    prefs->remove(Keys::autoStartLaunchMinimized);
+    if (options.enableAutoStart && options.enableAutoStart(hidden)) {
+      prefs->remove(Keys::launchAtStartup);
+      prefs->remove(Keys::autoStartLaunchMinimized);
+    } else {
+      persistenceServiceLogger().warning(
+          "The log-in item could not be switched on; the setting is kept and tried again at the next start");
+    }
   }
 
   // What this start wrote (above all the device's id, which peers and the backend know this device

@@ -35,8 +35,9 @@ struct PersistenceOptions {
   std::shared_ptr<TextTablePort> texts;
   // True when the system colours could be read; without them `ColorMode::system` is not allowed.
   bool supportsDynamicColors = false;
-  // Switches the log-in item on (true: start hidden). Used once, for stores of older versions.
-  std::function<void(bool startHidden)> enableAutoStart;
+  // Switches the log-in item on (true: start hidden); false when it could not. Used once, for stores
+  // of older versions; without it their choice stays stored for a start that has it.
+  std::function<bool(bool startHidden)> enableAutoStart;
   // Makes the first-start TLS identity; none generates a real one.
   std::function<StoredSecurityContext()> generateSecurityContext;
   const Clock* clock = &Clock::system();

@@ -29,7 +29,8 @@ struct AppCoreOptions {
   StoragePaths storagePaths;
   std::shared_ptr<CredentialStore> credentials;  // none: the credential file in the data directory
   bool supportsDynamicColors = false;
-  std::function<void(bool startHidden)> enableAutoStart;
+  // Switches the log-in item on for an older store's choice; false when it could not.
+  std::function<bool(bool startHidden)> enableAutoStart;
   std::function<StoredSecurityContext()> generateSecurityContext;  // tests make a quick one
   bool probeRunningInstance = true;
   // How long a second start keeps asking an instance that holds the profile's lock before it gives

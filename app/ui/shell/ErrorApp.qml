@@ -13,6 +13,8 @@ ApplicationWindow {
     ScrollView {
         anchors.fill: parent
         anchors.margins: 16
+        // The text wraps at the window's width: a width taken from the text's own would go round.
+        contentWidth: availableWidth
         TextArea {
             objectName: "errorText"
             readOnly: true

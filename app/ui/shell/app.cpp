@@ -25,6 +25,7 @@
 #include "core/runtime/log_util.h"
 #include "core/runtime/resources.h"
 #include "core/shell/app_core.h"
+#include "core/shell/auto_start_helper.h"
 #include "core/shell/common_utils.h"
 #include "core/shell/configs.h"
 #include "i18n/tr.h"
@@ -85,11 +86,14 @@ AddPaths addToSelection(CoreLoop& loop, AppFeatures& features, HeapTrimmer& trim
 }
 
 // The files the host program holds for us join the send selection once the home page is shown;
-// later batches switch to the send tab whether or not anything could be added.
-void takePendingFiles(MainDelegateChannel& host, AddPaths firstBatch, AddPaths laterBatch) {
-  host.getPendingFiles([firstBatch = std::move(firstBatch)](MainDelegateChannel::PendingFiles pending) {
+// later batches switch to the send tab whether or not anything could be added. A host whose queue
+// cannot be used says why, and the person is told: files opened with the program will not arrive.
+void takePendingFiles(MainDelegateChannel& host, AddPaths firstBatch, AddPaths laterBatch,
+                      const std::function<void(const QString&)>& tell) {
+  host.getPendingFiles([firstBatch = std::move(firstBatch), tell](MainDelegateChannel::PendingFiles pending) {
     if (pending.error) {
       initLog().warning("Getting pending files failed", pending.error->message);
+      if (pending.error->code == "UNAVAILABLE") tell(QString::fromStdString(pending.error->message));
       return;
     }
     if (!pending.paths.empty()) firstBatch(std::move(pending.paths));
@@ -116,6 +120,16 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
     options.cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString();
     options.storagePaths = StoragePaths::fromEnvironment();
     options.supportsDynamicColors = AppTheme::getDynamicColors().has_value();
+    // An older store's "start at log-in" becomes the desktop's autostart entry while the store opens.
+    options.enableAutoStart = [appId = maker.packageName, appName = maker.appName](bool startHidden) {
+      const auto helper = AutoStartHelper::forThisProgram(appId, appName);
+      if (!helper) {
+        Logger::named("AutoStartHelper")
+            .warning("Could enable auto start", "neither the configuration folder nor the program is known");
+        return false;
+      }
+      return helper->enableAutoStart(startHidden);
+    };
     core = AppCore::preInit(coreLoop, std::move(options));
   } catch (const std::exception& e) {
     return showInitErrorApp(e.what());
@@ -193,7 +207,10 @@ int App::run(const QStringList& arguments, channel::BinaryMessenger& messenger) 
                             .homeHooks = {.firstFrame =
                                               [&] {
                                                 coreLoop.post([&features] { features.homeShown(); });
-                                                takePendingFiles(hostChannel, openedFiles, laterFiles);
+                                                takePendingFiles(hostChannel, openedFiles, laterFiles,
+                                                                 [&navigator](const QString& text) {
+                                                                   navigator.toast(text);
+                                                                 });
                                                 heapTrimmer.soon();
                                               },
                                           .dropped = laterFiles,

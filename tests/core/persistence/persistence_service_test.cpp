@@ -262,10 +262,13 @@ TEST(PersistenceService, legacy_launch_at_startup_switches_the_login_item_on_onc
     std::optional<bool> minimized;
     std::vector<bool> calls;
     bool keysRemain;
+    bool autoStartWorks = true;
   };
+  // A log-in item that could not be written keeps the choice for the next start.
   for (const auto& c : {Case{true, true, {true}, false}, Case{true, std::nullopt, {false}, false},
-                        Case{false, true, {}, true}}) {
+                        Case{false, true, {}, true}, Case{true, true, {true}, true, false}}) {
     PersistenceFixture fx;
+    fx.autoStartWorks = c.autoStartWorks;
     Json store{{"kestrow.ls_version", 4}};
     if (c.launch) store["kestrow.ls_launch_at_startup"] = *c.launch;
     if (c.minimized) store["kestrow.ls_auto_start_launch_minimized"] = *c.minimized;
@@ -441,6 +444,23 @@ TEST(PersistenceService, a_damaged_credential_file_without_a_copy_is_kept_aside_
       << "the damaged secrets stay on disk for the user";
   EXPECT_EQ(service->getShowToken(), "t") << "what the damaged file still holds is kept";
   EXPECT_EQ(fx.identitiesGenerated, 1) << "a lost identity is made anew, with a warning";
+}
+
+TEST(PersistenceService, a_file_where_a_store_folder_goes_fails_the_start_naming_it_not_a_damaged_store) {
+  for (const std::string folder : {"config", "data"}) {
+    SCOPED_TRACE(folder);
+    PersistenceFixture fx;
+    fx.credentials = nullptr;
+    writeFile(fx.dir / folder, "a file");
+    try {
+      fx.start();
+      ADD_FAILURE() << "the start went on";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot create the directory " + (fx.dir / folder).string() + ": File exists");
+    }
+    EXPECT_EQ(readFile(fx.dir / folder), "a file");
+  }
 }
 
 TEST(PersistenceService, unknown_enumeration_names_read_as_their_defaults) {
