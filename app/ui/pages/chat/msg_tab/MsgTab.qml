@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "../../../dialogs/chat"
+import "../../send/send_tab"
 
 // The message tab: the chats on the left, the conversation with the open one on the right. Aliases,
 // texts and file names come from peers and are shown as plain text.
@@ -164,6 +165,7 @@ Item {
                 spacing: 0
 
                 RowLayout {
+                    id: conversationHeader
                     Layout.fillWidth: true
                     Layout.preferredHeight: 64
                     Layout.leftMargin: 20
@@ -297,6 +299,19 @@ Item {
                         onClicked: tab.vm.sendMessage(input.text)
                     }
                 }
+            }
+
+            // What goes with the next text, over the messages under the header: the send selection,
+            // picked here or on the send tab, until it is sent or dropped.
+            SelectFileLayer {
+                objectName: "chatSelection"
+                visible: tab.vm.selection.hasSelection
+                x: 12
+                y: conversationHeader.height
+                width: parent.width - 24
+                vm: tab.vm.selection
+                inMessageTab: true
+                compactGrid: true
             }
         }
     }

@@ -13,13 +13,14 @@
 namespace kestrow {
 
 MsgTabViewModel::MsgTabViewModel(CoreLoop* loop, std::shared_ptr<MsgTabFlow> flow,
-                                 ChatListModel::TextLookup texts, TextSource textSource, const Clock& clock,
-                                 QObject* parent)
+                                 ChatListModel::TextLookup texts, TextSource textSource,
+                                 SendTabViewModel::Deps selection, const Clock& clock, QObject* parent)
     : QObject(parent),
       _loop(loop),
       _flow(std::move(flow)),
       _chats(std::move(texts)),
-      _messages(clock, std::move(textSource)) {
+      _messages(clock, std::move(textSource)),
+      _selection(new SendTabViewModel(std::move(selection), this)) {
   if (!_loop || !_flow) _flow.reset();
   if (!_flow) return;
   _loop->post([flow = _flow] { flow->start(); });
