@@ -230,6 +230,7 @@ Item {
                             } else {
                                 textMenu.row = index
                                 textMenu.text = text
+                                textMenu.selected = selectedText
                                 // Where it was asked for: the pointer, or the middle of the bubble
                                 // from the keyboard.
                                 textMenu.popup(message, x, y)
@@ -322,11 +323,13 @@ Item {
         title: Tr.t("general.more")
         property int row: -1
         property string text
+        // The part of the text selected when the menu was asked for.
+        property string selected
         MenuItem {
             objectName: "copyItem"
             text: Tr.t("general.copy")
             Accessible.onPressAction: clicked()
-            onTriggered: tab.vm.copyText(textMenu.text)
+            onTriggered: tab.vm.copyText(textMenu.text, textMenu.selected)
         }
         MenuItem {
             objectName: "deleteItem"

@@ -160,8 +160,9 @@ void MsgTabViewModel::report() {
   spawn([](MsgTabFlow& flow) { return flow.showReport(); });
 }
 
-void MsgTabViewModel::copyText(const QString& text) {
-  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+void MsgTabViewModel::copyText(const QString& text, const QString& selected) {
+  if (auto* clipboard = QGuiApplication::clipboard())
+    clipboard->setText(selected.isEmpty() ? text : selected);
   if (_flow) _loop->post([flow = _flow] { flow->copiedToClipboard(); });
 }
 

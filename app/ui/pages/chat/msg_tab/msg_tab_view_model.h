@@ -57,7 +57,8 @@ class MsgTabViewModel : public QObject {
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void showCode();
   Q_INVOKABLE void report();
-  Q_INVOKABLE void copyText(const QString& text);
+  // Copy in a text's menu: the part of the text the person selected, or the whole text when none is.
+  Q_INVOKABLE void copyText(const QString& text, const QString& selected = QString());
 
  signals:
   void selectionChanged();
