@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "two_devices.h"
@@ -300,21 +301,64 @@ TEST_F(ChatFlows, keys_typed_on_another_screen_after_writing_in_a_chat_never_rea
   }
 }
 
-TEST_F(ChatFlows, a_file_sent_from_the_chat_arrives_byte_for_byte_as_one_file_message_on_both_sides) {
-  const auto bytes = pattern(300'000, 7);
-  writeFile(outbox / "score.pdf", bytes);
-  start({(outbox / "score.pdf").string()});
+// A file picked on the send tab and one picked with the chat tab's own button wait in the chat tab's
+// selection panel, where Alice sees them, until Send takes them after her text: Bob has the text before
+// the offer comes, then the files byte for byte, each one file message on both sides, and the panel
+// goes with the delivered files. The next text carries nothing, and Copy takes the part of a text
+// Bob selected.
+TEST_F(ChatFlows, a_file_picked_on_each_tab_shows_in_the_chat_and_goes_after_the_text_byte_for_byte) {
+  const auto score = pattern(300'000, 7), parts = pattern(120'000, 9);
+  writeFile(outbox / "score.pdf", score);
+  writeFile(outbox / "parts.pdf", parts);
+  start();
+  openRail(*alice, Rail::send);
+  ASSERT_TRUE(alice->waitFor("pickerTile0")) << alice->shownNames();
+  alice->click("pickerTile0");
+  ASSERT_TRUE(alice->chooseFile((outbox / "score.pdf").string())) << alice->shownNames();
+  ASSERT_TRUE(alice->waitFor("fileCount", "Files: 1")) << alice->shownNames();
   aliceOpensBobsChat();
   ASSERT_FALSE(HasFatalFailure());
-  // Nothing typed: the send button sends the selected file to the open chat.
+  ASSERT_TRUE(alice->waitFor("chatSelection/selectionTitle", "Files to be sent")) << alice->shownNames();
+  alice->click("pickButton0");
+  ASSERT_TRUE(alice->chooseFile((outbox / "parts.pdf").string())) << alice->shownNames();
+  ASSERT_TRUE(alice->waitFor("chatSelection/fileCount", "Files: 2")) << alice->shownNames();
+  // The newest pick first.
+  EXPECT_EQ(alice->text("chatSelection/cell0/cellName"), "parts.pdf");
+  EXPECT_EQ(alice->text("chatSelection/cell1/cellName"), "score.pdf");
+  EXPECT_TRUE(alice->shows("chatSelection/dropSelectionButton"));
+  for (const char* absent : {"shareLinkButton", "addButton", "clearButton"})
+    EXPECT_FALSE(alice->shows(std::string("chatSelection/") + absent)) << absent;
+  alice->settle();
+  alice->shot("files-waiting-in-the-chat");
+  EXPECT_EQ(alice->readerFaults({"Files to be sent", "score.pdf", "parts.pdf", "Files: 2",
+                                 alice->text("chatSelection/totalSize")}),
+            std::vector<std::string>{});
+
+  const std::string text = "Here are the score and the parts";
+  alice->click("messageInput");
+  alice->type(text);
   alice->click("sendButton");
   ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
+  // The text came first: Bob's rail counts it while the offer is still open.
+  EXPECT_EQ(bob->text("railItem2/railBadge/badgeText"), "1");
   bob->click("receivePage/acceptButton");
-  EXPECT_TRUE(bob->waitUntil([&] { return readFile(bob->documents() / "score.pdf") == bytes; }));
+  EXPECT_TRUE(bob->waitUntil([&] {
+    return readFile(bob->documents() / "score.pdf") == score &&
+           readFile(bob->documents() / "parts.pdf") == parts;
+  })) << bob->shownNames();
 
-  EXPECT_TRUE(alice->waitFor("message0/messageText", "score.pdf")) << alice->shownNames();
-  EXPECT_FALSE(alice->find("message1").found) << alice->shownNames();
-  alice->shot("file-sent");
+  // The files under the text, newest at the bottom, and the panel gone with the selection.
+  const auto filesUnderText = [&](KestrowWindow& window) {
+    const auto sent =
+        std::set<std::string>{window.text("message0/messageText"), window.text("message1/messageText")};
+    return sent == std::set<std::string>{"score.pdf", "parts.pdf"} &&
+           window.text("message2/messageText") == text && !window.find("message3").found;
+  };
+  EXPECT_TRUE(alice->waitUntil([&] { return filesUnderText(*alice); })) << alice->shownNames();
+  // Alice's progress page goes back to the chat by itself.
+  ASSERT_TRUE(alice->waitFor("messageInput")) << alice->shownNames();
+  EXPECT_FALSE(alice->shows("chatSelection")) << alice->shownNames();
+  alice->shot("files-sent");
   // Bob's progress page closes by itself as the transfer ends, maybe between the look and the click.
   ASSERT_TRUE(bob->waitUntil([&] {
     if (!bob->shows("mainButton")) return true;
@@ -328,9 +372,26 @@ TEST_F(ChatFlows, a_file_sent_from_the_chat_arrives_byte_for_byte_as_one_file_me
   const auto tile = chatTileOf(*bob, "Alice");
   ASSERT_FALSE(tile.empty()) << bob->shownNames();
   bob->click(tile);
-  EXPECT_TRUE(bob->waitFor("message0/messageText", "score.pdf")) << bob->shownNames();
-  EXPECT_FALSE(bob->find("message1").found) << bob->shownNames();
-  bob->shot("file-received");
+  EXPECT_TRUE(bob->waitUntil([&] { return filesUnderText(*bob); })) << bob->shownNames();
+  bob->shot("files-received");
+
+  // Nothing selected now: the next text goes alone, and no offer follows it.
+  const std::string question = "Did both parts arrive in time?";
+  alice->click("messageInput");
+  alice->type(question);
+  alice->click("sendButton");
+  ASSERT_TRUE(bob->waitFor("message0/messageText", question)) << bob->shownNames();
+  EXPECT_FALSE(alice->waitFor("sendPageButton", "", 2s)) << "a text without a selection opened a send page";
+  EXPECT_FALSE(bob->shows("receivePage"));
+
+  // Bob selects "both parts" with the mouse: Copy takes that part only.
+  bob->dragText("message0/messageText", 4, 14);
+  bob->key("Menu");
+  ASSERT_TRUE(bob->waitFor("copyItem")) << bob->shownNames();
+  bob->settle();
+  bob->shot("part-of-a-text-selected");
+  bob->click("copyItem");
+  EXPECT_TRUE(bob->waitUntil([&] { return bob->clipboard() == "both parts"; })) << bob->clipboard();
 }
 
 }  // namespace

@@ -279,6 +279,23 @@ void KestrowWindow::type(const std::string& text) {
   request({{"op", "type"}, {"text", text}});
 }
 
+void KestrowWindow::dragText(const std::string& path, int from, int to) {
+  settle();
+  request({{"op", "dragText"}, {"name", path}, {"from", from}, {"to", to}});
+}
+
+bool KestrowWindow::chooseFile(const std::string& path, std::chrono::milliseconds limit) {
+  bool answered = false;
+  if (!waitUntil(
+          [&] {
+            return answered = request({{"op", "chooseFile"}, {"path", path}}).value("shown", false);
+          },
+          limit))
+    return false;
+  // Answered: the dialog closes, and another one would be a second question.
+  return answered && waitUntil([&] { return !request({{"op", "fileDialog"}}).value("shown", false); }, limit);
+}
+
 void KestrowWindow::key(const std::string& sequence) {
   request({{"op", "key"}, {"key", sequence}});
 }

@@ -86,6 +86,11 @@ class KestrowWindow {
   // Waits until no page or popup is in a transition.
   void settle();
   void type(const std::string& text);
+  // Selects characters `from` to `to` of a text by dragging the mouse along them.
+  void dragText(const std::string& path, int from, int to);
+  // Waits for the file dialog the program opens and chooses the file there by typing its path; false
+  // when no dialog came, or it stayed open, within `limit`.
+  bool chooseFile(const std::string& path, std::chrono::milliseconds limit = std::chrono::seconds(10));
   void key(const std::string& sequence);
   void wheel(const std::string& path, int dy);
   // Scrolls `scroller` with the wheel until the control lies inside the window.

@@ -231,6 +231,22 @@ TEST_P(Screens, crowded_with_long_names_at_the_smallest_window) {
   window->click("chatTile0");
   std::this_thread::sleep_for(500ms);
   window->shot("chat-long-names");
+  // The selection waits over the conversation, headed in the language's own words, on the lower grid,
+  // and clear of the picker buttons, the input and Send.
+  ASSERT_TRUE(window->waitFor("chatSelection/selectionPanel")) << window->shownNames();
+  const auto table = Json::parse(testing::readFile(fs::path(KESTROW_MAKER_CONFIG_FILE).parent_path() /
+                                                   "i18n" / (std::string(GetParam().locale) + ".json")));
+  EXPECT_EQ(window->text("chatSelection/selectionTitle"),
+            table["supplement"]["files_to_be_send"].get<std::string>());
+  EXPECT_EQ(window->find("chatSelection/selectionGrid").height, 120);
+  const auto panel = window->find("chatSelection/selectionPanel");
+  EXPECT_GE(panel.x, window->find("conversation").x);
+  for (const char* control : {"pickButton0", "messageInput", "sendButton"})
+    EXPECT_TRUE(apart(panel, window->find(control))) << control;
+  window->shot("chat-selection");
+  EXPECT_EQ(readerFaults({"chatSelection/selectionTitle", "chatSelection/cell0/cellName",
+                          "chatSelection/fileCount", "chatSelection/totalSize"}),
+            std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, Screens,

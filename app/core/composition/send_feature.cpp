@@ -89,6 +89,9 @@ class SendFeature::Services final : public SendTabServices {
   }
 
   void rereadAddresses() override { _f._deps.network.localIps().fetch(); }
+  void offerToChats(const std::vector<Device>& devices) override {
+    if (_f._deps.chats) _f._deps.chats->addDevice(devices, false);
+  }
 
   boost::asio::awaitable<std::optional<Device>> probe(bool https, std::string ip,
                                                       std::int64_t port) override {

@@ -8,6 +8,7 @@
 #include "core/composition/network_feature.h"
 #include "core/composition/store_feature.h"
 #include "core/composition/transfer_feature.h"
+#include "core/features/chat/chat_controller.h"
 #include "core/features/send/favorite_edit_form.h"
 #include "core/features/send/send_tab_flow.h"
 #include "core/features/webshare/web_share_flow.h"
@@ -29,6 +30,8 @@ struct SendFeatureDeps {
   // Where the picker tiles and the item dialogs go; none: the picking screens are not part of this
   // build, and a pick is logged and ignored.
   SendTabPickPort* pick = nullptr;
+  // The chat list, which takes the devices a rescan starts from; none: no chats in this build.
+  ChatController* chats = nullptr;
 };
 
 // The send tab: its state joined from the selection, the addresses, the nearby devices and the

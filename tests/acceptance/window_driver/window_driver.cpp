@@ -4,15 +4,18 @@
 #include "keyboard_audit.h"
 #include "reader_audit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QQuickItem>
@@ -96,6 +99,9 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
   if (op == "clickLink") return clickLink(name, request.value("link").toString());
   if (op == "wheel") return wheel(name, request.value("dy").toInt(-120));
   if (op == "type") return type(request.value("text").toString());
+  if (op == "dragText") return dragText(name, request.value("from").toInt(), request.value("to").toInt());
+  if (op == "chooseFile") return chooseFile(request.value("path").toString());
+  if (op == "fileDialog") return {{"ok", true}, {"shown", openFileDialog() != nullptr}};
   if (op == "key") return key(request.value("key").toString());
   if (op == "drawn") return drawn(name);
   if (op == "ink") return ink(name);
@@ -294,6 +300,58 @@ QJsonObject WindowDriver::type(const QString& text) {
     QTest::sendKeyEvent(QTest::Click, _window, key, c == '\n' ? QString("\r") : QString(c), Qt::NoModifier);
   }
   return {{"ok", true}};
+}
+
+// The mouse pressed on one character of a text and dragged along its line to another, as a person
+// selects part of a text; each end is the character's place as the text lays it out.
+QJsonObject WindowDriver::dragText(const QString& path, int from, int to) {
+  QObject* object = nullptr;
+  auto* item = findItem(path, &object);
+  if (!item) return failure("no control named " + path);
+  if (!shown(object)) return failure(path + " is not shown");
+  QPoint ends[2];
+  const int positions[2] = {from, to};
+  for (int i = 0; i < 2; ++i) {
+    QRectF rect;
+    if (!QMetaObject::invokeMethod(item, "positionToRectangle", Q_RETURN_ARG(QRectF, rect),
+                                   Q_ARG(int, positions[i])))
+      return failure(path + " is no text that lays out its characters");
+    ends[i] = item->mapToScene(QPointF(rect.x() + 1, rect.y() + rect.height() / 2)).toPoint();
+    if (!QRect(QPoint(0, 0), _window->size()).contains(ends[i]))
+      return failure(path + " has that character outside the window");
+  }
+  _window->requestActivate();
+  QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, ends[0]);
+  constexpr int steps = 8;
+  for (int step = 1; step <= steps; ++step) {
+    QTest::mouseMove(_window, ends[0] + (ends[1] - ends[0]) * step / steps, 10);
+  }
+  QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, ends[1]);
+  return {{"ok", true}};
+}
+
+QFileDialog* WindowDriver::openFileDialog() {
+  for (auto* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+// The desktop's file dialog that the program opened, answered as a person answers it: the path typed
+// into its name field and Enter pressed there.
+QJsonObject WindowDriver::chooseFile(const QString& path) {
+  QFileDialog* dialog = openFileDialog();
+  if (!dialog) return {{"ok", true}, {"shown", false}};
+  auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!field) return failure("the file dialog has no name field");
+  dialog->activateWindow();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, path);
+  QTest::keyClick(field, Qt::Key_Return);
+  // Enter closes the completer's list of names first when it is open.
+  if (dialog->isVisible()) QTest::keyClick(field, Qt::Key_Return);
+  return {{"ok", true}, {"shown", true}};
 }
 
 QJsonObject WindowDriver::key(const QString& sequence) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QFileDialog;
 class QLocalServer;
 class QLocalSocket;
 class QQuickItem;
@@ -26,6 +27,10 @@ namespace kestrow {
 //   {"op":"click","name":"acceptButton"} -> {"ok":true}
 //   {"op":"clickLink","name":"shareLink","link":"share"} clicks the link of that address in a text
 //   {"op":"type","text":"hello"}          {"op":"key","key":"Escape"}
+//   {"op":"dragText","name":"message0/messageText","from":4,"to":9} drags the mouse along a text from
+//   one character to another; {"op":"chooseFile","path":"/tmp/a.pdf"} -> {"shown":true} types the path
+//   into the file dialog the program opened and presses Enter ({"shown":false} while none is open);
+//   {"op":"fileDialog"} -> {"shown":true} while the program shows one
 //   {"op":"wheel","name":"settingsList","dy":-120}
 //   {"op":"shot","file":"/tmp/step.png"}  {"op":"names"}  {"op":"idle"} (no transition running)
 //   {"op":"unnamed"} lists the shown controls whose accessible name (or text) has no word in it
@@ -64,6 +69,10 @@ class WindowDriver : public QObject {
   QJsonObject ink(const QString& path);
   QJsonObject wheel(const QString& path, int dy);
   QJsonObject type(const QString& text);
+  QJsonObject dragText(const QString& path, int from, int to);
+  QJsonObject chooseFile(const QString& path);
+  // The desktop's file dialog the program shows, if any.
+  static QFileDialog* openFileDialog();
   QJsonObject key(const QString& sequence);
   void walk(const std::function<void(QObject*)>& each);
   QJsonObject names();

@@ -185,6 +185,9 @@ struct FakeServices final : SendTabServices {
     calls.push_back("rescan " + ip + " " + std::to_string(known.size()));
   }
   void rereadAddresses() override { calls.push_back("reread"); }
+  void offerToChats(const std::vector<Device>& devices) override {
+    calls.push_back("chats " + ::testing::PrintToString(names(devices)));
+  }
   boost::asio::awaitable<std::optional<Device>> probe(bool https, std::string ip,
                                                       std::int64_t port) override {
     calls.push_back(std::string("probe ") + (https ? "https " : "http ") + ip + ":" + std::to_string(port));
@@ -376,11 +379,16 @@ TEST_F(SendTabFlowTest, coming_to_the_tab_with_no_device_known_scans_and_with_on
   EXPECT_TRUE(services.calls.empty());
 }
 
+// The chats get every device the tab knew, newest scan first, the two announcements of one peer
+// included: the chat list makes one chat of them itself.
 TEST_F(SendTabFlowTest, the_scan_button_rescans_from_the_address_or_reads_the_addresses_again) {
-  setDevices({peer("a", "Fig", "10.0.0.1")});
+  setDevices({peer("a", "Fig", "10.0.0.1", 5), peer("b", "Oak", "10.0.0.2", 9), peer("c", "Elm", "10.0.0.3"),
+              peer("b", "Oak", "10.0.0.4", 7)});
   flow.selectIp("192.168.1.5");
   flow.selectIp("");
-  EXPECT_EQ(services.calls, (std::vector<std::string>{"rescan 192.168.1.5 1", "reread"}));
+  const auto chats = ::testing::PrintToString(
+      std::vector<std::string>{"Oak@10.0.0.2", "Oak@10.0.0.4", "Fig@10.0.0.1", "Elm@10.0.0.3"});
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"rescan 192.168.1.5 4", "chats " + chats, "reread"}));
   EXPECT_EQ(state.state()->currentIp, "192.168.1.5");
 }
 

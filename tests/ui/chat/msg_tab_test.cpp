@@ -107,7 +107,8 @@ class MsgTabView : public ::testing::Test {
         &loop, flow, [&qml](const char* key) { return qml.tr.text(QString::fromUtf8(key)); },
         [&qml](std::string_view key) {
           return qml.tr.text(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))).toStdString();
-        });
+        },
+        SendTabViewModel::Deps{.loop = &loop, .feature = &app->features->send(), .devices = false});
     window.resize(912, 740);
     QQmlComponent component(&qml.engine, RouteTable::resource("pages/chat/msg_tab/MsgTab.qml"));
     tab.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
@@ -208,6 +209,62 @@ TEST_F(MsgTabView, the_chats_keep_a_third_and_the_conversation_with_its_input_fi
 TEST_F(MsgTabView, sending_nothing_asks_for_content) {
   click(window, find("sendButton"));
   ASSERT_TRUE(testing::waitUntil([&] { return loop.callSync([&] { return !ui.names("toast").empty(); }); }));
+}
+
+// What waits in the send selection shows over the conversation, in the chat tab's form: headed, with
+// its own close, without share, add or corner close, and on the lower grid; it goes with the
+// selection.
+TEST_F(MsgTabView, the_send_selection_shows_over_the_conversation_headed_and_on_the_lower_grid) {
+  QCoreApplication::processEvents();
+  auto* panel = find("chatSelection");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible());
+  const auto select = [&](std::vector<std::string> texts) {
+    loop.callSync([&] {
+      auto& selection = app->transfer().sendSelection();
+      selection.dispatch(ClearSelectionAction{});
+      for (auto& text : texts) selection.dispatch(AddMessageAction{std::move(text), std::nullopt});
+    });
+  };
+  const auto shows = [&](const char* name) {
+    auto* item = testing::findItem(panel, name);
+    return item != nullptr && item->isVisible();
+  };
+  const auto gridHeight = [&] { return testing::findItem(panel, "selectionGrid")->height(); };
+  select({"the set list", "the parts"});
+  ASSERT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return panel->isVisible();
+  }));
+  EXPECT_EQ(testing::findItem(panel, "selectionTitle")->property("text").toString(), "Files to be sent");
+  EXPECT_TRUE(shows("dropSelectionButton"));
+  EXPECT_TRUE(shows("editButton"));
+  for (const char* absent : {"shareLinkButton", "addButton", "clearButton"})
+    EXPECT_FALSE(shows(absent)) << absent;
+  EXPECT_EQ(gridHeight(), 45);
+  for (const auto& step : {std::pair{4, 90}, std::pair{6, 120}, std::pair{20, 120}}) {
+    select(std::vector<std::string>(static_cast<std::size_t>(step.first), "a line"));
+    EXPECT_TRUE(testing::waitUntil([&] {
+      QCoreApplication::processEvents();
+      return gridHeight() == step.second;
+    })) << step.first
+        << " items: " << gridHeight();
+  }
+  // Over the messages, under the conversation's header, and clear of the picker buttons, the input
+  // and Send.
+  const auto box = [&](QQuickItem* item) {
+    return item->mapRectToItem(tab.get(), QRectF(0, 0, item->width(), item->height()));
+  };
+  const QRectF card = box(testing::findItem(panel, "selectionPanel"));
+  EXPECT_GE(card.top(), box(find("moreButton")).bottom());
+  EXPECT_GE(card.left(), box(find("conversation")).left());
+  for (const char* below : {"pickButton0", "messageInput", "sendButton"})
+    EXPECT_LE(card.bottom(), box(find(below)).top()) << below;
+  select({});
+  EXPECT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return !panel->isVisible();
+  }));
 }
 
 // The open conversation follows its chat in place: a text that arrives becomes a new first row and

@@ -117,7 +117,10 @@ void SendTabFlow::selectIp(const std::string& ip) {
   std::vector<Device> known;
   known.reserve(state->devices.size());
   for (const auto& entry : state->devices) known.push_back(entry.second);
+  std::stable_sort(known.begin(), known.end(),
+                   [](const Device& a, const Device& b) { return a.scanTime > b.scanTime; });
   _services.rescanFrom(ip, known);
+  _services.offerToChats(known);
 }
 
 boost::asio::awaitable<bool> SendTabFlow::confirmDelete(bool deleteAll) {

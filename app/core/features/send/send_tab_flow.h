@@ -36,7 +36,8 @@ class SendTabFlow {
   boost::asio::awaitable<void> onTapSendMode(SendMode mode);
   boost::asio::awaitable<void> onFavouriteToggle(Device device);
 
-  // The scan button: from this address, or with an empty one, after reading the addresses again.
+  // The scan button: from this address, or with an empty one, after reading the addresses again. A
+  // scan from an address also hands the devices found so far to the chat list.
   void selectIp(const std::string& ip);
 
   // Selection edits, each after the user confirmed it.

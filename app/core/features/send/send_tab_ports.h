@@ -49,6 +49,9 @@ class SendTabServices {
   virtual void rescanFrom(const std::string& ip, const std::vector<Device>& known) = 0;
   // Reads the own addresses again.
   virtual void rereadAddresses() = 0;
+  // The devices the tab knew before a rescan, newest scan first, for the chat list: each becomes or
+  // updates its chat, and every chat shows offline until its device is heard from again.
+  virtual void offerToChats(const std::vector<Device>& devices) = 0;
 
   // The device that answers the info request at the address, if any.
   virtual boost::asio::awaitable<std::optional<Device>> probe(bool https, std::string ip,

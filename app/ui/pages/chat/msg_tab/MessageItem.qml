@@ -17,6 +17,8 @@ Item {
     required property url fileUrl
     required property string typeIcon
     required property string timeLabel
+    // The part of a text the person selected; empty when none is.
+    readonly property string selectedText: messageText.selectedText
     signal open()
     signal resend()
     // Where the menu of the message opens, in the message's own coordinates.
@@ -146,6 +148,7 @@ Item {
                         asset: item.typeIcon
                     }
                     TextEdit {
+                        id: messageText
                         objectName: "messageText"
                         Layout.fillWidth: true
                         Layout.maximumWidth: bubble.maxWidth - 24 - (item.isFile ? 40 : 0)

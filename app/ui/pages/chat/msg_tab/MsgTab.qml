@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import "../../../dialogs/chat"
+import "../../send/send_tab"
 
 // The message tab: the chats on the left, the conversation with the open one on the right. Aliases,
 // texts and file names come from peers and are shown as plain text.
@@ -164,6 +165,7 @@ Item {
                 spacing: 0
 
                 RowLayout {
+                    id: conversationHeader
                     Layout.fillWidth: true
                     Layout.preferredHeight: 64
                     Layout.leftMargin: 20
@@ -228,6 +230,7 @@ Item {
                             } else {
                                 textMenu.row = index
                                 textMenu.text = text
+                                textMenu.selected = selectedText
                                 // Where it was asked for: the pointer, or the middle of the bubble
                                 // from the keyboard.
                                 textMenu.popup(message, x, y)
@@ -298,6 +301,19 @@ Item {
                     }
                 }
             }
+
+            // What goes with the next text, over the messages under the header: the send selection,
+            // picked here or on the send tab, until it is sent or dropped.
+            SelectFileLayer {
+                objectName: "chatSelection"
+                visible: tab.vm.selection.hasSelection
+                x: 12
+                y: conversationHeader.height
+                width: parent.width - 24
+                vm: tab.vm.selection
+                inMessageTab: true
+                compactGrid: true
+            }
         }
     }
 
@@ -307,11 +323,13 @@ Item {
         title: Tr.t("general.more")
         property int row: -1
         property string text
+        // The part of the text selected when the menu was asked for.
+        property string selected
         MenuItem {
             objectName: "copyItem"
             text: Tr.t("general.copy")
             Accessible.onPressAction: clicked()
-            onTriggered: tab.vm.copyText(textMenu.text)
+            onTriggered: tab.vm.copyText(textMenu.text, textMenu.selected)
         }
         MenuItem {
             objectName: "deleteItem"

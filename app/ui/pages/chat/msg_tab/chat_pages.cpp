@@ -9,6 +9,7 @@
 #include "dialogs/chat/report_dialog_view_model.h"
 #include "i18n/tr.h"
 #include "pages/chat/msg_tab/msg_tab_view_model.h"
+#include "pages/send/send_tab/send_tab_route.h"
 
 namespace kestrow {
 namespace {
@@ -20,11 +21,14 @@ QString idOf(const RouteId& route) {
 }  // namespace
 
 ChatPagesDeps chatPagesDeps(const PageContext& context) {
+  auto selection = sendTabRouteDeps(context);
+  selection.devices = false;
   return ChatPagesDeps{.loop = context.loop,
                        .feature = context.features ? &context.features->chat() : nullptr,
                        .reveal = context.reveal,
                        .tr = context.tr,
-                       .navigator = context.navigator};
+                       .navigator = context.navigator,
+                       .selection = std::move(selection)};
 }
 
 void registerChatPages(RouteTable& routes, const PageContext& context) {
@@ -41,8 +45,9 @@ void registerChatPages(RouteTable& routes, const PageContext& context) {
                    };
                    std::shared_ptr<MsgTabFlow> flow;
                    if (deps.feature && deps.reveal) flow = deps.feature->createTab(deps.reveal);
-                   auto vm = std::make_unique<MsgTabViewModel>(deps.loop, std::move(flow), texts, source,
-                                                               clock ? *clock : Clock::system());
+                   auto vm =
+                       std::make_unique<MsgTabViewModel>(deps.loop, std::move(flow), texts, source,
+                                                         deps.selection, clock ? *clock : Clock::system());
                    if (tr) QObject::connect(tr, &Tr::changed, vm.get(), &MsgTabViewModel::refreshTexts);
                    // A page pushed over the home page hides the tab, even one in the layer above a dialog.
                    if (Navigator* navigator = deps.navigator) {

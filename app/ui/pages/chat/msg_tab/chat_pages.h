@@ -4,6 +4,7 @@
 
 #include "core/features/history/file_reveal_port.h"
 #include "pages/page_context.h"
+#include "pages/send/send_tab/send_tab_view_model.h"
 
 namespace kestrow {
 
@@ -22,6 +23,8 @@ struct ChatPagesDeps {
   Tr* tr = nullptr;
   // Shows the report dialog's toasts.
   Navigator* navigator = nullptr;
+  // The send selection's panel, which shows over the conversation while files wait to go.
+  SendTabViewModel::Deps selection;
 };
 
 // What the message screens take from the running program: the chat feature, the texts, the file

@@ -13,13 +13,14 @@
 namespace kestrow {
 
 MsgTabViewModel::MsgTabViewModel(CoreLoop* loop, std::shared_ptr<MsgTabFlow> flow,
-                                 ChatListModel::TextLookup texts, TextSource textSource, const Clock& clock,
-                                 QObject* parent)
+                                 ChatListModel::TextLookup texts, TextSource textSource,
+                                 SendTabViewModel::Deps selection, const Clock& clock, QObject* parent)
     : QObject(parent),
       _loop(loop),
       _flow(std::move(flow)),
       _chats(std::move(texts)),
-      _messages(clock, std::move(textSource)) {
+      _messages(clock, std::move(textSource)),
+      _selection(new SendTabViewModel(std::move(selection), this)) {
   if (!_loop || !_flow) _flow.reset();
   if (!_flow) return;
   _loop->post([flow = _flow] { flow->start(); });
@@ -159,8 +160,9 @@ void MsgTabViewModel::report() {
   spawn([](MsgTabFlow& flow) { return flow.showReport(); });
 }
 
-void MsgTabViewModel::copyText(const QString& text) {
-  if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+void MsgTabViewModel::copyText(const QString& text, const QString& selected) {
+  if (auto* clipboard = QGuiApplication::clipboard())
+    clipboard->setText(selected.isEmpty() ? text : selected);
   if (_flow) _loop->post([flow = _flow] { flow->copiedToClipboard(); });
 }
 

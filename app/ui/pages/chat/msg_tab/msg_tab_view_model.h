@@ -8,28 +8,35 @@
 #include "core/features/chat/msg_tab_flow.h"
 #include "pages/chat/msg_tab/chat_list_model.h"
 #include "pages/chat/msg_tab/message_list_model.h"
+#include "pages/send/send_tab/send_tab_view_model.h"
 
 namespace kestrow {
 
 class CoreLoop;
 
-// The message tab's view model: the chats and the open conversation as list models, and the tab's
-// controls, each posted to the tab's flow on the core loop. Without a loop or flow (a view opened
-// without a core) the lists stay empty and the controls do nothing.
+// The message tab's view model: the chats and the open conversation as list models, the send
+// selection that goes with the next text, and the tab's controls, each posted to the tab's flow on
+// the core loop. Without a loop or flow (a view opened without a core) the lists stay empty and the
+// controls do nothing.
 class MsgTabViewModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* chats READ chats CONSTANT)
   Q_PROPERTY(QObject* messages READ messages CONSTANT)
+  // The send tab's view model over the same selection: the tab shows the selection panel from it.
+  Q_PROPERTY(QObject* selection READ selection CONSTANT)
   Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
   Q_PROPERTY(QString selectedAlias READ selectedAlias NOTIFY selectionChanged)
 
  public:
+  // `selection`: the send feature's parts for the selection panel; empty ones show no selection.
   MsgTabViewModel(CoreLoop* loop, std::shared_ptr<MsgTabFlow> flow, ChatListModel::TextLookup texts,
-                  TextSource textSource, const Clock& clock = Clock::system(), QObject* parent = nullptr);
+                  TextSource textSource, SendTabViewModel::Deps selection = {},
+                  const Clock& clock = Clock::system(), QObject* parent = nullptr);
   ~MsgTabViewModel() override;
 
   QObject* chats() { return &_chats; }
   QObject* messages() { return &_messages; }
+  QObject* selection() { return _selection; }
   bool hasSelection() const { return _selectedChat != nullptr; }
   QString selectedAlias() const;
   void refreshTexts();
@@ -50,7 +57,8 @@ class MsgTabViewModel : public QObject {
   Q_INVOKABLE void refresh();
   Q_INVOKABLE void showCode();
   Q_INVOKABLE void report();
-  Q_INVOKABLE void copyText(const QString& text);
+  // Copy in a text's menu: the part of the text the person selected, or the whole text when none is.
+  Q_INVOKABLE void copyText(const QString& text, const QString& selected = QString());
 
  signals:
   void selectionChanged();
@@ -69,6 +77,7 @@ class MsgTabViewModel : public QObject {
   std::shared_ptr<MsgTabFlow> _flow;
   ChatListModel _chats;
   MessageListModel _messages;
+  SendTabViewModel* _selection;  // a child
   std::unique_ptr<StateMirror<MsgTabState>> _mirror;
   std::shared_ptr<const ChatModel> _selectedChat;
   int _scrollRevision = 0;

@@ -5,23 +5,32 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // The selection in short: up to five items by name, an "all" cell leading to the whole list, the
-// count and total size, and the buttons to edit, share by link, add more or drop it all.
+// count and total size, and the buttons to edit, share by link, add more or drop it all. The chat tab
+// shows it over its conversation: headed "Files to be sent" with a close that drops it all, the grid
+// lower, and without the share, add and corner close buttons.
 Item {
     id: selectionLayer
     required property QtObject vm
     property bool inMessageTab: false
+    // The lower grid heights of the chat tab.
+    property bool compactGrid: false
     property bool hoverAdd: false
     readonly property color cardColor: AppTheme.dark ? "#2A2A30" : "white"
-    implicitHeight: card.implicitHeight + 12
+    // Room above and beside the card for the corner close, which the chat tab's form has not.
+    readonly property int cornerRoom: inMessageTab ? 0 : 12
+    implicitHeight: card.implicitHeight + cornerRoom
 
     Rectangle {
         id: card
         objectName: "selectionPanel"
-        y: 12
-        width: parent.width - 12
+        y: selectionLayer.cornerRoom
+        width: parent.width - selectionLayer.cornerRoom
         implicitHeight: column.implicitHeight + 24
         radius: 16
         color: AppTheme.dark ? "#232328" : "#F4F4FA"
+        // Over a conversation its edge tells it from the messages under it.
+        border.width: selectionLayer.inMessageTab ? 1 : 0
+        border.color: AppTheme.dark ? "#3A3A40" : "#E2E2EA"
 
         ColumnLayout {
             id: column
@@ -29,9 +38,46 @@ Item {
             anchors.margins: 12
             spacing: 10
 
+            RowLayout {
+                objectName: "selectionHeader"
+                visible: selectionLayer.inMessageTab
+                Layout.fillWidth: true
+                spacing: 8
+                Image {
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                    sourceSize: Qt.size(40, 40)
+                    source: "qrc:/kestrow/img/ic_need_send.svg"
+                }
+                Label {
+                    objectName: "selectionTitle"
+                    Layout.fillWidth: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    text: Tr.t("supplement.files_to_be_send")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: 15
+                    font.weight: Font.Medium
+                }
+                ToolButton {
+                    objectName: "dropSelectionButton"
+                    Accessible.name: Tr.t("selectedFilesPage.deleteAll")
+                    implicitWidth: 32
+                    implicitHeight: 32
+                    icon.source: "qrc:/kestrow/img/ic_close_black.svg"
+                    icon.color: AppTheme.onSurface
+                    icon.width: 20
+                    icon.height: 20
+                    onClicked: selectionLayer.vm.clearAll(false)
+                    FocusMark { radius: Math.min(width, height) / 2 }
+                }
+            }
+
             Rectangle {
                 Layout.fillWidth: true
-                Layout.preferredHeight: selectionLayer.vm.gridHeight
+                Layout.preferredHeight: selectionLayer.compactGrid ? selectionLayer.vm.compactGridHeight
+                                                                   : selectionLayer.vm.gridHeight
                 radius: 16
                 color: selectionLayer.cardColor
                 GridView {
@@ -78,6 +124,7 @@ Item {
                             // number, its extension) tells the items apart. Beside its icon whatever
                             // the script of the name: at the right on a mirrored page.
                             Label {
+                                objectName: "cellName"
                                 Layout.fillWidth: true
                                 text: cell.modelData.name || ""
                                 textFormat: Text.PlainText

@@ -73,7 +73,7 @@ void SendTabViewModel::onState() {
   _state = _mirror->state();
   _items->setSelection(_state->selection);
   _scanningEarly = false;
-  _deviceList->setRows(tileRows(*_state));
+  if (_deps.devices) _deviceList->setRows(tileRows(*_state));
   emit changed();
 }
 
@@ -100,6 +100,10 @@ QVariantList SendTabViewModel::cells() const {
 
 int SendTabViewModel::gridHeight() const {
   return selectionGrid(_state->selection->size()).height;
+}
+
+int SendTabViewModel::compactGridHeight() const {
+  return selectionGrid(_state->selection->size(), true).height;
 }
 
 bool SendTabViewModel::gridScrolls() const {

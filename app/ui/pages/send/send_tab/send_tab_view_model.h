@@ -23,6 +23,8 @@ class SendTabViewModel : public QObject {
   Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
   Q_PROPERTY(QVariantList cells READ cells NOTIFY changed)
   Q_PROPERTY(int gridHeight READ gridHeight NOTIFY changed)
+  // The grid's height in the chat tab's lower form.
+  Q_PROPERTY(int compactGridHeight READ compactGridHeight NOTIFY changed)
   Q_PROPERTY(bool gridScrolls READ gridScrolls NOTIFY changed)
   Q_PROPERTY(int fileCount READ fileCount NOTIFY changed)
   Q_PROPERTY(QString totalSize READ totalSize NOTIFY changed)
@@ -40,6 +42,8 @@ class SendTabViewModel : public QObject {
     Navigator* navigator = nullptr;
     SendFeature* feature = nullptr;
     QString downloadPageUrl;
+    // Off for a view of the selection alone (the chat tab's panel): the device tiles stay empty.
+    bool devices = true;
   };
   // Without a feature (a view opened outside the app) the tab shows an empty selection and no device.
   explicit SendTabViewModel(Deps deps, QObject* parent = nullptr);
@@ -48,6 +52,7 @@ class SendTabViewModel : public QObject {
   bool hasSelection() const { return !_state->selection->empty(); }
   QVariantList cells() const;
   int gridHeight() const;
+  int compactGridHeight() const;
   bool gridScrolls() const;
   int fileCount() const { return static_cast<int>(_state->selection->size()); }
   QString totalSize() const;
