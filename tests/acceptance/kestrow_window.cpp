@@ -305,6 +305,10 @@ void KestrowWindow::copyElsewhere(const std::string& text) {
   request({{"op", "copy"}, {"text", text}});
 }
 
+void KestrowWindow::copyPictureElsewhere(const fs::path& file, const std::string& type) {
+  request({{"op", "copyImage"}, {"file", file.string()}, {"type", type}});
+}
+
 void KestrowWindow::minimize() {
   request({{"op", "minimize"}});
 }

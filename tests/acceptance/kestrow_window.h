@@ -89,6 +89,9 @@ class KestrowWindow {
   std::string clipboard();
   // Puts a text on the desktop's clipboard, as another program would when the person copies there.
   void copyElsewhere(const std::string& text);
+  // Puts a picture file's bytes on the clipboard under `type`, as an image viewer does when the person
+  // copies the picture there.
+  void copyPictureElsewhere(const fs::path& file, const std::string& type = "image/png");
   // Minimises the window and brings it back, as the desktop's title bar and task bar do.
   void minimize();
   void restore();

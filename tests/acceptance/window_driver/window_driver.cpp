@@ -15,6 +15,7 @@
 #include <QKeySequence>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -119,6 +120,15 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
   // What another program copies: the desktop's clipboard, which a person then pastes here.
   if (op == "copy") {
     QGuiApplication::clipboard()->setText(request.value("text").toString());
+    return {{"ok", true}};
+  }
+  // A picture copied in another program: its encoded bytes under their type, as image viewers offer it.
+  if (op == "copyImage") {
+    QFile file(request.value("file").toString());
+    if (!file.open(QIODevice::ReadOnly)) return failure("cannot read " + file.fileName());
+    auto* mime = new QMimeData;
+    mime->setData(request.value("type").toString(), file.readAll());
+    QGuiApplication::clipboard()->setMimeData(mime);
     return {{"ok", true}};
   }
   // What the desktop does to the window: the title bar's minimise, and the task bar bringing it back.

@@ -94,7 +94,8 @@ TEST(Widgets, every_shared_component_builds) {
         "ResponsiveListView { width: 300; height: 300; Label { text: 'a' } }", "WidgetText { text: 'x' }",
         "InkWell { Item {} }", "AssetImage { asset: 'assets/img/ic_type_pdf.png' }", "ThemedTextField {}",
         "ElevatedButton { text: 'Go' }", "FlatTextButton { text: 'Go' }", "Item { WhiteSnackBar {} }",
-        "BackButton {}", "Button { FocusMark {} }"}) {
+        "BackButton {}", "Button { FocusMark {} }",
+        "ItemThumbnail { icon: 'qrc:/kestrow/img/ic_type_pic.svg' }"}) {
     EXPECT_NE(qml.create(type), nullptr) << type;
   }
 }
