@@ -29,6 +29,9 @@ struct Control {
   bool busy = false;    // a page stack in a transition
   bool moving = false;  // a list still scrolling
   std::string text;
+  // What a picture shows (the address it was given) and what a screen reader calls the control.
+  std::string source;
+  std::string name;
   double x = 0, y = 0, width = 0, height = 0;  // in the window
 };
 

@@ -178,11 +178,15 @@ QJsonObject WindowDriver::describe(const QString& path) {
       {"visible", shown(object)},
       {"enabled", object->property("enabled").isValid() ? object->property("enabled").toBool() : true},
       {"text", textOf(object)}};
+  // What a picture shows: the address it was given.
+  if (const auto source = object->property("source"); source.isValid() && source.canConvert<QUrl>())
+    out["source"] = source.toUrl().toString();
   if (const auto checked = object->property("checked"); checked.isValid()) out["checked"] = checked.toBool();
   // A page stack in a transition moves what it shows.
   if (const auto busy = object->property("busy"); busy.isValid()) out["busy"] = busy.toBool();
   if (const auto moving = object->property("moving"); moving.isValid()) out["moving"] = moving.toBool();
   if (item) {
+    out["name"] = accessibleName(item);
     const auto rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     out["x"] = rect.x();
     out["y"] = rect.y();
