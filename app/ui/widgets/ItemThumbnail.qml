@@ -26,7 +26,7 @@ Item {
         objectName: "thumbnailIcon"
         anchors.fill: parent
         visible: !picture.visible
-        asynchronous: true
+        // One small drawing per type, kept by the engine's cache: drawn at once, never a blank row.
         source: root.icon
         sourceSize: Qt.size(width * 2, height * 2)
         Accessible.ignored: true

@@ -192,7 +192,7 @@ Item {
 
             footer: Item { width: list.width; height: 230 }
 
-            // Light rows: a plain item with a tap handler, pictures and icons decoded off the GUI thread.
+            // Light rows: a plain item with a tap handler, the files' pictures decoded off the GUI thread.
             delegate: Item {
                 id: row
                 required property int index
