@@ -236,6 +236,8 @@ Control KestrowWindow::find(const std::string& path) {
   control.busy = answer.value("busy", false);
   control.moving = answer.value("moving", false);
   control.text = answer.value("text", std::string());
+  control.source = answer.value("source", std::string());
+  control.name = answer.value("name", std::string());
   control.x = answer.value("x", 0.0);
   control.y = answer.value("y", 0.0);
   control.width = answer.value("w", 0.0);
@@ -325,6 +327,10 @@ std::string KestrowWindow::clipboard() {
 
 void KestrowWindow::copyElsewhere(const std::string& text) {
   request({{"op", "copy"}, {"text", text}});
+}
+
+void KestrowWindow::copyPictureElsewhere(const fs::path& file, const std::string& type) {
+  request({{"op", "copyImage"}, {"file", file.string()}, {"type", type}});
 }
 
 void KestrowWindow::minimize() {

@@ -29,6 +29,9 @@ struct Control {
   bool busy = false;    // a page stack in a transition
   bool moving = false;  // a list still scrolling
   std::string text;
+  // What a picture shows (the address it was given) and what a screen reader calls the control.
+  std::string source;
+  std::string name;
   double x = 0, y = 0, width = 0, height = 0;  // in the window
 };
 
@@ -98,6 +101,9 @@ class KestrowWindow {
   std::string clipboard();
   // Puts a text on the desktop's clipboard, as another program would when the person copies there.
   void copyElsewhere(const std::string& text);
+  // Puts a picture file's bytes on the clipboard under `type`, as an image viewer does when the person
+  // copies the picture there.
+  void copyPictureElsewhere(const fs::path& file, const std::string& type = "image/png");
   // Minimises the window and brings it back, as the desktop's title bar and task bar do.
   void minimize();
   void restore();

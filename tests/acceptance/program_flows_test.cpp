@@ -397,6 +397,9 @@ TEST_F(TwoDevices, arabic_progress_page_keeps_sizes_as_left_to_right_runs) {
   EXPECT_EQ(size.rfind("الحجم: ", 0), 0u) << size;
   EXPECT_NE(size.find("KB"), std::string::npos) << size;
   EXPECT_TRUE(digitsOnlyInIsolates(size)) << size;
+  // The photo's bytes are no picture: its row shows the picture type's icon, and the page stays.
+  EXPECT_TRUE(alice->shows("fileRow0/thumbnailIcon"));
+  EXPECT_FALSE(alice->shows("fileRow0/thumbnailPicture"));
   alice->shot("progress");
 }
 

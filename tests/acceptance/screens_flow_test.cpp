@@ -1,8 +1,8 @@
 // The screens at the window's smallest size, in the light and dark themes and in Arabic, walked as a
 // person walks them: the update notice of the start configuration, the receive tab, the settings with
 // the account, the server and the transfer password, the name dialog, the help to find a device, the
-// pairing pages, the own code dialog and a browser's request for a web share. Nothing on them covers
-// another, and their pictures land in screenshots/ of this build folder.
+// pairing pages with their help pictures, the own code dialog and a browser's request for a web share.
+// Nothing on them covers another, and their pictures land in screenshots/ of this build folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -71,6 +71,32 @@ class Screens : public ::testing::TestWithParam<Look> {
     ::unsetenv("KESTROW_MAKER_CONFIG");
   }
 
+  // The help picture at the foot of a pairing page: the one of the language's pictures, drawn whole
+  // in the window and large enough to read, apart from the page's `card`, and named for screen readers
+  // in the language's words.
+  void expectHelpPicture(const std::string& picture, const std::string& card) {
+    ASSERT_TRUE(window->waitFor("helpPicture")) << window->shownNames();
+    window->settle();
+    const std::string folder = std::string(GetParam().locale) == "zh-CN" ? "zh" : "en";
+    const auto shown = window->find("helpPicture");
+    EXPECT_NE(shown.source.find("/img/" + folder + "/" + picture + ".svg"), std::string::npos)
+        << shown.source;
+    const auto page = window->find("pageStack");
+    EXPECT_TRUE(shown.x >= page.x && shown.y >= page.y && shown.x + shown.width <= page.x + page.width &&
+                shown.y + shown.height <= page.y + page.height)
+        << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+    EXPECT_TRUE(apart(shown, window->find(card))) << card;
+    Control drawn;
+    EXPECT_TRUE(window->waitUntil([&] {
+      drawn = window->ink("helpPicture");
+      return drawn.found && drawn.height >= 200 && drawn.width >= 450;
+    })) << drawn.width
+        << "x" << drawn.height;
+    EXPECT_NE(shown.name.find(folder == "zh" ? "打开Kestrow" : "Open Kestrow"), std::string::npos)
+        << shown.name;
+    EXPECT_EQ(window->readerFaults({shown.name}), std::vector<std::string>{});
+  }
+
   void back() {
     window->click("backButton");
     ASSERT_TRUE(window->waitFor("railItem0")) << window->shownNames();
@@ -124,10 +150,12 @@ TEST_P(Screens, walked_at_the_smallest_window) {
   // The line over the code stands beside the refresh icon, whole.
   EXPECT_TRUE(window->waitUntil(
       [&] { return apart(window->find("waitingText"), window->find("refreshButton")); }, 5s));
+  expectHelpPicture("help_receive_password_code_pc", "codeCard");
   window->shot("send-password-code");
   back();
   window->click("emptyState/qrCodeButton");
   ASSERT_TRUE(window->waitFor("qrCode")) << window->shownNames();
+  expectHelpPicture("help_receive_scan_code_pc", "codeCard");
   window->shot("send-qr-code");
   back();
 
@@ -135,6 +163,7 @@ TEST_P(Screens, walked_at_the_smallest_window) {
   ASSERT_TRUE(window->waitFor("passwordCodeOption")) << window->shownNames();
   window->click("passwordCodeOption");
   ASSERT_TRUE(window->waitFor("receiveButton")) << window->shownNames();
+  expectHelpPicture("help_send_password_code_pc", "receiveButton");
   window->shot("receive-password-code");
   back();
 

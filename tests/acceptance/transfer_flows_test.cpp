@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "support/png_picture.h"
 #include "two_devices.h"
 
 namespace kestrow::acceptance {
@@ -26,6 +27,15 @@ bool finishesSending(KestrowWindow& sender) {
   sender.waitUntil(
       [&] { return sender.text("sessionLabel") == "Finished" || sender.text("statusLine") == rejected; });
   return sender.text("sessionLabel") == "Finished";
+}
+
+// The progress page's row of the file whose name starts with `name`; empty when no row shows one.
+std::string progressRow(KestrowWindow& window, const std::string& name) {
+  for (int i = 0; i < 8; ++i) {
+    const auto row = "fileRow" + std::to_string(i);
+    if (window.text(row + "/fileName").rfind(name, 0) == 0) return row;
+  }
+  return {};
 }
 
 // From the send tab, the sender shows her password code; the receiver types it on his receive tab and
@@ -217,23 +227,63 @@ TEST_P(SenderCancel, a_sender_cancelling_a_large_transfer_stops_both_sides_and_l
 INSTANTIATE_TEST_SUITE_P(AcceptedOrQuickSaved, SenderCancel, ::testing::Bool());
 
 TEST_F(TwoDevices, a_folder_accepted_by_the_receiver_arrives_file_by_file_under_its_own_names) {
-  const std::map<std::string, std::string> sent = {{"notes.md", "# plans\n"},
-                                                   {"deep.bin", pattern(70'000, 4)}};
+  // A harbour at dusk, and a sunset copied in another program: pictures no type icon looks like.
+  const auto harbour = testing::pngPicture(120, 80, [](int x, int y) -> std::uint32_t {
+    if ((x - 84) * (x - 84) + (y - 22) * (y - 22) < 120) return 0xF5C542;
+    return y < 50 ? 0x4A90D9 : 0x1F3A5F + ((x / 12) % 2) * 0x081010;
+  });
+  const auto sunset = testing::pngPicture(120, 80, [](int, int y) -> std::uint32_t {
+    return y < 27 ? 0x7B2D8E : y < 54 ? 0xE8572A : 0xF9B233;
+  });
+  const std::map<std::string, std::string> sent = {
+      {"notes.md", "# plans\n"}, {"deep.bin", pattern(70'000, 4)}, {"harbour.png", harbour}};
   writeFile(outbox / "trip" / "notes.md", sent.at("notes.md"));
   writeFile(outbox / "trip" / "day2" / "deep.bin", sent.at("deep.bin"));
   writeFile(outbox / "trip" / "day2" / ".~lock.notes.md#", "an editor's lock");
+  writeFile(outbox / "trip" / "harbour.png", harbour);
+  writeFile(outbox / "sunset.png", sunset);
   start({(outbox / "trip").string()});
+
+  // Alice pastes the sunset: the selection shows it as itself, not as the picture type's icon.
+  alice->copyPictureElsewhere(outbox / "sunset.png");
+  openRail(*alice, Rail::send);
+  alice->key("Ctrl+V");
+  ASSERT_TRUE(alice->waitFor("fileCount", "Files: 4")) << alice->shownNames();
+  EXPECT_TRUE(alice->waitFor("cell3/thumbnailPicture", "", 10s)) << alice->shownNames();
+  EXPECT_FALSE(alice->shows("cell3/thumbnailIcon"));
+  alice->shot("pasted-picture");
+  alice->click("editButton");
+  ASSERT_TRUE(alice->waitFor("selectedFiles")) << alice->shownNames();
+  EXPECT_TRUE(alice->waitFor("selectedRow3/thumbnailPicture", "", 10s)) << alice->shownNames();
+  alice->shot("pasted-picture-listed");
+  alice->click("backButton");
+  ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("selectedFiles"); })) << alice->shownNames();
 
   sendToBob();
   ASSERT_TRUE(bob->waitFor("receivePage")) << bob->shownNames();
-  EXPECT_EQ(bob->text("receivePage/subtitle"), "wants to send you 2 files");
+  EXPECT_EQ(bob->text("receivePage/subtitle"), "wants to send you 4 files");
   bob->click("receivePage/acceptButton");
 
   ASSERT_TRUE(finishesSending(*alice)) << alice->shownNames();
   EXPECT_TRUE(bob->waitFor("sessionLabel", "Finished")) << bob->text("sessionLabel");
-  bob->shot("finished");
+  // The pictures sent and those received, once saved, show themselves in their rows; other files
+  // show their type's icon.
+  for (auto* window : {alice.get(), bob.get()}) {
+    SCOPED_TRACE(window->name());
+    for (const std::string name : {"harbour.png", "clipboard_"}) {
+      const auto row = progressRow(*window, name);
+      ASSERT_NE(row, "") << name;
+      EXPECT_TRUE(window->waitFor(row + "/thumbnailPicture", "", 10s)) << name;
+    }
+    const auto notes = progressRow(*window, "notes.md");
+    ASSERT_NE(notes, "");
+    EXPECT_TRUE(window->shows(notes + "/thumbnailIcon"));
+    EXPECT_FALSE(window->shows(notes + "/thumbnailPicture"));
+    window->shot("finished");
+  }
   // The folder's structure stays behind: each file lands under its own name.
   for (const auto& [name, bytes] : sent) EXPECT_EQ(readFile(bob->documents() / name), bytes) << name;
+  EXPECT_EQ(readFile(bob->documents() / bob->text(progressRow(*bob, "clipboard_") + "/fileName")), sunset);
   EXPECT_FALSE(fs::exists(bob->documents() / ".~lock.notes.md#"));
   EXPECT_FALSE(fs::exists(bob->documents() / "trip"));
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include "widgets/themed_picture_provider.h"
 #include "widgets/thumbnail_provider.h"
 
 namespace kestrow {
@@ -54,6 +55,8 @@ ShellKit::~ShellKit() {
 void ShellKit::registerShellTypes(QQmlEngine& engine) {
   if (!engine.imageProvider(ThumbnailProvider::kId))
     engine.addImageProvider(ThumbnailProvider::kId, new ThumbnailProvider);
+  if (!engine.imageProvider(ThemedPictureProvider::kId))
+    engine.addImageProvider(ThemedPictureProvider::kId, new ThemedPictureProvider);
   gTheme = &_theme;
   gNative = &_native;
   gWidgets = &_widgets;

@@ -75,6 +75,15 @@ QUrl WidgetsHelper::asset(const QString& assetPath) {
   return {};
 }
 
+QUrl WidgetsHelper::themedPicture(const QString& assetPath, const QString& colors) {
+  const QUrl picture = asset(assetPath);
+  const QString path = picture.path();  // ":/kestrow/img/..." is read as "/kestrow/img/..."
+  const QString prefix = QStringLiteral("/kestrow/");
+  if (!path.endsWith(QLatin1String(".svg")) || !path.startsWith(prefix)) return picture;
+  return QUrl(QStringLiteral("image://themed/") + (colors.isEmpty() ? QStringLiteral("-") : colors) + '/' +
+              path.mid(prefix.size()));
+}
+
 QUrl WidgetsHelper::fileTypeIcon(const QString& fileTypeName) {
   return asset(
       QString::fromLatin1(kestrow::fileTypeIcon(fromJson<FileType>(Json(fileTypeName.toStdString())))));

@@ -25,6 +25,10 @@ class WidgetsHelper : public QObject {
   // The picture of an asset path ("assets/img/ic_type_pdf.png"): the SVG or PNG of that name among
   // the application's pictures, or an empty URL when the build ships none.
   Q_INVOKABLE static QUrl asset(const QString& assetPath);
+  // One of the program's drawings at an asset path ("assets/img/en/help_send_qr_code.png") in the
+  // theme's colours (`colors`: AppTheme.pictureColors), drawn at the size the view asks for; a picture
+  // that is no drawing as `asset` gives it; an empty URL when the build ships none.
+  Q_INVOKABLE static QUrl themedPicture(const QString& assetPath, const QString& colors);
   // The picture of a file type by name ("pdf"), of a file by its name, of a device type by name.
   Q_INVOKABLE static QUrl fileTypeIcon(const QString& fileTypeName);
   Q_INVOKABLE static QUrl fileIcon(const QString& fileName);

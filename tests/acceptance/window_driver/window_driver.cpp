@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -127,6 +128,15 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
     QGuiApplication::clipboard()->setText(request.value("text").toString());
     return {{"ok", true}};
   }
+  // A picture copied in another program: its encoded bytes under their type, as image viewers offer it.
+  if (op == "copyImage") {
+    QFile file(request.value("file").toString());
+    if (!file.open(QIODevice::ReadOnly)) return failure("cannot read " + file.fileName());
+    auto* mime = new QMimeData;
+    mime->setData(request.value("type").toString(), file.readAll());
+    QGuiApplication::clipboard()->setMimeData(mime);
+    return {{"ok", true}};
+  }
   // What the desktop does to the window: the title bar's minimise, and the task bar bringing it back.
   if (op == "minimize") {
     _window->showMinimized();
@@ -174,11 +184,15 @@ QJsonObject WindowDriver::describe(const QString& path) {
       {"visible", shown(object)},
       {"enabled", object->property("enabled").isValid() ? object->property("enabled").toBool() : true},
       {"text", textOf(object)}};
+  // What a picture shows: the address it was given.
+  if (const auto source = object->property("source"); source.isValid() && source.canConvert<QUrl>())
+    out["source"] = source.toUrl().toString();
   if (const auto checked = object->property("checked"); checked.isValid()) out["checked"] = checked.toBool();
   // A page stack in a transition moves what it shows.
   if (const auto busy = object->property("busy"); busy.isValid()) out["busy"] = busy.toBool();
   if (const auto moving = object->property("moving"); moving.isValid()) out["moving"] = moving.toBool();
   if (item) {
+    out["name"] = accessibleName(item);
     const auto rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     out["x"] = rect.x();
     out["y"] = rect.y();

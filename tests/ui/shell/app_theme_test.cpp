@@ -1,8 +1,10 @@
 #include "shell/theme/app_theme.h"
 #include "shell/theme/seed_scheme.h"
+#include "widgets/themed_picture_provider.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QSignalSpy>
 
 namespace kestrow {
@@ -106,6 +108,43 @@ TEST(SeedScheme, extreme_tones_are_black_and_white_and_any_seed_fills_every_role
   const auto scheme = SeedScheme::generate(QColor("#FF0000"), false);
   for (const auto& role : ColorScheme::roles())
     EXPECT_TRUE(scheme.color(role).isValid()) << role.toStdString();
+}
+
+// How many pixels of the picture are exactly this colour, fully drawn.
+int pixelsOf(const QImage& image, const QColor& colour) {
+  int count = 0;
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < argb.height(); ++y)
+    for (int x = 0; x < argb.width(); ++x) count += argb.pixel(x, y) == colour.rgba();
+  return count;
+}
+
+TEST(AppTheme, a_help_picture_is_drawn_in_the_colours_of_the_scheme_shown) {
+  AppTheme theme(shipped());
+  const auto& s = shipped();
+  for (const auto mode : {ThemeMode::light, ThemeMode::dark}) {
+    theme.setThemeMode(mode);
+    const auto picture = ThemedPictureProvider::draw(
+        "img/en/help_send_qr_code.svg", ThemedPictureProvider::parseColors(theme.pictureColors()), {});
+    ASSERT_FALSE(picture.isNull());
+    const bool dark = mode == ThemeMode::dark;
+    SCOPED_TRACE(dark ? "dark" : "light");
+    // The step numbers stand on the primary colour: the scheme's own, never the other's.
+    EXPECT_GT(pixelsOf(picture, theme.primary()), 100);
+    EXPECT_EQ(pixelsOf(picture, (dark ? s.light : s.dark).color("primary")), 0);
+    // The page's background shows through around the phones.
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
+  }
+}
+
+TEST(AppTheme, colours_are_swapped_at_once_and_only_whole) {
+  // Two roles that trade colours between the schemes trade them, each once.
+  const auto colors = ThemedPictureProvider::parseColors("414178E2DFFF-E2DFFF414178-nonsense-12345");
+  ASSERT_EQ(colors.size(), 2);
+  EXPECT_EQ(ThemedPictureProvider::recolored(
+                R"(<a fill="#414178" stroke="#e2dfff"/><b fill="#4141780" x="#E2DFFF"/><c fill="#123456"/>)",
+                colors),
+            R"(<a fill="#E2DFFF" stroke="#414178"/><b fill="#4141780" x="#414178"/><c fill="#123456"/>)");
 }
 
 TEST(AppTheme, a_broken_scheme_file_names_the_role) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -9,6 +10,7 @@
 
 #include "app_qml.h"
 #include "support/temp_dir.h"
+#include "widgets/memory_pictures.h"
 #include "widgets/thumbnail_provider.h"
 
 namespace kestrow {
@@ -60,6 +62,53 @@ TEST(Thumbnails, bytes_that_do_not_decode_fail_cleanly_with_a_reason) {
     EXPECT_FALSE(error.isEmpty()) << name;
   }
   EXPECT_EQ(ThumbnailProvider::pathFromId("relative%2Fpath.png"), QString());
+}
+
+QByteArray pngBytes(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::darkMagenta);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+  return bytes;
+}
+
+SharedBytes shared(const QByteArray& bytes) {
+  return SharedBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+TEST(Thumbnails, a_picture_held_in_memory_decodes_as_a_file_does_and_is_named_while_it_lives) {
+  const auto picture = shared(pngBytes({2000, 1000}));
+  const QString source = ThumbnailProvider::source(picture);
+  ASSERT_TRUE(source.startsWith("image://thumbnail/memory/")) << source.toStdString();
+  // Its copies (a selection's next state) keep the name; the same bytes held apart get one of their own.
+  const SharedBytes copy = picture;
+  EXPECT_EQ(ThumbnailProvider::source(copy), source);
+  const auto twin = shared(pngBytes({2000, 1000}));
+  EXPECT_NE(ThumbnailProvider::source(twin), source);
+  EXPECT_EQ(ThumbnailProvider::source(SharedBytes()), QString());
+
+  const QString number = source.section('/', -1);
+  const auto found = MemoryPictures::find(number);
+  ASSERT_TRUE(found);
+  QString error;
+  EXPECT_EQ(ThumbnailProvider::decode(*found, {64, 64}, &error).size(), QSize(128, 64))
+      << error.toStdString();
+  // Damaged bytes are no picture, with a reason.
+  const auto cut = shared(pngBytes({300, 300}).left(60));
+  EXPECT_TRUE(ThumbnailProvider::decode(cut, {64, 64}, &error).isNull());
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Thumbnails, a_picture_dropped_by_its_owners_is_not_kept_by_its_name) {
+  QString number;
+  {
+    const auto picture = shared(pngBytes({20, 20}));
+    number = ThumbnailProvider::source(picture).section('/', -1);
+    EXPECT_TRUE(MemoryPictures::find(number));
+  }
+  EXPECT_FALSE(MemoryPictures::find(number));
+  EXPECT_FALSE(MemoryPictures::find("not a number"));
 }
 
 // The real widget in a window, over the provider the app registers.
@@ -117,6 +166,25 @@ TEST_F(FileThumbnailTest, undecodable_bytes_and_other_types_show_the_type_icon_w
     EXPECT_FALSE(child("thumbnailIcon")->property("source").toUrl().isEmpty());
   }
   // A file named as a picture that is none is an everyday file, not a fault of the screen.
+  EXPECT_TRUE(appQml().warnings.isEmpty()) << appQml().warningText();
+}
+
+TEST_F(FileThumbnailTest, a_pasted_picture_shows_itself_and_damaged_bytes_show_the_type_icon) {
+  const auto picture = shared(pngBytes({90, 60}));
+  const auto damaged = shared(QByteArray(5000, 'x'));
+  appQml().warnings.clear();
+  for (const auto& [bytes, shows] : {std::pair{picture, true}, std::pair{damaged, false}}) {
+    QQmlComponent component(&appQml().engine);
+    component.setData("import QtQuick\nimport Kestrow\nItemThumbnail { width: 44; height: 44 }",
+                      QUrl("qrc:/item_thumbnail_test.qml"));
+    item.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{"thumbnail", ThumbnailProvider::source(bytes)}, {"icon", "qrc:/kestrow/img/ic_type_pic.svg"}})));
+    ASSERT_NE(item, nullptr) << component.errorString().toStdString();
+    item->setParentItem(window.contentItem());
+    settle();
+    EXPECT_EQ(child("thumbnailPicture")->isVisible(), shows);
+    EXPECT_EQ(child("thumbnailIcon")->isVisible(), !shows);
+  }
   EXPECT_TRUE(appQml().warnings.isEmpty()) << appQml().warningText();
 }
 

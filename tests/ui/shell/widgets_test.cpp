@@ -12,6 +12,7 @@
 #include "core/model/file_type.h"
 #include "core/shell/asset_images.h"
 #include "shell/shell_kit.h"
+#include "widgets/themed_picture_provider.h"
 #include "widgets/widgets_helper.h"
 
 namespace kestrow {
@@ -85,6 +86,32 @@ TEST(Widgets, every_file_and_device_type_has_a_picture) {
   EXPECT_TRUE(WidgetsHelper::asset("assets/img/../../etc/passwd").isEmpty());
 }
 
+TEST(Widgets, every_help_picture_is_drawn_for_both_picture_languages_at_the_size_shown) {
+  for (const char* language : {"en", "zh"}) {
+    for (const char* name : {"help_receive_scan_code_pc", "help_receive_password_code_pc",
+                             "help_send_password_code_pc", "help_send_qr_code"}) {
+      const QString asset = QString("assets/img/%1/%2.png").arg(language, name);
+      SCOPED_TRACE(asset.toStdString());
+      const QUrl url = WidgetsHelper::themedPicture(asset, "595992C2C1FF");
+      ASSERT_EQ(url.scheme(), "image");
+      EXPECT_EQ(url.host(), "themed");
+      EXPECT_EQ(url.path(), QString("/595992C2C1FF/img/%1/%2.svg").arg(language, name));
+      const QString picture = url.path().section('/', 2);
+      // Drawn at the size asked, in its own proportions: sharp, never a small picture scaled up.
+      const QImage half = ThemedPictureProvider::draw(picture, {}, QSize(330, 0));
+      EXPECT_EQ(half.size(), QSize(330, 141));
+      EXPECT_EQ(ThemedPictureProvider::draw(picture, {}, QSize(900, 200)).size(), QSize(468, 200));
+      EXPECT_EQ(ThemedPictureProvider::draw(picture, {}, QSize(100000, 100000)).width(),
+                ThemedPictureProvider::kMaxSide);
+    }
+  }
+  // Nothing but the program's drawings is drawn.
+  for (const char* other :
+       {"img/../kestrow/img/home_logo.svg", "i18n/en.json", "img/en/missing.svg", "/etc/passwd", ""})
+    EXPECT_TRUE(ThemedPictureProvider::draw(other, {}, {}).isNull()) << other;
+  EXPECT_TRUE(WidgetsHelper::themedPicture("assets/img/fr/help_send_qr_code.png", "").isEmpty());
+}
+
 TEST(Widgets, every_shared_component_builds) {
   Qml qml;
   for (const char* type :
@@ -94,7 +121,9 @@ TEST(Widgets, every_shared_component_builds) {
         "ResponsiveListView { width: 300; height: 300; Label { text: 'a' } }", "WidgetText { text: 'x' }",
         "InkWell { Item {} }", "AssetImage { asset: 'assets/img/ic_type_pdf.png' }", "ThemedTextField {}",
         "ElevatedButton { text: 'Go' }", "FlatTextButton { text: 'Go' }", "Item { WhiteSnackBar {} }",
-        "BackButton {}", "Button { FocusMark {} }"}) {
+        "BackButton {}", "Button { FocusMark {} }",
+        "ItemThumbnail { icon: 'qrc:/kestrow/img/ic_type_pic.svg' }",
+        "HelpPicture { width: 300; height: 200; asset: 'assets/img/zh/help_send_qr_code.png' }"}) {
     EXPECT_NE(qml.create(type), nullptr) << type;
   }
 }

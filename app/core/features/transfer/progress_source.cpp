@@ -23,7 +23,8 @@ ProgressFile toProgressFile(const std::string& id, const SendingFile& file) {
                       .status = file.status,
                       .savedToGallery = false,
                       .path = file.path,
-                      .errorMessage = file.errorMessage};
+                      .errorMessage = file.errorMessage,
+                      .thumbnail = file.thumbnail};
 }
 
 ProgressSession headerOf(const ReceiveSessionState& session) {

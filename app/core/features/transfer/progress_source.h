@@ -10,6 +10,8 @@
 #include "core/model/file_type.h"
 #include "core/model/server_state.h"
 #include "core/model/session_status.h"
+#include "core/model/shared_bytes.h"
+#include "core/model/sparse_optional.h"
 #include "core/net/send/progress_notifier.h"
 #include "core/net/send/send_notifier.h"
 
@@ -27,6 +29,8 @@ struct ProgressFile {
   bool savedToGallery = false;
   std::optional<std::string> path;  // a received file once finished, a sent file always (when known)
   std::optional<std::string> errorMessage;
+  // A sent item's own picture held in memory (a pasted image); never one of a received file.
+  SparseOptional<SharedBytes> thumbnail;
 
   bool operator==(const ProgressFile&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSet>
 
 #include "core/runtime/logger.h"
 #include "shell/theme/desktop_accent.h"
@@ -100,6 +101,31 @@ QColor AppTheme::scrimColor() const {
 
 QColor AppTheme::hintColor() const {
   return onSurfaceVariant();
+}
+
+QString AppTheme::pictureColors() const {
+  // The roles the drawings use (scripts/draw-help-pictures.py); a colour two of them share in the
+  // light scheme could not tell them apart, so only the first is swapped.
+  static const char* const roles[] = {"primary",
+                                      "onPrimary",
+                                      "primaryContainer",
+                                      "onPrimaryContainer",
+                                      "surfaceContainerLow",
+                                      "surfaceContainerHigh",
+                                      "onSurface",
+                                      "onSurfaceVariant",
+                                      "outline",
+                                      "outlineVariant"};
+  QStringList pairs;
+  QSet<QRgb> drawn;
+  for (const char* role : roles) {
+    const QColor from = _schemes.light.color(QLatin1String(role));
+    const QColor to = _scheme.color(QLatin1String(role));
+    if (!from.isValid() || !to.isValid() || drawn.contains(from.rgb())) continue;
+    drawn.insert(from.rgb());
+    pairs.push_back(from.name().mid(1).toUpper() + to.name().mid(1).toUpper());
+  }
+  return pairs.join('-');
 }
 
 void AppTheme::rebuild() {

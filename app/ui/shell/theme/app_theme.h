@@ -50,6 +50,9 @@ class AppTheme : public QObject {
   Q_PROPERTY(QColor dialogColor READ dialogColor NOTIFY changed)
   Q_PROPERTY(QColor scrimColor READ scrimColor NOTIFY changed)
   Q_PROPERTY(QColor hintColor READ hintColor NOTIFY changed)
+  // The program's drawings are made in the roles of the seed's light scheme; this names, for each role
+  // they use, its colour there and here ("595992C2C1FF-..."), for Widgets.themedPicture().
+  Q_PROPERTY(QString pictureColors READ pictureColors NOTIFY changed)
 
  public:
   explicit AppTheme(ThemeSchemes schemes, QObject* parent = nullptr);
@@ -106,6 +109,7 @@ class AppTheme : public QObject {
   QColor dialogColor() const;
   QColor scrimColor() const;
   QColor hintColor() const;
+  QString pictureColors() const;
 
  signals:
   void changed();

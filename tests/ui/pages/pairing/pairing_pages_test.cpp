@@ -1,6 +1,7 @@
 // The pairing pages and the code dialog in a real window, over their core flows on a running loop.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -264,6 +265,68 @@ TEST_F(PairingPagesTest, scan_page_without_its_reading_module_says_why_and_reads
     page.reset();
     vm.reset();
   }
+  EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
+}
+
+// "How to view the QR code?" opens the steps on the sender's device in the picture of the language's
+// pictures, whole in the page and named for screen readers: Traditional Chinese reads the English words
+// over the Chinese picture, as its pages read the English steps.
+TEST_F(PairingPagesTest, how_to_view_opens_the_senders_steps_in_the_picture_of_the_language) {
+  routes.addPage("/ViewHelpPage", RouteTable::resource("pages/settings/view_help/ViewHelpPage.qml"));
+  QSignalSpy pushes(&navigator, &Navigator::pushRequested);
+  FakeClock clock;
+  NoPeer peer;
+  struct Case {
+    AppLocale locale;
+    const char* folder;
+    const char* words;
+  };
+  for (const auto& c :
+       {Case{AppLocale::en, "en", "Open Kestrow"}, Case{AppLocale::zhCn, "zh", "打开Kestrow"},
+        Case{AppLocale::zhTw, "zh", "Open Kestrow"}, Case{AppLocale::ar, "en", "Open Kestrow"}}) {
+    SCOPED_TRACE(languageTag(c.locale));
+    qml.settings.setLocale(c.locale);
+    RecordingNavigator recorder;
+    auto processor = std::make_shared<ScanResultProcessor>(ScanResultDeps{
+        peer, clock, recorder, [] { return Device{}; }, [] { return std::string(); }, nullptr, nullptr});
+    open("pages/pairing/receive_scan_code/ReceiveScanCodePage.qml",
+         std::make_unique<ScanCodeViewModel>(&loop, processor,
+                                             CodeReaderModule::load(CodeReaderModule::defaultPath(), false)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(find("howToView"), "follow"));
+    ASSERT_EQ(pushes.size(), 1);
+    const auto pushed = pushes.takeFirst();
+    EXPECT_EQ(pushed.at(1).toString(), "/ViewHelpPage");
+    page.reset();
+    vm.reset();
+
+    auto properties = pushed.at(2).toMap();
+    properties.insert("parent", QVariant::fromValue(window.contentItem()));
+    QQmlComponent component(&qml.engine, pushed.at(0).toUrl());
+    page.reset(component.createWithInitialProperties(properties));
+    ASSERT_TRUE(page) << component.errorString().toStdString();
+    qobject_cast<QQuickItem*>(page.get())->setSize(QSizeF(1080, 740));
+    auto* picture = find("helpPicture");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(testing::waitWithEvents([&] {
+      return picture->property("status").toInt() == 1; /* Ready */
+    }));
+    EXPECT_TRUE(picture->property("source").toUrl().toString().endsWith(
+        QString("/img/%1/help_send_qr_code.svg").arg(c.folder)))
+        << picture->property("source").toUrl().toString().toStdString();
+    // Drawn at the size it is shown, within the page under its title.
+    const QSizeF painted(picture->property("paintedWidth").toReal(),
+                         picture->property("paintedHeight").toReal());
+    EXPECT_GT(painted.width(), 600);
+    EXPECT_EQ(picture->property("implicitWidth").toReal(), painted.width());
+    const auto box = picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+    EXPECT_TRUE(QRectF(0, 0, 1080, 740).contains(box)) << box.width() << "x" << box.height();
+    const auto* reader = QAccessible::queryAccessibleInterface(picture);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->text(QAccessible::Name).contains(QString::fromUtf8(c.words)))
+        << reader->text(QAccessible::Name).toStdString();
+    page.reset();
+  }
+  qml.settings.setLocale(AppLocale::en);
   EXPECT_TRUE(qml.warnings.isEmpty()) << qml.warningText();
 }
 

@@ -94,6 +94,22 @@ Item {
             }
         }
 
-        Item { Layout.fillHeight: true }
+        // What the person does on the other device, in the rest of the page.
+        HelpPicture {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 660
+            Layout.maximumHeight: 282
+            Layout.preferredHeight: 282
+            Layout.minimumHeight: 120
+            Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
+            Layout.topMargin: 16
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            asset: "assets/img/" + Tr.imageLanguage + "/help_send_password_code_pc.png"
+            description: Tr.t("receive_password_code_page.help_picture")
+        }
+
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
     }
 }

@@ -144,7 +144,8 @@ Item {
                 Analytics.click("如何查看二维码", "扫码接收页")
                 navigator.push("/ViewHelpPage", {
                     "title": howToView.text,
-                    "image": "assets/img/" + Tr.language + "/help_send_qr_code.png"
+                    "image": "assets/img/" + Tr.imageLanguage + "/help_send_qr_code.png",
+                    "description": Tr.t("receive_scan_code_page.help_picture")
                 })
             }
             MouseArea {

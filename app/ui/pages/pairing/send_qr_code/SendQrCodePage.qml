@@ -108,6 +108,22 @@ Item {
             Layout.topMargin: 12
         }
 
-        Item { Layout.fillHeight: true }
+        // What the person does on the other device, in the rest of the page.
+        HelpPicture {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 660
+            Layout.maximumHeight: 282
+            Layout.preferredHeight: 282
+            Layout.minimumHeight: 120
+            Layout.alignment: Qt.AlignHCenter | Qt.AlignTop
+            Layout.topMargin: 16
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            asset: "assets/img/" + Tr.imageLanguage + "/help_receive_scan_code_pc.png"
+            description: Tr.t("send_qr_code_page.help_picture")
+        }
+
+        Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
     }
 }

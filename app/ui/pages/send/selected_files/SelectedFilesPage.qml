@@ -3,7 +3,6 @@ import Kestrow
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import "../send_tab"
 
 // The whole selection, with each item's size, and per-item edit (texts) and delete.
 Page {
@@ -47,6 +46,7 @@ Page {
             id: row
             required property var item
             required property int index
+            objectName: "selectedRow" + index
             width: list.width
             height: 64
             Accessible.name: row.item.name
@@ -58,7 +58,7 @@ Page {
             onClicked: if (row.item.path) NativeHelpers.openFile(row.item.path)
             contentItem: RowLayout {
                 spacing: 12
-                SelectionThumbnail {
+                ItemThumbnail {
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                     thumbnail: row.item.thumbnail

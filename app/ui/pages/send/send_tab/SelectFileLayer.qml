@@ -114,7 +114,7 @@ Item {
                             anchors.margins: 4
                             spacing: 8
                             visible: !cell.modelData.all
-                            SelectionThumbnail {
+                            ItemThumbnail {
                                 Layout.preferredWidth: 26
                                 Layout.preferredHeight: 26
                                 thumbnail: cell.modelData.thumbnail || ""

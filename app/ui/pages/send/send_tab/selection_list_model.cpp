@@ -45,15 +45,18 @@ SelectionListModel::SelectionListModel(QObject* parent) : QAbstractListModel(par
 
 QVariantMap SelectionListModel::itemMap(const CrossFile& item, int index) {
   const bool decodable = item.path && (item.fileType == FileType::image || item.fileType == FileType::video);
-  return {
-      {"index", index},
-      {"name", QString::fromStdString(selectionItemLabel(item))},
-      {"size", QString::fromStdString(asReadableFileSize(item.size))},
-      {"icon", "qrc:/kestrow/img/" + typeIcon(item.fileType) + ".svg"},
-      // Decoded at the shown size off the GUI thread; the type icon stands in when it fails.
-      {"thumbnail", decodable ? ThumbnailProvider::source(QString::fromStdString(*item.path)) : QString()},
-      {"text", isTextItem(item)},
-      {"path", item.path ? QString::fromStdString(*item.path) : QString()}};
+  // A picture of its own (a pasted image is its own thumbnail) before the file's.
+  const QString thumbnail = item.thumbnail ? ThumbnailProvider::source(*item.thumbnail)
+                            : decodable    ? ThumbnailProvider::source(QString::fromStdString(*item.path))
+                                           : QString();
+  return {{"index", index},
+          {"name", QString::fromStdString(selectionItemLabel(item))},
+          {"size", QString::fromStdString(asReadableFileSize(item.size))},
+          {"icon", "qrc:/kestrow/img/" + typeIcon(item.fileType) + ".svg"},
+          // Decoded at the shown size off the GUI thread; the type icon stands in when it fails.
+          {"thumbnail", thumbnail},
+          {"text", isTextItem(item)},
+          {"path", item.path ? QString::fromStdString(*item.path) : QString()}};
 }
 
 int SelectionListModel::rowCount(const QModelIndex& parent) const {

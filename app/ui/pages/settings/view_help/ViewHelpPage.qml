@@ -3,11 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrow
 
-// One help picture under a title, both given by the page that opens it.
+// One help picture under a title, both given by the page that opens it, with the words a screen reader
+// reads for it.
 Item {
     id: page
     property string title: ""
     property string image: ""
+    property string description: ""
 
     function handleBack() {
         navigator.pop()
@@ -36,15 +38,15 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            Image {
+            // The whole picture in the page, no wider than a person takes in at a glance.
+            HelpPicture {
                 id: picture
-                objectName: "helpPicture"
-                x: 15
+                x: (flick.width - width) / 2
                 y: 15
-                width: flick.width - 30
-                height: status === Image.Ready && implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0
-                fillMode: Image.PreserveAspectFit
-                source: page.image === "" ? "" : (page.image.indexOf(":") >= 0 ? page.image : "qrc:/kestrow/" + page.image)
+                width: Math.min(flick.width - 30, 1000)
+                height: page.image === "" ? 0 : Math.max(0, flick.height - 30)
+                asset: page.image
+                description: page.description
             }
         }
     }

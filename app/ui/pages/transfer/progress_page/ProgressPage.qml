@@ -192,7 +192,7 @@ Item {
 
             footer: Item { width: list.width; height: 230 }
 
-            // Light rows: a plain item with a tap handler, icons decoded off the GUI thread.
+            // Light rows: a plain item with a tap handler, the files' pictures decoded off the GUI thread.
             delegate: Item {
                 id: row
                 required property int index
@@ -204,6 +204,7 @@ Item {
                 required property double progress
                 required property string path
                 required property string errorText
+                required property string thumbnail
                 objectName: "fileRow" + index
                 width: list.width
                 height: 72
@@ -225,12 +226,11 @@ Item {
                     anchors.leftMargin: 24
                     anchors.rightMargin: 24
                     spacing: 14
-                    Image {
-                        asynchronous: true
-                        sourceSize: Qt.size(88, 88)
+                    ItemThumbnail {
                         Layout.preferredWidth: 44
                         Layout.preferredHeight: 44
-                        source: "qrc:/kestrow/img/" + page.fileIcon(row.fileType) + ".svg"
+                        thumbnail: row.thumbnail
+                        icon: "qrc:/kestrow/img/" + page.fileIcon(row.fileType) + ".svg"
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -239,6 +239,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 4
                             Label {
+                                objectName: "fileName"
                                 Layout.maximumWidth: list.width - 260
                                 text: row.name
                                 textFormat: Text.PlainText

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/util/readable_file_size.h"
+#include "widgets/thumbnail_provider.h"
 
 namespace kestrow {
 namespace {
@@ -46,6 +47,13 @@ QVariant ProgressRowsModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(file.path.value_or(""));
     case ErrorRole:
       return QString::fromStdString(file.errorMessage.value_or(""));
+    case ThumbnailRole:
+      // A picture held in memory is the item's own; else an image file that is there (a received
+      // one once saved), decoded off the window's thread.
+      if (file.thumbnail) return ThumbnailProvider::source(*file.thumbnail);
+      if (file.path && file.fileType == FileType::image)
+        return ThumbnailProvider::source(QString::fromStdString(*file.path));
+      return QString();
     default:
       return {};
   }
@@ -54,7 +62,7 @@ QVariant ProgressRowsModel::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> ProgressRowsModel::roleNames() const {
   return {{NameRole, "name"},         {SizeRole, "sizeText"},     {FileTypeRole, "fileType"},
           {StatusRole, "fileStatus"}, {StateKeyRole, "stateKey"}, {ProgressRole, "progress"},
-          {PathRole, "path"},         {ErrorRole, "errorText"}};
+          {PathRole, "path"},         {ErrorRole, "errorText"},   {ThumbnailRole, "thumbnail"}};
 }
 
 void ProgressRowsModel::follow(int count, RowSource source, SessionStatus sessionStatus) {

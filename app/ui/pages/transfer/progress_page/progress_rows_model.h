@@ -24,6 +24,7 @@ class ProgressRowsModel : public QAbstractListModel {
     ProgressRole,
     PathRole,  // empty: the row opens nothing
     ErrorRole,
+    ThumbnailRole,  // the address of the file's own picture; empty: the type's icon
   };
   // Makes row `index` (below the count given with it) as the session stands now.
   using RowSource = std::function<ProgressRow(int index)>;
