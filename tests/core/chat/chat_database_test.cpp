@@ -65,6 +65,21 @@ std::int64_t storedNumber(const std::filesystem::path& file, const std::string& 
   return q.step() ? q.integer(0) : -1;
 }
 
+// A log sink for the length of a scope.
+class ScopedSink {
+ public:
+  explicit ScopedSink(LogSink sink) : _id(LogRoot::addSink(std::move(sink))) {}
+  ~ScopedSink() { remove(); }
+  ScopedSink(const ScopedSink&) = delete;
+  ScopedSink& operator=(const ScopedSink&) = delete;
+  void remove() {
+    if (_id) LogRoot::removeSink(*std::exchange(_id, std::nullopt));
+  }
+
+ private:
+  std::optional<int> _id;
+};
+
 TEST(ChatDatabase, a_first_open_creates_the_table_and_a_reopen_keeps_it_with_its_chats) {
   TempDir dir;
   const auto file = dir / "data" / ChatDatabase::fileName;
@@ -283,6 +298,13 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
        "msgLists[15]: MsgInfo must be a JSON object",
        nullptr,
        true},
+      {"one quote overwritten in one message, which runs on into the next",
+       setList(listWith(15, [](std::string& e) { e[e.size() - 2] = 'Z'; })),
+       {15},
+       false,
+       arrayError,
+       nullptr,
+       true},
       {"an object for the list", setList("{}"), {}, true, arrayError, nullptr, true},
       {"a blob for the list",
        [&](const auto& file) { byRows(file, "UPDATE chats SET msgLists = X'5B5D' WHERE uuid = 'peer'"); },
@@ -426,7 +448,9 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
     loop.start();
     std::vector<LogRecord> warnings;
     std::mutex warningsMutex;
-    const int sink = LogRoot::addSink([&](const LogRecord& r) {
+    // Gone with the case however it ends, a failed assertion included: a sink left behind would write
+    // into this case's freed records from the next test on.
+    ScopedSink sink([&](const LogRecord& r) {
       std::lock_guard lock(warningsMutex);
       if (r.level >= LogLevel::warning) warnings.push_back(r);
     });
@@ -470,7 +494,7 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       ChatStoreWorker worker(file);
       const auto chats = testing::runOn(loop, worker.load()).chats;
       checkShown(chats);
-      LogRoot::removeSink(sink);
+      sink.remove();
       std::lock_guard lock(warningsMutex);
       const auto peerTold = std::find_if(warnings.begin(), warnings.end(),
                                          [](const LogRecord& r) { return r.message.ends_with(": peer"); });
@@ -738,7 +762,7 @@ TEST(ChatDatabase, thousands_of_damaged_rows_are_told_in_a_few_lines_at_each_sta
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     std::vector<std::string> warnings;
-    const int sink = LogRoot::addSink([&](const LogRecord& r) {
+    ScopedSink sink([&](const LogRecord& r) {
       if (r.loggerName == "ChatDatabase" && r.level >= LogLevel::warning) warnings.push_back(r.message);
     });
     std::vector<ChatModel> chats;
@@ -746,7 +770,7 @@ TEST(ChatDatabase, thousands_of_damaged_rows_are_told_in_a_few_lines_at_each_sta
       ChatDatabase db(file);
       chats = db.getAllChats();
     }
-    LogRoot::removeSink(sink);
+    sink.remove();
 
     ASSERT_EQ(chats.size(), static_cast<std::size_t>(goodChats + brokenChats));
     for (const auto& c : chats) {
