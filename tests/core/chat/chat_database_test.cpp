@@ -9,8 +9,10 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 
+#include "core/chat/msg_list_reader.h"
 #include "core/chat/sqlite_connection.h"
 #include "core/features/chat/chat_store_worker.h"
 #include "core/runtime/core_loop.h"
@@ -250,6 +252,23 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
   fromTexts.deviceModel = "Pixel 7";
   fromTexts.deviceType = 1;
 
+  // Parts of random bytes all over the file but its first page (the schema, without which SQLite
+  // reads nothing), as a failing disk writes them: some rows and texts lose a value or two, some are
+  // gone, and pages that lead to others tell rowids no row has.
+  const auto randomParts = [](unsigned seed, int parts, std::size_t size) {
+    return [=](const std::filesystem::path& file) {
+      std::mt19937 random(seed);
+      const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(file));
+      std::uniform_int_distribution<std::int64_t> at(pageBytes, fileSize - static_cast<std::int64_t>(size));
+      std::uniform_int_distribution<int> byte(0, 255);
+      for (int n = 0; n < parts; ++n) {
+        std::string bytes(size, '\0');
+        for (auto& b : bytes) b = static_cast<char>(byte(random));
+        overwrite(file, at(random), bytes);
+      }
+    };
+  };
+
   enum class Then { writes, deletes };
   struct Case {
     std::string name;
@@ -257,7 +276,8 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
     // The row's texts of "peer" that cannot be read (by id), all of them when none are named.
     std::set<std::int64_t> lost;
     bool allLost = false;
-    // What the start says of "peer": "" nothing, "*" something, else this exact error.
+    // What the start says of "peer": "" nothing, "*" something, "?" anything or nothing, else this
+    // exact error.
     std::string warning;
     // "peer" as shown, but for its texts; none: as stored.
     std::function<void(ChatModel&)> shown;
@@ -266,6 +286,11 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
     // A file that cannot be read: moved aside, and in the new store only what could be read from it.
     bool movedAside = false;
     Then then = Then::writes;
+    // Moved aside, the row of "peer" loses its messages only: its other values are read one by one.
+    bool rowValuesRead = false;
+    // Moved aside, what shows is what SQLite still reads of each row by its rowid, value by value
+    // (instead of every row and text but the ones on overwritten pages), with any values of "peer".
+    bool byRowid = false;
   };
   const std::string arrayError = "msgLists: must be the JSON text of an array";
   const std::vector<Case> cases = {
@@ -377,6 +402,37 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
        true},
       {"a damaged page", pagesHolding({"other-60#1|"}), {}, false, "", nullptr, false, true},
       {"more than 48 damaged pages", pagesHolding(manyPages), {}, false, "", nullptr, false, true},
+      {"the link of a row to the rest of its messages",
+       [&](const auto& file) {
+         // The row's first bytes lie in its page, the rest on a page of its own that the row names in the
+         // four bytes after them; the row is read up to them.
+         const std::string bytes = fileBytes(file);
+         const auto at = bytes.find(rowList.substr(0, 40));
+         ASSERT_NE(at, std::string::npos);
+         std::size_t local = 0;
+         while (bytes[at + local] == rowList[local]) ++local;
+         overwrite(file, static_cast<std::int64_t>(at + local), std::string(4, '\xFF'));
+       },
+       {},
+       false,
+       arrayError,
+       // Nor can the time stored behind them (flags of 0 or 1 take no bytes there).
+       [](ChatModel& c) { c.modifyTime = 0; },
+       false,
+       true,
+       Then::writes,
+       true},
+      {"52 parts of 2,000 random bytes",
+       randomParts(1, 52, 2000),
+       {},
+       false,
+       "?",
+       nullptr,
+       false,
+       true,
+       Then::writes,
+       false,
+       true},
   };
 
   // One case: a failure of any kind (a store that throws) is the case's alone.
@@ -416,6 +472,17 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       raw.exec("VACUUM");
     }
     const std::string before = fileBytes(file);
+    // The rowids of the rows and of the appended texts, each of which a case that reads them one by one
+    // reads.
+    std::vector<std::int64_t> rowRowids;
+    std::vector<std::int64_t> textRowids;
+    if (c.byRowid) {
+      SqliteConnection raw(file);
+      for (auto [table, rowids] : {std::pair("chats", &rowRowids), std::pair("msg_appends", &textRowids)}) {
+        auto q = raw.prepare(std::string("SELECT rowid FROM ") + table);
+        while (q.step()) rowids->push_back(q.integer(0));
+      }
+    }
     c.damage(file);
     const std::string damaged = fileBytes(file);
     const std::string damagedRow =
@@ -433,15 +500,49 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
     std::map<std::string, std::vector<MsgInfo>> expected;
     for (const auto& [uuid, texts] : stored) {
       const std::int64_t rowTexts = uuid == "peer" ? 20 : 11;
-      const bool rowLost = c.movedAside && std::any_of(texts.begin(), texts.end(), [&](const MsgInfo& m) {
-                             return m.id <= rowTexts && overwritten(m);
-                           });
-      if (rowLost && uuid == "peer") peerFields = fromTexts;
+      const bool rowLost = (uuid == "peer" && c.rowValuesRead) ||
+                           (c.movedAside && std::any_of(texts.begin(), texts.end(), [&](const MsgInfo& m) {
+                              return m.id <= rowTexts && overwritten(m);
+                            }));
+      if (rowLost && uuid == "peer" && !c.rowValuesRead) peerFields = fromTexts;
       for (const auto& m : texts) {
         bool lost = uuid == "peer" && m.id <= rowTexts && (c.allLost || c.lost.contains(m.id));
         if (c.movedAside) lost = m.id <= rowTexts ? rowLost : overwritten(m);
         if (!lost) expected[uuid].push_back(m);
       }
+    }
+    if (c.byRowid) {
+      // What SQLite reads of each row by its rowid, each value on its own, as the store reads it: a row's
+      // messages and then the texts appended to its chat.
+      expected.clear();
+      SqliteConnection raw(file, SqliteConnection::Mode::existingOnly);
+      const auto textAt = [&](const std::string& sql, std::int64_t rowid) -> std::optional<std::string> {
+        try {
+          auto q = raw.prepare(sql);
+          q.bind(1, rowid);
+          if (q.step() && q.isText(0)) return q.text(0);
+        } catch (const SqliteError&) {
+        }
+        return std::nullopt;
+      };
+      std::map<std::string, std::vector<MsgInfo>> appended;
+      for (const std::int64_t rowid : textRowids) {
+        const auto uuid = textAt("SELECT uuid FROM msg_appends NOT INDEXED WHERE rowid = ?", rowid);
+        const auto text = textAt("SELECT msg FROM msg_appends NOT INDEXED WHERE rowid = ?", rowid);
+        if (!uuid || !text) continue;
+        try {
+          appended[*uuid].insert(appended[*uuid].begin(), MsgInfo::fromJson(Json::parse(*text)));
+        } catch (const std::exception&) {
+        }
+      }
+      for (const std::int64_t rowid : rowRowids) {
+        const auto uuid = textAt("SELECT uuid FROM chats NOT INDEXED WHERE rowid = ?", rowid);
+        const auto list = textAt("SELECT msgLists FROM chats NOT INDEXED WHERE rowid = ?", rowid);
+        if (!uuid || !list) continue;
+        for (auto& m : MsgListReader::readReadable(*list)) expected[*uuid].push_back(std::move(m));
+      }
+      for (auto& [uuid, texts] : appended)
+        expected[uuid].insert(expected[uuid].begin(), texts.begin(), texts.end());
     }
 
     CoreLoop loop;
@@ -454,11 +555,13 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       std::lock_guard lock(warningsMutex);
       if (r.level >= LogLevel::warning) warnings.push_back(r);
     });
+    // The peer's values of a row read by its rowid are whatever the overwritten bytes left.
+    bool fieldsKnown = !c.byRowid;
     const auto checkShown = [&](const std::vector<ChatModel>& chats) {
       std::map<std::string, std::vector<MsgInfo>> shown;
       for (const auto& chat : chats) {
         shown[chat.uuid] = chat.msgLists.toVector();
-        if (chat.uuid != "peer") continue;
+        if (chat.uuid != "peer" || !fieldsKnown) continue;
         ChatModel fields = chat;
         fields.msgLists = {};
         ChatModel want = peerFields;
@@ -498,15 +601,17 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       std::lock_guard lock(warningsMutex);
       const auto peerTold = std::find_if(warnings.begin(), warnings.end(),
                                          [](const LogRecord& r) { return r.message.ends_with(": peer"); });
-      if (c.warning.empty()) {
+      if (c.warning == "?") {
+      } else if (c.warning.empty()) {
         EXPECT_EQ(peerTold, warnings.end());
       } else if (peerTold == warnings.end()) {
         ADD_FAILURE() << "nothing told of peer";
-      } else if (c.warning != "*") {
+      } else if (c.warning != "*" && c.warning != "?") {
         EXPECT_EQ(peerTold->error, c.warning);
       }
       if (c.movedAside) {
-        // The file as it was, beside the new store, told in one line among those that step over damage.
+        // The file as it was, beside the new store, told in one line among those that step over damage
+        // and tell what cannot be read.
         std::vector<std::filesystem::path> aside;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
           const std::string name = entry.path().filename().string();
@@ -524,7 +629,8 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
             ++movedLines;
           } else {
             EXPECT_TRUE(r.message.find("damaged part of the chat store") != std::string::npos ||
-                        r.message.find("more like this from the chat store") != std::string::npos)
+                        r.message.find("cannot be read") != std::string::npos ||
+                        r.message.find(" more like this from ") != std::string::npos)
                 << r.message;
           }
         }
@@ -536,7 +642,8 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       const auto shownPeer =
           std::find_if(chats.begin(), chats.end(), [](const ChatModel& chat) { return chat.uuid == "peer"; });
       ChatModel next = shownPeer == chats.end() ? chat("peer") : *shownPeer;
-      if (shownPeer == chats.end()) peerFields = next;
+      if (shownPeer == chats.end() || !fieldsKnown) peerFields = next;
+      fieldsKnown = true;
       next.msgLists.pushFront(told("peer", 100));
       const auto written = std::make_shared<const ChatModel>(next);
       testing::runOn(loop, [&]() -> boost::asio::awaitable<void> {
