@@ -557,7 +557,11 @@ void ChatDatabase::writeChats(const std::vector<ChatWrite>& writes) {
         clearAppended(chat.uuid);
         continue;
       }
-      if (write.added && updateRow(*_db, update, chat)) {
+      // The row's other values go with the texts only when this connection read them: a writer that did
+      // not (the store could not be read at the start) knows the peer from its texts alone, and the
+      // stored values stay.
+      if (write.added &&
+          (_known.contains(chat.uuid) ? updateRow(*_db, update, chat) : rowExists(chat.uuid))) {
         // Oldest first, so that the order of the appended rows is the order of the messages.
         for (std::size_t i = std::min(*write.added, chat.msgLists.size()); i-- > 0;) {
           append.bind(1, std::string_view(chat.uuid));
@@ -792,15 +796,24 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
 }
 
 void ChatDatabase::deleteChat(const std::string& uuid) {
-  const bool partlyRead = _partlyRead.contains(uuid);
+  bool partlyRead = _partlyRead.contains(uuid);
   _db->transaction([&] {
-    // Only what could be read is the person's to delete.
+    // Only what could be read is the person's to delete: a chat this connection has not read is read
+    // first, to tell its row read only in part and its appended texts that cannot be read.
+    if (!_known.contains(uuid)) storedChat(uuid, partlyRead);
     if (partlyRead) keepDamagedRow(uuid);
     auto remove = _db->prepare("DELETE FROM chats WHERE uuid = ?");
     runWith(remove, uuid);
     clearAppended(uuid);
   });
   if (partlyRead) _partlyRead.erase(uuid);
+  _known.erase(uuid);
+}
+
+bool ChatDatabase::rowExists(const std::string& uuid) {
+  auto row = _db->prepare("SELECT 1 FROM chats WHERE uuid = ?");
+  row.bind(1, std::string_view(uuid));
+  return row.step();
 }
 
 void ChatDatabase::sortAllChat(std::vector<ChatModel>& chats) {

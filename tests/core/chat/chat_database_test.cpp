@@ -269,7 +269,9 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
     };
   };
 
-  enum class Then { writes, deletes };
+  // After the start: the device writes again, or the person deletes the chat; or either is done by a
+  // start whose read of the store failed (another program held it), before the store is read.
+  enum class Then { writes, deletes, writesUnread, deletesUnread };
   struct Case {
     std::string name;
     std::function<void(const std::filesystem::path&)> damage;
@@ -293,6 +295,10 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
     bool byRowid = false;
   };
   const std::string arrayError = "msgLists: must be the JSON text of an array";
+  const auto partlyReadWithBadText = [&](const std::filesystem::path& file) {
+    setList(listWith(7, [](std::string& e) { e.replace(e.find("\"id\":7"), 6, "\"id\":\"7\""); }))(file);
+    byRows(file, "INSERT INTO msg_appends (uuid, msg) VALUES ('peer', '{\"uuid\":')");
+  };
   const std::vector<Case> cases = {
       {"a list cut short", setList(rowList.substr(0, 30)), {}, true, arrayError, nullptr, true},
       {"a list cut in half",
@@ -384,6 +390,33 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
        false,
        false,
        Then::deletes},
+      {"a chat read in part deleted, with an appended text that cannot be read",
+       partlyReadWithBadText,
+       {7},
+       false,
+       "msgLists[13].id: must be an integer",
+       nullptr,
+       true,
+       false,
+       Then::deletes},
+      {"a chat read in part deleted before any read, with an appended text that cannot be read",
+       partlyReadWithBadText,
+       {7},
+       false,
+       "msgLists[13].id: must be an integer",
+       nullptr,
+       true,
+       false,
+       Then::deletesUnread},
+      {"a chat read in part written by two texts before any read",
+       setList(listWith(7, [](std::string& e) { e.replace(e.find("\"id\":7"), 6, "\"id\":\"7\""); })),
+       {7},
+       false,
+       "msgLists[13].id: must be an integer",
+       nullptr,
+       true,
+       false,
+       Then::writesUnread},
       {"the file's header overwritten",
        [](const auto& file) { overwrite(file, 40, std::string(60, '\xA5')); },
        {},
@@ -638,7 +671,12 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       }
 
       // The device writes again, as the chat controller writes: its text appended to the chat as read, or
-      // the chat made anew and written whole. Or the person deletes the chat.
+      // the chat made anew and written whole. Or the person deletes the chat. Before any read, two texts
+      // come, the first making the chat anew from what it tells of the device, the second appended.
+      const bool unread = c.then == Then::writesUnread || c.then == Then::deletesUnread;
+      std::optional<ChatStoreWorker> unreadWorker;
+      if (unread) unreadWorker.emplace(file);
+      ChatStoreWorker& actor = unread ? *unreadWorker : worker;
       const auto shownPeer =
           std::find_if(chats.begin(), chats.end(), [](const ChatModel& chat) { return chat.uuid == "peer"; });
       ChatModel next = shownPeer == chats.end() ? chat("peer") : *shownPeer;
@@ -652,15 +690,28 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
         if (c.then == Then::writes) {
           std::vector<ChatWrite> writes = {
               {written, shownPeer == chats.end() ? std::nullopt : std::optional<std::size_t>(1)}};
-          job = worker.write(executor, std::move(writes));
+          job = actor.write(executor, std::move(writes));
+        } else if (c.then == Then::writesUnread) {
+          ChatModel fromText = fromTexts;
+          fromText.port = 7826;
+          fromText.https = 1;
+          fromText.isOnline = 1;
+          fromText.msgLists = {told("peer", 100)};
+          std::vector<ChatWrite> first = {{std::make_shared<const ChatModel>(fromText), std::nullopt}};
+          co_await actor.write(executor, std::move(first))->wait();
+          fromText.msgLists.pushFront(told("peer", 101));
+          std::vector<ChatWrite> second = {{std::make_shared<const ChatModel>(fromText), 1}};
+          job = actor.write(executor, std::move(second));
         } else {
-          job = worker.remove(executor, "peer");
+          job = actor.remove(executor, "peer");
         }
         co_await job->wait();
       }());
     }
     if (c.then == Then::writes) {
       expected["peer"].insert(expected["peer"].begin(), told("peer", 100));
+    } else if (c.then == Then::writesUnread) {
+      expected["peer"].insert(expected["peer"].begin(), {told("peer", 101), told("peer", 100)});
     } else {
       expected.erase("peer");
     }
@@ -671,7 +722,7 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
         checkShown(testing::runOn(loop, worker.load()).chats);
       }
       EXPECT_EQ(storedRow(file, "damaged_chats", "uuid = 'peer'"), c.keptRow ? damagedRow : "");
-      if (c.then == Then::deletes) {
+      if (c.then == Then::deletes || c.then == Then::deletesUnread) {
         EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM msg_appends WHERE uuid = 'peer'"), 1);
       }
       if (c.name == "an id that is a blob") {
