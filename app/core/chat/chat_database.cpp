@@ -300,7 +300,10 @@ HeldRow hold(const SqliteConnection::Statement& query, int first, std::size_t co
   HeldRow held{std::vector<StoredValue>(count), std::vector<std::string>(count)};
   for (std::size_t i = 0; i < count; ++i) {
     held.values[i] = valueOf(query, first + static_cast<int>(i));
-    if (held.values[i].type == StoredValue::Type::text) held.texts[i] = std::string(held.values[i].text);
+    if (held.values[i].type == StoredValue::Type::text) {
+      held.texts[i] = std::string(held.values[i].text);
+      held.values[i].text = {};
+    }
   }
   return held;
 }

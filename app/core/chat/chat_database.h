@@ -77,8 +77,9 @@ class ChatDatabase {
   // Every stored chat in chat order, with what can be read of it; what cannot is told in a warning and
   // left as it is in the store until the chat is written again.
   std::vector<ChatModel> getAllChats();
-  // The same from a damaged file: every row and appended text that can still be reached, read past
-  // any number of damaged parts and a row's values one by one. Throws only when nothing can be read.
+  // The same from a damaged file: every row and appended text that can still be read by its rowid,
+  // past any number of damaged parts and a row's values one by one. Throws only when nothing can be
+  // read.
   std::vector<ChatModel> salvageChats();
   // Removes the chat's row and the appended texts read into it; a row read only in part goes to
   // "damaged_chats", and the chat's appended texts that cannot be read stay, also of a chat that this
