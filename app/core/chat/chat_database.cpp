@@ -289,100 +289,172 @@ bool readsFrom(SqliteConnection& db, const std::string& table, std::int64_t from
   }
 }
 
+// One row kept by a salvage until the table is read: its texts are its own, and its values' texts
+// are pointed at them only as it is handed on.
+struct HeldRow {
+  std::vector<StoredValue> values;
+  std::vector<std::string> texts;
+};
+
+HeldRow hold(const SqliteConnection::Statement& query, int first, std::size_t count) {
+  HeldRow held{std::vector<StoredValue>(count), std::vector<std::string>(count)};
+  for (std::size_t i = 0; i < count; ++i) {
+    held.values[i] = valueOf(query, first + static_cast<int>(i));
+    if (held.values[i].type == StoredValue::Type::text) {
+      held.texts[i] = std::string(held.values[i].text);
+      held.values[i].text = {};
+    }
+  }
+  return held;
+}
+
 // One row whose values cannot all be read together, read value by value: a value that cannot be read
-// is `unreadable`. `texts` holds the texts read.
-ScannedRow readValueByValue(SqliteConnection& db, const std::string& table,
-                            const std::vector<std::string>& columns, std::int64_t rowid,
-                            std::vector<std::string>& texts) {
-  ScannedRow row{rowid, std::vector<StoredValue>(columns.size())};
-  texts.assign(columns.size(), std::string());
+// is `unreadable`.
+HeldRow readValueByValue(SqliteConnection& db, const std::string& table,
+                         const std::vector<std::string>& columns, std::int64_t rowid) {
+  HeldRow held{std::vector<StoredValue>(columns.size()), std::vector<std::string>(columns.size())};
   for (std::size_t i = 0; i < columns.size(); ++i) {
     try {
       auto query = db.prepare("SELECT " + columns[i] + " FROM " + table + " NOT INDEXED WHERE rowid = ?");
       query.bind(1, rowid);
       if (!query.step()) continue;
-      row.values[i] = valueOf(query, 0);
-      if (row.values[i].type == StoredValue::Type::text) {
-        texts[i] = std::string(row.values[i].text);
-        row.values[i].text = texts[i];
-      }
+      HeldRow value = hold(query, 0, 1);
+      held.values[i] = value.values[0];
+      held.texts[i] = std::move(value.texts[0]);
     } catch (const SqliteError&) {
-      row.values[i] = StoredValue{};
+      held.values[i] = StoredValue{};
     }
   }
-  return row;
+  return held;
+}
+
+// Where to look for rows again after a long stretch of rowids without one, from `from` on: the rowid
+// the pages answer for the first row from there, or, where they cannot be read, the nearest start from
+// which they can (looked for twice as far each time, then back); none where they tell of no row.
+// A rowid below `from` comes from a damaged page and is not believed: rows are looked for from `from`.
+std::optional<std::int64_t> nextRowsFrom(SqliteConnection& db, const std::string& table, std::int64_t from) {
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  try {
+    const auto next = firstRowFrom(db, table, from);
+    if (!next) return std::nullopt;
+    return std::max(*next, from);
+  } catch (const SqliteError&) {
+  }
+  // No read starts at `failed`; `failed + distance` is tried until one does.
+  std::int64_t failed = from;
+  std::int64_t distance = 1;
+  std::optional<std::int64_t> reads;
+  while (failed <= last - distance) {
+    if (readsFrom(db, table, failed + distance)) {
+      reads = failed + distance;
+      break;
+    }
+    failed += distance;
+    if (distance <= last / 2) distance *= 2;
+  }
+  if (!reads) return std::nullopt;
+  while (*reads - failed > 1) {
+    const std::int64_t middle = failed + (*reads - failed) / 2;
+    if (readsFrom(db, table, middle)) {
+      reads = middle;
+    } else {
+      failed = middle;
+    }
+  }
+  return reads;
+}
+
+// The rows of a damaged table by rowid, each with what can be read of it. First in the order of its
+// pages, as far as they lead; from the first damaged part on, every rowid is looked up on its own,
+// from 1 (the first this store gives) on, so that no damaged page hides a row that can still be read
+// by its rowid: neither a page that the order of the pages leads through, nor a rowid that a damaged
+// page answers and that no row has. Only after `longestGap` rowids in a row without one are the pages
+// asked where the next row is. Each failure of the order of the pages is told to `damageLog`.
+std::map<std::int64_t, HeldRow> salvageRows(SqliteConnection& db, const std::string& table,
+                                            const std::vector<std::string>& columns, LogThrottle& damageLog) {
+  std::string select = "SELECT rowid";
+  for (const auto& column : columns) select += ", " + column;
+  select += " FROM " + table + " NOT INDEXED";
+  std::map<std::int64_t, HeldRow> rows;
+  try {
+    auto query = db.prepare(select + " ORDER BY rowid");
+    while (query.step()) rows.try_emplace(query.integer(0), hold(query, 1, columns.size()));
+    return rows;
+  } catch (const SqliteError& e) {
+    damageLog.log("the chat store", "Stepping over a damaged part of the chat store", e.what());
+  }
+  auto byRowid = db.prepare(select + " WHERE rowid = ?");
+  auto exists = db.prepare("SELECT rowid FROM " + table + " NOT INDEXED WHERE rowid = ?");
+  // Rowids deleted in a row (texts folded into their chats) leave gaps of this size and more; a lookup
+  // of a rowid without a row costs a few microseconds.
+  constexpr std::int64_t longestGap = 16384;
+  constexpr std::int64_t mostLookups = std::int64_t{1} << 22;
+  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
+  std::int64_t misses = 0;
+  std::int64_t lookups = 0;
+  for (std::int64_t at = 1; lookups < mostLookups;) {
+    bool found = rows.contains(at);
+    if (!found) {
+      ++lookups;
+      try {
+        byRowid.bind(1, at);
+        if (byRowid.step()) {
+          rows.emplace(at, hold(byRowid, 1, columns.size()));
+          found = true;
+        }
+      } catch (const SqliteError&) {
+        // Its values cannot be read together, or its page cannot be reached.
+        try {
+          exists.bind(1, at);
+          found = exists.step();
+        } catch (const SqliteError&) {
+        }
+        exists.reset();
+        if (found) rows.emplace(at, readValueByValue(db, table, columns, at));
+      }
+      byRowid.reset();
+    }
+    misses = found ? 0 : misses + 1;
+    if (at == last) break;
+    if (misses < longestGap) {
+      ++at;
+      continue;
+    }
+    const auto next = nextRowsFrom(db, table, at + 1);
+    if (!next) break;
+    at = *next;
+    misses = 0;
+  }
+  return rows;
 }
 
 // Steps through `table` in rowid order, calling `row` with the values of `columns` of each row. In
-// salvage nothing damaged stops it: a row whose values cannot be read together is read value by
-// value, and pages that cannot be read are stepped over, however many, by starting again further on,
-// each time twice as far, and then back to the nearest start that reads again, so that no row
-// beyond them that can be read is missed. Each part stepped over is told to `damageLog`. A table
-// that cannot be read at all (its schema) throws.
+// salvage nothing damaged stops it (salvageRows); a table that cannot be read at all (its schema)
+// throws.
 template <class Row>
 void scan(SqliteConnection& db, const std::string& table, const std::vector<std::string>& columns,
           bool salvage, LogThrottle& damageLog, Row row) {
+  ScannedRow scanned;
+  if (salvage) {
+    for (auto& [rowid, held] : salvageRows(db, table, columns, damageLog)) {
+      scanned.rowid = rowid;
+      scanned.values = held.values;
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (scanned.values[i].type == StoredValue::Type::text) scanned.values[i].text = held.texts[i];
+      }
+      row(scanned);
+    }
+    return;
+  }
   std::string sql = "SELECT rowid";
   for (const auto& column : columns) sql += ", " + column;
-  sql += " FROM " + table + " NOT INDEXED WHERE rowid >= ? ORDER BY rowid";
-  constexpr std::int64_t last = std::numeric_limits<std::int64_t>::max();
-  std::int64_t from = std::numeric_limits<std::int64_t>::min();
-  ScannedRow scanned;
-  std::vector<std::string> texts;
-  for (;;) {
-    auto query = db.prepare(sql);
-    try {
-      query.bind(1, from);
-      while (query.step()) {
-        scanned.rowid = query.integer(0);
-        scanned.values.clear();
-        for (int i = 1; i <= static_cast<int>(columns.size()); ++i)
-          scanned.values.push_back(valueOf(query, i));
-        row(scanned);
-        if (scanned.rowid == last) return;
-        from = scanned.rowid + 1;
-      }
-      return;
-    } catch (const SqliteError& e) {
-      if (!salvage) throw;
-      std::optional<std::int64_t> next;
-      bool pagesRead = true;
-      try {
-        next = firstRowFrom(db, table, from);
-      } catch (const SqliteError&) {
-        pagesRead = false;
-      }
-      if (pagesRead) {
-        if (!next) return;
-        row(readValueByValue(db, table, columns, *next, texts));
-        if (*next == last) return;
-        from = *next + 1;
-        continue;
-      }
-      damageLog.log("the chat store", "Stepping over a damaged part of the chat store", e.what());
-      // No read starts at `failed`; `failed + distance` is tried until one does.
-      std::int64_t failed = std::max<std::int64_t>(from, 0);
-      std::int64_t distance = 1;
-      std::optional<std::int64_t> reads;
-      while (failed <= last - distance) {
-        if (readsFrom(db, table, failed + distance)) {
-          reads = failed + distance;
-          break;
-        }
-        failed += distance;
-        if (distance <= last / 2) distance *= 2;
-      }
-      if (!reads) return;
-      while (*reads - failed > 1) {
-        const std::int64_t middle = failed + (*reads - failed) / 2;
-        if (readsFrom(db, table, middle)) {
-          reads = middle;
-        } else {
-          failed = middle;
-        }
-      }
-      from = *reads;
-    }
+  sql += " FROM " + table + " NOT INDEXED ORDER BY rowid";
+  auto query = db.prepare(sql);
+  while (query.step()) {
+    scanned.rowid = query.integer(0);
+    scanned.values.clear();
+    for (int i = 1; i <= static_cast<int>(columns.size()); ++i) scanned.values.push_back(valueOf(query, i));
+    row(scanned);
   }
 }
 
@@ -488,7 +560,11 @@ void ChatDatabase::writeChats(const std::vector<ChatWrite>& writes) {
         clearAppended(chat.uuid);
         continue;
       }
-      if (write.added && updateRow(*_db, update, chat)) {
+      // The row's other values go with the texts only when this connection read them: a writer that did
+      // not (the store could not be read at the start) knows the peer from its texts alone, and the
+      // stored values stay.
+      if (write.added &&
+          (_known.contains(chat.uuid) ? updateRow(*_db, update, chat) : rowExists(chat.uuid))) {
         // Oldest first, so that the order of the appended rows is the order of the messages.
         for (std::size_t i = std::min(*write.added, chat.msgLists.size()); i-- > 0;) {
           append.bind(1, std::string_view(chat.uuid));
@@ -723,15 +799,24 @@ std::vector<ChatModel> ChatDatabase::readChats(bool salvage) {
 }
 
 void ChatDatabase::deleteChat(const std::string& uuid) {
-  const bool partlyRead = _partlyRead.contains(uuid);
+  bool partlyRead = _partlyRead.contains(uuid);
   _db->transaction([&] {
-    // Only what could be read is the person's to delete.
+    // Only what could be read is the person's to delete: a chat this connection has not read is read
+    // first, to tell its row read only in part and its appended texts that cannot be read.
+    if (!_known.contains(uuid)) storedChat(uuid, partlyRead);
     if (partlyRead) keepDamagedRow(uuid);
     auto remove = _db->prepare("DELETE FROM chats WHERE uuid = ?");
     runWith(remove, uuid);
     clearAppended(uuid);
   });
   if (partlyRead) _partlyRead.erase(uuid);
+  _known.erase(uuid);
+}
+
+bool ChatDatabase::rowExists(const std::string& uuid) {
+  auto row = _db->prepare("SELECT 1 FROM chats WHERE uuid = ?");
+  row.bind(1, std::string_view(uuid));
+  return row.step();
 }
 
 void ChatDatabase::sortAllChat(std::vector<ChatModel>& chats) {

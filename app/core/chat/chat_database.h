@@ -68,19 +68,22 @@ class ChatDatabase {
   // all, on its own loop to have them written).
   void updateChats(const std::vector<std::shared_ptr<const ChatModel>>& chats);
   void updateChat(const ChatModel& chat) { updateChats({chat}); }
-  // All in one transaction. An append to a chat that has no row writes the chat whole. A chat whose
-  // row the last read read only in part is written whole too, after its row was kept in
+  // All in one transaction. An append to a chat that has no row writes the chat whole; an append to a
+  // chat whose row this connection has not read adds the texts only, and the row keeps its values. A
+  // chat whose row the last read read only in part is written whole too, after its row was kept in
   // "damaged_chats". A chat written whole whose stored row and texts were not read by this connection
   // is merged with them (ChatModel::mergeStored).
   void writeChats(const std::vector<ChatWrite>& writes);
   // Every stored chat in chat order, with what can be read of it; what cannot is told in a warning and
   // left as it is in the store until the chat is written again.
   std::vector<ChatModel> getAllChats();
-  // The same from a damaged file: every row and appended text that can still be reached, read past
-  // any number of damaged parts and a row's values one by one. Throws only when nothing can be read.
+  // The same from a damaged file: every row and appended text that can still be read by its rowid,
+  // past any number of damaged parts and a row's values one by one. Throws only when nothing can be
+  // read.
   std::vector<ChatModel> salvageChats();
   // Removes the chat's row and the appended texts read into it; a row read only in part goes to
-  // "damaged_chats", and the chat's appended texts that cannot be read stay.
+  // "damaged_chats", and the chat's appended texts that cannot be read stay, also of a chat that this
+  // connection has not read.
   void deleteChat(const std::string& uuid);
 
   static void sortAllChat(std::vector<ChatModel>& chats);
@@ -91,6 +94,7 @@ class ChatDatabase {
   std::vector<ChatModel> readChats(bool salvage);
   void keepDamagedRow(const std::string& uuid);
   void clearAppended(const std::string& uuid);
+  bool rowExists(const std::string& uuid);
   // The chat as its row and appended texts hold it, none when neither is there; `partlyRead` tells
   // that its row could be read only in part.
   std::optional<ChatModel> storedChat(const std::string& uuid, bool& partlyRead);

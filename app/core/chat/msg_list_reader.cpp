@@ -341,6 +341,11 @@ class CompleteReader {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
+  CompleteReader() = default;
+  // `lastRead` points at the character the parser read last (ArrayRest keeps it), so that the reader
+  // knows where each element begins.
+  explicit CompleteReader(const char* const* lastRead) : _lastRead(lastRead) {}
+
   bool null() { return value(Got::null); }
   bool boolean(bool) { return value(Got::other); }
   bool number_integer(number_integer_t v) { return integer(v); }
@@ -365,6 +370,7 @@ class CompleteReader {
   bool start_object(std::size_t) {
     if (_depth == 0) return open();
     if (_depth == elementDepth) {
+      _elementStart = _lastRead ? *_lastRead : nullptr;
       _elementFailed = false;
       _message = MsgInfo();
       _got.fill(Got::missing);
@@ -381,6 +387,7 @@ class CompleteReader {
       return open();
     }
     if (_depth == elementDepth) {
+      _elementStart = _lastRead ? *_lastRead : nullptr;
       _elementFailed = false;
       elementFails(DecodeError("MsgInfo must be a JSON object"));
     } else if (_depth == messageDepth) {
@@ -421,6 +428,9 @@ class CompleteReader {
   }
 
   bool isArray() const { return _isArray; }
+  // Where the element the last parse stopped in begins ('{' or '['), none when it stopped between
+  // elements or no element was begun.
+  const char* stoppedInElement() const { return _depth > elementDepth ? _elementStart : nullptr; }
   // Where the last parse stopped at what is not JSON: the characters read, the failing one included.
   std::size_t stoppedAt() const { return _stoppedAt; }
   const std::optional<DecodeError>& error() const { return _error; }
@@ -510,6 +520,8 @@ class CompleteReader {
     return std::nullopt;
   }
 
+  const char* const* _lastRead = nullptr;
+  const char* _elementStart = nullptr;
   int _depth = 0;
   bool _isArray = false;
   std::size_t _index = 0;
@@ -532,12 +544,15 @@ class ArrayRest {
   using pointer = const char*;
   using reference = const char&;
 
-  ArrayRest(const char* at, bool opening) : _at(at), _opening(opening) {}
+  // `lastRead`, when given, is set to each character of the text as the parser reads past it.
+  ArrayRest(const char* at, bool opening, const char** lastRead = nullptr)
+      : _at(at), _opening(opening), _lastRead(lastRead) {}
   const char& operator*() const { return _opening ? bracket : *_at; }
   ArrayRest& operator++() {
     if (_opening) {
       _opening = false;
     } else {
+      if (_lastRead) *_lastRead = _at;
       ++_at;
     }
     return *this;
@@ -549,6 +564,7 @@ class ArrayRest {
   static constexpr char bracket = '[';
   const char* _at;
   bool _opening;
+  const char** _lastRead;
 };
 
 }  // namespace
@@ -580,19 +596,30 @@ std::vector<MsgInfo> MsgListReader::readReadable(std::string_view text) {
   // Every message this store writes begins so: where the text stops being JSON, the next one is looked
   // for from there on.
   constexpr std::string_view messageStart = R"({"uuid":)";
-  CompleteReader reader;
-  if (Json::sax_parse(text.data(), text.data() + text.size(), &reader)) return std::move(reader.messages());
+  const char* lastRead = nullptr;
+  CompleteReader reader(&lastRead);
+  const char* end = text.data() + text.size();
+  if (Json::sax_parse(ArrayRest(text.data(), false, &lastRead), ArrayRest(end, false), &reader))
+    return std::move(reader.messages());
   std::size_t from = 0;   // where the last parse began in `text`, after the '[' it was given
   std::size_t given = 0;  // characters the last parse had before `text[from]`
   for (;;) {
-    const std::size_t read = reader.stoppedAt();
-    const std::size_t failing = from + (read > given ? read - given - 1 : 0);
-    const std::size_t next = text.find(messageStart, std::max(failing, from + 1));
+    std::size_t next = std::string_view::npos;
+    if (const char* element = reader.stoppedInElement()) {
+      // A message whose text was overwritten (a quote, a bracket) runs on into the messages after it
+      // until the parser trips, maybe in the next one: the next message is looked for from the start
+      // of the broken one, so that only that one is lost.
+      next = text.find(messageStart, static_cast<std::size_t>(element - text.data()) + 1);
+    } else {
+      const std::size_t read = reader.stoppedAt();
+      const std::size_t failing = from + (read > given ? read - given - 1 : 0);
+      next = text.find(messageStart, std::max(failing, from + 1));
+    }
     if (next == std::string_view::npos) break;
     reader.resume();
-    const char* rest = text.data() + next;
-    const char* end = text.data() + text.size();
-    if (Json::sax_parse(ArrayRest(rest, true), ArrayRest(end, false), &reader)) break;
+    lastRead = nullptr;
+    if (Json::sax_parse(ArrayRest(text.data() + next, true, &lastRead), ArrayRest(end, false), &reader))
+      break;
     from = next;
     given = 1;
   }

@@ -9,8 +9,10 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 
+#include "core/chat/msg_list_reader.h"
 #include "core/chat/sqlite_connection.h"
 #include "core/features/chat/chat_store_worker.h"
 #include "core/runtime/core_loop.h"
@@ -64,6 +66,21 @@ std::int64_t storedNumber(const std::filesystem::path& file, const std::string& 
   auto q = raw.prepare(sql);
   return q.step() ? q.integer(0) : -1;
 }
+
+// A log sink for the length of a scope.
+class ScopedSink {
+ public:
+  explicit ScopedSink(LogSink sink) : _id(LogRoot::addSink(std::move(sink))) {}
+  ~ScopedSink() { remove(); }
+  ScopedSink(const ScopedSink&) = delete;
+  ScopedSink& operator=(const ScopedSink&) = delete;
+  void remove() {
+    if (_id) LogRoot::removeSink(*std::exchange(_id, std::nullopt));
+  }
+
+ private:
+  std::optional<int> _id;
+};
 
 TEST(ChatDatabase, a_first_open_creates_the_table_and_a_reopen_keeps_it_with_its_chats) {
   TempDir dir;
@@ -235,14 +252,34 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
   fromTexts.deviceModel = "Pixel 7";
   fromTexts.deviceType = 1;
 
-  enum class Then { writes, deletes };
+  // Parts of random bytes all over the file but its first page (the schema, without which SQLite
+  // reads nothing), as a failing disk writes them: some rows and texts lose a value or two, some are
+  // gone, and pages that lead to others tell rowids no row has.
+  const auto randomParts = [](unsigned seed, int parts, std::size_t size) {
+    return [=](const std::filesystem::path& file) {
+      std::mt19937 random(seed);
+      const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(file));
+      std::uniform_int_distribution<std::int64_t> at(pageBytes, fileSize - static_cast<std::int64_t>(size));
+      std::uniform_int_distribution<int> byte(0, 255);
+      for (int n = 0; n < parts; ++n) {
+        std::string bytes(size, '\0');
+        for (auto& b : bytes) b = static_cast<char>(byte(random));
+        overwrite(file, at(random), bytes);
+      }
+    };
+  };
+
+  // After the start: the device writes again, or the person deletes the chat; or either is done by a
+  // start whose read of the store failed (another program held it), before the store is read.
+  enum class Then { writes, deletes, writesUnread, deletesUnread };
   struct Case {
     std::string name;
     std::function<void(const std::filesystem::path&)> damage;
     // The row's texts of "peer" that cannot be read (by id), all of them when none are named.
     std::set<std::int64_t> lost;
     bool allLost = false;
-    // What the start says of "peer": "" nothing, "*" something, else this exact error.
+    // What the start says of "peer": "" nothing, "*" something, "?" anything or nothing, else this
+    // exact error.
     std::string warning;
     // "peer" as shown, but for its texts; none: as stored.
     std::function<void(ChatModel&)> shown;
@@ -251,8 +288,17 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
     // A file that cannot be read: moved aside, and in the new store only what could be read from it.
     bool movedAside = false;
     Then then = Then::writes;
+    // Moved aside, the row of "peer" loses its messages only: its other values are read one by one.
+    bool rowValuesRead = false;
+    // Moved aside, what shows is what SQLite still reads of each row by its rowid, value by value
+    // (instead of every row and text but the ones on overwritten pages), with any values of "peer".
+    bool byRowid = false;
   };
   const std::string arrayError = "msgLists: must be the JSON text of an array";
+  const auto partlyReadWithBadText = [&](const std::filesystem::path& file) {
+    setList(listWith(7, [](std::string& e) { e.replace(e.find("\"id\":7"), 6, "\"id\":\"7\""); }))(file);
+    byRows(file, "INSERT INTO msg_appends (uuid, msg) VALUES ('peer', '{\"uuid\":')");
+  };
   const std::vector<Case> cases = {
       {"a list cut short", setList(rowList.substr(0, 30)), {}, true, arrayError, nullptr, true},
       {"a list cut in half",
@@ -281,6 +327,13 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
        {5},
        false,
        "msgLists[15]: MsgInfo must be a JSON object",
+       nullptr,
+       true},
+      {"one quote overwritten in one message, which runs on into the next",
+       setList(listWith(15, [](std::string& e) { e[e.size() - 2] = 'Z'; })),
+       {15},
+       false,
+       arrayError,
        nullptr,
        true},
       {"an object for the list", setList("{}"), {}, true, arrayError, nullptr, true},
@@ -337,6 +390,33 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
        false,
        false,
        Then::deletes},
+      {"a chat read in part deleted, with an appended text that cannot be read",
+       partlyReadWithBadText,
+       {7},
+       false,
+       "msgLists[13].id: must be an integer",
+       nullptr,
+       true,
+       false,
+       Then::deletes},
+      {"a chat read in part deleted before any read, with an appended text that cannot be read",
+       partlyReadWithBadText,
+       {7},
+       false,
+       "msgLists[13].id: must be an integer",
+       nullptr,
+       true,
+       false,
+       Then::deletesUnread},
+      {"a chat read in part written by two texts before any read",
+       setList(listWith(7, [](std::string& e) { e.replace(e.find("\"id\":7"), 6, "\"id\":\"7\""); })),
+       {7},
+       false,
+       "msgLists[13].id: must be an integer",
+       nullptr,
+       true,
+       false,
+       Then::writesUnread},
       {"the file's header overwritten",
        [](const auto& file) { overwrite(file, 40, std::string(60, '\xA5')); },
        {},
@@ -355,6 +435,37 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
        true},
       {"a damaged page", pagesHolding({"other-60#1|"}), {}, false, "", nullptr, false, true},
       {"more than 48 damaged pages", pagesHolding(manyPages), {}, false, "", nullptr, false, true},
+      {"the link of a row to the rest of its messages",
+       [&](const auto& file) {
+         // The row's first bytes lie in its page, the rest on a page of its own that the row names in the
+         // four bytes after them; the row is read up to them.
+         const std::string bytes = fileBytes(file);
+         const auto at = bytes.find(rowList.substr(0, 40));
+         ASSERT_NE(at, std::string::npos);
+         std::size_t local = 0;
+         while (bytes[at + local] == rowList[local]) ++local;
+         overwrite(file, static_cast<std::int64_t>(at + local), std::string(4, '\xFF'));
+       },
+       {},
+       false,
+       arrayError,
+       // Nor can the time stored behind them (flags of 0 or 1 take no bytes there).
+       [](ChatModel& c) { c.modifyTime = 0; },
+       false,
+       true,
+       Then::writes,
+       true},
+      {"52 parts of 2,000 random bytes",
+       randomParts(1, 52, 2000),
+       {},
+       false,
+       "?",
+       nullptr,
+       false,
+       true,
+       Then::writes,
+       false,
+       true},
   };
 
   // One case: a failure of any kind (a store that throws) is the case's alone.
@@ -394,6 +505,17 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       raw.exec("VACUUM");
     }
     const std::string before = fileBytes(file);
+    // The rowids of the rows and of the appended texts, each of which a case that reads them one by one
+    // reads.
+    std::vector<std::int64_t> rowRowids;
+    std::vector<std::int64_t> textRowids;
+    if (c.byRowid) {
+      SqliteConnection raw(file);
+      for (auto [table, rowids] : {std::pair("chats", &rowRowids), std::pair("msg_appends", &textRowids)}) {
+        auto q = raw.prepare(std::string("SELECT rowid FROM ") + table);
+        while (q.step()) rowids->push_back(q.integer(0));
+      }
+    }
     c.damage(file);
     const std::string damaged = fileBytes(file);
     const std::string damagedRow =
@@ -411,30 +533,68 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
     std::map<std::string, std::vector<MsgInfo>> expected;
     for (const auto& [uuid, texts] : stored) {
       const std::int64_t rowTexts = uuid == "peer" ? 20 : 11;
-      const bool rowLost = c.movedAside && std::any_of(texts.begin(), texts.end(), [&](const MsgInfo& m) {
-                             return m.id <= rowTexts && overwritten(m);
-                           });
-      if (rowLost && uuid == "peer") peerFields = fromTexts;
+      const bool rowLost = (uuid == "peer" && c.rowValuesRead) ||
+                           (c.movedAside && std::any_of(texts.begin(), texts.end(), [&](const MsgInfo& m) {
+                              return m.id <= rowTexts && overwritten(m);
+                            }));
+      if (rowLost && uuid == "peer" && !c.rowValuesRead) peerFields = fromTexts;
       for (const auto& m : texts) {
         bool lost = uuid == "peer" && m.id <= rowTexts && (c.allLost || c.lost.contains(m.id));
         if (c.movedAside) lost = m.id <= rowTexts ? rowLost : overwritten(m);
         if (!lost) expected[uuid].push_back(m);
       }
     }
+    if (c.byRowid) {
+      // What SQLite reads of each row by its rowid, each value on its own, as the store reads it: a row's
+      // messages and then the texts appended to its chat.
+      expected.clear();
+      SqliteConnection raw(file, SqliteConnection::Mode::existingOnly);
+      const auto textAt = [&](const std::string& sql, std::int64_t rowid) -> std::optional<std::string> {
+        try {
+          auto q = raw.prepare(sql);
+          q.bind(1, rowid);
+          if (q.step() && q.isText(0)) return q.text(0);
+        } catch (const SqliteError&) {
+        }
+        return std::nullopt;
+      };
+      std::map<std::string, std::vector<MsgInfo>> appended;
+      for (const std::int64_t rowid : textRowids) {
+        const auto uuid = textAt("SELECT uuid FROM msg_appends NOT INDEXED WHERE rowid = ?", rowid);
+        const auto text = textAt("SELECT msg FROM msg_appends NOT INDEXED WHERE rowid = ?", rowid);
+        if (!uuid || !text) continue;
+        try {
+          appended[*uuid].insert(appended[*uuid].begin(), MsgInfo::fromJson(Json::parse(*text)));
+        } catch (const std::exception&) {
+        }
+      }
+      for (const std::int64_t rowid : rowRowids) {
+        const auto uuid = textAt("SELECT uuid FROM chats NOT INDEXED WHERE rowid = ?", rowid);
+        const auto list = textAt("SELECT msgLists FROM chats NOT INDEXED WHERE rowid = ?", rowid);
+        if (!uuid || !list) continue;
+        for (auto& m : MsgListReader::readReadable(*list)) expected[*uuid].push_back(std::move(m));
+      }
+      for (auto& [uuid, texts] : appended)
+        expected[uuid].insert(expected[uuid].begin(), texts.begin(), texts.end());
+    }
 
     CoreLoop loop;
     loop.start();
     std::vector<LogRecord> warnings;
     std::mutex warningsMutex;
-    const int sink = LogRoot::addSink([&](const LogRecord& r) {
+    // Gone with the case however it ends, a failed assertion included: a sink left behind would write
+    // into this case's freed records from the next test on.
+    ScopedSink sink([&](const LogRecord& r) {
       std::lock_guard lock(warningsMutex);
       if (r.level >= LogLevel::warning) warnings.push_back(r);
     });
+    // The peer's values of a row read by its rowid are whatever the overwritten bytes left.
+    bool fieldsKnown = !c.byRowid;
     const auto checkShown = [&](const std::vector<ChatModel>& chats) {
       std::map<std::string, std::vector<MsgInfo>> shown;
       for (const auto& chat : chats) {
         shown[chat.uuid] = chat.msgLists.toVector();
-        if (chat.uuid != "peer") continue;
+        if (chat.uuid != "peer" || !fieldsKnown) continue;
         ChatModel fields = chat;
         fields.msgLists = {};
         ChatModel want = peerFields;
@@ -470,19 +630,21 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       ChatStoreWorker worker(file);
       const auto chats = testing::runOn(loop, worker.load()).chats;
       checkShown(chats);
-      LogRoot::removeSink(sink);
+      sink.remove();
       std::lock_guard lock(warningsMutex);
       const auto peerTold = std::find_if(warnings.begin(), warnings.end(),
                                          [](const LogRecord& r) { return r.message.ends_with(": peer"); });
-      if (c.warning.empty()) {
+      if (c.warning == "?") {
+      } else if (c.warning.empty()) {
         EXPECT_EQ(peerTold, warnings.end());
       } else if (peerTold == warnings.end()) {
         ADD_FAILURE() << "nothing told of peer";
-      } else if (c.warning != "*") {
+      } else if (c.warning != "*" && c.warning != "?") {
         EXPECT_EQ(peerTold->error, c.warning);
       }
       if (c.movedAside) {
-        // The file as it was, beside the new store, told in one line among those that step over damage.
+        // The file as it was, beside the new store, told in one line among those that step over damage
+        // and tell what cannot be read.
         std::vector<std::filesystem::path> aside;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
           const std::string name = entry.path().filename().string();
@@ -500,7 +662,8 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
             ++movedLines;
           } else {
             EXPECT_TRUE(r.message.find("damaged part of the chat store") != std::string::npos ||
-                        r.message.find("more like this from the chat store") != std::string::npos)
+                        r.message.find("cannot be read") != std::string::npos ||
+                        r.message.find(" more like this from ") != std::string::npos)
                 << r.message;
           }
         }
@@ -508,11 +671,17 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
       }
 
       // The device writes again, as the chat controller writes: its text appended to the chat as read, or
-      // the chat made anew and written whole. Or the person deletes the chat.
+      // the chat made anew and written whole. Or the person deletes the chat. Before any read, two texts
+      // come, the first making the chat anew from what it tells of the device, the second appended.
+      const bool unread = c.then == Then::writesUnread || c.then == Then::deletesUnread;
+      std::optional<ChatStoreWorker> unreadWorker;
+      if (unread) unreadWorker.emplace(file);
+      ChatStoreWorker& actor = unread ? *unreadWorker : worker;
       const auto shownPeer =
           std::find_if(chats.begin(), chats.end(), [](const ChatModel& chat) { return chat.uuid == "peer"; });
       ChatModel next = shownPeer == chats.end() ? chat("peer") : *shownPeer;
-      if (shownPeer == chats.end()) peerFields = next;
+      if (shownPeer == chats.end() || !fieldsKnown) peerFields = next;
+      fieldsKnown = true;
       next.msgLists.pushFront(told("peer", 100));
       const auto written = std::make_shared<const ChatModel>(next);
       testing::runOn(loop, [&]() -> boost::asio::awaitable<void> {
@@ -521,15 +690,28 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
         if (c.then == Then::writes) {
           std::vector<ChatWrite> writes = {
               {written, shownPeer == chats.end() ? std::nullopt : std::optional<std::size_t>(1)}};
-          job = worker.write(executor, std::move(writes));
+          job = actor.write(executor, std::move(writes));
+        } else if (c.then == Then::writesUnread) {
+          ChatModel fromText = fromTexts;
+          fromText.port = 7826;
+          fromText.https = 1;
+          fromText.isOnline = 1;
+          fromText.msgLists = {told("peer", 100)};
+          std::vector<ChatWrite> first = {{std::make_shared<const ChatModel>(fromText), std::nullopt}};
+          co_await actor.write(executor, std::move(first))->wait();
+          fromText.msgLists.pushFront(told("peer", 101));
+          std::vector<ChatWrite> second = {{std::make_shared<const ChatModel>(fromText), 1}};
+          job = actor.write(executor, std::move(second));
         } else {
-          job = worker.remove(executor, "peer");
+          job = actor.remove(executor, "peer");
         }
         co_await job->wait();
       }());
     }
     if (c.then == Then::writes) {
       expected["peer"].insert(expected["peer"].begin(), told("peer", 100));
+    } else if (c.then == Then::writesUnread) {
+      expected["peer"].insert(expected["peer"].begin(), {told("peer", 101), told("peer", 100)});
     } else {
       expected.erase("peer");
     }
@@ -540,7 +722,7 @@ TEST(ChatDatabase, every_kind_of_damage_shows_what_the_store_still_holds_across_
         checkShown(testing::runOn(loop, worker.load()).chats);
       }
       EXPECT_EQ(storedRow(file, "damaged_chats", "uuid = 'peer'"), c.keptRow ? damagedRow : "");
-      if (c.then == Then::deletes) {
+      if (c.then == Then::deletes || c.then == Then::deletesUnread) {
         EXPECT_EQ(storedNumber(file, "SELECT COUNT(*) FROM msg_appends WHERE uuid = 'peer'"), 1);
       }
       if (c.name == "an id that is a blob") {
@@ -738,7 +920,7 @@ TEST(ChatDatabase, thousands_of_damaged_rows_are_told_in_a_few_lines_at_each_sta
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     std::vector<std::string> warnings;
-    const int sink = LogRoot::addSink([&](const LogRecord& r) {
+    ScopedSink sink([&](const LogRecord& r) {
       if (r.loggerName == "ChatDatabase" && r.level >= LogLevel::warning) warnings.push_back(r.message);
     });
     std::vector<ChatModel> chats;
@@ -746,7 +928,7 @@ TEST(ChatDatabase, thousands_of_damaged_rows_are_told_in_a_few_lines_at_each_sta
       ChatDatabase db(file);
       chats = db.getAllChats();
     }
-    LogRoot::removeSink(sink);
+    sink.remove();
 
     ASSERT_EQ(chats.size(), static_cast<std::size_t>(goodChats + brokenChats));
     for (const auto& c : chats) {

@@ -441,5 +441,122 @@ TEST_F(ChatControllerTest,
   }
 }
 
+// A store held by another program when the chats are first read, read again once it is free: what
+// changes before that second read, or while it runs, shows with the stored chats then and after each
+// restart, as a text's answer told its sender, and nothing written meanwhile replaces what is stored.
+TEST_F(ChatControllerTest, changes_before_and_during_the_second_read_of_a_store_held_at_the_start_keep_it) {
+  const Json text4 = received("peer", 4).toJson();
+  const ChatTextOrigin fromPeer{.ip = "10.0.0.9"};
+  struct Case {
+    std::string name;
+    // While the store could not be read, and then while it is read again (a text's answer comes after).
+    std::function<void()> before;
+    std::function<std::optional<std::future<bool>>()> during;
+    // The texts of "peer" then, newest first; none: the chat is gone.
+    std::optional<std::vector<std::int64_t>> texts;
+    // The store is still held when `before` begins (which lets it go).
+    bool heldBefore = false;
+  };
+  const auto receive = [&](const Json& body) { return runOn(loop, controller->receiveText(body, fromPeer)); };
+  // Another program's hold on the store.
+  std::optional<SqliteConnection> other;
+  const std::vector<Case> cases = {
+      {"a text while the second read runs", nullptr,
+       [&] {
+         return std::optional(boost::asio::co_spawn(loop.context(), controller->receiveText(text4, fromPeer),
+                                                    boost::asio::use_future));
+       },
+       std::vector<std::int64_t>{4, 3, 2, 1}},
+      {"a discovery while the second read runs", nullptr,
+       [&] {
+         onLoop([](ChatController& c) { c.addDevice({device("peer", "10.0.0.9")}, false); });
+         return std::optional<std::future<bool>>();
+       },
+       std::vector<std::int64_t>{3, 2, 1}},
+      {"two texts before the second read, which tell the device by its address only",
+       [&] {
+         ASSERT_TRUE(receive(text4));
+         ASSERT_TRUE(receive(received("peer", 5).toJson()));
+       },
+       nullptr, std::vector<std::int64_t>{5, 4, 3, 2, 1}},
+      {"a text deleted before the second read",
+       [&] {
+         ASSERT_TRUE(receive(text4));
+         onLoop([](ChatController& c) { c.deleteMsgInfo("peer", 4); });
+       },
+       nullptr, std::vector<std::int64_t>{3, 2, 1}},
+      {"the chat deleted while the second read runs", nullptr,
+       [&] {
+         onLoop([](ChatController& c) { c.deleteChat("peer"); });
+         return std::optional<std::future<bool>>();
+       },
+       std::nullopt},
+      {"a text refused while the store was held, sent again once it is free",
+       [&] {
+         EXPECT_THROW(receive(text4), SqliteError);
+         other->exec("COMMIT");
+         ASSERT_TRUE(receive(text4));
+       },
+       nullptr, std::vector<std::int64_t>{4, 3, 2, 1}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir / std::to_string(&c - cases.data()) / ChatDatabase::fileName;
+    const auto openOn = [&] {
+      loop.callSync([&] {
+        controller = std::make_unique<ChatController>(loop.context().get_executor(),
+                                                      std::make_shared<ChatStoreWorker>(file), "me", clock);
+      });
+    };
+    openOn();
+    runOn(loop, controller->getChatList());
+    onLoop([](ChatController& ctl) { ctl.addDevice({device("peer", "10.0.0.9"), device("other")}, false); });
+    for (std::int64_t id : {1, 2, 3}) {
+      ASSERT_TRUE(runOn(loop, controller->receiveText(received("peer", id).toJson(),
+                                                      {.ip = "10.0.0.9", .fingerprint = "fp"})));
+    }
+    runOn(loop, controller->flush());
+    loop.callSync([&] { controller.reset(); });
+
+    openOn();
+    other.emplace(file);
+    other->exec("BEGIN EXCLUSIVE");
+    runOn(loop, controller->getChatList());  // waits out SQLite's own busy time-out
+    ASSERT_TRUE(state()->chats.empty());
+    if (!c.heldBefore) other->exec("COMMIT");
+    if (c.before) c.before();
+    // The second read, held until what happens while it runs has happened.
+    other->exec("BEGIN EXCLUSIVE");
+    clock.advance(std::chrono::seconds(1));
+    loop.callSync([] {});
+    auto answer = c.during ? c.during() : std::nullopt;
+    other->exec("COMMIT");
+    for (int drain = 0; drain < 200 && !state()->find("other"); ++drain) runOn(loop, controller->flush());
+    if (answer) EXPECT_TRUE(answer->get());
+    runOn(loop, controller->flush());
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE("pass " + std::to_string(pass));
+      ASSERT_TRUE(state()->find("other"));
+      const auto* peer = state()->find("peer");
+      if (!c.texts) {
+        EXPECT_FALSE(peer);
+      } else {
+        ASSERT_TRUE(peer);
+        std::vector<std::int64_t> ids;
+        for (const auto& m : peer->msgLists) ids.push_back(m.id);
+        EXPECT_EQ(ids, *c.texts);
+        // The device as stored: a text tells only its address.
+        EXPECT_EQ(peer->fingerprint, "fp");
+        EXPECT_EQ(peer->version, "2.1");
+      }
+      runOn(loop, controller->flush());
+      loop.callSync([&] { controller.reset(); });
+      openOn();
+      runOn(loop, controller->getChatList());
+    }
+    loop.callSync([&] { controller.reset(); });
+  }
+}
+
 }  // namespace
 }  // namespace kestrow

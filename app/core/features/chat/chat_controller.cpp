@@ -58,32 +58,42 @@ ChatController::ChatController(boost::asio::any_io_executor executor, std::share
       _store(std::move(store)),
       _ownUuid(std::move(ownUuid)),
       _clock(clock),
-      _loadedSignal(_executor, boost::asio::steady_timer::time_point::max()) {}
+      _readEnded(_executor, boost::asio::steady_timer::time_point::max()) {}
 
 ChatController::~ChatController() = default;
 
 boost::asio::awaitable<void> ChatController::getChatList() {
   const auto alive = aliveFlag();
-  std::vector<ChatModel> stored;
-  bool read = true;
+  auto read = readStore();
+  const bool stored = co_await std::move(read);
+  if (!*alive) co_return;
+  if (!stored) boost::asio::co_spawn(_executor, loadAgain(), boost::asio::detached);
+}
+
+boost::asio::awaitable<bool> ChatController::readStore() {
+  const auto alive = aliveFlag();
+  _reading = true;
+  _readEnded.expires_at(boost::asio::steady_timer::time_point::max());
+  std::string failure;
   try {
     auto load = _store->load();
     auto loaded = co_await std::move(load);
-    stored = std::move(loaded.chats);
+    if (!*alive) co_return false;
+    takeStored(std::move(loaded.chats));
   } catch (const std::exception& e) {
-    if (!*alive) co_return;
-    chatControllerLogger().severe("The stored chats cannot be read", e.what());
-    read = false;
+    failure = e.what();
   }
-  if (!*alive) co_return;
-  _loaded = true;
-  takeStored(std::move(stored));
-  update([](ChatListState& s) { s.loaded = true; });
-  _loadedSignal.cancel();
-  if (!read) {
-    _reloading = true;
-    boost::asio::co_spawn(_executor, loadAgain(), boost::asio::detached);
+  if (!*alive) co_return false;
+  _reading = false;
+  if (!_loaded) {
+    _loaded = true;
+    update([](ChatListState& s) { s.loaded = true; });
+    if (!failure.empty()) chatControllerLogger().severe("The stored chats cannot be read", failure);
   }
+  _readEnded.cancel();
+  if (failure.empty()) co_return true;
+  _lastReadFailure = std::move(failure);
+  co_return false;
 }
 
 // A store that is only busy or out of reach for a while: what it holds shows once it can be read.
@@ -92,50 +102,52 @@ boost::asio::awaitable<void> ChatController::loadAgain() {
   constexpr std::chrono::milliseconds longest = std::chrono::minutes(1);
   // A store that stays out of reach is tried each minute for as long as the program runs: a failure
   // is written when it differs from the last one written, not once a minute.
-  std::string told;
+  std::string told = _lastReadFailure;
   for (std::chrono::milliseconds pause = std::chrono::seconds(1);; pause = std::min(pause * 2, longest)) {
     auto sleep = sleepFor(_clock, pause);
     co_await std::move(sleep);
     if (!*alive) co_return;
-    std::string failure;
-    try {
-      const auto store = _store;
-      auto load = store->load();
-      auto loaded = co_await std::move(load);
-      if (!*alive) co_return;
-      takeStored(std::move(loaded.chats));
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
+    auto read = readStore();
+    const bool stored = co_await std::move(read);
     if (!*alive) co_return;
-    if (failure.empty()) {
+    if (stored) {
       chatControllerLogger().info("The stored chats could be read at last");
-      _reloading = false;
-      _deletedWhileReloading.clear();
       co_return;
     }
-    if (failure != told) chatControllerLogger().warning("The stored chats still cannot be read", failure);
-    told = std::move(failure);
+    if (_lastReadFailure != told) {
+      chatControllerLogger().warning("The stored chats still cannot be read", _lastReadFailure);
+    }
+    told = _lastReadFailure;
   }
 }
 
+// The stored chats with what changed while they were not read: the chats and messages deleted
+// meanwhile left out, and each chat held in memory merged into its stored one (its messages in front,
+// the peer as it tells it). Every write from here on is made against what the store holds: what the
+// read answered, which holds every write made before it, since nothing is written while it runs.
 void ChatController::takeStored(std::vector<ChatModel> stored) {
-  Chats chats;
-  // Changes made before the store answered (a device discovered during start-up, or everything since
-  // a first read that failed) are merged into the stored chats. The merged chat is written as an
-  // append when the stored one only gained messages.
-  for (const auto& chat : state()->chats) chats.push_back(chat);
+  Chats chats = state()->chats;
   for (auto& chat : stored) {
-    if (chat.uuid == _ownUuid || _deletedWhileReloading.contains(chat.uuid)) continue;
+    if (chat.uuid == _ownUuid || _deletedUnread.contains(chat.uuid)) continue;
     auto held = std::make_shared<const ChatModel>(std::move(chat));
     _written[held->uuid] = held;
+    auto current = held;
+    if (const auto deleted = _deletedMessagesUnread.find(held->uuid);
+        deleted != _deletedMessagesUnread.end()) {
+      auto kept = *held;
+      kept.msgLists.eraseIf([&](const MsgInfo& m) { return deleted->second.contains(m.id); });
+      current = std::make_shared<const ChatModel>(std::move(kept));
+    }
     auto early = findIn(chats, held->uuid);
     if (early == chats.end()) {
-      chats.push_back(std::move(held));
+      chats.push_back(std::move(current));
     } else {
-      *early = std::make_shared<const ChatModel>(ChatModel::mergeStored(*held, **early));
+      *early = std::make_shared<const ChatModel>(ChatModel::mergeStored(*current, **early));
     }
   }
+  _storeRead = true;
+  _deletedUnread.clear();
+  _deletedMessagesUnread.clear();
   commit(std::move(chats));
 }
 
@@ -192,36 +204,69 @@ void ChatController::addMsgInfo(MsgInfo message, const Device* author) {
 }
 
 std::shared_ptr<FileIoPool::Job> ChatController::insertReceived(MsgInfo message, const Device* author,
-                                                                bool callerWaits) {
+                                                                bool callerWaits, bool* made) {
   if (message.uuid.empty() || message.uuid == _ownUuid) return nullptr;
   // A text into the chat the person has open is read as it arrives: stored read at once rather than
   // stored and then marked read in a second write.
   if (!_openChat.empty() && message.uuid == _openChat) message.isRead = 1;
   Chats chats = state()->chats;
   auto existing = findIn(chats, message.uuid);
+  if (made) *made = existing == chats.end();
+  // Before the stored chats are read, the message is appended alone: the chat in memory may hold
+  // messages that are not to be stored (yet), and the stored row what memory does not.
+  ChatModel alone;
   if (existing == chats.end()) {
     auto chat = chatForAuthor(message, author, _clock.nowMillis());
     chat.msgLists.pushFront(std::move(message));
+    alone = chat;
     chats.push_back(std::make_shared<const ChatModel>(std::move(chat)));
   } else {
     auto chat = **existing;
-    chat.msgLists.pushFront(std::move(message));
+    chat.msgLists.pushFront(message);
     chat.isOnline = 1;
     chat.scanTime = 0;
     chat.modifyTime = _clock.nowMillis();
+    alone = chat;
+    alone.msgLists = MsgList{std::move(message)};
     *existing = std::make_shared<const ChatModel>(std::move(chat));
   }
   resetScanTimes(chats);
-  return commit(std::move(chats), callerWaits);
+  auto job = commit(std::move(chats), callerWaits);
+  if (_storeRead || !callerWaits) return job;
+  std::vector<ChatWrite> writes = {{std::make_shared<const ChatModel>(std::move(alone)), 1}};
+  return _store->write(_executor, std::move(writes));
+}
+
+void ChatController::dropReceived(const MsgInfo& message, bool made) {
+  Chats chats = state()->chats;
+  auto existing = findIn(chats, message.uuid);
+  if (existing == chats.end()) return;
+  auto chat = **existing;
+  bool dropped = false;
+  if (!chat.msgLists.eraseIf([&](const MsgInfo& m) { return !dropped && m == message && (dropped = true); }))
+    return;
+  if (made && chat.msgLists.empty()) {
+    // A chat that only this message made: it goes with it (in the store too, where a later write of the
+    // chat may have put it).
+    if (_storeRead) {
+      deleteChat(message.uuid);
+      return;
+    }
+    chats.erase(existing);
+  } else {
+    *existing = std::make_shared<const ChatModel>(std::move(chat));
+  }
+  commit(std::move(chats));
 }
 
 boost::asio::awaitable<bool> ChatController::receiveText(Json body, ChatTextOrigin origin) {
   MsgInfo message = MsgInfo::fromJson(body);
-  // A text is only answered once stored, and it is stored into the chat as read from the store.
+  // A text is only answered once stored, and it is stored into the chat as read from the store, or
+  // appended to what the store holds while it cannot be read; never while a read runs.
   const auto alive = aliveFlag();
-  while (!_loaded) {
+  while (!_loaded || _reading) {
     boost::system::error_code ignored;
-    co_await _loadedSignal.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
+    co_await _readEnded.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));
     if (!*alive) co_return false;
   }
   std::vector<Device> known = origin.nearby;
@@ -245,12 +290,17 @@ boost::asio::awaitable<bool> ChatController::receiveText(Json body, ChatTextOrig
   message.isRead = 0;
   message.msgType = MsgInfo::text;
   message.fileName.clear();
-  const auto written = insertReceived(std::move(message), &device, true);
+  const MsgInfo kept = message;
+  bool made = false;
+  const auto written = insertReceived(std::move(message), &device, true, &made);
   if (!written) co_return true;
   try {
     co_await written->wait();
   } catch (const std::exception& e) {
-    if (*alive) writeFailed(e);
+    if (*alive) {
+      writeFailed(e);
+      dropReceived(kept, made);
+    }
     throw;
   }
   co_return true;
@@ -324,7 +374,10 @@ void ChatController::deleteChat(const std::string& uuid) {
   auto existing = findIn(chats, uuid);
   if (existing != chats.end()) chats.erase(existing);
   _written.erase(uuid);
-  if (_reloading) _deletedWhileReloading.insert(uuid);
+  if (!_storeRead) {
+    _deletedUnread.insert(uuid);
+    _deletedMessagesUnread.erase(uuid);
+  }
   commit(std::move(chats));
   boost::asio::co_spawn(_executor, watch(_store->remove(_executor, uuid), "Deleting a chat"),
                         boost::asio::detached);
@@ -336,6 +389,7 @@ void ChatController::deleteMsgInfo(const std::string& uuid, std::int64_t id) {
   if (existing == chats.end() || (*existing)->msgLists.empty()) return;
   auto chat = **existing;
   if (!chat.msgLists.eraseIf([id](const MsgInfo& m) { return m.id == id; })) return;
+  if (!_storeRead) _deletedMessagesUnread[uuid].insert(id);
   *existing = std::make_shared<const ChatModel>(std::move(chat));
   commit(std::move(chats));
 }
@@ -359,7 +413,7 @@ std::shared_ptr<FileIoPool::Job> ChatController::commit(Chats chats, bool caller
   std::vector<ChatWrite> writes;
   for (const auto& chat : chats) {
     // Until the stored chats are read, what memory holds of a chat may be only part of it.
-    if (!_loaded) break;
+    if (!_storeRead) break;
     auto& written = _written[chat->uuid];
     if (written == chat) continue;
     std::optional<std::size_t> added;

@@ -30,11 +30,15 @@ class ChatController : public Notifier<ChatListState> {
   ~ChatController() override;
 
   // Reads the stored chats (getChatList). A store that cannot be read leaves the list empty for now:
-  // it is read again after a pause, 1 s doubling up to a minute, and its chats are merged in then (the
-  // store itself keeps a chat's stored messages when it is written before). The controller may go
-  // while it waits: it then ends without touching it. Changes made before the stored chats are read
-  // are held in memory only and merged into the stored chats once read, so that a chat known only in
-  // part never replaces its stored row.
+  // it is read again after a pause, 1 s doubling up to a minute, and its chats are merged in then. The
+  // controller may go while it waits: it then ends without touching it.
+  // Until the stored chats are read, what memory holds of a chat may be only part of it, so nothing is
+  // written over what is stored: changes are held in memory and merged into the stored chats once
+  // read, the messages and chats deleted meanwhile left out of them. Only what must be stored at once
+  // is: a received text is appended alone (the row keeps what it holds), and a deleted chat is deleted
+  // (the store keeps what it cannot read of it). Nothing at all is written while a read runs: a text
+  // arriving then waits for it, so that every write lands either in what the read answers or after
+  // the stored chats are merged.
   boost::asio::awaitable<void> getChatList();
   // Resolves once every write given so far has reached the store.
   boost::asio::awaitable<void> flush();
@@ -49,10 +53,12 @@ class ChatController : public Notifier<ChatListState> {
   // from `author` when it is known, else from the message's own fields.
   void addMsgInfo(MsgInfo message, const Device* author = nullptr);
   // A text from the "send-message" route (a checked MsgInfo object), written into the chat of the
-  // device it came from (ChatAuthor), once the stored chats are read. Resolves once the store holds it: true
-  // then, false when the author is refused; throws DecodeError for a body that is not a message, and what the
-  // store threw when it could not be stored. The cost is the same whatever the chat's length: the message is
-  // added to the shared list and appended to the store.
+  // device it came from (ChatAuthor), once the stored chats are read (or could not be) and while no read
+  // runs. Resolves once the store holds it: true then, false when the author is refused; throws
+  // DecodeError for a body that is not a message, and what the store threw when it could not be stored,
+  // the text then gone from the chat again (the sender is told it was not kept, and may send it again).
+  // The cost is the same whatever the chat's length: the message is added to the shared list and
+  // appended to the store.
   boost::asio::awaitable<bool> receiveText(nlohmann::ordered_json body, ChatTextOrigin origin);
   // The chat the person has open and on screen, none when empty: a text arriving into it is stored read.
   void setOpenChat(std::string uuid);
@@ -79,7 +85,14 @@ class ChatController : public Notifier<ChatListState> {
   using Chats = std::vector<std::shared_ptr<const ChatModel>>;
   // `callerWaits`: the caller awaits the write itself (and reports a failure through writeFailed).
   std::shared_ptr<FileIoPool::Job> commit(Chats chats, bool callerWaits = false);
-  std::shared_ptr<FileIoPool::Job> insertReceived(MsgInfo message, const Device* author, bool callerWaits);
+  // Adds a received message to its chat (making the chat when there is none; `made` tells so) and
+  // answers its write: the chat's write, or before the stored chats are read the message's append alone.
+  std::shared_ptr<FileIoPool::Job> insertReceived(MsgInfo message, const Device* author, bool callerWaits,
+                                                  bool* made = nullptr);
+  // Takes back a received message whose write failed: it is not kept, in memory or in the store.
+  void dropReceived(const MsgInfo& message, bool made);
+  // Reads the store; false when it cannot be read. Texts wait while it runs.
+  boost::asio::awaitable<bool> readStore();
   boost::asio::awaitable<void> watchWrite(std::shared_ptr<FileIoPool::Job> job);
   // Merges the chats read from the store into the list.
   void takeStored(std::vector<ChatModel> stored);
@@ -95,14 +108,21 @@ class ChatController : public Notifier<ChatListState> {
   // The object last handed to the store per chat: only chats whose object changed are written.
   std::map<std::string, std::shared_ptr<const ChatModel>> _written;
   std::string _openChat;
-  // Set once the stored chats are read, or could not be: no chat is written before.
+  // Set once the first read of the stored chats has ended, read or not.
   bool _loaded = false;
-  // While the store is read again after its first read failed: the chats deleted meanwhile, which a
-  // read that began before the deletion still holds.
-  bool _reloading = false;
-  std::set<std::string, std::less<>> _deletedWhileReloading;
-  // Never fires: cancelled once the stored chats are read, to wake the texts waiting for them.
-  boost::asio::steady_timer _loadedSignal;
+  // Set once the stored chats are read and merged: no chat is written whole before.
+  bool _storeRead = false;
+  // While a read of the store runs.
+  bool _reading = false;
+  // Until the stored chats are read: the chats deleted meanwhile (which a read that began before the
+  // deletion still holds), and the messages deleted from chats, by chat and id (which the stored chats
+  // still hold).
+  std::set<std::string, std::less<>> _deletedUnread;
+  std::map<std::string, std::set<std::int64_t>, std::less<>> _deletedMessagesUnread;
+  // Never fires: cancelled whenever a read ends, to wake the texts waiting for it.
+  boost::asio::steady_timer _readEnded;
+  // Why the last read failed.
+  std::string _lastReadFailure;
 };
 
 }  // namespace kestrow
