@@ -350,6 +350,9 @@ TEST_F(TwoDevices, a_device_refused_after_typing_the_code_is_sent_nothing_and_th
   bob->click("receiveButton");
   EXPECT_TRUE(bob->waitFor("codeError", "The other device refused the pairing.")) << bob->shownNames();
   bob->shot("told-refused");
+  // A screen reader reads the red line as well.
+  bob->settle();
+  EXPECT_EQ(bob->readerFaults({"The other device refused the pairing."}), std::vector<std::string>{});
   EXPECT_FALSE(alice->shows("confirmPairingButton")) << "a refused device is not asked about again";
   EXPECT_TRUE(alice->shows("codeText"));
 }
