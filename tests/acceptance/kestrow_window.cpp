@@ -429,6 +429,11 @@ std::vector<std::string> KestrowWindow::readerFaults(const std::vector<std::stri
   return out;
 }
 
+void KestrowWindow::pressForReader(const std::string& path) {
+  settle();
+  request({{"op", "press"}, {"name", path}});
+}
+
 std::string KestrowWindow::focused() {
   return request({{"op", "focused"}}).value("name", std::string());
 }

@@ -130,6 +130,9 @@ class KestrowWindow {
   // `controlTexts` (control -> text) the control itself does not read with its name.
   std::vector<std::string> readerFaults(const std::vector<std::string>& texts = {},
                                         const std::map<std::string, std::string>& controlTexts = {});
+  // Presses the control as a screen reader does, through its accessible interface's Press action, once
+  // the pages stand still; fails the test when it does not offer one.
+  void pressForReader(const std::string& path);
   // The name of the control the keyboard's focus is on (or of the nearest named item it lies in).
   std::string focused();
   // The names of the named items the keyboard's focus lies in, outermost first, joined by "/"

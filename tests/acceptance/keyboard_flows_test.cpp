@@ -1,9 +1,10 @@
 // The program from the keyboard and with a screen reader: every page the rail leads to, and their
 // dialogs, are used without a mouse. Tab reaches every control a mouse can press, shows it in the
-// window when it gets there with its focus mark shown, Enter and Space press it, and each control and
-// dialog has a name and a press action, and what is read carries no markup.
+// window when it gets there with its focus mark shown, Enter and Space press it, and so does a screen
+// reader's Press; each control and dialog has a name, and what is read carries no markup.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ struct Screen {
   bool once = false;
   // A control whose text a screen reader must be able to read there.
   const char* reads = nullptr;
+  // How a screen opened once is opened: the Return key, or a screen reader's Press.
+  const char* onceBy = "Return";
 };
 
 // The screen as a screen reader reads it, through the accessible interfaces Qt hands the desktop:
@@ -203,7 +206,8 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
        false,
        true},
       {"send tab with nothing selected", {{"railItem1"}}, "pickerTile0"},
-      // A transfer empties the selection: it comes last of the send tab's screens.
+      // A transfer empties the selection: it comes last of the send tab's screens. Its steps are a
+      // screen reader's: Bob accepts with the Press of his reader.
       {"a file sent",
        {{"railItem1"},
         {"pickerTile2"},
@@ -213,7 +217,9 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
         {"acceptButton", nullptr, true}},
        "fileRow0",
        false,
-       true},
+       true,
+       nullptr,
+       "Press"},
       {"a file received", {}, "fileRow0", true},
       {"settings", {{"settingsButton"}}, "settingsList"},
       {"language page", {{"settingsButton"}, {"languageRow"}}, "languageList"},
@@ -226,15 +232,23 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
        {{"settingsButton"}, {"loginButton"}, {"otherLoginLink"}, {"wechatButton"}},
        "confirmButton"},
   };
+  // Opened by a screen reader's Press on each control on the way as well: plain buttons (Help, More and
+  // its QR Code, Share via link and a link's QR Code), and the back arrow of the pages they open.
+  const std::set<std::string> pressedByReader = {"password code to receive", "help to find a device",
+                                                 "QR code to send", "a share link's QR code"};
   // Each screen is opened from the home page by the keyboard alone, with Enter, with Space and with
-  // the keypad's Enter pressing each control on the way; one that cannot be opened is a failure, and
-  // the next ones are still looked at.
-  const auto open = [&](const Screen& screen, const char* press) {
+  // the keypad's Enter pressing each control on the way, and some by a screen reader's Press; one that
+  // cannot be opened is a failure, and the next ones are still looked at.
+  const auto open = [&](const Screen& screen, const std::string& press) {
     for (const auto& step : screen.steps) {
       auto& window = step.bobs ? *bob : *alice;
       if (!window.waitFor(step.control)) {
         ADD_FAILURE() << step.control << " is not shown:" << window.shownNames();
         return false;
+      }
+      if (press == "Press" && !step.key) {
+        window.pressForReader(step.control);
+        continue;
       }
       if (!window.tabTo(step.control)) {
         ADD_FAILURE() << "Tab never reaches " << step.control << ", it stops at " << window.focusPath();
@@ -248,19 +262,28 @@ TEST_F(KeyboardFlows, tab_reaches_shows_and_names_every_control_of_every_page_an
     return false;
   };
   for (const auto& screen : screens) {
-    for (const std::string press : {"Return", "Space", "Enter"}) {
+    auto presses = screen.once ? std::vector<std::string>{screen.onceBy}
+                               : std::vector<std::string>{"Return", "Space", "Enter"};
+    if (!screen.once && pressedByReader.contains(screen.name)) presses.push_back("Press");
+    for (const auto& press : presses) {
       SCOPED_TRACE(std::string(screen.name) + ", opened with " + press);
       ASSERT_NO_FATAL_FAILURE(goHome(*alice));
-      if (!open(screen, press.c_str())) break;
+      if (!open(screen, press)) break;
+      auto& shown = screen.bobs ? *bob : *alice;
       // Looked at once: the screen is the same whichever key opened it.
-      if (press != "Return") continue;
-      auto& window = screen.bobs ? *bob : *alice;
-      window.shot(screen.name);
-      EXPECT_EQ(window.keyboardFaults(), std::vector<std::string>{});
-      readsAsShown(window, screen);
-      // Its text buttons are the application's, not the style's grey capitals beside them.
-      EXPECT_EQ(window.plainButtons(), std::vector<std::string>{});
-      if (screen.once) break;
+      if (press == presses.front()) {
+        shown.shot(screen.name);
+        EXPECT_EQ(shown.keyboardFaults(), std::vector<std::string>{});
+        readsAsShown(shown, screen);
+        // Its text buttons are the application's, not the style's grey capitals beside them.
+        EXPECT_EQ(shown.plainButtons(), std::vector<std::string>{});
+      }
+      // A page's back arrow pressed by the reader leaves it (a dialog's page stays under it).
+      if (press == "Press" && !screen.bobs && shown.shows("backButton") && !shown.focusInPopup()) {
+        shown.pressForReader("backButton");
+        EXPECT_TRUE(shown.waitUntil([&] { return !shown.shows(screen.shows); }, 5s))
+            << "the reader's Press on the back arrow left nothing:" << shown.shownNames();
+      }
     }
   }
 

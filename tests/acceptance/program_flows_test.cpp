@@ -231,6 +231,32 @@ TEST_F(TwoDevices, every_control_on_the_main_screens_has_a_name_a_screen_reader_
   ASSERT_TRUE(alice->waitFor("settingsList")) << alice->shownNames();
   EXPECT_EQ(alice->unnamedControls(), std::vector<std::string>{}) << "settings";
   alice->shot("settings");
+
+  // With the server stopped, each QR code lies under the words that it is offline: a screen reader
+  // reads them too, on the send tab's page and in the chat tab's dialog.
+  alice->reveal("settingsList", "stopButton");
+  alice->click("stopButton");
+  ASSERT_TRUE(alice->waitFor("serverHeading", "Server (Offline)")) << alice->text("serverHeading");
+  alice->click("backButton");
+  ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("settingsList"); })) << alice->shownNames();
+  openRail(*alice, Rail::send);
+  ASSERT_TRUE(alice->waitFor("moreButton")) << alice->shownNames();
+  alice->click("moreButton");
+  ASSERT_TRUE(alice->waitFor("qrCodeItem")) << alice->shownNames();
+  alice->click("qrCodeItem");
+  ASSERT_TRUE(alice->waitFor("offlineCover")) << alice->shownNames();
+  alice->settle();
+  EXPECT_EQ(alice->readerFaults({"The device is offline"}), std::vector<std::string>{});
+  alice->shot("qr-code-offline");
+  alice->click("backButton");
+  ASSERT_TRUE(alice->waitUntil([&] { return !alice->shows("offlineCover"); })) << alice->shownNames();
+  openRail(*alice, Rail::chat);
+  ASSERT_TRUE(alice->waitFor("codeButton")) << alice->shownNames();
+  alice->click("codeButton");
+  ASSERT_TRUE(alice->waitFor("offlineCover")) << alice->shownNames();
+  alice->settle();
+  EXPECT_EQ(alice->readerFaults({"The device is offline"}), std::vector<std::string>{});
+  alice->shot("code-dialog-offline");
 }
 
 // True when every digit of `text` stands inside an isolated run (U+2066/U+2068 .. U+2069), which keeps
@@ -351,6 +377,8 @@ TEST_F(TwoDevices, arabic_pages_show_their_english_lines_in_reading_order_with_l
     const auto line = window->ink("helpLine"), tile = window->find("deviceTile0");
     EXPECT_NEAR(line.x + line.width, tile.x + tile.width, 3.0)
         << "the line ends at x " << line.x + line.width << ", the tile at " << tile.x + tile.width;
+    // A screen reader reads its link without the marks that lay the line out, where the line shows it.
+    EXPECT_EQ(window->readerFaults(), std::vector<std::string>{});
     window->shot("send tab help");
   }
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/png_picture.h"
 #include "two_devices.h"
@@ -226,6 +228,61 @@ TEST_P(SenderCancel, a_sender_cancelling_a_large_transfer_stops_both_sides_and_l
 }
 INSTANTIATE_TEST_SUITE_P(AcceptedOrQuickSaved, SenderCancel, ::testing::Bool());
 
+// The error dialog of a failed file, opened from its row: its text, once a person has selected it all
+// and copied it. It reads as one of `words` (the texts of a connection lost, in the language shown)
+// and says nothing of the program's sources: no file, line or function.
+void readsTheCutInWords(KestrowWindow& window, const std::vector<std::string>& words) {
+  ASSERT_TRUE(window.waitFor("fileRow0/errorButton")) << window.shownNames();
+  window.click("fileRow0/errorButton");
+  ASSERT_TRUE(window.waitFor("errorDialog/errorText")) << window.shownNames();
+  const auto shown = window.text("errorDialog/errorText");
+  EXPECT_NE(std::find(words.begin(), words.end(), shown), words.end()) << shown;
+  for (const std::string source : {"[", ".hpp", ".cpp", "function", "boost::"})
+    EXPECT_EQ(shown.find(source), std::string::npos) << shown;
+  window.click("errorDialog/errorText");
+  window.key("Ctrl+A");
+  window.key("Ctrl+C");
+  EXPECT_EQ(window.clipboard(), shown);
+  window.shot("error-dialog");
+  window.click("errorDialog/closeButton");
+  EXPECT_TRUE(window.waitUntil([&] { return !window.shows("errorDialog"); })) << window.shownNames();
+}
+
+// A large transfer cut mid-way by a device that is gone (its program killed, as a crash or a power cut
+// does): the other side's failed file says why in its error dialog, in the words of its language, and
+// the words can be copied. Bob, in English, reads it when Alice's program goes while he receives;
+// Alice, started again in Chinese, when Bob's goes while she sends.
+TEST_F(TwoDevices, a_transfer_cut_by_a_device_gone_mid_way_says_why_in_the_other_ones_language) {
+  const auto large = outbox / "large.iso";
+  writeFile(large, "");
+  fs::resize_file(large, 4ull << 30);
+  start({large.string()}, {{"kestrow.ls_quick_save", true}});
+  sendToBob();
+  ASSERT_TRUE(alice->waitUntil([&] {
+    const auto size = alice->find("sizeLine");
+    return size.visible && size.text.rfind("Size: 0 B", 0) != 0;
+  })) << alice->shownNames();
+  ::kill(alice->pid(), SIGKILL);
+  readsTheCutInWords(*bob, {"The connection was closed, please try again",
+                            "Connection error, please check if the other party is online"});
+
+  alice.reset();
+  alice =
+      std::make_unique<KestrowWindow>(KestrowWindow::Options{.name = "Alice",
+                                                             .netns = cable->a,
+                                                             .preferences = {{"kestrow.ls_locale", "zh-CN"}},
+                                                             .arguments = {large.string()}});
+  alice->start();
+  sendToBob();
+  // Bytes on their way: the size sent is no longer "0 B/4.0 GB".
+  ASSERT_TRUE(alice->waitUntil([&] {
+    const auto size = alice->find("sizeLine");
+    return size.visible && size.text.find("0 B/") == std::string::npos;
+  })) << alice->shownNames();
+  ::kill(bob->pid(), SIGKILL);
+  readsTheCutInWords(*alice, {"连接被关闭，请重试", "连接失败，请确认对方是否在线"});
+}
+
 TEST_F(TwoDevices, a_folder_accepted_by_the_receiver_arrives_file_by_file_under_its_own_names) {
   // A harbour at dusk, and a sunset copied in another program: pictures no type icon looks like.
   const auto harbour = testing::pngPicture(120, 80, [](int x, int y) -> std::uint32_t {
@@ -343,6 +400,9 @@ TEST_F(TwoDevices, a_device_refused_after_typing_the_code_is_sent_nothing_and_th
   bob->click("receiveButton");
   EXPECT_TRUE(bob->waitFor("codeError", "The other device refused the pairing.")) << bob->shownNames();
   bob->shot("told-refused");
+  // A screen reader reads the red line as well.
+  bob->settle();
+  EXPECT_EQ(bob->readerFaults({"The other device refused the pairing."}), std::vector<std::string>{});
   EXPECT_FALSE(alice->shows("confirmPairingButton")) << "a refused device is not asked about again";
   EXPECT_TRUE(alice->shows("codeText"));
 }

@@ -4,6 +4,7 @@
 #include <boost/asio/detached.hpp>
 #include <stdexcept>
 
+#include "core/net/http/readable_error.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -143,7 +144,7 @@ void AppFeatures::homeShown() {
       throw std::runtime_error("The server could not be started");
   } catch (const std::exception& e) {
     Logger::named("Server").warning("Starting the server failed", e.what());
-    _deps.ui.showToast(e.what());
+    _deps.ui.showToast(ReadableError::of(e));
   }
   _discovery.startMulticastListener();
   _maker.homeShown();

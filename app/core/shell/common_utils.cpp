@@ -110,10 +110,15 @@ bool CommonUtils::isNetConnected() {
 
 std::string CommonUtils::getErrorMsg(std::string_view error, const TextSource& texts) {
   LogUtil::log(std::string("Error Dialog error info:") + std::string(error));
+  const auto key = errorMsgKey(error);
+  return key ? texts(*key) : std::string(error);
+}
+
+std::optional<std::string_view> CommonUtils::errorMsgKey(std::string_view error) {
   for (const auto& [pattern, key] : kErrorRows) {
-    if (error.find(pattern) != std::string_view::npos) return texts(key);
+    if (error.find(pattern) != std::string_view::npos) return key;
   }
-  return std::string(error);
+  return std::nullopt;
 }
 
 std::string CommonUtils::getRealPath(const std::string& path) {

@@ -34,7 +34,11 @@ class CommonUtils {
   static bool isNetConnected();
 
   // The user's text for a transport error text; the text unchanged when no known pattern occurs.
+  // Logs the text first: the error dialog calls it as it opens.
   static std::string getErrorMsg(std::string_view error, const TextSource& texts);
+  // The key of that text ("connection.refused"), none for a text shown unchanged; logs nothing, for a
+  // screen that shows an error as long as it lasts.
+  static std::optional<std::string_view> errorMsgKey(std::string_view error);
 
   // No permission is needed on the desktop.
   static bool checkPermission() { return true; }

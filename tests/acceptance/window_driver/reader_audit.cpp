@@ -183,6 +183,28 @@ QString describeItem(QQuickItem* item) {
   return out;
 }
 
+// Why a link inside a text (an interface of no object of its own, which a reader reaches as the
+// text's child and moves to on the screen) has no place there: none at all (Qt measures a link of a
+// right-to-left line from its end to its start, a rectangle of negative width), or one outside the
+// text that shows it. Empty for any other interface, and for a link in its text.
+QString misplacedLink(QAccessibleInterface* iface) {
+  if (iface->role() != QAccessible::Link || iface->object()) return {};
+  auto* text = iface->parent();
+  auto* textItem = text ? asItem(text->object()) : nullptr;
+  if (!textItem || !(textItem->inherits("QQuickText") || textItem->inherits("QQuickTextEdit"))) return {};
+  const auto rect = iface->rect();
+  if (rect.isEmpty()) return "it has no place on the screen";
+  // Its middle: a text drawn past its box (its last line's descent, a box made shorter than its line)
+  // draws its links there too.
+  const auto around = text->rect();
+  if (!around.adjusted(-1, -1, 1, 1).contains(rect.center()))
+    return "it is placed at " + QString::number(rect.x()) + "," + QString::number(rect.y()) + " " +
+           QString::number(rect.width()) + "x" + QString::number(rect.height()) + ", outside its text (" +
+           QString::number(around.x()) + "," + QString::number(around.y()) + " " +
+           QString::number(around.width()) + "x" + QString::number(around.height()) + ")";
+  return {};
+}
+
 // What a person reaches and must be able to call: a control that takes the focus or typed text, a
 // page, a dialog, a menu and its items, a layer of pages. Texts are named by what they show, and a
 // scroll bar by its role.
@@ -213,16 +235,32 @@ bool needsName(QAccessibleInterface* iface) {
   return item && item->activeFocusOnTab();
 }
 
-}  // namespace
-
-QJsonObject auditReader(QQuickWindow& window, const QStringList& texts,
-                        const QList<ControlText>& controlTexts) {
-  // The tree as Qt builds it while a reader runs (the program runs without one): as if one had come,
-  // as the desktop's bridge tells Qt. QAccessible::setActive alone only tells the controls, and they
-  // name themselves only while the platform says a reader is there.
+// The tree as Qt builds it while a reader runs (the program runs without one): as if one had come, as
+// the desktop's bridge tells Qt. QAccessible::setActive alone only tells the controls, and they name
+// themselves only while the platform says a reader is there.
+void readerComes() {
   if (auto* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
       platform && !platform->isActive())
     platform->setActive(true);
+}
+
+}  // namespace
+
+QJsonObject pressForReader(QQuickItem* item, const QString& path) {
+  const auto fail = [&](const QString& why) { return QJsonObject{{"ok", false}, {"error", path + why}}; };
+  if (!item) return fail(": no such control");
+  readerComes();
+  auto* iface = QAccessible::queryAccessibleInterface(item);
+  auto* actions = iface ? iface->actionInterface() : nullptr;
+  const auto press = QAccessibleActionInterface::pressAction();
+  if (!actions || !actions->actionNames().contains(press)) return fail(" offers no Press to screen readers");
+  actions->doAction(press);
+  return {{"ok", true}};
+}
+
+QJsonObject auditReader(QQuickWindow& window, const QStringList& texts,
+                        const QList<ControlText>& controlTexts) {
+  readerComes();
   auto* root = QAccessible::queryAccessibleInterface(&window);
   auto* overlay = overlayOf(window);
   const auto windowRect = root ? root->rect() : QRect();
@@ -231,6 +269,19 @@ QJsonObject auditReader(QQuickWindow& window, const QStringList& texts,
   // What the interface of each object read as shown says: its name and description.
   QHash<QObject*, QString> readBy;
   QSet<QAccessible::Id> seen;
+  // What a shown interface reads: kept for the texts it must read, and without direction marks.
+  const auto checkRead = [&](QAccessibleInterface* iface, const QString& who) {
+    const auto name = iface->text(QAccessible::Name), description = iface->text(QAccessible::Description);
+    read.push_back(name);
+    read.push_back(iface->text(QAccessible::Value));
+    read.push_back(description);
+    if (iface->object()) readBy.insert(iface->object(), name + "\n" + description);
+    if (needsName(iface) && !hasWords(name)) faults.push_back(who + ": no name");
+    if (name != withoutDirectionMarks(name))
+      faults.push_back(who + ": its name \"" + markedOut(name) + "\" carries direction marks");
+    if (description != withoutDirectionMarks(description))
+      faults.push_back(who + ": its description \"" + markedOut(description) + "\" carries direction marks");
+  };
   std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* iface, int depth) {
     if (!iface || !iface->isValid() || depth > 200) return;
     const auto id = QAccessible::uniqueId(iface);
@@ -244,22 +295,17 @@ QJsonObject auditReader(QQuickWindow& window, const QStringList& texts,
         faults.push_back(who + ": shown to readers, yet no item of the window holds it");
       } else if (const auto why = unseen(item, window, overlay); !why.isEmpty()) {
         faults.push_back(who + ": shown to readers, yet " + why);
+      } else if (const auto place = misplacedLink(iface); !place.isEmpty()) {
+        // Read, but with no place to show or to move to: what it reads is checked all the same.
+        faults.push_back(who + ": shown to readers, yet " + place);
+        checkRead(iface, who);
       } else if (iface->rect().isEmpty()) {
         // Nowhere on the screen: an interface that a web view's engine builds for a page it has not
         // laid out. Qt's own interfaces of an item without a size say they are invisible.
       } else if (!state.offscreen && !iface->rect().intersects(windowRect)) {
         faults.push_back(who + ": shown to readers, yet placed outside the window");
       } else {
-        const auto name = iface->text(QAccessible::Name), description = iface->text(QAccessible::Description);
-        read.push_back(name);
-        read.push_back(iface->text(QAccessible::Value));
-        read.push_back(description);
-        if (iface->object()) readBy.insert(iface->object(), name + "\n" + description);
-        if (needsName(iface) && !hasWords(name)) faults.push_back(who + ": no name");
-        if (name != withoutDirectionMarks(name)) faults.push_back(who + ": its name carries direction marks");
-        if (description != withoutDirectionMarks(description))
-          faults.push_back(who + ": its description \"" + markedOut(description) +
-                           "\" carries direction marks");
+        checkRead(iface, who);
       }
     }
     for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i), depth + 1);

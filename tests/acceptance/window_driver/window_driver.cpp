@@ -121,6 +121,12 @@ QJsonObject WindowDriver::handle(const QJsonObject& request) {
     }
     return auditReader(*_window, texts, controlTexts);
   }
+  if (op == "press") {
+    QObject* object = nullptr;
+    auto* item = findItem(name, &object);
+    if (item && !shown(object)) return failure(name + " is not shown");
+    return pressForReader(item, name);
+  }
   if (op == "idle") return {{"ok", true}, {"idle", idle()}};
   if (op == "clipboard") return {{"ok", true}, {"text", QGuiApplication::clipboard()->text()}};
   // What another program copies: the desktop's clipboard, which a person then pastes here.

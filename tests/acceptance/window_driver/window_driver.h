@@ -40,6 +40,7 @@ namespace kestrow {
 //   {"op":"reader","texts":["1234"],"controls":[{"name":"railItem2","text":"1 unread"}]} walks the
 //   accessibility tree a screen reader reads and lists what it is told wrongly there, or misses: a text
 //   shown, or one that a control's own name or description must read (reader_audit.h)
+//   {"op":"press","name":"shareLinkButton"} is a screen reader's Press on the control (reader_audit.h)
 //   {"op":"drawn","name":"shareLink"} -> {"text":...} the text as drawn, each line read left to right
 //   {"op":"ink","name":"pinRow/rowText"} -> {"x":...,"w":...} where in its box the control draws
 //   {"op":"clipboard"} reads the clipboard; {"op":"copy","text":"..."} fills it as another program would

@@ -6,7 +6,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/streambuf.hpp>
+#include <boost/beast/http/error.hpp>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -16,11 +18,13 @@
 #include "core/net/http/http_log_writer.h"
 #include "core/net/http/http_logs_service.h"
 #include "core/net/http/http_request.h"
+#include "core/net/http/readable_error.h"
 #include "core/net/http/security_service.h"
 #include "core/net/http/simple_server.h"
 #include "core/runtime/await.h"
 #include "core/runtime/keeping_log_sink.h"
 #include "core/runtime/logger.h"
+#include "core/shell/common_utils.h"
 #include "test_support.h"
 
 namespace kestrow {
@@ -217,6 +221,12 @@ TEST_F(HttpClientTest, unusable_addresses_and_answers_fail_with_their_kind) {
   auto client = createHttpClient(1s, std::nullopt);
   EXPECT_EQ(failureOf(*client, {.url = "http://127.0.0.1:" + std::to_string(freePort) + "/"}),
             HttpClientErrorKind::connectionError);
+  // Said in the words of the system, which the error dialog turns into its own, and no more.
+  try {
+    send(*client, {.url = "http://127.0.0.1:" + std::to_string(freePort) + "/"});
+  } catch (const HttpClientError& e) {
+    EXPECT_STREQ(e.what(), "Connection refused (errno = 111)");
+  }
   EXPECT_EQ(failureOf(*client, {.url = "ftp://127.0.0.1/"}), HttpClientErrorKind::badUrl);
   auto small = std::make_shared<HttpClient>(HttpClientOptions{.maxResponseBytes = 1024}, std::nullopt);
   EXPECT_EQ(failureOf(*small, {.url = url("/big")}), HttpClientErrorKind::badResponse);
@@ -240,6 +250,58 @@ TEST_F(HttpClientTest, unusable_trusted_roots_fail_the_https_requests_as_a_bad_c
   for (int attempt = 0; attempt < 2; ++attempt)
     EXPECT_EQ(failureOf(client, {.url = url("/api/Zephrin/v2/info")}), HttpClientErrorKind::badCertificate);
   EXPECT_EQ(handled->load(), before);
+}
+
+// A person is shown what went wrong, never where in the sources it was noticed: a Boost error's what()
+// names the file, line and function ("End of file [asio.misc:2 at .../reactive_socket_recv_op.hpp:
+// 129:5 in function '...']"). A transport error reads in words the error dialog knows.
+TEST(ReadableError, errors_read_without_source_locations_and_transport_errors_in_the_dialogs_words) {
+  static constexpr boost::source_location here = BOOST_CURRENT_LOCATION;
+  const auto located = [](boost::system::error_code code) {
+    return boost::system::error_code(code.value(), code.category(), &here);
+  };
+  const auto eof = located(asio::error::eof);
+  const auto reset = located(asio::error::connection_reset);
+  ASSERT_NE(boost::system::system_error(eof).what(), std::string("End of file")) << "no location to cut";
+  struct Case {
+    std::string name;
+    std::exception_ptr error;
+    std::string readable;
+    std::string shown;  // what the error dialog shows: a key of its texts, or the text itself
+  };
+  const auto error = [](auto e) { return std::make_exception_ptr(e); };
+  const std::vector<Case> cases = {
+      {"the peer closed mid-body", error(boost::system::system_error(eof)), "Connection closed (End of file)",
+       "connection.closed"},
+      {"with words before the code", error(boost::system::system_error(eof, "Sending the file failed")),
+       "Sending the file failed: Connection closed (End of file)", "connection.closed"},
+      {"the peer reset the connection", error(boost::system::system_error(reset)),
+       "Connection reset by peer (errno = 104)", "connection.error"},
+      {"a broken pipe", error(boost::system::system_error(located(asio::error::broken_pipe))),
+       "Connection closed (Broken pipe)", "connection.closed"},
+      {"an answer cut short", error(boost::system::system_error(boost::beast::http::error::end_of_stream)),
+       "Connection closed (end of stream)", "connection.closed"},
+      {"a TLS stream cut short", error(boost::system::system_error(asio::ssl::error::stream_truncated)),
+       "Connection closed (stream truncated)", "connection.closed"},
+      {"a located error inside a text",
+       error(
+           std::runtime_error("Cannot save a.bin: End of file [asio.misc:2 at /usr/include/boost/asio/detail/"
+                              "reactive_socket_recv_op.hpp:129:5 in function 'static void "
+                              "boost::asio::detail::op<int[2]>::do_complete(void*)'], stopped")),
+       "Cannot save a.bin: End of file, stopped", "Cannot save a.bin: End of file, stopped"},
+      {"a code without a location", error(std::runtime_error("Timed out [beast:1]")), "Timed out",
+       "Timed out"},
+      {"brackets that are no code", error(std::runtime_error("[403] Invalid token [see a:b]")),
+       "[403] Invalid token [see a:b]", "[403] Invalid token [see a:b]"},
+      {"no std::exception", std::make_exception_ptr(42), "Unknown error", "Unknown error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto readable = ReadableError::of(c.error);
+    EXPECT_EQ(readable, c.readable);
+    EXPECT_EQ(CommonUtils::getErrorMsg(readable, [](std::string_view key) { return std::string(key); }),
+              c.shown);
+  }
 }
 
 TEST(HttpLogWriter, credentials_never_reach_the_log) {

@@ -249,7 +249,8 @@ TEST_F(SimpleServerTest, handler_that_fails_or_forgets_to_answer_still_gets_a_50
 // A device that opens requests and drops them mid-body (reset, as a process killed mid-send does) made
 // one line each, "Handler of /register failed: Broken pipe", thousands in a few seconds, enough to
 // push every other line out of what the log keeps. They are told per address, the first of each in a
-// minute by name and ten in all, and counted, exactly, when the minute ends with nothing after it.
+// minute by name and ten in all, each naming its address as the chat's refusals do, and counted,
+// exactly, when the minute ends with nothing after it.
 TEST_F(SimpleServerTest, requests_dropped_mid_body_are_told_in_a_few_lines_and_counted_when_the_minute_ends) {
   struct Case {
     int addresses;
@@ -320,7 +321,7 @@ TEST_F(SimpleServerTest, requests_dropped_mid_body_are_told_in_a_few_lines_and_c
     }
     std::size_t named = 0;
     for (const auto& line : written()) {
-      EXPECT_EQ(line, "Handler of /register failed");
+      EXPECT_EQ(line, "Handler of /register from 127.0.2." + std::to_string(named + 1) + " failed");
       ++named;
     }
     EXPECT_EQ(named, c.named);

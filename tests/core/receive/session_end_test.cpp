@@ -2,6 +2,7 @@
 // log are told; and how guessing the receive PIN shows.
 #include <gtest/gtest.h>
 
+#include "core/shell/common_utils.h"
 #include "receive_session_fixture.h"
 
 namespace kestrow {
@@ -68,6 +69,16 @@ TEST_F(ReceiveSessionTest, a_quick_save_cut_off_by_its_sender_says_so_and_keeps_
     const auto endLines = logs.find(LogLevel::warning, "Receive session " + sessionId + " ended");
     ASSERT_EQ(endLines.size(), 1u);
     EXPECT_FALSE(endLines[0].error.value_or("").empty());
+    if (!c.notice) {
+      // The file's error reads as the connection closed, in the words of the error dialog, and without
+      // the source location and function that the error of the socket carried ("End of file
+      // [asio.misc:2 at .../reactive_socket_recv_op.hpp:129:5 in function '...']").
+      const std::string error = ended->files.at("big").errorMessage.value_or("");
+      EXPECT_EQ(CommonUtils::getErrorMsg(error, [](std::string_view key) { return std::string(key); }),
+                "connection.closed")
+          << error;
+      EXPECT_EQ(error.find('['), std::string::npos) << error;
+    }
 
     // The next offer is taken all the same, and the ended session's page gives way to it.
     const auto next = post("/api/Zephrin/v2/prepare-upload", offer({{"a", "a.txt", 1}}));

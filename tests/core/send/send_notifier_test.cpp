@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/system/system_error.hpp>
+#include <cerrno>
 #include <chrono>
 #include <future>
 
@@ -606,6 +608,11 @@ TEST(HumanErrorMessage, shows_the_peers_message_or_body_or_the_errors_own_text) 
   EXPECT_EQ(text(PeerAnswerError(500, R"({"message":7})")), R"([500] {"message":7})");
   EXPECT_EQ(text(PeerAnswerError(500, std::string(1000, 'x'))).size(), 6 + 300 + std::string("…").size());
   EXPECT_EQ(text(std::runtime_error("Connection refused")), "Connection refused");
+  // Where in the sources an error of the socket was noticed is no part of it.
+  static constexpr boost::source_location here = BOOST_CURRENT_LOCATION;
+  EXPECT_EQ(text(boost::system::system_error(
+                boost::system::error_code(EPIPE, boost::system::system_category(), &here), "Sending failed")),
+            "Sending failed: Connection closed (Broken pipe)");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/features/pairing/qr_code_shower.h"
 
 #include "core/features/pairing/qr_payload.h"
+#include "core/net/http/readable_error.h"
 #include "core/runtime/log_util.h"
 
 namespace kestrow {
@@ -61,7 +62,7 @@ void QrCodeShower::restart() {
     _deps.settings.setAlias(started->alias);
     _deps.settings.setPort(started->port);
   } catch (const std::exception& e) {
-    _deps.ui.showToast(e.what());
+    _deps.ui.showToast(ReadableError::of(e));
     return;
   }
   const auto code = makeCode();

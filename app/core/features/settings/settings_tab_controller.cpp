@@ -4,6 +4,7 @@
 
 #include "core/features/settings/settings_routes.h"
 #include "core/features/transfer/transfer_routes.h"
+#include "core/net/http/readable_error.h"
 #include "core/runtime/logger.h"
 
 namespace kestrow {
@@ -144,7 +145,7 @@ void SettingsTabController::restartServer() {
     _deps.settings.setPort(started->port);
   } catch (const std::exception& e) {
     log().warning("Restarting the server failed", e.what());
-    _deps.ui.showToast(e.what());
+    _deps.ui.showToast(ReadableError::of(e));
   }
 }
 
@@ -153,7 +154,7 @@ void SettingsTabController::startServer() {
     _deps.server.startServerFromSettings();
   } catch (const std::exception& e) {
     log().warning("Starting the server failed", e.what());
-    _deps.ui.showToast(e.what());
+    _deps.ui.showToast(ReadableError::of(e));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "core/features/splash/splash_controller.h"
 
 #include "core/features/home/home_routes.h"
+#include "core/net/http/readable_error.h"
 #include "core/runtime/await_ui.h"
 #include "core/runtime/clock_timer.h"
 #include "core/runtime/logger.h"
@@ -40,7 +41,7 @@ boost::asio::awaitable<void> SplashController::run(bool shown) {
     // A broken configuration step must not leave the user on the splash page for ever: say what
     // failed and go on to the home page, which still works for what did start.
     log().severe("Start-up configuration failed", e.what());
-    _ui.showToast(e.what());
+    _ui.showToast(ReadableError::of(e));
   }
   if (agreedBefore && shown) {
     auto wait = sleepFor(_clock, pause);

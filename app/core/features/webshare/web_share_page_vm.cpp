@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "core/net/http/readable_error.h"
 #include "core/runtime/logger.h"
 #include "core/util/url.h"
 
@@ -79,7 +80,7 @@ void WebSharePageVm::finishStart(std::uint64_t generation, std::optional<bool> a
     setPhase(WebSharePhase::running);
   } catch (const std::exception& e) {
     log().warning("Starting the web share failed", e.what());
-    setPhase(WebSharePhase::error, e.what());
+    setPhase(WebSharePhase::error, ReadableError::of(e));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/net/http/readable_error.h"
 #include "core/net/http/tls_stream.h"
 #include "core/net/http/tls_util.h"
 #include "core/util/url.h"
@@ -101,7 +102,7 @@ struct HttpClient::Impl {
       try {
         tls = sharedVerifyingClientTlsContext(options.trust->systemRoots, options.trust->extraRootsPem);
       } catch (const std::exception& e) {
-        throw HttpClientError(HttpClientErrorKind::badCertificate, e.what());
+        throw HttpClientError(HttpClientErrorKind::badCertificate, ReadableError::of(e));
       }
     }
     return tls;
@@ -231,9 +232,11 @@ class Exchange {
     }
     if (_phase == Phase::receiving &&
         ec.category() == boost::system::error_code(http::error::end_of_stream).category()) {
-      throw HttpClientError(HttpClientErrorKind::badResponse, "Malformed answer: " + ec.message());
+      throw HttpClientError(HttpClientErrorKind::badResponse, ReadableError::closedByPeer(ec)
+                                                                  ? ReadableError::of(ec)
+                                                                  : "Malformed answer: " + ec.message());
     }
-    throw HttpClientError(HttpClientErrorKind::connectionError, ec.message());
+    throw HttpClientError(HttpClientErrorKind::connectionError, ReadableError::of(ec));
   }
 
   void check(const boost::system::error_code& ec) const {

@@ -630,7 +630,8 @@ class Connection final : public ConnectionBase,
     } catch (const std::exception& e) {
       if (_core->closed) co_return;
       failed = true;
-      _core->handlerFailures.log(_remote, "Handler of " + request.path() + " failed", e.what());
+      _core->handlerFailures.log(_remote, "Handler of " + request.path() + " from " + _remote + " failed",
+                                 e.what());
     }
     if (responseClaimed || _core->closed) co_return;
     if (status == 500 && !failed) log().warning("Handler of " + request.path() + " ended without answering");

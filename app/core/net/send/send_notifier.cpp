@@ -11,6 +11,7 @@
 #include "core/net/http/body_source.h"
 #include "core/net/http/cancel_token.h"
 #include "core/net/http/http_client.h"
+#include "core/net/http/readable_error.h"
 #include "core/net/send/bytes_body_source.h"
 #include "core/net/send/progress_throttle.h"
 #include "core/protocol/api_route.h"
@@ -600,7 +601,7 @@ std::string SendNotifier::humanErrorMessage(std::exception_ptr error) {
     }
     return fmt::format("[{}] {}", e.status(), message);
   } catch (const std::exception& e) {
-    return e.what();
+    return ReadableError::of(e);
   } catch (...) {
     return "Unknown error";
   }

@@ -99,7 +99,8 @@ class SendNotifier : public Notifier<SendSessions> {
   // the PIN dialog closed.
   boost::asio::awaitable<MessageDelivery> sendMessage(std::string message, Device peer);
 
-  // The text shown for a failed offer or upload: "[status] message" for a peer's answer.
+  // The text shown for a failed offer or upload: "[status] message" for a peer's answer, else the
+  // error's readable text (ReadableError).
   static std::string humanErrorMessage(std::exception_ptr error);
 
   const SendSessionState* session(const std::string& sessionId) const { return state()->find(sessionId); }

@@ -4,6 +4,7 @@
 
 #include "core/net/files/byte_stream.h"
 #include "core/net/http/http_request.h"
+#include "core/net/http/readable_error.h"
 #include "core/net/server/pin_attempt_guard.h"
 #include "core/net/server/receive_controller.h"
 #include "core/net/server/receive_controller_internal.h"
@@ -239,6 +240,8 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
   current = nullptr;  // the state moves on while the body streams
 
   std::optional<std::string> failure;
+  // The error as it came, source location and all, for the log; `failure` is shown to the person.
+  std::optional<std::string> failureDetail;
   std::optional<std::string> savedPath;
   const RunningUpload& running =
       _uploadsRunning
@@ -281,11 +284,15 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
       savedPath = std::move(saved.path);
     }
   } catch (const std::exception& e) {
-    failure = e.what();
+    failure = ReadableError::of(e);
+    failureDetail = e.what();
   } catch (...) {
     failure = "Unknown error";
   }
-  if (running.cutFor && !savedPath) failure = running.cutFor;
+  if (running.cutFor && !savedPath) {
+    failure = running.cutFor;
+    failureDetail.reset();
+  }
   _uploadsRunning.erase(runningKey);
   touch();
   if (savedPath) {
@@ -301,7 +308,8 @@ asio::awaitable<void> ReceiveController::upload(HttpRequest& request, int versio
     }
   } else {
     fileFinished(sessionKey, id, FileStatus::failed, std::nullopt, failure);
-    logger().severe("Failed to save file " + offeredName, failure.value_or("Unknown error"));
+    logger().severe("Failed to save file " + offeredName,
+                    failureDetail.value_or(failure.value_or("Unknown error")));
   }
 
   const bool done = completeIfDone(sessionKey);

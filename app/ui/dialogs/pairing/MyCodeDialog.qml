@@ -57,6 +57,8 @@ AppDialog {
                 visible: dialog.vm.offline
                 color: Qt.rgba(0.55, 0.55, 0.55, 0.85)
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.fill: parent
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

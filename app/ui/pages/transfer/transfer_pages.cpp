@@ -13,7 +13,9 @@
 #include "core/features/transfer/transfer_page_ops.h"
 #include "core/features/transfer/transfer_routes.h"
 #include "core/runtime/core_loop.h"
+#include "core/shell/common_utils.h"
 #include "dialogs/transfer/pin_dialog_view_model.h"
+#include "i18n/tr.h"
 #include "pages/transfer/progress_page/progress_page_view_model.h"
 #include "pages/transfer/receive_page/receive_page_view_model.h"
 #include "pages/transfer/receive_tab/receive_tab_view_model.h"
@@ -43,10 +45,21 @@ void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPag
   });
 }
 
+QString errorDialogText(const TransferPageDeps& deps, const QString& error) {
+  const TextSource keys = [](std::string_view key) { return std::string(key); };
+  return QString::fromStdString(
+      CommonUtils::getErrorMsg(error.toStdString(), deps.texts ? deps.texts : keys));
+}
+
 TransferPageDeps transferPageDeps(const PageContext& context) {
   TransferPageDeps deps{.loop = context.loop, .navigator = context.navigator, .keepAwake = context.keepAwake};
   deps.events = context.events;
   deps.downloadPageUrl = context.downloadPageUrl;
+  if (Tr* tr = context.tr) {
+    deps.texts = [tr](std::string_view key) {
+      return tr->text(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))).toStdString();
+    };
+  }
   if (context.clock) deps.clock = context.clock;
   if (context.features && context.store && context.home) {
     auto& network = context.features->network();

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/runtime/clock.h"
+#include "core/util/text_source.h"
 #include "pages/page_context.h"
 
 namespace kestrow {
@@ -40,6 +41,8 @@ struct TransferPageDeps {
   const Clock* clock = &Clock::system();
   // Put on the clipboard by the share link of the receive steps.
   QString downloadPageUrl;
+  // The texts of the language shown, for the ones the view models choose; none: the keys themselves.
+  TextSource texts;
 
   bool complete() const {
     return loop && navigator && transfer && server && settings && favorites && localIps && ownDevice &&
@@ -50,6 +53,10 @@ struct TransferPageDeps {
 // Runs `fn` on the core loop with the operations the pages have on their sessions; nothing when the
 // page runs outside the app.
 void postToTransfer(const TransferPageDeps& deps, std::function<void(TransferPageOps&)> fn);
+
+// What the error dialog of a failed transfer or file shows for its error: the words of the language
+// shown for a known transport error (CommonUtils::getErrorMsg), else the error as it is.
+QString errorDialogText(const TransferPageDeps& deps, const QString& error);
 
 // "/SendPage", "/ProgressPage", "/ReceivePage" (a dialog that answers the offer), "PinDialog",
 // "/ReceiveSelectMethodPage" and the receive tab's view (the home page's "ReceiveTab").

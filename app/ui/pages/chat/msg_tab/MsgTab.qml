@@ -119,6 +119,8 @@ Item {
                 Layout.fillHeight: true
                 Text {
                     objectName: "noChats"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.centerIn: parent
                     visible: tab.vm.chats.count === 0
                     text: Tr.t("supplement.msg_no_data")

@@ -71,6 +71,8 @@ Item {
 
         Text {
             objectName: "codeError"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
             Layout.maximumWidth: 420

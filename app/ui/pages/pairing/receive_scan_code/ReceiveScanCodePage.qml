@@ -69,6 +69,9 @@ Item {
         }
 
         Text {
+            objectName: "scanPrompt"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 20
             text: Tr.t("receive_scan_code_page.scan_prompt")
@@ -91,7 +94,9 @@ Item {
                 anchors.centerIn: parent
                 visible: !page.vm.hasCamera
                 spacing: 14
+                // A picture of a code: the button beside it says what to do.
                 Text {
+                    Accessible.ignored: true
                     Layout.alignment: Qt.AlignHCenter
                     text: "\u25A6"
                     font.pixelSize: 56
@@ -107,6 +112,8 @@ Item {
                 }
                 Text {
                     objectName: "unavailableText"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 240
                     visible: page.vm.unavailable !== ""

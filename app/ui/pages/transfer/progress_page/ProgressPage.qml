@@ -81,6 +81,7 @@ Item {
 
     ErrorDialog {
         id: errorDialog
+        objectName: "errorDialog"
     }
 
     ColumnLayout {
@@ -185,7 +186,7 @@ Item {
                     selectByMouse: true
                     wrapMode: Text.Wrap
                     textFormat: TextEdit.PlainText
-                    text: page.vm.errorMessage
+                    text: page.vm.errorKey !== "" ? Tr.t(page.vm.errorKey) : page.vm.errorMessage
                     color: "orange"
                 }
             }
@@ -283,13 +284,17 @@ Item {
                                      : row.fileStatus === "failed" ? "orange" : AppTheme.primary
                             }
                             ToolButton {
+                                objectName: "errorButton"
                                 visible: row.errorText !== ""
                                 implicitWidth: 28
                                 implicitHeight: 28
                                 text: "\u24D8"
                                 Accessible.name: Tr.t("general.error")
                                 Material.foreground: "orange"
-                                onClicked: { errorDialog.text = row.errorText; errorDialog.open() }
+                                onClicked: {
+                                    errorDialog.text = page.vm.errorDialogText(row.errorText)
+                                    errorDialog.open()
+                                }
                                 FocusMark { radius: Math.min(width, height) / 2 }
                             }
                         }

@@ -9,6 +9,7 @@
 #include "core/model/transferred_files.h"
 #include "core/runtime/event_bus_util.h"
 #include "core/runtime/log_util.h"
+#include "core/shell/common_utils.h"
 
 namespace kestrow {
 namespace {
@@ -69,6 +70,11 @@ ProgressPageViewModel::~ProgressPageViewModel() {
 
 QString ProgressPageViewModel::status() const {
   return _view.empty ? QString() : QString::fromStdString(std::string(enumName(_view.status)));
+}
+
+QString ProgressPageViewModel::errorKey() const {
+  const auto key = CommonUtils::errorMsgKey(_view.errorMessage.value_or(""));
+  return key ? QString::fromUtf8(key->data(), static_cast<qsizetype>(key->size())) : QString();
 }
 
 std::optional<ProgressSession> ProgressPageViewModel::session() const {

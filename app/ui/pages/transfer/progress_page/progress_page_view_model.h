@@ -35,6 +35,9 @@ class ProgressPageViewModel : public QObject {
   Q_PROPERTY(QString speed READ speed NOTIFY changed)
   Q_PROPERTY(QString destination READ destination NOTIFY changed)
   Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+  // The key of the words for the session's error when it is a known transport error; empty when the
+  // error shows as it is.
+  Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
   Q_PROPERTY(bool showSendAgain READ showSendAgain NOTIFY changed)
   Q_PROPERTY(bool showView READ showView NOTIFY changed)
   Q_PROPERTY(QString mainButtonKey READ mainButtonKey NOTIFY changed)
@@ -71,6 +74,7 @@ class ProgressPageViewModel : public QObject {
   QString speed() const { return QString::fromStdString(_view.speed.value_or("")); }
   QString destination() const { return QString::fromStdString(_view.destination); }
   QString errorMessage() const { return QString::fromStdString(_view.errorMessage.value_or("")); }
+  QString errorKey() const;
   bool showSendAgain() const { return _view.showSendAgain; }
   bool showView() const { return _view.showView; }
   QString mainButtonKey() const { return QString::fromStdString(_view.mainButtonKey); }
@@ -89,6 +93,10 @@ class ProgressPageViewModel : public QObject {
   Q_INVOKABLE void cancelAnswered(bool yes);
   // One tick of the auto-finish timer (the page's own 1 s timer calls it).
   Q_INVOKABLE void autoFinishTick();
+  // What the error dialog shows for a file's error, in the language shown.
+  Q_INVOKABLE QString errorDialogText(const QString& error) const {
+    return kestrow::errorDialogText(_deps, error);
+  }
 
  signals:
   void changed();

@@ -21,7 +21,6 @@ Item {
     ErrorDialog {
         id: errorDialog
         objectName: "errorDialog"
-        text: page.vm.errorMessage
     }
 
     ColumnLayout {
@@ -96,7 +95,10 @@ Item {
                     visible: page.vm.errorInfo
                     text: "\u24D8"
                     Material.foreground: "orange"
-                    onClicked: errorDialog.open()
+                    onClicked: {
+                        errorDialog.text = page.vm.errorDialogText()
+                        errorDialog.open()
+                    }
                     FocusMark { radius: Math.min(width, height) / 2 }
                 }
             }

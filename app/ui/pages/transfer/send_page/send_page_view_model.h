@@ -49,6 +49,8 @@ class SendPageViewModel : public QObject {
   QString buttonKey() const { return QString::fromStdString(_view.buttonKey); }
   const SendPageView& view() const { return _view; }
 
+  // What the error dialog shows for the session's error, in the language shown.
+  Q_INVOKABLE QString errorDialogText() const { return kestrow::errorDialogText(_deps, errorMessage()); }
   // The button: cancel the session, then leave.
   Q_INVOKABLE void close();
   // Back navigation: cancels when the page was opened to do so; the page always goes.
