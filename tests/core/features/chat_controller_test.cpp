@@ -82,7 +82,9 @@ class ChatControllerTest : public ::testing::Test {
   }
   std::vector<std::string> ids() {
     std::vector<std::string> out;
-    for (const auto& c : state()->chats) out.push_back(c->uuid);
+    // Held for the loop: the core may publish the next state meanwhile, freeing this one.
+    const auto shown = state();
+    for (const auto& c : shown->chats) out.push_back(c->uuid);
     return out;
   }
 

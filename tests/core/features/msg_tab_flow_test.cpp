@@ -70,7 +70,9 @@ class MsgTabFlowTest : public ::testing::Test {
   }
   std::vector<std::string> chatIds() {
     std::vector<std::string> ids;
-    for (const auto& chat : state()->chats->chats) ids.push_back(chat->uuid);
+    // Held for the loop: the core may publish the next state meanwhile, freeing this one.
+    const auto shown = state();
+    for (const auto& chat : shown->chats->chats) ids.push_back(chat->uuid);
     return ids;
   }
   void fire(const char* event) {
