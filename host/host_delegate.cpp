@@ -57,18 +57,16 @@ void HostDelegate::applicationDidFinishLaunching(channel::BinaryMessenger& messe
 }
 
 void HostDelegate::setupPendingItemsObservation() {
-  _pendingFilesObservation =
-      _defaults.observe(PendingItems::files().name, GroupDefaults::Observe::initial, [this] {
-        bool waiting = false;
-        onQueue([&] { waiting = !_defaults.read(PendingItems::files()).empty(); });
-        if (waiting) sendPendingItemsToUi();
-      });
-  _pendingStringsObservation =
-      _defaults.observe(PendingItems::strings().name, GroupDefaults::Observe::initial, [this] {
-        bool waiting = false;
-        onQueue([&] { waiting = !_defaults.read(PendingItems::strings()).empty(); });
-        if (waiting) sendPendingItemsToUi();
-      });
+  // Either list, once it holds something, sends what both hold.
+  auto observe = [this](const auto& key) {
+    return _defaults.observe(key.name, GroupDefaults::Observe::initial, [this, &key] {
+      bool waiting = false;
+      onQueue([&] { waiting = !_defaults.read(key).empty(); });
+      if (waiting) sendPendingItemsToUi();
+    });
+  };
+  _pendingFilesObservation = observe(PendingItems::files());
+  _pendingStringsObservation = observe(PendingItems::strings());
 }
 
 void HostDelegate::queueFailed(const std::exception& error) {
